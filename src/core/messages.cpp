@@ -1,0 +1,17 @@
+#include "core/messages.h"
+
+namespace zn {
+
+MessageState g_Messages;
+
+void ShowMessage(u16 number) {
+  g_Messages.current = number;
+  ++g_Messages.shownCount;
+}
+
+void OnEventQueueFull() { ShowMessage(100); }
+void OnHeapFull() { ShowMessage(101); }
+
+void ResetMessages() { g_Messages = MessageState{}; }
+
+}  // namespace zn

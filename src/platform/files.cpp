@@ -1,0 +1,201 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace zn {
+
+namespace {
+
+std::atomic<u32> g_TempCounter{0};
+
+void SetError(std::string* error, const char* step, const std::string& path, int err) {
+  if (error == nullptr) return;
+  *error = std::string(step) + " " + path + ": " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name beside the target, unique within this process by the counter and
+// between processes by the pid; O_EXCL settles any remaining clash.
+std::string TempNameFor(const std::string& path, u32 attempt) {
+  std::string base = BaseOf(path).substr(0, 200);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, ".%ld.%u.%u.tmp", static_cast<long>(getpid()),
+                g_TempCounter.fetch_add(1, std::memory_order_relaxed), attempt);
+  std::string folder = FolderOf(path);
+  return (folder == "/" ? std::string() : folder) + "/." + base + tail;
+}
+
+bool WriteAll(int fd, const u8* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int OpenTemp(const std::string& path, std::string& tempName) {
+  for (u32 attempt = 0; attempt < 100; ++attempt) {
+    tempName = TempNameFor(path, attempt);
+    int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
+                     std::string* error) {
+  std::string tempName;
+  int fd = OpenTemp(path, tempName);
+  if (fd < 0) {
+    SetError(error, "create temporary file for", path, errno);
+    return false;
+  }
+  const char* failedStep = nullptr;
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  for (const ByteChunk& chunk : chunks) {
+    if (!WriteAll(fd, chunk.data, chunk.size)) {
+      failedStep = "write";
+      break;
+    }
+  }
+  if (failedStep == nullptr && fsync(fd) != 0) failedStep = "flush";
+  int err = errno;
+  if (close(fd) != 0 && failedStep == nullptr) {
+    failedStep = "close";
+    err = errno;
+  }
+  if (failedStep == nullptr && rename(tempName.c_str(), path.c_str()) != 0) {
+    failedStep = "replace";
+    err = errno;
+  }
+  if (failedStep != nullptr) {
+    unlink(tempName.c_str());
+    SetError(error, failedStep, path, err);
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const u8* data, std::size_t size,
+                     std::string* error) {
+  ByteChunk chunk{data, size};
+  return WriteFileAtomic(path, std::span<const ByteChunk>(&chunk, 1), error);
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<u8>& out, std::size_t maxSize,
+                   std::string* error) {
+  out.clear();
+  // O_NONBLOCK keeps a FIFO planted under the name from blocking the open; such a file
+  // is refused right after.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    SetError(error, "open", path, errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetError(error, "open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    close(fd);
+    return false;
+  }
+  if (static_cast<u64>(st.st_size) > maxSize) {
+    SetError(error, "read", path, EFBIG);
+    close(fd);
+    return false;
+  }
+  // The size may change while reading; read until the end but never past the cap.
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  bool ok = true;
+  for (;;) {
+    if (used == out.size()) {
+      if (out.size() > maxSize) break;
+      out.resize(out.size() < maxSize ? std::min(maxSize, out.size() + 65536) : maxSize + 1);
+    }
+    ssize_t n = read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, "read", path, errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (ok && used > maxSize) {
+    SetError(error, "read", path, EFBIG);
+    ok = false;
+  }
+  if (!ok) {
+    out.clear();
+    return false;
+  }
+  out.resize(used);
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolders(const std::string& path) {
+  if (path.empty()) return false;
+  if (FolderExists(path)) return true;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    std::string prefix = path.substr(0, pos);
+    if (prefix.empty() || prefix == "." || prefix == "..") continue;
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  return FolderExists(path);
+}
+
+}  // namespace zn

@@ -1,0 +1,181 @@
+#include <thread>
+
+#include "core/messages.h"
+#include "support/console_fixture.h"
+
+namespace zn {
+namespace {
+
+using test::ConsoleFixture;
+
+class EventsTest : public ConsoleFixture {
+ protected:
+  static std::vector<Event> Drain(EventQueue& queue) {
+    std::vector<Event> out;
+    Event e;
+    while (TakeEvent(queue, e)) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(EventsTest, PostingFormsMergeIntoTheOldestPendingEventOfTheSameCode) {
+  struct Case {
+    void (*post)(EventQueue&, u16, u8);
+    u8 first, second, merged;
+  };
+  const Case cases[] = {
+      {PostEventSet, 7, 9, 9},
+      {PostEventAdd, 200, 100, 44},  // byte arithmetic
+      {PostEventOr, 0x03, 0x80, 0x83},
+  };
+  for (const Case& c : cases) {
+    PostEvent(UpdateQueue, 0x0c02, 1);
+    c.post(UpdateQueue, 0x0c05, c.first);
+    c.post(UpdateQueue, 0x0c05, c.second);
+    const auto events = Drain(UpdateQueue);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].code, 0x0c02);
+    EXPECT_EQ(events[1].code, 0x0c05);
+    EXPECT_EQ(events[1].value, c.merged);
+  }
+}
+
+TEST_F(EventsTest, SetOnACodePendingTwiceChangesOnlyTheOlder) {
+  PostEvent(UpdateQueue, 0x0c03, 1);
+  PostEvent(UpdateQueue, 0x0c03, 2);
+  PostEventSet(UpdateQueue, 0x0c03, 5);
+  const auto events = Drain(UpdateQueue);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].value, 5);
+  EXPECT_EQ(events[1].value, 2);
+}
+
+TEST_F(EventsTest, PlainPostAlwaysAppends) {
+  PostEvent(InputQueue, 0x0105, 1);
+  PostEvent(InputQueue, 0x0105, 0);
+  const auto events = Drain(InputQueue);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].value, 1);
+  EXPECT_EQ(events[1].value, 0);
+}
+
+TEST_F(EventsTest, FullQueueDropsTheEventAndShowsMessage100Once) {
+  for (int i = 0; i < 255; ++i) PostEvent(UpdateQueue, 0x0c00, static_cast<u8>(i));
+  EXPECT_EQ(PendingEvents(UpdateQueue), 255u);
+  EXPECT_EQ(g_Messages.shownCount, 0u);
+
+  PostEvent(UpdateQueue, 0x0c01, 77);
+  EXPECT_EQ(g_Messages.current, 100);
+  EXPECT_EQ(g_Messages.shownCount, 1u);
+  const auto events = Drain(UpdateQueue);
+  ASSERT_EQ(events.size(), 255u);
+  for (int i = 0; i < 255; ++i) EXPECT_EQ(events[i].value, i);
+
+  // A merge into a pending event of a full queue still succeeds.
+  for (int i = 0; i < 255; ++i) PostEvent(UpdateQueue, 0x0c00, 0);
+  PostEventOr(UpdateQueue, 0x0c00, 4);
+  EXPECT_EQ(g_Messages.shownCount, 1u);
+}
+
+TEST_F(EventsTest, QueuesWrapAroundTheirByteIndexes) {
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 200; ++i) PostEvent(MemoryQueue, 0x0c0d, static_cast<u8>(i));
+    const auto events = Drain(MemoryQueue);
+    ASSERT_EQ(events.size(), 200u);
+    EXPECT_EQ(events[199].value, 199);
+  }
+}
+
+TEST_F(EventsTest, ClearingTheOverflowHandlerEmptiesEveryQueue) {
+  PostEvent(InputQueue, 0x0101, 1);
+  PostEvent(RedrawQueue, 0x0c0e, 1);
+  SetEventOverflowHandler(OnEventQueueFull, true);
+  EXPECT_TRUE(test::QueuesIdle());
+}
+
+TEST_F(EventsTest, GetEventTakesInPriorityOrder) {
+  PostEvent(MemoryQueue, 0x0c0d, 0);
+  PostEventOr(RedrawQueue, 0x0c0e, 1);
+  PostEvent(UpdateQueue, 0x0c02, 0);
+  PostEvent(InputQueue, 0x0110, 1);
+  PostEvent(InputQueue, 0x0110, 0);
+  std::vector<u16> order;
+  Event e;
+  while (GetEvent(e)) order.push_back(e.code);
+  EXPECT_EQ(order, (std::vector<u16>{0x0110, 0x0110, 0x0c02, 0x0c0e, 0x0c0d}));
+}
+
+TEST_F(EventsTest, IdleGetEventSleepsTenMilliseconds) {
+  const u64 before = MicrosecondTimer();
+  Event e;
+  EXPECT_FALSE(GetEvent(e));
+  EXPECT_EQ(MicrosecondTimer() - before, 10'000u);
+}
+
+TEST_F(EventsTest, TickCarriesWholePeriodsAndTheMarkKeepsTheRemainder) {
+  clock_.Advance(180'000);
+  Event e;
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.code, kTickEvent);
+  EXPECT_EQ(e.value, 3);
+
+  // The mark lags by the 30 ms remainder only: 19 ms more are not yet a period, and the
+  // idle pass's 10 ms sleep completes it.
+  clock_.Advance(19'000);
+  EXPECT_FALSE(GetEvent(e));
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.code, kTickEvent);
+  EXPECT_EQ(e.value, 1);
+}
+
+TEST_F(EventsTest, PendingTickIsIncreasedInsteadOfQueuedTwice) {
+  PostEvent(InputQueue, 0x0120, 1);  // keeps the tick from being taken first
+  clock_.Advance(50'000);
+  Event e;
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.code, 0x0120);
+  clock_.Advance(100'000);
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.code, kTickEvent);
+  EXPECT_EQ(e.value, 3);
+  EXPECT_TRUE(test::QueuesIdle());
+}
+
+TEST_F(EventsTest, LongStallSaturatesTheTickInsteadOfWrapping) {
+  clock_.Advance(20'000'000);  // 400 periods
+  Event e;
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.value, 255);
+
+  // The mark caught up: the next pass has no tick.
+  EXPECT_FALSE(GetEvent(e));
+
+  // A pending tick near the top saturates as well.
+  PostEvent(InputQueue, 0x0120, 1);
+  clock_.Advance(250 * 50'000);
+  ASSERT_TRUE(GetEvent(e));  // the key
+  clock_.Advance(10 * 50'000);
+  ASSERT_TRUE(GetEvent(e));
+  EXPECT_EQ(e.code, kTickEvent);
+  EXPECT_EQ(e.value, 255);
+}
+
+TEST_F(EventsTest, InputQueueTakesPostsFromAnotherThread) {
+  std::thread window([] {
+    for (int i = 0; i < 100; ++i) PostEvent(InputQueue, 0x0901, static_cast<u8>(i));
+  });
+  for (int i = 0; i < 100; ++i) PostEventSet(InputQueue, 0x0a00, static_cast<u8>(i));
+  window.join();
+  const auto events = Drain(InputQueue);
+  int chars = 0;
+  for (const Event& e : events) {
+    if (e.code == 0x0901) {
+      EXPECT_EQ(e.value, chars);
+      ++chars;
+    }
+  }
+  EXPECT_EQ(chars, 100);
+}
+
+}  // namespace
+}  // namespace zn
