@@ -15,11 +15,34 @@ using ArenaOffset = u32;
 
 inline constexpr u32 kShowMemorySize = 4'194'304;
 
-// Memory-only work areas follow the show memory; each later owner adds its area here with
-// its worst-case size.
+// Memory-only work areas follow the show memory, each at a fixed offset and sized for its
+// worst case; an owner adds its area at the end of this list. Their layouts are described
+// by the owners' headers, which check these sizes against their records.
 inline constexpr u32 kWorkAreaStart = kShowMemorySize;
-inline constexpr u32 kWorkAreaSize = 0;
+// The output mix: one level image (34,768 four-byte cells, the shape touch map of one byte
+// per cell, the shape list word and two part words).
+inline constexpr u32 kMixBufferOffset = kWorkAreaStart;
+inline constexpr u32 kMixBufferSize = 173'848;
+// The shape generators of the last mix, right behind the mix: at most one per instance of
+// the instance pool, 19,418 records of 54 bytes.
+inline constexpr u32 kShapeGeneratorListOffset = kMixBufferOffset + kMixBufferSize;
+inline constexpr u32 kShapeGeneratorListSize = 1'048'572;
+// The mix after shapes and grand master: one u16 per cell.
+inline constexpr u32 kOutputLevelsOffset = kShapeGeneratorListOffset + kShapeGeneratorListSize;
+inline constexpr u32 kOutputLevelsSize = 69'536;
+// The fixture control overrides: 512 fixtures x 128 u16 words.
+inline constexpr u32 kControlOverridesOffset = kOutputLevelsOffset + kOutputLevelsSize;
+inline constexpr u32 kControlOverridesSize = 131'072;
+// The shape instance pool shared by every shape row: 19,418 records of 54 bytes.
+inline constexpr u32 kShapeInstancePoolOffset = kControlOverridesOffset + kControlOverridesSize;
+inline constexpr u32 kShapeInstancePoolSize = 1'048'572;
+inline constexpr u32 kWorkAreaEnd = kShapeInstancePoolOffset + kShapeInstancePoolSize;
+
+inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
+// Words in the work areas stay 4-byte aligned, as they are in the show memory's records.
+static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0 &&
+              kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0);
 
 extern u8 g_Arena[kArenaSize];
 

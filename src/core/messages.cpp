@@ -1,5 +1,7 @@
 #include "core/messages.h"
 
+#include "storage/storage_services.h"
+
 namespace zn {
 
 MessageState g_Messages;
@@ -11,6 +13,10 @@ void ShowMessage(u16 number) {
 
 void OnEventQueueFull() { ShowMessage(100); }
 void OnHeapFull() { ShowMessage(101); }
+
+void ScanMessageFiles() { ResetShowBrowserSelection(); }
+
+bool MessageLineBusy() { return g_Messages.current != 0; }
 
 void ResetMessages() { g_Messages = MessageState{}; }
 

@@ -19,6 +19,12 @@ struct MessageState {
 };
 extern MessageState g_Messages;
 
+// Finds the language message files and loads the message table of the chosen language.
+void ScanMessageFiles();
+
+// True while the message line holds a text.
+bool MessageLineBusy();
+
 void ResetMessages();
 
 }  // namespace zn

@@ -1,10 +1,51 @@
 #include "network/network.h"
 
+#include "core/events.h"
+
 namespace zn {
+
+std::atomic<u8> NetworkRole{0};
+RemoteDisplayBlock RemoteDisplay;
+NetworkState g_Network;
 
 // The network mode is OFF until the network is configured: no sockets, nothing received
 // and nothing sent.
 void ProcessNetworkInput() {}
 void NetworkTick() {}
+
+void RestartNetwork(int mode) {
+  // Nothing is opened while the network is OFF; a restart only resets the state, so a
+  // console that continues a show comes up as a console of its own (role 0).
+  g_Network.lastRestartMode = mode;
+  g_Network.stopped = false;
+  NetworkRole.store(0, std::memory_order_relaxed);
+}
+
+void StopNetwork() { g_Network.stopped = true; }
+void CloseVisualizerLink() {}
+void AnnounceTick() {}
+void PollNodes() {}
+
+void PostPanelEvent(u16 code, u8 value, u8 set) {
+  // A slave console (session role 3 or 4) forwards its panel to the master console;
+  // without a network no console is a slave, so the event is this
+  // console's own.
+  if (set != 0) {
+    PostEventSet(InputQueue, code, value);
+  } else {
+    PostEvent(InputQueue, code, value);
+  }
+}
+
+u8 CheckSessionMembersOnline() { return 1; }
+
+void InitNodeConfigScreen(i16) {}
+void DrawNodeConfigScreen() {}
+
+void ResetNetwork() {
+  g_Network = NetworkState{};
+  NetworkRole.store(0, std::memory_order_relaxed);
+  RemoteDisplay = RemoteDisplayBlock{};
+}
 
 }  // namespace zn

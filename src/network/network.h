@@ -1,11 +1,71 @@
-// The network's entry points that the console thread calls.
+// The network's entry points that the console core and the engine call.
+//
+// The console's network mode is OFF until the network is configured, and the sockets,
+// Art-Net, the console session and the visualiser link are not built yet: nothing is
+// opened, received or sent, the console is never a slave, and every entry point does the
+// least its callers rely on.
 #pragma once
+
+#include <atomic>
+
+#include "platform/bytes.h"
 
 namespace zn {
 
 // Drains the received-packet ring once; GetEvent calls it on every pass.
 void ProcessNetworkInput();
-// The per-tick network output.
+// The per-tick network output; reads the DMX frame, never writes it.
 void NetworkTick();
+
+// Mode 0 after a fresh start, 1 when the show continues: rebuilds the network state and
+// starts the sockets. A socket failure ends the program through FatalExit with one of
+// "Error: socket\n", "Error: setsockopt\n", "Error: bind\n" and the like. With the
+// network OFF it only resets the state.
+void RestartNetwork(int mode);
+// Close the sockets and the visualiser connection; FatalExit calls both.
+void StopNetwork();
+void CloseVisualizerLink();
+// The once-a-second duties (identification, discovery, ageing of lists).
+void AnnounceTick();
+// Polls every known Ethernet-to-DMX node; every half second while screen 55 is shown.
+void PollNodes();
+
+// Posts a panel event on the InputQueue (set 1: PostEventSet, 0: PostEvent), or, on a
+// console running as a slave, forwards it to the master console instead. Runs on the
+// console thread and on the window thread.
+void PostPanelEvent(u16 code, u8 value, u8 set);
+// 1 when every member of the console network's session is present; 1 without a session.
+u8 CheckSessionMembersOnline();
+
+// The console's role 0-4 on the console network: the command line band shows the letter
+// "MMMFF"[role]; 2 and 3 draw "Push ENTER to take control"; 4 makes screens 54, 55 and 57
+// show "Menu not operative". 0 while the network is OFF. Read by the window thread too.
+extern std::atomic<u8> NetworkRole;
+
+// The text block that the dispatcher fills for a REMOTE controller and the network sends:
+// three 21-character command lines, 21 characters of focus information and 21 of message
+// line.
+struct RemoteDisplayBlock {
+  char commandLines[3][21];
+  char focus[21];
+  char message[21];
+};
+static_assert(sizeof(RemoteDisplayBlock) == 105);
+extern RemoteDisplayBlock RemoteDisplay;
+
+// Screen 55, node configuration (see screens/screen_services.h for the contract).
+// Nothing until the node configuration is built.
+void InitNodeConfigScreen(i16 parameter);
+void DrawNodeConfigScreen();
+
+struct NetworkState {
+  bool on = false;           // the network mode; OFF by default
+  int lastRestartMode = -1;  // the mode of the last RestartNetwork, -1 none
+  bool stopped = false;      // StopNetwork ran since the last restart
+};
+extern NetworkState g_Network;
+
+// Program-start state.
+void ResetNetwork();
 
 }  // namespace zn

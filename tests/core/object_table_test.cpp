@@ -62,7 +62,7 @@ TEST_F(ObjectTableTest, NewTableHoldsOnlyTheEndMark) {
   EXPECT_TRUE(IsEndMark(TableBlock(kTable)));
 }
 
-// The Part's cases and the corners of the bisection: empty tables, the end mark as a key,
+// The documented cases and the corners of the bisection: empty tables, the end mark as a key,
 // wrap-around, keys below the first and above the last.
 TEST_F(ObjectTableTest, FindRecordModes) {
   struct Case {

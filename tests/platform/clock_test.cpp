@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform_test_support.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {

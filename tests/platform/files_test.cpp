@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_test_support.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform_test_support.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {

@@ -19,6 +19,15 @@ class ConsoleFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Runs the console's start-up exactly as the program does; the scripted panel side
+  // answers "Continue last show?" with `continueShow` when the working files allow it.
+  void StartConsole(bool continueShow = false);
+  // Exits as setup item 99 does, without parking the thread: the working files are saved
+  // and the network stopped. Returns the text the exit message would show.
+  std::string ExitConsole(const char* message = "");
+  // Puts every global back to program-start state (a new process): the arena is zero.
+  static void ResetProcessState();
+
   // Posting, as the producers do.
   void PostInput(u16 code, u8 value) { PostEvent(InputQueue, code, value); }
 

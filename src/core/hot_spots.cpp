@@ -1,0 +1,7 @@
+#include "core/hot_spots.h"
+
+namespace zn {
+
+u16 HeldHotSpot = kNoHeldHotSpot;
+
+}  // namespace zn

@@ -1,0 +1,24 @@
+// Modal event loops: an operation that waits for the operator keeps the console alive by
+// taking and dispatching events itself. Console keys are kept for the wait's own answer
+// and the full redraw is held back, so the screen stays as the waiting operation drew it;
+// everything else (ticks, faders, time code, the network, the output) runs on.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Raised while any modal loop runs; nested waits raise it further.
+extern u8 ModalDepth;
+
+// Takes and dispatches events until the queues are empty (false) or ENTER is pressed
+// (true), so a long operation can be stopped with ENTER.
+bool PumpEvents();
+// Waits for any key press; true when it was ENTER.
+bool WaitKeyPress();
+// Waits until ENTER is pressed.
+void WaitEnter();
+// Waits until EXIT is pressed.
+void WaitExitKey();
+
+}  // namespace zn

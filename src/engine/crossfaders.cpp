@@ -1,0 +1,64 @@
+#include "engine/crossfaders.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "core/panel_link.h"
+#include "engine/masters.h"
+
+namespace zn {
+
+u8 g_CrossfaderCount = 1;
+u8 CrossfaderWheelMode = 0;
+
+namespace {
+
+void ClearCrossfaderRecord(u32 x) {
+  const u32 record = CrossfaderOffset(x);
+  std::memset(ArenaPtr(record), 0, kCrossfaderRecordSize);
+  Store8(record + kCrossfaderLevelField, kFullPlaybackLevel);
+  Store8(record + kCrossfaderRateField, kNormalPlaybackRate);
+  Store32(record + kPlayerLevelPointerField, record + kCrossfaderLevelField);
+  Store32(record + kPlayerRatePointerField, record + kCrossfaderRateField);
+  Store32(record + kPlayerOutTakeoverPointerField, record + kCrossfaderOutTakeoverField);
+  Store32(record + kPlayerInTakeoverPointerField, record + kCrossfaderInTakeoverField);
+  Store8(record + kPlayerNumberField, static_cast<u8>(x));
+  Store16(record + kPlayerLastCueField, 0xFFFF);
+  // Taking up the faders, the timeline and the key LEDs of the empty player come with the
+  // cue-list player.
+}
+
+// Shapes are started again by their playbacks, and no cue is a capture any more.
+void ReleaseCrossfaderSides(u32 x) {
+  const u32 record = CrossfaderOffset(x);
+  Store8(record + kPlayerOutShapeRowField, kNoShapeRow);
+  Store8(record + kPlayerInShapeRowField, kNoShapeRow);
+  for (const u32 field : {kPlayerOutCueField, kPlayerInCueField}) {
+    Store16(record + field, static_cast<u16>(Load16(record + field) & ~kPlayerCueMark));
+  }
+  // Assigning the contents areas and loading both sides again come with the cue-list
+  // player; so does resuming the fades of a continued show.
+}
+
+}  // namespace
+
+void InitCrossfaders(int mode) {
+  if (mode == 0) {
+    Store16(kGoBackTimeOffset, 0);
+    Store8(kInitQlistXOffset, 0);
+    Store8(kInitQlistMOffset, 1);
+  }
+  if (mode == 0 || mode == 1) {
+    for (u32 x = 0; x < kCrossfaderCount; ++x) ClearCrossfaderRecord(x);
+    Store8(kSxDisabledOffset, 0);
+    SetKeyLed(kCrossfadersOffLed, kLedOff);
+  }
+  for (u32 x = 0; x < kCrossfaderCount; ++x) ReleaseCrossfaderSides(x);
+}
+
+void ResetCrossfaderState() {
+  g_CrossfaderCount = 1;
+  CrossfaderWheelMode = 0;
+}
+
+}  // namespace zn

@@ -1,0 +1,79 @@
+// The two crossfaders: Crossfader records of 336 bytes in the show memory, each a
+// CueListPlayer followed by its level, rate and the take-over records of its two faders,
+// with four settings bytes in front of the records.
+//
+// CueListPlayer, 330 bytes (also inside cue-list masters):
+//   +0 u8 run state           +1 u8 back flag          +2 u8 fader-end flag
+//   +3 u8 in started          +4 u8 out-reload         +5 u8 in-reload
+//   +6 u8 restart             +7 spare                 +8 u8 playback number
+//   +9 u8 manual flags        +10 u8 split             +11 u8 hold
+//   +12 u32 level pointer     +16 u32 rate pointer     (arena offsets)
+//   +20 u16 first cue         +22 u16 last cue         +24 u16 out cue   +26 u16 in cue
+//   +28..+43 four u32 contents lists (out and in intensity, out and in attributes)
+//   +44 u8 out shape row      +45 u8 in shape row      +46 u8 parts flag  +47 19 spare
+//   +66 nine 20-byte part slots
+//   +246 u32 wait end, +250 out start, +254 out end, +258 out counter, +262 in start,
+//   +266 in delay end, +270 in base end, +274 in end, +278 in counter
+//   +282 u32 out take-over pointer   +286 u32 in take-over pointer
+//   +290 ten loop counters {u16 cue, u16 count}
+#pragma once
+
+#include "core/show_memory.h"
+#include "engine/engine_init.h"
+
+namespace zn {
+
+inline constexpr u32 kCueListPlayerSize = 330;
+inline constexpr u32 kPlayerStateField = 0;
+inline constexpr u32 kPlayerNumberField = 8;
+inline constexpr u32 kPlayerLevelPointerField = 12;
+inline constexpr u32 kPlayerRatePointerField = 16;
+inline constexpr u32 kPlayerFirstCueField = 20;
+inline constexpr u32 kPlayerLastCueField = 22;
+inline constexpr u32 kPlayerOutCueField = 24;
+inline constexpr u32 kPlayerInCueField = 26;
+inline constexpr u32 kPlayerOutShapeRowField = 44;
+inline constexpr u32 kPlayerInShapeRowField = 45;
+inline constexpr u32 kPlayerPartSlotsField = 66;
+inline constexpr u32 kPlayerWaitEndField = 246;
+inline constexpr u32 kPlayerOutTakeoverPointerField = 282;
+inline constexpr u32 kPlayerInTakeoverPointerField = 286;
+inline constexpr u32 kPlayerLoopCountersField = 290;
+static_assert(kPlayerLoopCountersField + 10 * 4 == kCueListPlayerSize);
+
+// A cue word's bit 15: the out side is a capture of the output, or the in cue was loaded
+// by BACK.
+inline constexpr u16 kPlayerCueMark = 0x8000;
+// No shape row.
+inline constexpr u8 kNoShapeRow = 103;
+
+// Behind the player.
+inline constexpr u32 kCrossfaderLevelField = kCueListPlayerSize;
+inline constexpr u32 kCrossfaderRateField = kCueListPlayerSize + 1;
+inline constexpr u32 kCrossfaderOutTakeoverField = kCueListPlayerSize + 2;
+inline constexpr u32 kCrossfaderInTakeoverField = kCueListPlayerSize + 4;
+static_assert(kCrossfaderInTakeoverField + 2 == kCrossfaderRecordSize);
+
+inline constexpr u32 CrossfaderOffset(u32 x) {
+  return kCrossfadersOffset + x * kCrossfaderRecordSize;
+}
+
+// The settings in front of the records.
+inline constexpr u32 kGoBackTimeOffset = kTouchOrderTailOffset;  // u16 tenths, 0 cue times
+inline constexpr u32 kInitQlistXOffset = kTouchOrderTailOffset + 2;
+inline constexpr u32 kInitQlistMOffset = kTouchOrderTailOffset + 3;
+static_assert(kInitQlistMOffset + 1 == kCrossfadersOffset);
+// The SX fader is disabled (the SX level stays full).
+inline constexpr u32 kSxDisabledOffset = 0x7d4;
+
+// Crossfaders switched off by the SX key show LED 26.
+inline constexpr u8 kCrossfadersOffLed = 26;
+
+// 1 while wheel 1 and the level step keys drive the crossfader rate instead of the
+// Editor (the RATE key; LED 29).
+extern u8 CrossfaderWheelMode;
+
+// Program-start state of the crossfaders' globals.
+void ResetCrossfaderState();
+
+}  // namespace zn

@@ -1,0 +1,15 @@
+#include "engine/editor.h"
+
+#include "core/panel_link.h"
+
+namespace zn {
+
+void InitEditor() {
+  // Emptying both buffers, the fade tables and the Blind shape map, and making the live
+  // buffer current, come with the Editor's buffers.
+  SetKeyLed(kBlindLed, kLedOff);
+  PostEventSet(InputQueue, kRebuildMixEvent, 0);
+  PostEventSet(UpdateQueue, kEditorUpdateEvent, 0);
+}
+
+}  // namespace zn

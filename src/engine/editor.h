@@ -1,0 +1,13 @@
+// The Editor: the operator's live and Blind buffers of selected and held values. Neither
+// buffer is saved; every start begins with empty buffers.
+#pragma once
+
+#include "core/events.h"
+#include "engine/engine_init.h"
+
+namespace zn {
+
+inline constexpr u16 kEditorUpdateEvent = kUpdateEventBase + 0x0b;
+inline constexpr u8 kBlindLed = 21;
+
+}  // namespace zn

@@ -1,0 +1,52 @@
+#include "engine/masters.h"
+
+#include <cstring>
+
+#include "core/settings.h"
+
+namespace zn {
+
+namespace {
+
+// Fresh masters are touched from the last to the first, so master 0 is mixed last.
+void ResetTouchOrder(u32 count) {
+  std::memset(ArenaPtr(kTouchOrderOffset), 0, kTouchOrderEntries * 2);
+  for (u32 i = 0; i < count; ++i)
+    Store16(kTouchOrderOffset + 2 * i, static_cast<u16>(count - 1 - i));
+  Store16(kTouchOrderOffset + 2 * count, kTouchOrderEnd);
+}
+
+void ClearMasterRecords() {
+  Store8(kOptionSoloActive, 0);
+  Store8(kOptionPageModified, 0);
+  Store8(kOptionSoloMode, 0);
+  Store8(kOptionSmKeyMode, 0);
+  Store8(kOptionAbsoluteScale, kFullPlaybackLevel);
+  Store16(kOptionCurrentPage, 0);
+  Store16(kOptionPendingPage, 0);
+  std::memset(ArenaPtr(kMastersOffset), 0, kMasterSlots * kMasterRecordSize);
+  const u32 count = MasterCount();
+  for (u32 m = 0; m < count; ++m) {
+    Store8(MasterOffset(m) + kMasterLevelField, kFullPlaybackLevel);
+    Store8(MasterOffset(m) + kMasterRateField, kNormalPlaybackRate);
+  }
+  ResetTouchOrder(count);
+}
+
+}  // namespace
+
+void ResetMasters(int mode) {
+  if (mode == 0) {
+    Store8(kOptionFlashLevel, kFullPlaybackLevel);
+    Store8(kOptionSoloOffX, 0);
+    Store8(kOptionFaderDownMode, 0);
+  }
+  if (mode == 0 || mode == 1) {
+    ClearMasterRecords();
+    return;
+  }
+  // Continuing keeps the records; rebuilding each master's contents by its kind comes
+  // with the master assignments.
+}
+
+}  // namespace zn

@@ -1,0 +1,58 @@
+// The playback masters: 48 Master records of 342 bytes in the show memory (the master count
+// says how many are in use), the PlaybackOptions and the TouchOrder.
+//
+// Master record head (every kind):
+//   +0 u8 kind (AssignKind)          +1 u8 page-load pending
+//   +2 u8 level, 255 by default      +3 u8 rate, 127 = 100 %
+//   +4 TakeoverRecord (2 bytes)      +6 char[6] name
+// The kinds' own fields follow from +12.
+//
+// PlaybackOptions, 12 bytes in the show memory:
+//   +0 u8 flash level (255)          +1 u8 SM key mode (0 GO)
+//   +2 u8 solo mode                  +3 u8 solo switches the crossfaders off
+//   +4 u8 page modified              +5 u8 fader-down mode
+//   +6 u8 solo active                +7 u8 absolute scale (255)
+//   +8 u16 current page              +10 u16 pending page
+//
+// TouchOrder: 49 u16 master indexes, oldest touched first, ended by 0xFFFF; the mix walks
+// it front to back, so the last touched master wins its LTP values.
+#pragma once
+
+#include "core/show_memory.h"
+#include "engine/engine_init.h"
+
+namespace zn {
+
+inline constexpr u32 kMasterKindField = 0;
+inline constexpr u32 kMasterPageLoadField = 1;
+inline constexpr u32 kMasterLevelField = 2;
+inline constexpr u32 kMasterRateField = 3;
+inline constexpr u32 kMasterTakeoverField = 4;
+inline constexpr u32 kMasterNameField = 6;
+
+inline constexpr u8 kFullPlaybackLevel = 255;
+inline constexpr u8 kNormalPlaybackRate = 127;
+
+inline constexpr u32 MasterOffset(u32 master) {
+  return kMastersOffset + master * kMasterRecordSize;
+}
+
+// The options share the device option bytes' 20-byte row; they take its last 12.
+inline constexpr u32 kPlaybackOptionsOffset = 0x47174;
+inline constexpr u32 kPlaybackOptionsSize = 12;
+static_assert(kPlaybackOptionsOffset + kPlaybackOptionsSize ==
+              kDeviceOptionsOffset + kDeviceOptionsSize);
+inline constexpr u32 kOptionFlashLevel = kPlaybackOptionsOffset + 0;
+inline constexpr u32 kOptionSmKeyMode = kPlaybackOptionsOffset + 1;
+inline constexpr u32 kOptionSoloMode = kPlaybackOptionsOffset + 2;
+inline constexpr u32 kOptionSoloOffX = kPlaybackOptionsOffset + 3;
+inline constexpr u32 kOptionPageModified = kPlaybackOptionsOffset + 4;
+inline constexpr u32 kOptionFaderDownMode = kPlaybackOptionsOffset + 5;
+inline constexpr u32 kOptionSoloActive = kPlaybackOptionsOffset + 6;
+inline constexpr u32 kOptionAbsoluteScale = kPlaybackOptionsOffset + 7;
+inline constexpr u32 kOptionCurrentPage = kPlaybackOptionsOffset + 8;   // u16
+inline constexpr u32 kOptionPendingPage = kPlaybackOptionsOffset + 10;  // u16
+
+inline constexpr u16 kTouchOrderEnd = 0xFFFF;
+
+}  // namespace zn

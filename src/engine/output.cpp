@@ -1,0 +1,34 @@
+#include "engine/output.h"
+
+#include <cstring>
+
+namespace zn {
+
+u8 ControlOverridesActive = 0;
+u8 ControlOverrideTimers[kFixtureCount] = {};
+u8 ScrollerHoldActive = 0;
+
+void ClearMixBuffer() { std::memset(ArenaPtr(kMixBufferOffset), 0, kMixBufferSize); }
+
+void EmptyShapeGeneratorList() { Store16(kShapeGeneratorListOffset, kShapeListEnd); }
+
+void RestoreMixFromSnapshot() {
+  std::memcpy(ArenaPtr(kMixBufferOffset), ArenaPtr(kMixSnapshotOffset), kMixSnapshotSize);
+}
+
+void ClearOutputLevels() { std::memset(ArenaPtr(kOutputLevelsOffset), 0, kOutputLevelsSize); }
+
+void ClearControlOverrides() {
+  std::memset(ArenaPtr(kControlOverridesOffset), 0, kControlOverridesSize);
+  std::memset(ControlOverrideTimers, 0, sizeof ControlOverrideTimers);
+  ControlOverridesActive = 0;
+  ScrollerHoldActive = 0;
+}
+
+void ResetOutputState() {
+  std::memset(ControlOverrideTimers, 0, sizeof ControlOverrideTimers);
+  ControlOverridesActive = 0;
+  ScrollerHoldActive = 0;
+}
+
+}  // namespace zn

@@ -1,0 +1,30 @@
+#include "engine/shapes_runtime.h"
+
+#include <cstring>
+
+namespace zn {
+
+u32 ShapeRowIndex[kShapeRowIndexEntries] = {};
+u8 ShapeRowStateShadow[kShapeRowStateTableSize] = {};
+
+void ResetShapeRows() {
+  for (u32 row = 0; row < kShapeInstanceRows; ++row) {
+    ShapeRowIndex[row] = row;
+    Store16(ShapeInstanceOffset(row), kShapeListEnd);
+  }
+  ShapeRowIndex[kShapeInstanceRows] = kShapeInstanceRows;
+  std::memcpy(ShapeRowStateShadow, ArenaPtr(kShapeRowStateOffset), kShapeRowStateTableSize);
+  std::memset(ArenaPtr(kShapeRowStateOffset), 0, kShapeRowStateTableSize);
+}
+
+void RestoreShapeStates() {
+  // Playing, pausing and stopping the rows again from the kept states comes with the row
+  // operations; until playbacks rebuild rows there is nothing to start.
+}
+
+void ResetShapeRuntime() {
+  std::memset(ShapeRowIndex, 0, sizeof ShapeRowIndex);
+  std::memset(ShapeRowStateShadow, 0, sizeof ShapeRowStateShadow);
+}
+
+}  // namespace zn

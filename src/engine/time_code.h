@@ -1,0 +1,48 @@
+// Time code: events fired at times of day from SMPTE, MTC, the PC clock or an internal
+// player.
+//
+// TimeCodeState, 18 bytes in the show memory:
+//   +0 u8 enabled        +1 u8 source (0 SMPTE, 1 MTC, 2 CLOCK, 3 INTERNAL)
+//   +2 u32 offset        +6 u32 start        +10 u32 end (PackedTime each)
+//   +14 u32 the BlockHandle of the event list: 8-byte events sorted by time, ended by the
+//       u32 0xFFFFFFFF
+// PackedTime: hour << 24 | minute << 16 | second << 8 | frame (30 frames a second).
+#pragma once
+
+#include "core/events.h"
+#include "core/show_memory.h"
+#include "engine/engine_init.h"
+
+namespace zn {
+
+inline constexpr u32 kTimeCodeEnabledField = 0;
+inline constexpr u32 kTimeCodeSourceField = 1;
+inline constexpr u32 kTimeCodeOffsetField = 2;
+inline constexpr u32 kTimeCodeStartField = 6;
+inline constexpr u32 kTimeCodeEndField = 10;
+inline constexpr u32 kTimeCodeEventListField = 14;
+static_assert(kTimeCodeEventListField + 4 == kTimeCodeStateSize);
+
+inline constexpr u32 PackTime(u32 hour, u32 minute, u32 second, u32 frame) {
+  return hour << 24 | minute << 16 | second << 8 | frame;
+}
+inline constexpr u32 kLastTimeOfDay = PackTime(23, 59, 59, 29);
+inline constexpr u32 kTimeCodeEventsEnd = 0xFFFFFFFF;
+inline constexpr u16 kTimeCodeUpdateEvent = kUpdateEventBase + 0x09;
+
+enum TimeCodePlayerState : u8 {
+  kTimeCodeStop = 0,
+  kTimeCodePlay = 1,
+  kTimeCodeAutoPlay = 2,
+  kTimeCodePause = 3,
+};
+
+// Memory-only state of the internal player.
+struct TimeCodeRunState {
+  u8 playerState = kTimeCodeStop;
+};
+extern TimeCodeRunState TimeCodeRun;
+
+void ResetTimeCodeRun();
+
+}  // namespace zn

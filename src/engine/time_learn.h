@@ -1,0 +1,22 @@
+// Time learning: the operator plays a cue list by hand and the console writes the measured
+// fade, delay and wait times into the cues.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// The mode is on (LED 24 lit).
+extern u8 TimeLearnActive;
+// What is being learned: 0..47 an effect master through its flash key, 48 + x crossfader
+// x through GO, 50 + x crossfader x through its faders; 52 and above nothing yet; 255
+// none.
+extern u8 TimeLearnState;
+
+inline constexpr u8 kTimeLearnNone = 255;
+inline constexpr u8 kTimeLearnLed = 24;
+
+// Program-start state.
+void ResetTimeLearn();
+
+}  // namespace zn

@@ -1,0 +1,116 @@
+// What the console core and the engine need of the fixture and device library: the device working
+// file, RS-232 device commands, the leave checks of the fixture patch and device screens, the
+// position test of the fixture patch screen, and the routines of screens 39 and 48.
+//
+// The device slots are held here in the exact form of the device working file
+// "TEMP\wQteKorvoZel.dev": the 78-byte DeviceSlotNames, then six DeviceSlots
+// of 56,022 bytes. They are memory-only console state beside the show memory, not part
+// of the snapshot. Until the device library is built the built-in device list is empty
+// (every slot zero: no name, no commands).
+#pragma once
+
+#include <cstddef>
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+inline constexpr const char* kDeviceCacheFile = "TEMP\\wQteKorvoZel.dev";
+
+inline constexpr u32 kDeviceSlotCount = 6;
+inline constexpr u32 kDeviceSlotNameSize = 13;  // one DeviceSlotNames entry
+inline constexpr u32 kDeviceSlotNamesSize = kDeviceSlotCount * kDeviceSlotNameSize;
+// DeviceSlot fields.
+inline constexpr u32 kDeviceSlotFileName = 0;  // char[14]
+inline constexpr u32 kDeviceSlotBaud = 14;
+inline constexpr u32 kDeviceSlotDataBits = 15;
+inline constexpr u32 kDeviceSlotParity = 16;
+inline constexpr u32 kDeviceSlotStopBits = 17;
+inline constexpr u32 kDeviceSlotCommandCount = 18;  // u16
+inline constexpr u32 kDeviceSlotCommands = 20;      // 1000 commands of 56 bytes
+inline constexpr u32 kDeviceCommandSlots = 1000;
+inline constexpr u32 kDeviceCommandSize = 56;  // name char[14], data char[42]
+inline constexpr u32 kDeviceSlotReserved =
+    kDeviceSlotCommands + kDeviceCommandSlots * kDeviceCommandSize;
+inline constexpr u32 kDeviceSlotSize = kDeviceSlotReserved + 2;
+static_assert(kDeviceSlotSize == 56'022);
+inline constexpr u32 kDeviceCacheSize = kDeviceSlotNamesSize + kDeviceSlotCount * kDeviceSlotSize;
+static_assert(kDeviceCacheSize == 78 + 336'132);
+
+// Offset of a slot in the cache bytes.
+inline constexpr u32 DeviceSlotOffset(u32 slot) {
+  return kDeviceSlotNamesSize + slot * kDeviceSlotSize;
+}
+
+enum DeviceCacheFailure : u8 {
+  kDeviceCacheNoFailure = 0,
+  kDeviceCacheOpenFailed,   // "Error: DEVICE open\n"
+  kDeviceCacheReadFailed,   // "Error: DEVICE read\n"
+  kDeviceCacheWriteFailed,  // "Error: DEVICE write\n"
+};
+
+struct DeviceCache {
+  u8 bytes[kDeviceCacheSize] = {};
+  bool loaded = false;  // set up in this run: only then may the working file be replaced
+  DeviceCacheFailure failure = kDeviceCacheNoFailure;
+};
+extern DeviceCache g_DeviceCache;
+
+// Mode 0 (fresh start): the built-in device list (empty for now). Mode 2 (continue):
+// reloads "TEMP\wQteKorvoZel.dev", which must be exactly the cache's size. Mode 3 (a
+// show's device section, `data` of `size` bytes): comes with the show loader; until then the
+// slots stay as they are. Mode 1 changes nothing. Modes 0 and 2 then write the working
+// file again. False means the working files failed: the caller must end the program with
+// FatalExit(DeviceCacheFailureMessage()) ("Error: DEVICE open\n" for a missing file,
+// "... read\n" for a short or unreadable one, "... write\n" when it could not be
+// written); a failed read leaves the slots as they were.
+bool InitDeviceSlots(int mode, const u8* data, std::size_t size = 0);
+// Writes "TEMP\wQteKorvoZel.dev" atomically (the old file stays on failure). A cache that
+// was never loaded in this run writes nothing and succeeds, so that an early exit never
+// replaces good working files with empty slots. False (failure kind write) when the write
+// failed.
+bool SaveDeviceCacheFile();
+// True once InitDeviceSlots set the slots up in this run.
+bool DeviceCacheLoaded();
+// The FatalExit message of the last failure ("" when none).
+const char* DeviceCacheFailureMessage();
+
+// Sends the data text of command `index` of the device on serial port `port` (0 "A-232"
+// is the only port served). There is no serial output on this system: nothing is sent.
+void SendDeviceCommand(u8 port, u16 index);
+
+// The leave checks of SetScreen: non-zero refuses leaving screen 48 / screen 39. Nothing
+// to commit yet: 0.
+int CommitFixtureEdit(u8 slot, u8 mode);
+int CommitDeviceEdit();
+
+// Screens 39 devices and 48 fixtures patch (its draw routine takes the redraw bits): the
+// screen contract of screens/screen_services.h. Nothing until the screens are built.
+void InitDevicesScreen(i16 parameter);
+void DrawDevicesScreen();
+void InitFixturesPatchScreen(i16 parameter);
+void DrawFixturesPatchScreen(u8 redrawBits);
+
+// The "dm & X-Y Test" of screen 48 (its PatchTestOffsets): while active, the
+// output build adds the three offsets to attribute words 0 (intensity), 1 (X) and 2 (Y) of
+// the fixture under the screen's cursor, each result clamped to 0..65535. The fixture
+// patch screen sets `active` and `fixture`; the dispatcher feeds the offsets.
+inline constexpr i32 kPositionTestLimit = 65'535;
+struct FixturePositionTestState {
+  u8 active = 0;    // screen 48 current, mode word 3, no field edited, a fixture there
+  u16 fixture = 0;  // 0-based fixture under the cursor
+  i32 offsets[3] = {0, 0, 0};
+};
+extern FixturePositionTestState FixturePositionTest;
+// Adds turns x 256 to offset `axis` (0 intensity, 1 X, 2 Y), clamped to +-65,535, and
+// posts the output rebuild 0x0b00.
+void AddPositionTestTurn(u8 axis, i32 turns);
+
+// The number of DMX outputs beyond the channels (1024 - channels, 0 when channels >=
+// 1024); InitConsoleState sets it, the fixture screens read it.
+extern u32 g_OutputsBeyondChannels;
+
+// Program-start state of everything in this folder.
+void ResetLibraryServices();
+
+}  // namespace zn

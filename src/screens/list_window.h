@@ -1,0 +1,64 @@
+// The ListWindow: the strip of the object the operator works on, under the title of the
+// output screens. The command executors and keys set its fields; the drawing reads them;
+// SetScreen closes it.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+enum ListWindowStates : u16 {
+  kListWindowClosed = 0,
+  kListWindowOpen = 1,    // shown; keys act on the screen as usual
+  kListWindowActive = 2,  // arrows, ENTER, other keys and clicks act on it
+};
+
+// The CommandTokens of the object kinds it lists.
+enum ListWindowKind : u16 {
+  kListPosPalettes = 38,  // 38-43: POS, DIM, COL, GOB, BEAM, XTRA palettes
+  kListXtraPalettes = 43,
+  kListShapes = 44,
+  kListCues = 55,
+  kListGroups = 56,
+  kListEffects = 57,
+  kListPages = 58,
+  kListMacros = 59,
+};
+
+enum ListWindowView : u16 {
+  kListViewShapeExam = 0,
+  kListViewObjects = 1,
+  kListViewEditorShapes = 4,
+};
+
+struct ListWindowState {
+  u16 state = kListWindowClosed;
+  u16 kind = 0;
+  u16 number = 0;      // the object shown, in tenths (palettes: number within the family)
+  u16 index = 0;       // its position in the kind's table (ListIndexOfNumber)
+  u16 familyBase = 0;  // palette kinds: the family's PaletteId base (0x4000 POS ...)
+  u16 masterFlag = 0;  // 1 when a master's group is listed (M n typed)
+  u16 view = kListViewShapeExam;
+};
+extern ListWindowState ListWindow;
+
+// Draws the strip under the command line on text screen 1. (Draws nothing until the
+// screens are built.)
+void DrawListWindowInfo();
+// Picks the current item again from kind and number after an executor or key opened,
+// changed or activated the ListWindow. (Nothing yet.)
+void RefreshListWindow();
+// The index of the object number (tenths) in the table of the ListWindow's kind: the
+// palettes of the family given by the family base, cues, groups, effects, pages, macros.
+// A number without a record gives the index of the next record above it, or of the last
+// record; an empty or missing table gives 0. Shapes give 0: the shape strip is indexed by
+// the Editor layer, not by a table.
+u16 ListIndexOfNumber(u16 number);
+// Applies what was typed to the ListWindow's object. (Nothing yet.)
+void ListWindowEnter();
+// A click on the ListWindow's rows. (Nothing yet.)
+void ListWindowClick();
+
+void ResetListWindow();
+
+}  // namespace zn

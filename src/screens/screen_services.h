@@ -1,0 +1,157 @@
+// What the console core, the engine and the command line need of the console screens:
+// the init and draw routines of screens 0-30, 49 and 59, the output panels
+// and bank lines, and a few queries. The used-channel list and the ListWindow have headers
+// of their own, included here.
+//
+// Until the screens themselves are built every routine here does the least its callers
+// rely on: inits install nothing, draws draw nothing, queries answer as for an empty
+// Editor. What is already real is noted at each declaration.
+//
+// The screen contract: an init routine takes the screen parameter (-1
+// re-activates the screen with its own state kept), may overwrite key slots and screen
+// hooks and must not draw; a draw routine writes text screen 1 and posts no redraw for
+// itself. The screen table that binds them to screen numbers is the screen manager's.
+#pragma once
+
+#include "platform/bytes.h"
+#include "screens/list_window.h"
+#include "screens/used_channels.h"
+
+namespace zn {
+
+// Screens 0 and 1: the output screens. Their draw routines are the panels below (with
+// one monitor the core draws DrawChannelRows instead while the view row is not 0).
+void InitOutputScreen(i16 parameter);
+
+// Screen 2: masters view; 3: master contents.
+void InitMastersView(i16 parameter);
+void DrawMastersView();
+void InitMasterContentsScreen(i16 parameter);
+void DrawMasterContentsScreen();
+
+// Screens 4-9: the view lists (parameter 0; palettes the family base).
+void InitPaletteListView(i16 parameter);
+void DrawPaletteListView();
+void InitCueListView(i16 parameter);
+void DrawCueListView();
+void InitGroupListView(i16 parameter);
+void DrawGroupListView();
+void InitEffectListView(i16 parameter);
+void DrawEffectListView();
+void InitPageListView(i16 parameter);
+void DrawPageListView();
+void InitMacroListView(i16 parameter);
+void DrawMacroListView();
+
+// Screens 10-15: the contents views (parameter the object's index; palettes the family
+// base plus the index).
+void InitPaletteContentsView(i16 parameter);
+void DrawPaletteContentsView();
+void InitCueContentsView(i16 parameter);
+void DrawCueContentsView();
+void InitGroupContentsView(i16 parameter);
+void DrawGroupContentsView();
+void InitEffectContentsView(i16 parameter);
+void DrawEffectContentsView();
+void InitPageContentsView(i16 parameter);
+void DrawPageContentsView();
+void InitMacroContentsView(i16 parameter);
+void DrawMacroContentsView();
+
+// Screens 16-21: the lists with a cursor (16: the palette family base; 17: 0, or 1 when
+// the cue list is already shown).
+void InitPaletteListScreen(i16 parameter);
+void DrawPaletteListScreen();
+void InitCueListScreen(i16 parameter);
+void DrawCueListScreen();
+void InitGroupListScreen(i16 parameter);
+void DrawGroupListScreen();
+void InitEffectListScreen(i16 parameter);
+void DrawEffectListScreen();
+void InitPageListScreen(i16 parameter);
+void DrawPageListScreen();
+void InitMacroListScreen(i16 parameter);
+void DrawMacroListScreen();
+
+// Screens 22-30: the editors and where-used views (22 effect number, 23 page number,
+// 25 macro number, 26 channel number, 27 fixture number).
+void InitEffectStepsScreen(i16 parameter);
+void DrawEffectStepsScreen();
+void InitPageEditScreen(i16 parameter);
+void DrawPageEditScreen();
+void InitMastersScreen(i16 parameter);
+void DrawMastersScreen();
+void InitMacroKeysScreen(i16 parameter);
+void DrawMacroKeysScreen();
+void InitChannelUsesScreen(i16 parameter);
+void DrawChannelUsesScreen();
+void InitFixtureUsesScreen(i16 parameter);
+void DrawFixtureUsesScreen();
+void InitShapeEditorScreen(i16 parameter);
+void DrawShapeEditorScreen();
+void InitPlaybackShapesScreen(i16 parameter);
+void DrawPlaybackShapesScreen();
+void InitShapeListScreen(i16 parameter);
+void DrawShapeListScreen();
+
+// Screen 49: show information; 59: the @User page (parameter ignored).
+void InitShowInfoScreen(i16 parameter);
+void DrawShowInfoScreen();
+void InitUserPageScreen(i16 parameter);
+void DrawUserPage();
+
+// The output panels and the channel display, drawn into text screen 1-4. Redraw bits
+// 0xFF clear the area and draw everything.
+void DrawMastersPanel(u8 textScreen, u8 redrawBits);
+void DrawPartsPanel(u8 textScreen, u8 redrawBits);
+void DrawChannelRows(u8 textScreen, u8 redrawBits, i16 startRow);
+
+// The bank title rows and the info line of the panel display (event 0x0c0f).
+void DrawBankLines();
+// Writes lines 3 to 7 of the panel display for the wheels; sets paletteView to 1 when
+// the palette-family view applies (it selects the inverse pattern).
+using InfoLineProvider = void (*)(u8& paletteView);
+// The provider SetScreen installs.
+void DefaultInfoLine(u8& paletteView);
+
+// Wheel 2 while the shape ListWindow is shown.
+void ShapeEditorWheel(i16 turns);
+// The ▲▲ and ▼▼ actions of the shape parameter panel, for press and release.
+void StepShapeParamUp(u8 keyValue);
+void StepShapeParamDown(u8 keyValue);
+// mode != 0: 1 when no fixture type is in focus; mode 0: 1 when no target of the current
+// Editor shape is a fixture. Until the Editor exists there is neither a focus type nor an
+// Editor shape, so the answer is 1.
+u8 IsShapeTargetEmpty(u8 mode);
+// 0 when the fixture function code is available, 1 when missing. With an empty shape
+// target (always, until the Editor exists) every code but 20, the dimmer, is missing.
+u8 IsAttributeMissing(u16 functionCode, u8 mode);
+// The number of stored shapes that fit the selection (the SHAPE LIST length); 0
+// until shapes can be fitted to a selection.
+u16 CountMatchingShapes(u16 shapeFilter, u8 newShapeFlag);
+
+// Real: 1 when bank value v (tenths) of the palette family (base 0x4000 POS, 0x7000 DIM,
+// 0x2000 COL, 0x1000 GOB, 0x6000 BEAM, 0x5000 XTRA) names a usable palette: above the
+// family's built-in range (100 POS, GOB, XTRA; 200 DIM, BEAM; 400 COL) the stored palette
+// v - range must exist; at or below it v / 10 must be a built-in index (POS up to 9,
+// DIM 17, COL 39, GOB 10, BEAM 14, XTRA 8). Any other base gives 0.
+u8 ResolveBankPalette(u16 familyBase, u16 value);
+
+// Wheel 1 in the crossfader wheel mode: changes the rate of crossfader X, Y or both.
+// Nothing until the crossfaders exist.
+void TurnCrossfaderWheel(i16 turns);
+
+// Leaving an EXAM view: back to the saved screen and parameter, the per-type wheel mode
+// bytes kept. Nothing until the EXAM views exist.
+void ExamReset();
+
+// Set by SHAPE 5 ENTER (1, EXAM SHP) and SHAPE 6 ENTER (2, EXAM SEL).
+extern u8 ShapeExamMode;
+// The effect and the page that screens 22 and 23 edit; the LOAD key reads them.
+extern u16 EditedEffectNumber;
+extern u16 EditedPageNumber;
+
+// Program-start state of everything in this folder.
+void ResetScreenServices();
+
+}  // namespace zn

@@ -1,0 +1,47 @@
+// The channels the console shows and steps through: the channel display, NEXT and PREV
+// and the Editor's channel selections all go through this list.
+//
+// The UsedChannelList holds 0-based channel indexes, sorted ascending without duplicates.
+// Every query below takes and gives 1-based channel numbers, as the command line types
+// them; 0 stands for "no channel".
+#pragma once
+
+#include "core/settings.h"
+
+namespace zn {
+
+struct UsedChannels {
+  u32 count = 0;
+  u32 index[kMaxChannels] = {};
+};
+extern UsedChannels UsedChannelList;
+
+// Rebuilds the list from the show: every channel 0 .. ChannelCount() - 1. Called at start,
+// after a show is loaded and when the channel count or the display option changes.
+void BuildUsedChannelList();
+// Inserts a 0-based index in order unless it is listed already; an index at or above the
+// channel count is ignored.
+void AddUsedChannel(u32 index);
+
+// 1 when the channel is listed, else 0; channel 0 gives `valueForZero` (0 by default, as
+// the Editor's channel selections rely on).
+u8 IsUsedChannel(u32 channel, u8 valueForZero = 0);
+// 1 when the channel is not beyond the last listed channel, 0 when it is or the list is
+// empty; channel 0 gives `valueForZero`.
+u8 IsWithinUsedChannels(u32 channel, u8 valueForZero);
+// The first listed channel above n (0: none), wrapping to the first; 0 for an empty list.
+u32 NextUsedChannel(u32 n);
+// The last listed channel below n, wrapping to the last; 0 for an empty list.
+u32 PrevUsedChannel(u32 n);
+
+// The channel display's page map and current page. Until the channel display is built these do the
+// least: no pages, page 0 current, nothing scrolls.
+void LayoutChannelRows();
+// The current first page of the channel display (0: the panel page).
+i16 GetChannelViewRow();
+// kind 0 channels, 1 fixtures; index = number - 1.
+void ScrollChannelRowIntoView(u8 kind, u32 index);
+
+void ResetUsedChannels();
+
+}  // namespace zn

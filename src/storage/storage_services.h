@@ -1,0 +1,94 @@
+// What the console core and the stores need of show storage: the autosave, the
+// drives, the printer emulation, clearing the show before a load, and the routines of
+// screens 36, 37, 38, 53 and 54.
+//
+// Until show files exist these do the least their callers rely on. The show loader
+// (ParseShowImage) and writer (SerializeShow) are not declared here: their arguments
+// (the show image, its sections, the work buffer) come with the show file format.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Drive kinds.
+enum DriveKind : u8 {
+  kDriveHardDisk = 0,
+  kDriveFloppy = 1,
+  kDriveUsbA = 2,
+  kDriveUsbB = 3,
+};
+
+inline constexpr u32 kSectorSize = 512;
+
+// The drive configuration, set once at start by InitDriveState.
+struct DriveStateRecord {
+  u8* sectorBuffer = nullptr;  // the disk helper's one 512-byte sector buffer
+  u32 sectorOffset = 0;        // where the next floppy request reads or writes in it
+  u8 floppyPresent = 0;        // 1: a floppy drive exists
+  u8 usbStickCount = 0;        // 0: no USB choice; 1 "USB-Stick"; 2 "USB-A/B-Stick"
+  u8 hardDiskDrive = 0;        // DOS drive number of the hard disk: 3 = C:
+};
+extern DriveStateRecord DriveState;
+
+// At start (RestoreShowMemory): the sector buffer attached, floppy present 1, USB sticks
+// 0, and the hard disk the current drive, which on this system is always C: (3): the hard
+// disk is the data root's folder C (platform/paths.h).
+void InitDriveState();
+// The DOS drive number of a drive kind (1 = A:, 3 = C:; the letter is number + 0x40):
+// 0 the hard disk; 1 the floppy, A:; 2 and 3 E: (5) for the only stick when the USB
+// count is 1, else F: (6) for USB A and E: (5) for USB B. Unknown kinds give the hard disk.
+u8 GetDriveNumber(u8 kind);
+
+// At start: creates the autosave folders and chooses the next restore slot. Until the
+// autosave writes restore files there is nothing to find: the next slot is 0.
+void FindNewestRestoreSlot();
+// Writes the show to the next restore slot. Nothing until the show writer exists.
+void AutosaveShow();
+// The next restore slot 0-9 (a value above 9 counts as 0).
+extern u8 g_NextRestoreSlot;
+
+// Clears all show data before a load: the console settings go back to their defaults
+// (InitConsoleState mode 0), so that a loaded show that lacks a setting keeps its default.
+// Clearing the stores, the patch and the fixture types comes with the show loader.
+void ClearShow(int mode);
+
+// Resets the printer emulation; `row` is the text screen row used for printing messages.
+void InitPrinter(int row);
+// The row InitPrinter chose.
+extern int g_PrinterMessageRow;
+
+// The show browser's selection: the current drive, the file kind (0 show
+// files, 1 USITT ASCII) and the free space of the drive, whose start mark 0xFFFFFFFF
+// makes the Shows screen scan its folder at its first draw. Cleared (to the start state)
+// by ScanMessageFiles through ResetShowBrowserSelection.
+inline constexpr u32 kFreeSpaceNotScanned = 0xFFFFFFFF;
+struct ShowBrowserSelectionState {
+  u8 drive = kDriveHardDisk;
+  u8 fileKind = 0;
+  u32 freeSpace = kFreeSpaceNotScanned;
+};
+extern ShowBrowserSelectionState ShowBrowserSelection;
+void ResetShowBrowserSelection();
+
+// The print header buffer; InitConsoleState clears it.
+inline constexpr u32 kPrintHeaderSize = 82;
+extern u8 PrintHeader[kPrintHeaderSize];
+
+// Screens 36 shows, 37 printer, 38 autosave, 53 tools, 54 file tools (see
+// screens/screen_services.h for the contract). Nothing until the screens are built.
+void InitShowsScreen(i16 parameter);
+void DrawShowsScreen();
+void InitPrinterScreen(i16 parameter);
+void DrawPrinterScreen();
+void InitAutosaveScreen(i16 parameter);
+void DrawAutosaveScreen();
+void InitToolsScreen(i16 parameter);
+void DrawToolsScreen();
+void InitFileToolsScreen(i16 parameter);
+void DrawFileToolsScreen();
+
+// Program-start state of everything in this folder.
+void ResetStorageServices();
+
+}  // namespace zn
