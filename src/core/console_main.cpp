@@ -43,6 +43,20 @@ void Note(const char* step) {
   if (g_StartupObserver != nullptr) g_StartupObserver(step);
 }
 
+// The fixture working files are the console's own: failing to use them ends the program.
+void EndOnFixtureCacheFailure(int result) {
+  switch (result) {
+    case kFixtureCacheOpenFailed:
+      FatalExit("Error: FIXTURE open\n");
+    case kFixtureCacheReadFailed:
+      FatalExit("Error: FIXTURE read\n");
+    case kFixtureCacheWriteFailed:
+      FatalExit("Error: FIXTURE write\n");
+    default:
+      break;
+  }
+}
+
 void StartFresh() {
   Note("fresh");
   if (Load8(kSettingNumericPadLayout) > 1) Store8(kSettingNumericPadLayout, 0);
@@ -70,7 +84,7 @@ void StartFresh() {
   Note("InitPatch");
   InitPatch(-1);
   Note("InitFixtureTypeCache");
-  InitFixtureTypeCache(0);
+  EndOnFixtureCacheFailure(InitFixtureTypeCache(0));
   Note("InitDeviceSlots");
   if (!InitDeviceSlots(0, nullptr)) FatalExit(DeviceCacheFailureMessage());
   Note("ResetShapeRows");
@@ -116,14 +130,7 @@ void ContinueShow() {
                 ArenaPtr(kUserCurvesOffset + i * kCurveSize), kCurveSize);
   }
   Note("InitFixtureTypeCache");
-  switch (InitFixtureTypeCache(2)) {
-    case kFixtureCacheOpenFailed:
-      FatalExit("Error: FIXTURE open\n");
-    case kFixtureCacheReadFailed:
-      FatalExit("Error: FIXTURE read\n");
-    default:
-      break;
-  }
+  EndOnFixtureCacheFailure(InitFixtureTypeCache(2));
   Note("InitDeviceSlots");
   if (!InitDeviceSlots(2, nullptr)) FatalExit(DeviceCacheFailureMessage());
   Note("ResetShapeRows");

@@ -1,58 +1,202 @@
 #include "core/macros.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "command/key_names.h"
 #include "core/dispatcher.h"
-#include "core/events.h"
 #include "core/heap.h"
 #include "core/messages.h"
 #include "core/object_table.h"
+#include "core/record_numbers.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 
 namespace zn {
 
+MacroPlaybackState g_MacroPlayback;
+void (*g_MacroReplayObserver)(const Event& event) = nullptr;
+void (*g_MacroEditorFadesTick)(u32 ticks) = nullptr;
+
 namespace {
 
-u32 FindMacro(u16 number) { return FindRecord(kMacroTableOffset, kFindExact, number); }
+constexpr u32 kHeap = kHeapControlOffset;
+constexpr u16 kHomePressCode = kMacroReplayMark | (kKeyEventBase + 56);
+constexpr u32 kHomeFadeTicks = 2;
 
-void SetRunning(u16 number, bool running) {
+u32 FindMacro(u16 number) {
+  if (number == 0 || number == kEndMarkKey) return 0;
+  return FindRecord(kMacroTableOffset, kFindExact, number);
+}
+
+BlockHandle StepList(u16 number) {
+  const u32 macro = FindMacro(number);
+  if (macro == 0) return 0;
+  const BlockHandle list = Load32(macro + kMacroStepsField);
+  return IsLiveBlock(kHeap, list) ? list : 0;
+}
+
+// Steps held by a list block; a damaged size counts only the whole steps in it.
+u32 StepCount(BlockHandle list) {
+  const u32 size = BlockSize(list);
+  return size < 2 ? 0 : (size - 2) / kMacroStepSize;
+}
+
+void PostMacroUpdate() { PostEventSet(UpdateQueue, kMacroUpdateEvent, 0); }
+
+// A playback of a macro that changed under it stops after the current step.
+void MarkChanged(u16 number) {
+  for (u32 i = 0; i < g_MacroPlayback.depth; ++i) {
+    if (g_MacroPlayback.active[i].number == number) g_MacroPlayback.active[i].changed = 1;
+  }
+}
+
+void ClearRunning(u16 number) {
   const u32 macro = FindMacro(number);
   if (macro == 0) return;
-  const u16 flags = Load16(macro + kMacroFlagsField);
   Store16(macro + kMacroFlagsField,
-          running ? (flags | kMacroRunningFlag) : (flags & ~kMacroRunningFlag));
+          static_cast<u16>(Load16(macro + kMacroFlagsField) & ~kMacroRunningFlag));
+}
+
+// Grows the list by one step at `index` (0..count), moving the later steps and the end
+// mark up; returns the new step's arena offset, 0 when memory is exhausted.
+u32 OpenStep(u16 number, u32 index) {
+  const BlockHandle list = StepList(number);
+  if (list == 0) return 0;
+  const u32 count = StepCount(list);
+  if (index > count) index = count;
+  if (!HeapResize(kHeap, list, (count + 1) * kMacroStepSize + 2)) return 0;
+  const u32 base = BlockAddress(list);
+  u8* bytes = ArenaPtr(base);
+  std::memmove(bytes + (index + 1) * kMacroStepSize, bytes + index * kMacroStepSize,
+               (count - index) * kMacroStepSize);
+  std::memset(bytes + index * kMacroStepSize, 0, kMacroStepSize);
+  Store16(base + (count + 1) * kMacroStepSize, kMacroStepsEnd);
+  MarkShowModified();
+  return base + index * kMacroStepSize;
+}
+
+void WriteKeyStep(u32 step, u16 code) {
+  Store16(step, code);
+  char name[kMacroStepNameSize];
+  MacroStepName(code, name);
+  std::memcpy(ArenaPtr(step + kMacroStepNameField), name, sizeof name);
 }
 
 // Dispatches everything waiting in the input queue; false as soon as a message is shown.
-bool DrainInput() {
+bool DrainInput(bool replaying) {
   Event e;
-  while (TakeInputEvent(e)) {
+  // One pass of the queue at most per call, and the queue holds 255: a command that keeps
+  // posting cannot keep the playback here for ever.
+  for (u32 n = 0; n < 4 * kQueueSlots && TakeInputEvent(e); ++n) {
+    if (replaying && g_MacroReplayObserver != nullptr) g_MacroReplayObserver(e);
     DispatchEvent(e);
+    if (replaying && e.code == kHomePressCode && e.value != 0 &&
+        g_MacroEditorFadesTick != nullptr) {
+      g_MacroEditorFadesTick(kHomeFadeTicks);
+    }
     if (MessageLineBusy()) return false;
   }
   return !MessageLineBusy();
 }
 
-// Posts the events of one step.
-void PostStep(u32 step) {
+// Posts the events of step `index` of the macro; false when there is no such step.
+bool PostStep(u16 number, u32 index) {
+  const BlockHandle list = StepList(number);
+  if (list == 0 || index >= StepCount(list)) return false;
+  const u32 step = BlockAddress(list) + index * kMacroStepSize;
   const u16 code = Load16(step);
+  if (code == kMacroStepsEnd) return false;
   if (code == kMacroMouseStep) {
-    PostEventSet(InputQueue, 0x8a00, Load8(step + 2));
-    PostEventSet(InputQueue, 0x8a01, Load8(step + 4));
-    PostEvent(InputQueue, 0x8a02, Load8(step + 6));
-    return;
+    PostEventSet(InputQueue, kMacroReplayMark | kMouseColumnEvent,
+                 Load8(step + kMacroMouseColumnField));
+    PostEventSet(InputQueue, kMacroReplayMark | kMouseRowEvent, Load8(step + kMacroMouseRowField));
+    PostEvent(InputQueue, kMacroReplayMark | kMouseButtonEvent,
+              Load8(step + kMacroMouseButtonsField));
+    return true;
   }
   const u16 key = static_cast<u16>((code & 0x3fff) | kMacroReplayMark);
-  if (code & 0x8000) {
+  if (code & kMacroPressOnly) {
     PostEvent(InputQueue, key, 1);
-  } else if (code & 0x4000) {
+  } else if (code & kMacroReleaseOnly) {
     PostEvent(InputQueue, key, 0);
   } else {
     PostEvent(InputQueue, key, 1);
     PostEvent(InputQueue, key, 0);
   }
+  return true;
+}
+
+// Copies the text and the flags (without the running bit, which belongs to the number).
+void CopyRecordFields(u16 source, u16 target) {
+  const u32 from = FindMacro(source);
+  const u32 to = FindMacro(target);
+  if (from == 0 || to == 0) return;
+  for (u32 i = 0; i < kMacroTextSize; ++i) {
+    Store8(to + kMacroTextField + i, Load8(from + kMacroTextField + i));
+  }
+  const u16 running = Load16(to + kMacroFlagsField) & kMacroRunningFlag;
+  Store16(to + kMacroFlagsField,
+          static_cast<u16>((Load16(from + kMacroFlagsField) & ~kMacroRunningFlag) | running));
+}
+
+void DeleteOneMacro(u16 number) {
+  const u32 macro = FindMacro(number);
+  if (macro == 0) return;
+  const BlockHandle list = Load32(macro + kMacroStepsField);
+  if (IsLiveBlock(kHeap, list)) HeapFree(kHeap, list);
+  DeleteRecordRange(kMacroTableOffset, number, number);
+  MarkChanged(number);
+}
+
+// Swaps everything but the numbers and the running bits.
+void SwapMacros(u16 a, u16 b) {
+  const u32 ra = FindMacro(a);
+  const u32 rb = FindMacro(b);
+  for (u32 i = 0; i < kMacroTextSize; ++i) {
+    const u8 t = Load8(ra + kMacroTextField + i);
+    Store8(ra + kMacroTextField + i, Load8(rb + kMacroTextField + i));
+    Store8(rb + kMacroTextField + i, t);
+  }
+  const u16 fa = Load16(ra + kMacroFlagsField);
+  const u16 fb = Load16(rb + kMacroFlagsField);
+  Store16(ra + kMacroFlagsField,
+          static_cast<u16>((fb & ~kMacroRunningFlag) | (fa & kMacroRunningFlag)));
+  Store16(rb + kMacroFlagsField,
+          static_cast<u16>((fa & ~kMacroRunningFlag) | (fb & kMacroRunningFlag)));
+  const u32 la = Load32(ra + kMacroStepsField);
+  Store32(ra + kMacroStepsField, Load32(rb + kMacroStepsField));
+  Store32(rb + kMacroStepsField, la);
+  MarkChanged(a);
+  MarkChanged(b);
+}
+
+// Renumbers: a new record for the target takes the source's fields and list.
+bool RenumberMacro(u16 source, u16 target) {
+  if (InsertRecord(kMacroTableOffset, target) == 0) return false;
+  CopyRecordFields(source, target);
+  const u32 from = FindMacro(source);
+  Store32(FindMacro(target) + kMacroStepsField, Load32(from + kMacroStepsField));
+  Store32(from + kMacroStepsField, 0);
+  DeleteRecordRange(kMacroTableOffset, source, source);
+  MarkChanged(source);
+  MarkChanged(target);
+  return true;
 }
 
 }  // namespace
+
+void MacroStepName(u16 code, char out[kMacroStepNameSize]) {
+  char text[16] = {};
+  const u16 plain = code & 0x3fff;
+  if (plain < kFlashEventBase) {
+    std::snprintf(text, sizeof text, "%s", GetKeyName(static_cast<u8>(plain & 0xff)));
+  } else {
+    std::snprintf(text, sizeof text, "M%u", static_cast<unsigned>((plain & 0xff) + 1));
+  }
+  const std::size_t length = std::strlen(text);
+  for (u32 i = 0; i < kMacroStepNameSize; ++i) out[i] = i < length ? text[i] : ' ';
+}
 
 void InitMacros(int mode) {
   if (mode == 0 || mode == 1) CreateObjectTable(kMacroTableOffset, kMacroRecordSize);
@@ -64,29 +208,196 @@ void InitMacros(int mode) {
   }
 }
 
-bool MacroExists(u16 number) { return number != 0 && FindMacro(number) != 0; }
+bool MacroExists(u16 number) { return FindMacro(number) != 0; }
+
+u32 MacroKeyCount(u16 number) {
+  const BlockHandle list = StepList(number);
+  return list == 0 ? 0 : StepCount(list);
+}
+
+bool StoreMacro(u16 number) {
+  if (number == 0 || number > kRecordNumberTop) return false;
+  const BlockHandle list = HeapAlloc(kHeap, 2);
+  if (list == 0) return false;
+  Store16(BlockAddress(list), kMacroStepsEnd);
+  const u32 macro = InsertRecord(kMacroTableOffset, number);
+  if (macro == 0) {
+    HeapFree(kHeap, list);
+    return false;
+  }
+  Store32(macro + kMacroStepsField, list);
+  MarkShowModified();
+  MarkChanged(number);
+  PostMacroUpdate();
+  return true;
+}
+
+bool RecordMacroKey(u16 number, u16 code, bool pressed) {
+  code &= 0x3fff;
+  const BlockHandle list = StepList(number);
+  if (list == 0) return false;
+  const u32 count = StepCount(list);
+  if (!pressed && count != 0) {
+    const u32 last = BlockAddress(list) + (count - 1) * kMacroStepSize;
+    const u16 lastCode = Load16(last);
+    if (lastCode != kMacroMouseStep && (lastCode & kMacroPressOnly) &&
+        (lastCode & 0x3fff) == code) {
+      Store16(last, static_cast<u16>(lastCode & ~kMacroPressOnly));
+      MarkShowModified();
+      MarkChanged(number);
+      PostMacroUpdate();
+      return true;
+    }
+  }
+  const u32 step = OpenStep(number, count);
+  if (step == 0) return false;
+  WriteKeyStep(step, static_cast<u16>(code | (pressed ? kMacroPressOnly : kMacroReleaseOnly)));
+  MarkChanged(number);
+  PostMacroUpdate();
+  return true;
+}
+
+bool RecordMacroMouse(u16 number, u8 column, u8 row, u8 buttons) {
+  const u32 step = OpenStep(number, MacroKeyCount(number));
+  if (step == 0) return false;
+  Store16(step, kMacroMouseStep);
+  Store8(step + kMacroMouseColumnField, column);
+  Store8(step + kMacroMouseRowField, row);
+  Store8(step + kMacroMouseButtonsField, buttons);
+  MarkChanged(number);
+  PostMacroUpdate();
+  return true;
+}
+
+bool InsertMacroKey(u16 number, u32 index, u16 code, u8 mode) {
+  code &= 0x3fff;
+  const u32 step = OpenStep(number, index);
+  if (step == 0) return false;
+  const u16 bits = mode == kInsertReleaseOnly ? kMacroReleaseOnly
+                   : mode == kInsertPressOnly ? kMacroPressOnly
+                                              : 0;
+  WriteKeyStep(step, static_cast<u16>(code | bits));
+  MarkChanged(number);
+  PostMacroUpdate();
+  return true;
+}
+
+void DeleteMacroKey(u16 number, u32 index) {
+  const BlockHandle list = StepList(number);
+  if (list == 0) return;
+  const u32 count = StepCount(list);
+  if (index >= count) return;
+  u8* bytes = ArenaPtr(BlockAddress(list));
+  std::memmove(bytes + index * kMacroStepSize, bytes + (index + 1) * kMacroStepSize,
+               (count - index - 1) * kMacroStepSize);
+  Store16(BlockAddress(list) + (count - 1) * kMacroStepSize, kMacroStepsEnd);
+  HeapResize(kHeap, list, (count - 1) * kMacroStepSize + 2);
+  MarkShowModified();
+  MarkChanged(number);
+  PostMacroUpdate();
+}
+
+void DeleteMacros(u16 first, u16 last) {
+  if (first == 0) {
+    first = 1;
+    last = kEndMarkKey - 1;
+  }
+  // Numbers are gathered first: each deletion moves the table.
+  for (;;) {
+    const u32 record = FindRecord(kMacroTableOffset, kFindAtOrAbove, first);
+    if (record == 0 || IsEndMark(record)) break;
+    const u16 number = RecordKey(record);
+    if (number > last) break;
+    DeleteOneMacro(number);
+  }
+  PostMacroUpdate();
+}
+
+bool CopyMacro(u16 source, u16 target) {
+  const BlockHandle from = StepList(source);
+  if (from == 0 || target == 0 || target > kRecordNumberTop) return false;
+  if (source == target) return true;
+  const u32 size = BlockSize(from);
+  if (MacroExists(target)) {
+    const BlockHandle to = StepList(target);
+    if (to == 0) return false;
+    const u32 old = BlockSize(to);
+    if (size > old && !HeapReserve(kHeap, size - old)) {
+      ReportHeapFull();
+      return false;
+    }
+    if (!HeapResize(kHeap, to, size)) return false;
+    std::memmove(ArenaPtr(BlockAddress(to)), ArenaPtr(BlockAddress(from)), size);
+  } else {
+    const BlockHandle to = HeapAlloc(kHeap, size);
+    if (to == 0) return false;
+    std::memcpy(ArenaPtr(BlockAddress(to)), ArenaPtr(BlockAddress(from)), size);
+    const u32 macro = InsertRecord(kMacroTableOffset, target);
+    if (macro == 0) {
+      HeapFree(kHeap, to);
+      return false;
+    }
+    Store32(macro + kMacroStepsField, to);
+  }
+  CopyRecordFields(source, target);
+  SetTableCurrent(kMacroTableOffset, target);
+  MarkShowModified();
+  MarkChanged(target);
+  PostMacroUpdate();
+  return true;
+}
+
+bool CopyMacroRange(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return true;
+  const u32 span = plan.last - plan.first;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    const u16 source = static_cast<u16>(plan.first + offset);
+    if (!MacroExists(source)) continue;
+    if (!CopyMacro(source, static_cast<u16>(plan.target + offset))) return false;
+  }
+  return true;
+}
+
+void MoveMacros(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return;
+  const u32 span = plan.last - plan.first;
+  for (u32 offset = 0; offset <= span; ++offset) {
+    const u16 source = static_cast<u16>(plan.first + offset);
+    const u16 to = static_cast<u16>(plan.target + offset);
+    if (!MacroExists(source)) continue;
+    if (MacroExists(to)) {
+      SwapMacros(source, to);
+    } else if (!RenumberMacro(source, to)) {
+      break;
+    }
+  }
+  MarkShowModified();
+  PostMacroUpdate();
+}
 
 void RunMacro(u16 number) {
-  if (!DrainInput()) return;
+  if (!DrainInput(false)) return;
   const u32 macro = FindMacro(number);
   if (macro == 0 || (Load16(macro + kMacroFlagsField) & kMacroRunningFlag)) return;
-  SetRunning(number, true);
+  if (g_MacroPlayback.depth >= kMaxMacroNesting) return;
+  Store16(macro + kMacroFlagsField,
+          static_cast<u16>(Load16(macro + kMacroFlagsField) | kMacroRunningFlag));
 
-  // The step list moves with every heap change a replayed command makes, so each step is
-  // found again by the macro's number and the step's index.
-  for (u32 index = 0;; ++index) {
-    const u32 record = FindMacro(number);
-    if (record == 0) return;  // deleted by its own commands
-    const BlockHandle list = Load32(record + kMacroStepsField);
-    if (list == 0) break;
-    const u32 offset = index * kMacroStepSize;
-    if (offset + 2 > BlockSize(list)) break;
-    const u32 step = BlockAddress(list) + offset;
-    if (Load16(step) == kMacroStepsEnd || offset + kMacroStepSize > BlockSize(list)) break;
-    PostStep(step);
-    if (!DrainInput()) break;
+  const u32 level = g_MacroPlayback.depth++;
+  g_MacroPlayback.active[level] = MacroPlaybackRecord{number, 0, 0};
+  for (;;) {
+    MacroPlaybackRecord& me = g_MacroPlayback.active[level];
+    if (me.changed || !PostStep(number, me.nextStep)) break;
+    ++me.nextStep;
+    if (!DrainInput(true)) break;
   }
-  SetRunning(number, false);
+  g_MacroPlayback.depth = level;
+  ClearRunning(number);
 }
+
+void ResetMacroPlayback() { g_MacroPlayback = MacroPlaybackState{}; }
 
 }  // namespace zn

@@ -1,40 +1,111 @@
-// The screen manager: which screen text screen 1 shows, and the per-screen hooks.
+// The screen manager: which screen text screen 1 shows, the live key table the dispatcher
+// calls, and the per-screen hooks.
+//
+// Every change of screen rebuilds the live key table from the defaults and resets the
+// hooks before the new screen's init routine runs, so a screen overrides only the keys and
+// hooks it needs and never inherits another screen's.
 #pragma once
 
+#include <array>
+
+#include "command/key_handlers.h"
 #include "platform/bytes.h"
+#include "screens/screen_services.h"
 
 namespace zn {
 
 using HookRoutine = void (*)();
+using DigitHookRoutine = void (*)(u8 digit);
+using WheelHookRoutine = void (*)(i16 turns);
+using ScreenInitRoutine = void (*)(i16 parameter);
+// A draw routine gets the redraw bits; most screens redraw everything whatever they are.
+using ScreenDrawRoutine = void (*)(u8 redrawBits);
 
-// Per-screen hooks; SetScreen resets them before the screen's init installs its own.
+// Per-screen hooks; SetScreen puts the defaults back before the screen's init installs its
+// own.
 struct ScreenHooks {
+  DigitHookRoutine DigitHook = TypeDigit;
+  WheelHookRoutine WheelHook1 = TurnWheel1;
+  WheelHookRoutine WheelHook2 = TurnWheel2;
+  WheelHookRoutine WheelHook3 = TurnWheel3;
   HookRoutine MouseHook = nullptr;
   HookRoutine PopupMouseHook = nullptr;
+  InfoLineProvider InfoLine = DefaultInfoLine;
 };
 extern ScreenHooks g_ScreenHooks;
 
 inline constexpr u8 kScreenCount = 60;
+// SetScreen's "go back" screen number (any number from 60 up).
+inline constexpr i16 kBackScreen = 60;
+// The init parameter that re-activates a screen with its own state kept.
+inline constexpr i16 kReactivateScreen = -1;
+
+inline constexpr u8 kMastersBaseScreen = 0;
+inline constexpr u8 kPartsBaseScreen = 1;
+inline constexpr u8 kCueListScreen = 17;
+inline constexpr u8 kEffectStepsScreen = 22;
+inline constexpr u8 kPageEditScreen = 23;
+inline constexpr u8 kMainMenuScreen = 32;
+inline constexpr u8 kPatchScreen = 33;
+inline constexpr u8 kDevicesScreen = 39;
+inline constexpr u8 kExtSoundScreen = 41;
+inline constexpr u8 kTimeCodeScreen = 42;
+inline constexpr u8 kSetupScreen = 43;
+inline constexpr u8 kDmxInTestScreen = 45;
+inline constexpr u8 kDmxOutTestScreen = 46;
+inline constexpr u8 kHelpScreen = 47;
+inline constexpr u8 kFixturesPatchScreen = 48;
+inline constexpr u8 kShowInfoScreen = 49;
+inline constexpr u8 kToolsScreen = 53;
+inline constexpr u8 kFileToolsScreen = 54;
+inline constexpr u8 kNodeConfigScreen = 55;
+inline constexpr u8 kEthernetScreen = 57;
+inline constexpr u8 kUserPageScreen = 59;
+
+struct ScreenTableEntry {
+  ScreenInitRoutine init;  // may be none
+  ScreenDrawRoutine draw;  // may be none
+  u32 followFixture;       // a fixture typed by number also becomes the focus fixture
+};
+// The routines of every screen as built, and the table SetScreen and the redraw use
+// (ResetScreens copies the first into the second; a test may put its own routines in).
+using ScreenTableRows = std::array<ScreenTableEntry, kScreenCount>;
+extern const ScreenTableRows DefaultScreenTable;
+extern ScreenTableRows ScreenTable;
+
+// The key slots every screen starts from, and the live copy the dispatcher calls.
+extern const KeyHandler DefaultKeyTable[kKeySlotCount];
+extern KeyHandler KeyHandlerTable[kKeySlotCount];
 
 struct ScreenState {
   u8 CurrentScreen = 0;
-  u8 BackScreen = 0;
+  u8 BackScreen = 0;  // the last base screen (0 or 1) shown, with its parameter
   i16 BackParameter = 0;
+  u8 ScreenBeforeHelp = 0;
 };
 extern ScreenState g_Screens;
 
+// The command line as it was when help was opened, put back when help is left.
+extern u8 HelpSavedCommandLine[kCommandLineSize];
+
 // Where the monitor's mouse pointer is and which buttons are held.
 struct MouseState {
-  u8 column = 0;
-  u8 row = 0;
+  u8 column = 0;  // 0..79
+  u8 row = 0;     // 0..35
   u8 buttons = 0;
   u8 pointerShown = 0;
 };
 extern MouseState g_Mouse;
 
-// Changes the screen shown on text screen 1: -1 re-activates the current screen, 60 and
-// above goes back to the last base screen.
+// The current screen, always a valid table index.
+u8 CurrentScreen();
+
+// Opens screen 0..59 with its init parameter; 60 and above goes back (from help to the
+// screen before it, otherwise to the last base screen). A refused leave check of the
+// current screen changes nothing. -1 as the screen re-opens the current one.
 void SetScreen(i16 screen, i16 parameter);
+// Key handler: a press goes back.
+void BackKey(u8 value);
 
 void ResetScreens();
 

@@ -61,4 +61,9 @@ void ResetCrossfaderState() {
   CrossfaderWheelMode = 0;
 }
 
+u8 CrossfadersTick(u8) { return 0; }
+void MoveCrossfaderFader(u8, u8, u8) {}
+void CrossfaderGoLearn(u8, u8, u8) {}
+void MoveSxFader(u8) {}
+
 }  // namespace zn

@@ -76,4 +76,12 @@ extern u8 CrossfaderWheelMode;
 // Program-start state of the crossfaders' globals.
 void ResetCrossfaderState();
 
+// The tick and the fader entry points of the crossfaders (fader 1 X1, 2 X2). Nothing until
+// the crossfaders play; the tick returns what changed, 0 until then.
+u8 CrossfadersTick(u8 ticks);
+void MoveCrossfaderFader(u8 x, u8 fader, u8 value);
+// A fader move while time learning takes the crossfader's fade time.
+void CrossfaderGoLearn(u8 x, u8 fader, u8 value);
+void MoveSxFader(u8 value);
+
 }  // namespace zn

@@ -12,4 +12,6 @@ void InitEditor() {
   PostEventSet(UpdateQueue, kEditorUpdateEvent, 0);
 }
 
+u8 EditorFadesTick(u8) { return 0; }
+
 }  // namespace zn

@@ -49,4 +49,19 @@ void ResetMasters(int mode) {
   // with the master assignments.
 }
 
+u8 MastersTick(u8) { return 0; }
+void MoveMasterFader(u8, u8) {}
+void TouchMaster(u8) {}
+void ToggleMasterGo(u8) {}
+void SetMasterFlash(u8, u8) {}
+void StepEffectMaster(u8) {}
+void GotoEffectStep(u8, u16) {}
+void GoEffectMaster(u8, u8) {}
+void ResetMasterRate(u8) {}
+u16 MasterEffectNumber(u8) { return 0; }
+void SetEffectStepTime(u16, u16) {}
+bool GotoCueListMasterCue(u8, u16) { return true; }
+void BackCueListMaster(u8) {}
+void GoCueListMaster(u8) {}
+
 }  // namespace zn

@@ -55,4 +55,26 @@ inline constexpr u32 kOptionPendingPage = kPlaybackOptionsOffset + 10;  // u16
 
 inline constexpr u16 kTouchOrderEnd = 0xFFFF;
 
+// The tick and the flash-key and fader entry points of the masters. They do nothing until
+// the playbacks run; the tick returns the bit set of what changed (bit 1 the output, bit 2
+// the state shown), 0 until then.
+u8 MastersTick(u8 ticks);
+void MoveMasterFader(u8 master, u8 value);
+void TouchMaster(u8 master);
+void ToggleMasterGo(u8 master);
+void SetMasterFlash(u8 master, u8 value);
+void StepEffectMaster(u8 master);
+void GotoEffectStep(u8 master, u16 step);
+// step 255: go from the effect's current step.
+void GoEffectMaster(u8 master, u8 step);
+void ResetMasterRate(u8 master);
+// The effect a master of an effect kind plays, 0 none.
+u16 MasterEffectNumber(u8 master);
+// The learned step time (tenths) into the stored effect.
+void SetEffectStepTime(u16 effect, u16 tenths);
+// cue in tenths, 0xFFFF the next cue; false when the cue list master refuses.
+bool GotoCueListMasterCue(u8 master, u16 cue);
+void BackCueListMaster(u8 master);
+void GoCueListMaster(u8 master);
+
 }  // namespace zn

@@ -31,4 +31,6 @@ void ResetOutputState() {
   ScrollerHoldActive = 0;
 }
 
+void DispatchOutputEvent(u16, u8) {}
+
 }  // namespace zn

@@ -77,4 +77,8 @@ void ClearControlOverrides();
 // Program-start state of the globals above (the work areas are cleared with the arena).
 void ResetOutputState();
 
+// The output events 0x0b00 (rebuild the mix), 0x0b01 (apply shapes, grand master, channel
+// test) and 0x0b02 (build and publish the DMX frame). Nothing until the pipeline is built.
+void DispatchOutputEvent(u16 code, u8 value);
+
 }  // namespace zn

@@ -27,4 +27,6 @@ void ResetShapeRuntime() {
   std::memset(ShapeRowStateShadow, 0, sizeof ShapeRowStateShadow);
 }
 
+u8 AdvanceShapeRows(u8) { return 0; }
+
 }  // namespace zn

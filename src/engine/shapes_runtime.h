@@ -35,4 +35,8 @@ extern u8 ShapeRowStateShadow[kShapeRowStateTableSize];
 // Program-start state: no row, nothing kept.
 void ResetShapeRuntime();
 
+// Advances every running shape row; non-zero when a shape moved (the output then applies
+// the shapes again). Nothing runs until the shape generator is built.
+u8 AdvanceShapeRows(u8 ticks);
+
 }  // namespace zn

@@ -1,6 +1,7 @@
 #include "engine/time_code.h"
 
 #include "core/heap.h"
+#include "frontend/frontend_services.h"
 
 namespace zn {
 
@@ -22,5 +23,7 @@ void InitTimeCode() {
 }
 
 void ResetTimeCodeRun() { TimeCodeRun = TimeCodeRunState{}; }
+
+void TimeCodeTick(u8 ticks) { ClockTick(ticks); }
 
 }  // namespace zn

@@ -45,4 +45,8 @@ extern TimeCodeRunState TimeCodeRun;
 
 void ResetTimeCodeRun();
 
+// The time code's tick: the PC clock first (ClockTick), then the time code source and its
+// events (not built yet).
+void TimeCodeTick(u8 ticks);
+
 }  // namespace zn

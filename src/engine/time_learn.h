@@ -19,4 +19,9 @@ inline constexpr u8 kTimeLearnLed = 24;
 // Program-start state.
 void ResetTimeLearn();
 
+// Ticks since the learned playback started; above 40,018 the learning is cancelled.
+extern u16 TimeLearnCounter;
+// Ends time learning without storing anything.
+void CancelTimeLearn();
+
 }  // namespace zn

@@ -64,11 +64,7 @@ u16 PanelStartupAnswer() {
   return g_ContinueAnswer.load() ? kPanelAnswerContinue : kPanelAnswerFresh;
 }
 
-void ServePanelLink() {}
-
-void SendFaderMessage(u8, u8) {}
-void SendPanelKeyMessage(u8, u8) {}
-void SendEncoderMessage(u8, i8) {}
+// ServePanelLink and the panel's control messages live in panel_side.cpp.
 
 void ShowExitMessage(const char* text) {
   if (text != nullptr && text[0] != '\0') {

@@ -198,7 +198,7 @@ TEST_F(ConsoleSettingsTest, AFullResetGivesEveryDefaultAndKeepsTheRest) {
       // Key LEDs all off with the brightness at 50.
       {0x582, 4, 0},
       {0x586, 4, 0},
-      {0x58a, 4, 0x00320000},
+      {0x58a, 4, 0x00003200},
       {0x58e, 4, 0},
       // Not settings with defaults: kept as they were.
       {0x5be, 1, 0xa5},

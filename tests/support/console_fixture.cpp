@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "command/command_state.h"
+#include "command/key_handlers.h"
 #include "core/beeper.h"
 #include "core/console_main.h"
 #include "core/dispatcher.h"
@@ -11,6 +12,8 @@
 #include "core/fixture_types.h"
 #include "core/heap.h"
 #include "core/hot_spots.h"
+#include "core/input_fields.h"
+#include "core/macros.h"
 #include "core/messages.h"
 #include "core/modal.h"
 #include "core/panel_link.h"
@@ -18,6 +21,7 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/output.h"
 #include "engine/patch.h"
@@ -25,6 +29,7 @@
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
 #include "frontend/frontend_services.h"
+#include "frontend/panel_side.h"
 #include "library/library_services.h"
 #include "network/network.h"
 #include "platform/paths.h"
@@ -65,6 +70,14 @@ void ConsoleFixture::ResetProcessState() {
   ResetMessages();
   ResetBeeper();
   ResetScreens();
+  ResetDispatcher();
+  ResetKeyStates();
+  ResetTextScreens();
+  ResetHotSpots();
+  ResetInputFields();
+  ResetMacroPlayback();
+  ResetPanelSide();
+  g_TickObserver = nullptr;
   ResetConsoleRun();
   ResetPanelStartup();
   ResetFixtureTypeCache();
@@ -91,6 +104,10 @@ void ConsoleFixture::ResetProcessState() {
 }
 
 void ConsoleFixture::StartConsole(bool continueShow) {
+  // The program installs its message files into the working folder on first start; a
+  // start without them would end in the fatal exit.
+  const char* data = std::getenv("ZN_TEST_DATA");
+  if (data != nullptr) InstallMessageFiles(data);
   g_ContinueAnswer = continueShow;
   ConsoleStartup();
 }
@@ -121,6 +138,75 @@ void ConsoleFixture::AdvanceTicks(unsigned ticks) {
   clock_.Advance(u64{ticks} * 50'000);
   Step();
   RunUntilIdle();
+}
+
+namespace {
+
+u16 KeyCodeOf(const char* name) {
+  const int key = FindKeyByName(name);
+  EXPECT_GE(key, 0) << "no key named " << name;
+  return static_cast<u16>(key < 0 ? 0 : key);
+}
+
+}  // namespace
+
+void ConsoleFixture::PressKey(u8 key, u16 marks) {
+  PostInput(static_cast<u16>(kKeyEventBase + key + marks), 1);
+  RunUntilIdle();
+}
+void ConsoleFixture::ReleaseKey(u8 key, u16 marks) {
+  PostInput(static_cast<u16>(kKeyEventBase + key + marks), 0);
+  RunUntilIdle();
+}
+void ConsoleFixture::TapKey(u8 key, u16 marks) {
+  PressKey(key, marks);
+  ReleaseKey(key, marks);
+}
+void ConsoleFixture::PressKey(const char* name) { PressKey(static_cast<u8>(KeyCodeOf(name))); }
+void ConsoleFixture::ReleaseKey(const char* name) { ReleaseKey(static_cast<u8>(KeyCodeOf(name))); }
+void ConsoleFixture::TapKey(const char* name) { TapKey(static_cast<u8>(KeyCodeOf(name))); }
+
+void ConsoleFixture::TypePcChar(char c, u8 modifiers) {
+  PostInput(static_cast<u16>(kPcCharEvent | modifiers), static_cast<u8>(c));
+  RunUntilIdle();
+}
+void ConsoleFixture::TypePcText(const char* text, u8 modifiers) {
+  for (const char* p = text; *p != 0; ++p) TypePcChar(*p, modifiers);
+}
+void ConsoleFixture::TypePcControl(u8 c, u8 modifiers) {
+  PostInput(static_cast<u16>(kPcControlEvent | modifiers), c);
+  RunUntilIdle();
+}
+void ConsoleFixture::TypePcScan(u8 scanCode, u8 modifiers) {
+  PostInput(static_cast<u16>(kPcScanEvent | modifiers), scanCode);
+  RunUntilIdle();
+}
+void ConsoleFixture::PcModifiers(u8 modifiers) {
+  PostInput(static_cast<u16>(kPcScanEvent | modifiers), 0);
+  RunUntilIdle();
+}
+
+void ConsoleFixture::MoveMouse(u8 column, u8 row) {
+  PostInput(kMouseColumnEvent, column);
+  PostInput(kMouseRowEvent, row);
+  RunUntilIdle();
+}
+void ConsoleFixture::MouseButtons(u8 buttons) {
+  PostInput(kMouseButtonEvent, buttons);
+  RunUntilIdle();
+}
+
+std::string ConsoleFixture::ScreenRow(u8 textScreen, u32 row) {
+  if (textScreen < 1 || textScreen > kTextScreenCount) return {};
+  return TextRowChars(static_cast<u8>(textScreen - 1), row);
+}
+std::string ConsoleFixture::ScreenAttrs(u8 textScreen, u32 row) {
+  if (textScreen < 1 || textScreen > kTextScreenCount) return {};
+  return TextRowAttrs(static_cast<u8>(textScreen - 1), row);
+}
+u8 ConsoleFixture::ScreenAttr(u8 textScreen, u32 row, u32 column) {
+  const std::string attrs = ScreenAttrs(textScreen, row);
+  return column < attrs.size() ? static_cast<u8>(attrs[column]) : 0;
 }
 
 }  // namespace zn::test

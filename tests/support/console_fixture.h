@@ -38,6 +38,31 @@ class ConsoleFixture : public ::testing::Test {
   int RunUntilIdle(int limit = 100'000);
   // Advances the virtual clock by whole 50 ms ticks, then runs until idle.
   void AdvanceTicks(unsigned ticks);
+  // Console keys by number (or by their name on the key caps, e.g. "ENTER", "CUE"): each
+  // posts the key event as the panel does and runs until idle. Tap presses and releases.
+  void PressKey(u8 key, u16 marks = 0);
+  void ReleaseKey(u8 key, u16 marks = 0);
+  void TapKey(u8 key, u16 marks = 0);
+  void PressKey(const char* name);
+  void ReleaseKey(const char* name);
+  void TapKey(const char* name);
+  // PC keys as the window thread posts them (modifiers: 0x08 Shift, 0x10 Caps Lock held,
+  // 0x20 Ctrl), each followed by running until idle. PcModifiers posts the modifier change
+  // event (a scan code event of value 0 with the new modifier bits).
+  void TypePcChar(char c, u8 modifiers = 0);
+  void TypePcText(const char* text, u8 modifiers = 0);
+  void TypePcControl(u8 c, u8 modifiers = 0);
+  void TypePcScan(u8 scanCode, u8 modifiers = 0);
+  void PcModifiers(u8 modifiers);
+  // The monitor mouse: pointer cell and buttons (bit 0 left), then run until idle.
+  void MoveMouse(u8 column, u8 row);
+  void MouseButtons(u8 buttons);
+  // A text screen row (text screen 1..4, row 0..36) as its 80 characters or its 80
+  // attribute bytes; an empty string for a bad screen or row.
+  static std::string ScreenRow(u8 textScreen, u32 row);
+  static std::string ScreenAttrs(u8 textScreen, u32 row);
+  static u8 ScreenAttr(u8 textScreen, u32 row, u32 column);
+
   // Events dispatched since the last ClearDispatched, in order.
   const std::vector<Event>& Dispatched() const { return dispatched_; }
   void ClearDispatched() { dispatched_.clear(); }

@@ -1,0 +1,221 @@
+// The console keys: their numbers and names, the handler of every key slot, the default
+// screen hooks, and the command line entry points that the core calls.
+//
+// A key handler takes the key value: 0 released, 1 pressed, 2 pressed again within 10
+// ticks of the previous press of the same key. A handler that acts on press acts for 1
+// and 2 and tests value > 1 for its second-level meaning.
+//
+// The commands the keys build are not part of this build yet: every handler and command
+// line entry point here does nothing until then, except where noted. The screen manager's
+// DefaultKeyTable binds them to the key slots.
+#pragma once
+
+#include "command/key_names.h"
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Key numbers 0..113; 0..103 have a handler slot.
+inline constexpr u8 kKeyCodeCount = 114;
+inline constexpr u8 kKeySlotCount = 104;
+
+inline constexpr u8 kKeyDigit0 = 0;
+inline constexpr u8 kKeyC = 10;
+inline constexpr u8 kKeyPoint = 11;
+inline constexpr u8 kKeyBank1 = 12;  // 12..21: bank buttons 1B..0B
+inline constexpr u8 kKeySm = 22;
+inline constexpr u8 kKeyFlashMode = 23;
+inline constexpr u8 kKeyLoad = 24;
+inline constexpr u8 kKeyPrio = 25;
+inline constexpr u8 kKeyStep = 26;
+inline constexpr u8 kKeyPauseBack = 27;
+inline constexpr u8 kKeyHelp = 28;
+inline constexpr u8 kKeyUserPage = 29;
+inline constexpr u8 kKeyMacro = 34;
+inline constexpr u8 kKeyCall = 42;
+inline constexpr u8 kKeyMenu = 57;
+inline constexpr u8 kKeyInsert = 59;
+inline constexpr u8 kKeyExit = 60;
+inline constexpr u8 kKeyDelete = 62;
+inline constexpr u8 kKeyUp = 63;
+inline constexpr u8 kKeyLeft = 64;
+inline constexpr u8 kKeyEnter = 65;
+inline constexpr u8 kKeyRight = 66;
+inline constexpr u8 kKeyDown = 67;
+inline constexpr u8 kKeyRec = 52;
+inline constexpr u8 kKeyMouse = 83;
+inline constexpr u8 kKeyTrackball = 84;
+inline constexpr u8 kKeyPopupForward = 98;
+inline constexpr u8 kKeyPopupBack = 99;
+inline constexpr u8 kKeyBankPageBack = 100;
+inline constexpr u8 kKeyBankPageForward = 101;
+
+using KeyHandler = void (*)(u8 value);
+
+// The key names in the console's character set (0x01 a down arrow, 0x02 an up arrow);
+// keys 95..97 have none. Codes 98..113 double as the names of the analog inputs (98 + input)
+// and of the rotary controls (106 + wheel).
+extern const char* const KeyNames[kKeyCodeCount];
+// The code whose name is `name` (compared exactly), -1 when none.
+int FindKeyByName(const char* name);
+
+// The last value given to the keys that record their state: PRIO, STEP, PAUSE-B, CALL,
+// ENTER, DELETE, LOAD, and the WHEEL key's held flag. The flash keys read PRIO, STEP and
+// PAUSE-B.
+struct KeyStatesRecord {
+  u8 prio = 0;
+  u8 step = 0;
+  u8 pauseBack = 0;
+  u8 call = 0;
+  u8 enter = 0;
+  u8 del = 0;
+  u8 load = 0;
+  u8 wheelHeld = 0;
+};
+extern KeyStatesRecord KeyStates;
+
+// The default handlers, by slot.
+void DigitKey0(u8 value);
+void DigitKey1(u8 value);
+void DigitKey2(u8 value);
+void DigitKey3(u8 value);
+void DigitKey4(u8 value);
+void DigitKey5(u8 value);
+void DigitKey6(u8 value);
+void DigitKey7(u8 value);
+void DigitKey8(u8 value);
+void DigitKey9(u8 value);
+void CKey(u8 value);       // 10
+void PointKey(u8 value);   // 11
+void BankKey1(u8 value);   // 12
+void BankKey2(u8 value);   // 13
+void BankKey3(u8 value);   // 14
+void BankKey4(u8 value);   // 15
+void BankKey5(u8 value);   // 16
+void BankKey6(u8 value);   // 17
+void BankKey7(u8 value);   // 18
+void BankKey8(u8 value);   // 19
+void BankKey9(u8 value);   // 20
+void BankKey10(u8 value);  // 21
+void SmKey(u8 value);      // 22
+void FlashModeKey(u8 value);
+void LoadKey(u8 value);
+void PrioKey(u8 value);       // records its value
+void StepKey(u8 value);       // records its value
+void PauseBackKey(u8 value);  // records its value
+void HelpKey(u8 value);
+void UserPageKey(u8 value);
+void EditPlusKey(u8 value);  // 30
+void BlindKey(u8 value);
+void ModifyKey(u8 value);
+void ExamKey(u8 value);
+void MacroKey(u8 value);
+void EffectKey(u8 value);
+void PageKey(u8 value);
+void LearnTimeKey(u8 value);
+void PartKey(u8 value);
+void ParamKey(u8 value);
+void TestKey(u8 value);  // 40
+void InvertKey(u8 value);
+void CallKey(u8 value);
+void NextKey(u8 value);
+void PrevKey(u8 value);
+void ReleaseKey(u8 value);
+void FixtureKey(u8 value);
+void ExceptKey(u8 value);
+void OptionsKey(u8 value);
+void ChannelKey(u8 value);
+void ThruKey(u8 value);  // 50
+void AtKey(u8 value);
+void RecKey(u8 value);
+void RstKey(u8 value);
+void CueKey(u8 value);
+void GroupKey(u8 value);
+void HomeKey(u8 value);
+void MenuKey(u8 value);
+void CopyKey(u8 value);
+void ExitKey(u8 value);  // 60
+void RescueKey(u8 value);
+void DeleteKey(u8 value);
+void EnterKey(u8 value);  // 65
+void PosKey(u8 value);    // 68
+void ColKey(u8 value);
+void GobKey(u8 value);  // 70
+void DimKey(u8 value);
+void XtraKey(u8 value);
+void BeamKey(u8 value);
+void ShapeKey(u8 value);
+void StepUpKey(u8 value);
+void StepDownKey(u8 value);
+void EndJumpKey(u8 value);
+void RateKey(u8 value);
+void AssignKey(u8 value);
+void FineKey(u8 value);  // 80
+void WheelKey(u8 value);
+void FanOutKey(u8 value);
+void TrackballKey(u8 value);  // 84
+void FlipKey(u8 value);
+void SxKey(u8 value);
+void BlackoutKey(u8 value);
+void GoKey(u8 value);
+void PlaybackKey(u8 value);     // PSbACK
+void WheelParamKey1(u8 value);  // 90
+void WheelParamKey2(u8 value);
+void WheelParamKey3(u8 value);
+void MonitorKey(u8 value);    // RmONITOR
+void BanksKey(u8 value);      // RbANKS
+void ExtInputKey1(u8 value);  // 95
+void ExtInputKey2(u8 value);
+void ExtInputKey3(u8 value);
+void PopupForwardKey(u8 value);  // 98
+void PopupBackKey(u8 value);
+void BankPageBackKey(u8 value);  // 100
+void BankPageForwardKey(u8 value);
+void PrevParamKey(u8 value);
+void NextParamKey(u8 value);  // 103
+
+// The default screen hooks that SetScreen installs.
+void TypeDigit(u8 digit);
+void TurnWheel1(i16 turns);
+void TurnWheel2(i16 turns);
+void TurnWheel3(i16 turns);
+
+// Dispatches a press of ENTER as the panel would.
+void PressEnterKey();
+
+// The command line entry points the core calls (the command line is built with the
+// commands; until then the line stays empty).
+inline constexpr u32 kCommandLineSize = 2'016;
+void ResetCommandLine();
+void DeleteLastToken();
+void AppendTokenValue(u16 token, i16 value);
+void SelectPopupFromCommandLine();
+void ExecuteCommandLine();
+// 1 when something is typed in the current command.
+u8 CommandTyped();
+// The last token of the line, 0 when the line is empty.
+u16 LastCommandToken();
+// The class bits of a token (0x04 the LOAD family).
+u8 TokenClass(u16 token);
+// Reads the number typed in the current command: false when none; `tenths` gets the
+// number in tenths.
+bool ReadNumberToken(u16& tenths);
+void FinishCommand();
+// The whole line as bytes, for the help screen's save and restore.
+void CopyCommandLineOut(u8* to);
+void CopyCommandLineIn(const u8* from);
+
+// What the command line band shows: the CommandToken a bare number addresses (0x0B
+// channels, 0x56 fixtures, 0x37 cues, 0x38 groups), whether NEXT and PREV step within the
+// selection, and the line's tokens as text (returns the length, at most size - 1).
+u16 NumberObjectToken();
+u8 StepWithinSelectionSet();
+u32 CommandLineText(char* out, u32 size);
+// 1 while an option pop-up is open; draws it over text screen 1.
+u8 OptionPopupOpen();
+void DrawOptionPopup();
+
+// Program-start state of the keys.
+void ResetKeyStates();
+
+}  // namespace zn

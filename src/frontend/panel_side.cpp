@@ -1,0 +1,193 @@
+#include "frontend/panel_side.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/settings.h"
+#include "frontend/frontend_services.h"
+#include "platform/clock.h"
+
+namespace zn {
+
+PanelSideState g_PanelSide;
+
+namespace {
+
+constexpr u32 kLcdFrameLength = 2 + kLcdChars + kLcdInverseBytes;  // 362
+constexpr u32 kLedFrameLength = 2 + kPanelSideLedBytes;            // 26
+// The window thread waits this long at most for the console to read the ring.
+constexpr int kControlSendAttempts = 10;
+constexpr u32 kControlRetryMs = 5;
+
+void DropFrame() { g_PanelSide.frameLength = 0; }
+
+template <std::size_t N>
+void LoadBytes(const std::atomic<u8> (&from)[N], u8* to) {
+  for (std::size_t i = 0; i < N; ++i) to[i] = from[i].load(std::memory_order_relaxed);
+}
+
+void SendStatus() {
+  u8 data[kStatusFrameData] = {};
+  u8* d = data;
+  LoadBytes(g_PanelSide.analog, d);
+  d += kAnalogInputs;
+  LoadBytes(g_PanelSide.faders, d);
+  d += kPanelFaders;
+  LoadBytes(g_PanelSide.keyBits, d);
+  d += kPanelKeyBitBytes;
+  LoadBytes(g_PanelSide.flashBits, d);
+  // The six bytes of time code input stay 0: this panel has none.
+  WritePanelFrame('e', data, sizeof data);
+}
+
+void SendVersion() {
+  char text[16];
+  std::snprintf(text, sizeof text, "1.00-M%u", static_cast<unsigned>(MasterCount()));
+  WritePanelFrame('v', reinterpret_cast<const u8*>(text), 8);
+}
+
+void AnswerOpenRequest() {
+  const bool fresh = PanelStartupAnswer() == kPanelAnswerFresh;
+  WritePanelFrame(fresh ? 'r' : 'o', nullptr, 0);
+}
+
+void ActOnFrame() {
+  PanelSideState& side = g_PanelSide;
+  const u8* f = side.frame;
+  if (side.frameLength < 2) return;
+  switch (f[1]) {
+    case 'D':
+      if (side.frameLength < kLcdFrameLength) return;
+      for (u32 i = 0; i < kLcdChars; ++i)
+        side.lcdText[i].store(f[2 + i], std::memory_order_relaxed);
+      for (u32 i = 0; i < kLcdInverseBytes; ++i) {
+        side.lcdInverse[i].store(f[2 + kLcdChars + i], std::memory_order_relaxed);
+      }
+      side.lcdFrames.fetch_add(1, std::memory_order_relaxed);
+      break;
+    case 'S':
+      if (side.frameLength < kLedFrameLength) return;
+      for (u32 i = 0; i < kPanelSideLedBytes; ++i) {
+        side.leds[i].store(f[2 + i], std::memory_order_relaxed);
+      }
+      side.ledFrames.fetch_add(1, std::memory_order_relaxed);
+      break;
+    case 'E':
+      SendStatus();
+      break;
+    case 'V':
+      SendVersion();
+      break;
+    case 'O':
+      AnswerOpenRequest();
+      break;
+    default:  // 'C' and every unknown kind
+      break;
+  }
+  DropFrame();
+}
+
+void AppendByte(u8 byte) {
+  PanelSideState& side = g_PanelSide;
+  if (side.frameLength == 0 || side.frameLength >= kPanelSideFrameBuffer) return;
+  side.frame[side.frameLength++] = byte;
+  ActOnFrame();
+}
+
+void TakeByte(u8 byte) {
+  PanelSideState& side = g_PanelSide;
+  if (byte == kPanelFrameStart) {
+    if (!side.escape) {
+      side.escape = 1;
+    } else {
+      side.escape = 0;
+      AppendByte(byte);
+    }
+    return;
+  }
+  if (side.escape) {
+    side.escape = 0;
+    side.frame[0] = kPanelFrameStart;
+    side.frame[1] = byte;
+    side.frameLength = 2;
+    ActOnFrame();
+    return;
+  }
+  AppendByte(byte);
+}
+
+// The window thread's frames; a full ring is given a little time to drain.
+void SendControl(u8 a, u8 b) {
+  const u8 data[2] = {a, b};
+  for (int attempt = 0; attempt < kControlSendAttempts; ++attempt) {
+    if (WritePanelFrame('c', data, sizeof data)) return;
+    SleepMilliseconds(kControlRetryMs);
+  }
+}
+
+void SetBit(std::atomic<u8>* bits, u32 index, bool on) {
+  const u8 mask = static_cast<u8>(1u << (index % 8));
+  if (on) {
+    bits[index / 8].fetch_or(mask, std::memory_order_relaxed);
+  } else {
+    bits[index / 8].fetch_and(static_cast<u8>(~mask), std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+void ServePanelLink() {
+  // Bounded by the ring's size: the console writes on this thread only.
+  for (u32 n = 0; n < kPanelOutRingBytes; ++n) {
+    const int byte = ReadPanelByte();
+    if (byte == kPanelRingEmpty) return;
+    TakeByte(static_cast<u8>(byte));
+  }
+}
+
+void SendFaderMessage(u8 index, u8 value) {
+  if (index >= kAnalogInputs + kPanelFaders) return;
+  std::atomic<u8>& cache =
+      index < kAnalogInputs ? g_PanelSide.analog[index] : g_PanelSide.faders[index - kAnalogInputs];
+  if (cache.exchange(value, std::memory_order_relaxed) == value) return;
+  SendControl(static_cast<u8>(index | 0x80), value);
+}
+
+void SendPanelKeyMessage(u8 key, u8 pressed) {
+  if (key >= kPanelKeyCodeEnd) return;
+  SendControl(static_cast<u8>(0x20 | (key & 0x1f)),
+              static_cast<u8>((key & 0xe0) | (pressed ? 0x02 : 0)));
+  if (key < kFirstFlashKeyCode) {
+    SetBit(g_PanelSide.keyBits, key, pressed != 0);
+  } else {
+    SetBit(g_PanelSide.flashBits, key - kFirstFlashKeyCode, pressed != 0);
+  }
+}
+
+void SendEncoderMessage(u8 index, i8 delta) {
+  if (delta == 0 || index >= kPanelEncoders) return;
+  SendControl(static_cast<u8>(0x10 | index), static_cast<u8>(delta));
+}
+
+u8 PanelLedState(const u8* packed, u32 index) {
+  return static_cast<u8>((packed[index / 4] >> (2 * (index % 4))) & 3u);
+}
+
+void CopyPanelSideLeds(u8* out) { LoadBytes(g_PanelSide.leds, out); }
+
+void ResetPanelSide() {
+  PanelSideState& side = g_PanelSide;
+  side.frameLength = 0;
+  side.escape = 0;
+  for (auto& b : side.lcdText) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.lcdInverse) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.leds) b.store(0, std::memory_order_relaxed);
+  side.lcdFrames.store(0, std::memory_order_relaxed);
+  side.ledFrames.store(0, std::memory_order_relaxed);
+  for (auto& b : side.analog) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.faders) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.keyBits) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.flashBits) b.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace zn

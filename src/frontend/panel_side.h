@@ -1,0 +1,46 @@
+// The panel's side of the front-panel link, as the panel window will drive it: it answers
+// the console's requests, keeps the LCD and LED images the console sends, and turns the
+// panel's controls into control frames.
+//
+// ServePanelLink (frontend_services.h) runs on the console thread; the Send*Message calls
+// run on the window thread. The control caches and the images are bytes read by the other
+// thread without a lock, so each is a relaxed atomic: a torn picture costs one repaint.
+#pragma once
+
+#include <atomic>
+
+#include "core/panel_link.h"
+
+namespace zn {
+
+inline constexpr u32 kPanelSideFrameBuffer = 400;  // the longest frame, 'D', is 362 bytes
+inline constexpr u32 kPanelSideLedBytes = 24;
+
+struct PanelSideState {
+  // Frame assembly (console thread).
+  u8 frame[kPanelSideFrameBuffer] = {};
+  u16 frameLength = 0;  // 0: no frame open
+  u8 escape = 0;
+  // What the console sent.
+  std::atomic<u8> lcdText[kLcdChars] = {};
+  std::atomic<u8> lcdInverse[kLcdInverseBytes] = {};
+  std::atomic<u8> leds[kPanelSideLedBytes] = {};
+  std::atomic<u32> lcdFrames{0};
+  std::atomic<u32> ledFrames{0};
+  // The panel's controls as the status answer reports them (written by the window thread).
+  std::atomic<u8> analog[kAnalogInputs] = {};
+  std::atomic<u8> faders[kPanelFaders] = {};
+  std::atomic<u8> keyBits[kPanelKeyBitBytes] = {};
+  std::atomic<u8> flashBits[kPanelFlashBitBytes] = {};
+};
+extern PanelSideState g_PanelSide;
+
+// The 2-bit state of LED `index` in packed LED bytes.
+u8 PanelLedState(const u8* packed, u32 index);
+// The LED bytes as last received (24 bytes).
+void CopyPanelSideLeds(u8* out);
+
+// Program-start state.
+void ResetPanelSide();
+
+}  // namespace zn
