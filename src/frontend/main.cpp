@@ -3,7 +3,7 @@
 
 int main() {
   std::printf(
-      "ZN console: the show memory, heap, object tables and event queues are built;\n"
-      "the console thread and the windows are not yet part of this build.\n");
+      "ZN console: the console core is built and tested (./scripts/test.sh);\n"
+      "the windows, the command line and the lighting engine are not yet part of this build.\n");
   return 0;
 }
