@@ -29,6 +29,7 @@
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
 #include "frontend/frontend_services.h"
+#include "frontend/input_map.h"
 #include "frontend/panel_side.h"
 #include "library/library_services.h"
 #include "network/network.h"
@@ -77,6 +78,7 @@ void ConsoleFixture::ResetProcessState() {
   ResetInputFields();
   ResetMacroPlayback();
   ResetPanelSide();
+  ResetInputMap();
   g_TickObserver = nullptr;
   ResetConsoleRun();
   ResetPanelStartup();
