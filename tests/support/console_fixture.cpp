@@ -31,6 +31,7 @@
 #include "frontend/frontend_services.h"
 #include "frontend/input_map.h"
 #include "frontend/panel_side.h"
+#include "frontend/window_shots.h"
 #include "library/library_services.h"
 #include "network/network.h"
 #include "platform/paths.h"
@@ -79,6 +80,7 @@ void ConsoleFixture::ResetProcessState() {
   ResetMacroPlayback();
   ResetPanelSide();
   ResetInputMap();
+  ResetWindowShots();
   g_TickObserver = nullptr;
   ResetConsoleRun();
   ResetPanelStartup();
