@@ -111,7 +111,7 @@ void ConsoleFixture::StartConsole(bool continueShow) {
   // The program installs its message files into the working folder on first start; a
   // start without them would end in the fatal exit.
   const char* data = std::getenv("ZN_TEST_DATA");
-  if (data != nullptr) InstallMessageFiles(data);
+  InstallMessageFiles(data != nullptr ? data : ZN_SOURCE_DATA);
   g_ContinueAnswer = continueShow;
   ConsoleStartup();
 }
