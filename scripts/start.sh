@@ -4,6 +4,6 @@ set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 "$root/scripts/deps.sh" $BUILD_PACKAGES
-cmake -S "$root" -B "$root/build" -G Ninja -DZN_TESTS=OFF -DZN_BENCH=OFF >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
 cmake --build "$root/build" --target zn
 exec "$root/build/zn" "$@"
