@@ -35,6 +35,9 @@ namespace zn {
 
 namespace {
 
+// The bits of the redraw being drawn, for the routines that take none.
+u8 g_RedrawBitsNow = 0;
+
 constexpr u8 kStatusRows = 3;
 constexpr u8 kDimmedForeground = 0x08;
 constexpr u8 kLearnNothingYet = 52;
@@ -425,6 +428,10 @@ void DrawScreenTitle(const char* title, const char* bottom, u8 titleAttr) {
   if (bottom != nullptr) PutText(kMainTextScreen, TextCell(kMessageRow, 0), bottom);
 }
 
+void DrawPlaceholderTitle(const char* title) {
+  if (g_RedrawBitsNow == kRedrawAll) DrawScreenTitle(title, nullptr, BandAttr());
+}
+
 void ShowMenuNotOperative() {
   DrawNoticeBox(kMainTextScreen, "  Menu not operative", "Control from the Master");
 }
@@ -572,6 +579,7 @@ void DrawMessageLine() {
 }
 
 void RedrawScreens(u8 bits) {
+  g_RedrawBitsNow = bits;
   g_ScreenHooks.PopupMouseHook = nullptr;
   const u8 screen = Screen();
   if (bits == kRedrawAll) {

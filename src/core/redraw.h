@@ -36,6 +36,9 @@ void TimeCodeRedraw();
 // body in the scheme's colour, row 34 in the band colour; the title at row 0 and the
 // bottom text at row 35.
 void DrawScreenTitle(const char* title, const char* bottom, u8 titleAttr);
+// For screens whose contents are not drawn yet: their title, on a full redraw only (a
+// partial redraw leaves the screen as it is, as a real screen would).
+void DrawPlaceholderTitle(const char* title);
 // The notice that a slave console's menus are run by the master console.
 void ShowMenuNotOperative();
 

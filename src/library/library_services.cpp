@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/redraw.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -102,9 +103,9 @@ int CommitFixtureEdit(u8, u8) { return 0; }
 int CommitDeviceEdit() { return 0; }
 
 void InitDevicesScreen(i16) {}
-void DrawDevicesScreen() {}
+void DrawDevicesScreen() { DrawPlaceholderTitle("DEVICES SCREEN"); }
 void InitFixturesPatchScreen(i16) {}
-void DrawFixturesPatchScreen(u8) {}
+void DrawFixturesPatchScreen(u8) { DrawPlaceholderTitle("FIXTURES PATCH SCREEN"); }
 
 void AddPositionTestTurn(u8 axis, i32 turns) {
   if (axis >= 3) return;

@@ -1,6 +1,7 @@
 #include "network/network.h"
 
 #include "core/events.h"
+#include "core/redraw.h"
 
 namespace zn {
 
@@ -40,7 +41,7 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
 u8 CheckSessionMembersOnline() { return 1; }
 
 void InitNodeConfigScreen(i16) {}
-void DrawNodeConfigScreen() {}
+void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 
 void ResetNetwork() {
   g_Network = NetworkState{};

@@ -2,6 +2,7 @@
 
 #include "core/object_table.h"
 #include "core/record_numbers.h"
+#include "core/redraw.h"
 
 namespace zn {
 
@@ -12,73 +13,73 @@ u16 EditedPageNumber = 0;
 // Until the screens are built a screen installs nothing and draws nothing.
 void InitOutputScreen(i16) {}
 void InitMastersView(i16) {}
-void DrawMastersView() {}
+void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
 void InitMasterContentsScreen(i16) {}
-void DrawMasterContentsScreen() {}
+void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
 void InitPaletteListView(i16) {}
-void DrawPaletteListView() {}
+void DrawPaletteListView() { DrawPlaceholderTitle("PALETTE LIST VIEW"); }
 void InitCueListView(i16) {}
-void DrawCueListView() {}
+void DrawCueListView() { DrawPlaceholderTitle("CUE LIST VIEW"); }
 void InitGroupListView(i16) {}
-void DrawGroupListView() {}
+void DrawGroupListView() { DrawPlaceholderTitle("GROUP LIST VIEW"); }
 void InitEffectListView(i16) {}
-void DrawEffectListView() {}
+void DrawEffectListView() { DrawPlaceholderTitle("EFFECT LIST VIEW"); }
 void InitPageListView(i16) {}
-void DrawPageListView() {}
+void DrawPageListView() { DrawPlaceholderTitle("PAGE LIST VIEW"); }
 void InitMacroListView(i16) {}
-void DrawMacroListView() {}
+void DrawMacroListView() { DrawPlaceholderTitle("MACRO LIST VIEW"); }
 void InitPaletteContentsView(i16) {}
-void DrawPaletteContentsView() {}
+void DrawPaletteContentsView() { DrawPlaceholderTitle("PALETTE CONTENTS VIEW"); }
 void InitCueContentsView(i16) {}
-void DrawCueContentsView() {}
+void DrawCueContentsView() { DrawPlaceholderTitle("CUE CONTENTS VIEW"); }
 void InitGroupContentsView(i16) {}
-void DrawGroupContentsView() {}
+void DrawGroupContentsView() { DrawPlaceholderTitle("GROUP CONTENTS VIEW"); }
 void InitEffectContentsView(i16) {}
-void DrawEffectContentsView() {}
+void DrawEffectContentsView() { DrawPlaceholderTitle("EFFECT CONTENTS VIEW"); }
 void InitPageContentsView(i16) {}
-void DrawPageContentsView() {}
+void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
-void DrawMacroContentsView() {}
+void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
 void InitPaletteListScreen(i16) {}
-void DrawPaletteListScreen() {}
+void DrawPaletteListScreen() { DrawPlaceholderTitle("PALETTE LIST SCREEN"); }
 void InitCueListScreen(i16) {}
-void DrawCueListScreen() {}
+void DrawCueListScreen() { DrawPlaceholderTitle("CUE LIST SCREEN"); }
 void InitGroupListScreen(i16) {}
-void DrawGroupListScreen() {}
+void DrawGroupListScreen() { DrawPlaceholderTitle("GROUP LIST SCREEN"); }
 void InitEffectListScreen(i16) {}
-void DrawEffectListScreen() {}
+void DrawEffectListScreen() { DrawPlaceholderTitle("EFFECT LIST SCREEN"); }
 void InitPageListScreen(i16) {}
-void DrawPageListScreen() {}
+void DrawPageListScreen() { DrawPlaceholderTitle("PAGE LIST SCREEN"); }
 void InitMacroListScreen(i16) {}
-void DrawMacroListScreen() {}
+void DrawMacroListScreen() { DrawPlaceholderTitle("MACRO LIST SCREEN"); }
 void InitEffectStepsScreen(i16) {}
-void DrawEffectStepsScreen() {}
+void DrawEffectStepsScreen() { DrawPlaceholderTitle("EFFECT STEPS SCREEN"); }
 void InitPageEditScreen(i16) {}
-void DrawPageEditScreen() {}
+void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
 void InitMastersScreen(i16) {}
-void DrawMastersScreen() {}
+void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
 void InitMacroKeysScreen(i16) {}
-void DrawMacroKeysScreen() {}
+void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
 void InitChannelUsesScreen(i16) {}
-void DrawChannelUsesScreen() {}
+void DrawChannelUsesScreen() { DrawPlaceholderTitle("CHANNEL USES SCREEN"); }
 void InitFixtureUsesScreen(i16) {}
-void DrawFixtureUsesScreen() {}
+void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
 void InitShapeEditorScreen(i16) {}
-void DrawShapeEditorScreen() {}
+void DrawShapeEditorScreen() { DrawPlaceholderTitle("SHAPE EDITOR SCREEN"); }
 void InitPlaybackShapesScreen(i16) {}
-void DrawPlaybackShapesScreen() {}
+void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN"); }
 void InitShapeListScreen(i16) {}
-void DrawShapeListScreen() {}
+void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
 void InitShowInfoScreen(i16) {}
-void DrawShowInfoScreen() {}
+void DrawShowInfoScreen() { DrawPlaceholderTitle("SHOW INFO SCREEN"); }
 void InitUserPageScreen(i16) {}
-void DrawUserPage() {}
+void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
 void DrawMastersPanel(u8, u8) {}
 void DrawPartsPanel(u8, u8) {}
 void DrawChannelRows(u8, u8, i16) {}
 
-void DrawBankLines() {}
+void DrawBankLines() { DrawPlaceholderTitle("BANK LINES"); }
 void DefaultInfoLine(u8&) {}
 
 void ShapeEditorWheel(i16) {}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/redraw.h"
 #include "core/settings.h"
 
 namespace zn {
@@ -58,15 +59,15 @@ void InitPrinter(int row) { g_PrinterMessageRow = row; }
 void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionState{}; }
 
 void InitShowsScreen(i16) {}
-void DrawShowsScreen() {}
+void DrawShowsScreen() { DrawPlaceholderTitle("SHOWS SCREEN"); }
 void InitPrinterScreen(i16) {}
-void DrawPrinterScreen() {}
+void DrawPrinterScreen() { DrawPlaceholderTitle("PRINTER SCREEN"); }
 void InitAutosaveScreen(i16) {}
-void DrawAutosaveScreen() {}
+void DrawAutosaveScreen() { DrawPlaceholderTitle("AUTOSAVE SCREEN"); }
 void InitToolsScreen(i16) {}
-void DrawToolsScreen() {}
+void DrawToolsScreen() { DrawPlaceholderTitle("TOOLS SCREEN"); }
 void InitFileToolsScreen(i16) {}
-void DrawFileToolsScreen() {}
+void DrawFileToolsScreen() { DrawPlaceholderTitle("FILE TOOLS SCREEN"); }
 
 void ResetStorageServices() {
   DriveState = DriveStateRecord{};

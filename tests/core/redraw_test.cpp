@@ -218,3 +218,20 @@ TEST_F(RedrawTest, DrawScreenTitlePreparesTheMainScreen) {
 
 }  // namespace
 }  // namespace zn
+
+namespace zn {
+namespace {
+
+class PlaceholderTitleTest : public test::ConsoleFixture {};
+
+TEST_F(PlaceholderTitleTest, ScreensNotYetDrawnShowTheirTitleOnAFullRedrawOnly) {
+  SetScreen(5, 0);
+  DispatchEvent(Event{kRedrawEvent, 0xff});
+  EXPECT_EQ(ScreenRow(1, 0).substr(0, 13), "CUE LIST VIEW");
+  SetTextChar(0, TextCell(0, 0), 'x');
+  DispatchEvent(Event{kRedrawEvent, 0x80});
+  EXPECT_EQ(ScreenRow(1, 0)[0], 'x');
+}
+
+}  // namespace
+}  // namespace zn
