@@ -241,34 +241,11 @@ void CheckFrame() {
   }
 }
 
-void AppendFrameByte(u8 byte) {
-  PanelLinkRunState& run = g_PanelLinkRun;
-  if (run.frameLength == 0) return;  // outside a frame
-  if (run.frameLength >= kPanelFrameBuffer) return;
-  run.frame[run.frameLength++] = byte;
-  CheckFrame();
-}
-
 void ReceiveByte(u8 byte) {
   PanelLinkRunState& run = g_PanelLinkRun;
-  if (byte == kPanelFrameStart) {
-    if (!run.pendingStart) {
-      run.pendingStart = 1;
-      return;
-    }
-    run.pendingStart = 0;
-    AppendFrameByte(byte);
-    return;
-  }
-  if (run.pendingStart) {
-    run.pendingStart = 0;
-    run.frame[0] = kPanelFrameStart;
-    run.frame[1] = byte;
-    run.frameLength = 2;
+  if (AssembleFrameByte(byte, run.frame, kPanelFrameBuffer, run.frameLength, run.pendingStart)) {
     CheckFrame();
-    return;
   }
-  AppendFrameByte(byte);
 }
 
 void ReceiveFrames() {
@@ -622,6 +599,24 @@ void ResetPanelLinkState() {
   g_PanelLinkRun = PanelLinkRunState{};
   HardwareBlock = HardwareBlockRecord{};
   ClearDmxFrames();
+}
+
+bool AssembleFrameByte(u8 byte, u8* frame, u16 capacity, u16& length, u8& pendingStart) {
+  if (pendingStart && byte != kPanelFrameStart) {
+    pendingStart = 0;
+    frame[0] = kPanelFrameStart;
+    frame[1] = byte;
+    length = 2;
+    return true;
+  }
+  if (byte == kPanelFrameStart && !pendingStart) {
+    pendingStart = 1;
+    return false;
+  }
+  pendingStart = 0;                                     // a doubled 0x01 is a data byte
+  if (length == 0 || length >= capacity) return false;  // outside a frame, or full
+  frame[length++] = byte;
+  return true;
 }
 
 }  // namespace zn

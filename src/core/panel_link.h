@@ -83,6 +83,11 @@ int ReadPanelByte();
 // doubling a data byte 0x01 when escape is set. The whole run goes in or, when the ring has
 // no room for all of it, nothing (false).
 bool WritePanelBytes(const u8* data, u32 count, bool escape);
+// Takes one byte of an escaped stream into a frame buffer, for both ends of the link: a
+// lone 0x01 and the byte after it open a new frame (0x01, kind); a doubled 0x01 is a data
+// byte 0x01; bytes outside a frame or beyond the buffer are dropped. True when the frame
+// changed, so the caller looks at it again.
+bool AssembleFrameByte(u8 byte, u8* frame, u16 capacity, u16& length, u8& pendingStart);
 // A whole panel-to-console frame: the head unescaped, the data escaped, under one lock.
 bool WritePanelFrame(u8 kind, const u8* data, u32 count);
 // A cell with a status, as a line error of the hardware would give (tests, and a serial

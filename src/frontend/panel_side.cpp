@@ -87,33 +87,11 @@ void ActOnFrame() {
   DropFrame();
 }
 
-void AppendByte(u8 byte) {
-  PanelSideState& side = g_PanelSide;
-  if (side.frameLength == 0 || side.frameLength >= kPanelSideFrameBuffer) return;
-  side.frame[side.frameLength++] = byte;
-  ActOnFrame();
-}
-
 void TakeByte(u8 byte) {
   PanelSideState& side = g_PanelSide;
-  if (byte == kPanelFrameStart) {
-    if (!side.escape) {
-      side.escape = 1;
-    } else {
-      side.escape = 0;
-      AppendByte(byte);
-    }
-    return;
-  }
-  if (side.escape) {
-    side.escape = 0;
-    side.frame[0] = kPanelFrameStart;
-    side.frame[1] = byte;
-    side.frameLength = 2;
+  if (AssembleFrameByte(byte, side.frame, kPanelSideFrameBuffer, side.frameLength, side.escape)) {
     ActOnFrame();
-    return;
   }
-  AppendByte(byte);
 }
 
 // The window thread's frames; a full ring is given a little time to drain.
