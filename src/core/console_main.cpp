@@ -33,6 +33,7 @@ namespace zn {
 
 ConsoleRunState g_ConsoleRun;
 StartupObserver g_StartupObserver = nullptr;
+std::atomic<bool> g_StopRequested{false};
 
 namespace {
 
@@ -159,7 +160,10 @@ void ContinueShow() {
 
 }  // namespace
 
-void ResetConsoleRun() { g_ConsoleRun = ConsoleRunState{}; }
+void ResetConsoleRun() {
+  g_ConsoleRun = ConsoleRunState{};
+  g_StopRequested.store(false);
+}
 
 bool RestoreShowMemory() {
   g_ConsoleRun.snapshotRestored = false;

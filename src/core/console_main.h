@@ -1,6 +1,7 @@
 // The console thread: start-up, the main loop, the working snapshot and the one way out.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/bytes.h"
@@ -41,6 +42,10 @@ extern ConsoleRunState g_ConsoleRun;
 // Notified with the name of every step of the start-up, in order (none in the program).
 using StartupObserver = void (*)(const char* step);
 extern StartupObserver g_StartupObserver;
+
+// Set from outside the console thread (the program's SIGINT and SIGTERM handler): the
+// console's next GetEvent ends the program as the menu's exit does, working files saved.
+extern std::atomic<bool> g_StopRequested;
 
 void ResetConsoleRun();
 

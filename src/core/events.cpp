@@ -1,6 +1,7 @@
 #include "core/events.h"
 
 #include "core/beeper.h"
+#include "core/console_main.h"
 #include "core/panel_link.h"
 #include "network/network.h"
 #include "platform/clock.h"
@@ -107,6 +108,9 @@ unsigned PendingEvents(const EventQueue& queue) {
 void SetTickMark() { g_TickMark = MicrosecondTimer(); }
 
 bool GetEvent(Event& event) {
+  // A stop asked from outside (SIGINT, SIGTERM) ends the console here, wherever it waits,
+  // as the exit item does.
+  if (g_StopRequested.exchange(false, std::memory_order_relaxed)) FatalExit("");
   ProcessNetworkInput();
 
   // Whole 50 ms periods since the mark. A long stall is capped at 255 periods (the tick

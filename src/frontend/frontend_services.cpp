@@ -9,6 +9,7 @@
 
 #include "core/events.h"
 #include "core/show_memory.h"
+#include "frontend/message_box.h"
 #include "library/library_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -59,9 +60,10 @@ u16 PanelStartupAnswer() {
       !WorkingFileExists(kDeviceCacheFile) || !SnapshotUsable()) {
     return kPanelAnswerFresh;
   }
-  // "Continue last show?" Without a display the answer is the setting. Setting the
-  // panel's fader caches from the snapshot comes with the panel window.
-  return g_ContinueAnswer.load() ? kPanelAnswerContinue : kPanelAnswerFresh;
+  // Without a display the answer is the program's option.
+  const bool yes = AskMessageBox(kMessageBoxQuestion, "WKorvoZel", "Continue last show?",
+                                 g_ContinueAnswer.load());
+  return yes ? kPanelAnswerContinue : kPanelAnswerFresh;
 }
 
 // ServePanelLink and the panel's control messages live in panel_side.cpp.
@@ -70,6 +72,7 @@ void ShowExitMessage(const char* text) {
   if (text != nullptr && text[0] != '\0') {
     std::fputs(text, stderr);
     std::fflush(stderr);
+    AskMessageBox(kMessageBoxError, "Error", text, true);
   }
   g_ExitRequested.store(true);
   SleepMilliseconds(100);
@@ -88,6 +91,7 @@ bool TakeRepaintRequest(u8 monitor) {
 void SetMonitorCursor(u8 column, u8 row) {
   g_MonitorCursor.column.store(column, std::memory_order_relaxed);
   g_MonitorCursor.row.store(row, std::memory_order_relaxed);
+  RepaintMonitor();
 }
 
 bool TimeCodeSourceIsClock() {
@@ -110,10 +114,11 @@ void ClockTick(u32 /*ticks*/) {
 u32 GetClockTime() { return g_ClockTick.packed; }
 
 void ResetFrontendServices() {
+  ResetMessageBoxes();
   g_ContinueAnswer.store(false);
   g_ExitRequested.store(false);
-  for (auto& request : g_RepaintRequests) request.store(false);
   SetMonitorCursor(255, 255);
+  for (auto& request : g_RepaintRequests) request.store(false);
   g_ClockTick = ClockTickState{};
 }
 

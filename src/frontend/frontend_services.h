@@ -4,9 +4,9 @@
 // messages. The microsecond timer, sleeping, the local time and the clock registers are
 // the platform's (platform/clock.h); the tone is platform/tone.h.
 //
-// The window thread, the panel window and the panel link are not built yet. Until they
-// exist there is no display: questions are answered by a setting and messages go to
-// standard error.
+// Questions and error texts go through the message-box mailbox (message_box.h): the
+// window thread shows them; without a display a question takes the answer of the
+// program's options and error texts go to standard error only.
 #pragma once
 
 #include <atomic>
@@ -29,13 +29,14 @@ extern std::atomic<bool> g_ContinueAnswer;
 // is not exactly 4,194,310 bytes beginning with "3.34" and two zero bytes; otherwise the
 // answer to "Continue last show?".
 u16 PanelStartupAnswer();
-// The panel side of the panel link, run on the console thread at every
-// DecodePanelMessages pass. The link's rings are not built yet; until then it
-// has nothing to serve.
+// The panel side of the panel link (panel_side.cpp), run on the console thread at every
+// DecodePanelMessages pass and while the start-up waits for its answer: it blinks the
+// LEDs, works out the levels shown, repeats a held arrow key and reads the console's
+// frames.
 void ServePanelLink();
 
 // The panel's control frames, written by the window thread into the panel-to-console
-// ring. No-ops until the panel link exists.
+// ring (panel_side.cpp).
 void SendFaderMessage(u8 index, u8 value);
 void SendPanelKeyMessage(u8 key, u8 pressed);
 void SendEncoderMessage(u8 index, i8 delta);
@@ -55,7 +56,7 @@ void RepaintMonitor4();
 bool TakeRepaintRequest(u8 monitor);
 
 // The mouse pointer cell drawn inverted on text screen 1's window; 255, 255 hides it.
-void SetMonitorCursor(u8 column, u8 row);
+void SetMonitorCursor(u8 column, u8 row);  // and asks for a repaint of its window
 struct MonitorCursorCell {
   std::atomic<u8> column{255};
   std::atomic<u8> row{255};

@@ -1,9 +1,29 @@
-// The zn program.
+// The zn program: the console with its panel and monitor windows.
 #include <cstdio>
 
-int main() {
-  std::printf(
-      "ZN console: the console core is built and tested (./scripts/test.sh);\n"
-      "the windows, the command line and the lighting engine are not yet part of this build.\n");
-  return 0;
+#include "frontend/program.h"
+
+int main(int argc, char** argv) {
+  const zn::ProgramOptions options = zn::ParseProgramOptions(argc, argv);
+  if (options.help || !options.error.empty()) {
+    if (!options.error.empty()) std::fprintf(stderr, "zn: %s\n", options.error.c_str());
+    std::fputs(zn::ProgramUsage(), options.help ? stdout : stderr);
+    return options.help ? 0 : 2;
+  }
+  std::string error;
+  switch (zn::PrepareProgram(options, error)) {
+    case zn::kProgramAlreadyRunning:
+      return 0;  // one console per user: the running one stays as it is
+    case zn::kProgramFailed:
+      std::fprintf(stderr, "zn: %s\n", error.c_str());
+      return 1;
+    case zn::kProgramStarted:
+      break;
+  }
+  int code = 0;
+  if (options.headless || !zn::RunWindowThread(code)) {
+    if (!options.headless) std::fputs("zn: no display; running without windows\n", stderr);
+    code = zn::RunHeadless();
+  }
+  zn::EndProgram(code);
 }

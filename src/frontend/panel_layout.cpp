@@ -119,6 +119,36 @@ i32 BankX(i32 column, i32 firstLeft) {
 
 PanelRect Moved(const PanelRect& r, i32 dx) { return {r.left + dx, r.top, r.right + dx, r.bottom}; }
 
+// The keys of LEDs 0..30; LEDs 10 and 11 are the GO and PSbACK LEDs beside their keys.
+// clang-format off
+constexpr u8 kLedKeys[kPanelKeyLedRects - 1] = {
+    12, 13, 14, 15, 16, 17, 18, 19, 20, 21,  // bank buttons 1B..0B
+    88, 89,                                  // GO, PSbACK
+    40, 41, 43, 74, 82, 84, 85, 80,          // TEST INVERT NEXT SHAPE FANoUT TB FLIP FINE
+    22, 31, 32, 34, 37,                      // SM BLIND MODIFY MACRO LNtM
+    23, 86, 87, 77, 78,                      // FLmT SX BLKoUT ENDjUMP RATE
+    83,                                      // MOUSE
+};
+// clang-format on
+constexpr PanelRect kGoLed = {1033, 387, 1044, 398};
+constexpr PanelRect kBackLed = {1064, 387, 1075, 398};
+constexpr i32 kLedInsetX = 12;
+constexpr i32 kLedInsetY = 3;
+constexpr i32 kLedSize = 6;
+constexpr PanelRect kLamps[kPanelLampCount] = {{26, 33, 51, 58}, {1047, 33, 1072, 58}};
+constexpr i32 kLcd24Left = kLcdLeft48 - kPanelWideShift;
+constexpr i32 kLcdWidth = kLcdColumns * kLcdCellWidth;
+constexpr i32 kLcdHeight = kLcdRows * kLcdCellHeight;
+constexpr PanelRect kLcd24 = {kLcd24Left, 183, kLcd24Left + kLcdWidth, 183 + kLcdHeight};
+
+// The LED of a key, or of a flash key: inset from the key's top-left corner.
+PanelRect LedInKey(const PanelRect& key) {
+  if (key.right <= key.left) return {};
+  const i32 left = key.left + kLedInsetX;
+  const i32 top = key.top + kLedInsetY;
+  return {left, top, left + kLedSize, top + kLedSize};
+}
+
 }  // namespace
 
 bool RectContains(const PanelRect& rect, i32 x, i32 y) {
@@ -150,6 +180,25 @@ PanelRect FlashKeyRect(u8 masters, u32 master) {
 PanelRect CloseBoxRect(u8 masters) { return Moved(kCloseBox, Shift(masters)); }
 PanelRect TrackballRingRect(u8 masters) { return Moved(kTrackballRing, Shift(masters)); }
 PanelRect LevelWheelRect(u8 masters) { return Moved(kLevelWheel, Shift(masters)); }
+
+PanelRect KeyLedRect(u8 masters, u32 led) {
+  if (led == 10) return Moved(kGoLed, Shift(masters));
+  if (led == 11) return Moved(kBackLed, Shift(masters));
+  if (led == kPanelKeyLedRects - 1) return TrackballRingRect(masters);
+  if (led >= kPanelKeyLedRects) return {};
+  return LedInKey(KeyRect(masters, kLedKeys[led]));
+}
+
+u8 KeyLedKey(u32 led) { return led < kPanelKeyLedRects - 1 ? kLedKeys[led] : kPanelKeyCount; }
+
+PanelRect MasterLedRect(u8 masters, u32 master) { return LedInKey(FlashKeyRect(masters, master)); }
+
+PanelRect LampRect(u8 masters, u32 lamp) {
+  if (lamp >= kPanelLampCount) return {};
+  return Moved(kLamps[lamp], Shift(masters));
+}
+
+PanelRect LcdRect(u8 masters) { return Moved(kLcd24, Shift(masters)); }
 
 PanelPoint TrackballCentre(u8 masters) {
   return {kTrackballCentre.x + Shift(masters), kTrackballCentre.y};

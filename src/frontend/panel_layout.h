@@ -41,6 +41,25 @@ PanelRect CloseBoxRect(u8 masters);
 PanelRect TrackballRingRect(u8 masters);
 PanelRect LevelWheelRect(u8 masters);
 
+// The key LEDs 0..30 (6 x 6 in their keys; 10 and 11 are 11 x 11 beside GO and PSbACK) and
+// 31, the trackball ring (LEDs 31..34 colour it together).
+inline constexpr u32 kPanelKeyLedRects = 32;
+PanelRect KeyLedRect(u8 masters, u32 led);
+// The key an LED 0..30 sits in (for LEDs 10 and 11, the key it belongs to); 98 for none.
+u8 KeyLedKey(u32 led);
+// A master's 6 x 6 LED in its flash key.
+PanelRect MasterLedRect(u8 masters, u32 master);
+// The two 25 x 25 lamps, 0 left and 1 right, lit alike.
+inline constexpr u32 kPanelLampCount = 2;
+PanelRect LampRect(u8 masters, u32 lamp);
+// The LCD: 8 rows of 40 cells of 6 x 8 pixels.
+inline constexpr i32 kLcdLeft48 = 1004;
+inline constexpr i32 kLcdCellWidth = 6;
+inline constexpr i32 kLcdCellHeight = 8;
+inline constexpr i32 kLcdColumns = 40;
+inline constexpr i32 kLcdRows = 8;
+PanelRect LcdRect(u8 masters);
+
 struct PanelPoint {
   i32 x = 0;
   i32 y = 0;

@@ -3,9 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/console_main.h"
 #include "core/settings.h"
+#include "engine/crossfaders.h"
+#include "engine/masters.h"
 #include "frontend/frontend_services.h"
+#include "frontend/message_box.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace zn {
 
@@ -46,8 +52,93 @@ void SendVersion() {
   WritePanelFrame('v', reinterpret_cast<const u8*>(text), 8);
 }
 
+// The LED bytes of the 'S' frame: LED states 0-34, the LCD and lamp levels, then the
+// 48 master LED states.
+constexpr u32 kLedStateBytes = 9;
+constexpr u32 kLcdLevelByte = 9;
+constexpr u32 kLampLevelByte = 10;
+constexpr u32 kMasterLedBytes = 11;
+constexpr u8 kBlinkPeriod = 10;
+constexpr u8 kBlinkOnFrom = 6;  // the counter's values 6..10 are the lit half
+constexpr u8 kPulseTop = 100;
+constexpr u8 kRepeatDelay = 15;
+constexpr u8 kRepeatInterval = 2;
+
+u8 ShownLevel(u8 received, u8 shown) {
+  if (received <= kPulseTop) return received;
+  return shown < 2 ? kPulseTop : static_cast<u8>(shown - 2);
+}
+
+// The picture the window paints, worked out once per pass from the states last received.
+void UpdateImage() {
+  PanelSideState& side = g_PanelSide;
+  bool blinkOn;
+  if (--side.blinkCounter == 0 || side.blinkCounter > kBlinkPeriod) {
+    side.blinkCounter = kBlinkPeriod;
+    blinkOn = true;
+  } else {
+    blinkOn = side.blinkCounter >= kBlinkOnFrom;
+  }
+  u8 leds[kPanelSideLedBytes];
+  LoadBytes(side.leds, leds);
+  for (u32 i = 0; i < kPanelSideLedCount; ++i) {
+    const u8 state = PanelLedState(leds, i);
+    const u8 lit = state == 3 ? (blinkOn ? 1 : 0) : (state != 0 ? 1 : 0);
+    side.ledLit[i].store(lit, std::memory_order_relaxed);
+  }
+  side.lcdLevel.store(ShownLevel(leds[kLcdLevelByte], side.lcdLevel.load()),
+                      std::memory_order_relaxed);
+  side.lampLevel.store(ShownLevel(leds[kLampLevelByte], side.lampLevel.load()),
+                       std::memory_order_relaxed);
+  const u32 masters = MasterCount();
+  for (u32 m = 0; m < kPanelSideMasterLeds; ++m) {
+    u8 brightness = 0;
+    if (m < masters) {
+      static constexpr u8 kBrightness[4] = {0, 128, 255, 255};
+      const u8 state = PanelLedState(leds + kMasterLedBytes, m);
+      brightness = state == 3 && !blinkOn ? 0 : kBrightness[state];
+    }
+    side.masterBrightness[m].store(brightness, std::memory_order_relaxed);
+  }
+}
+
+// A held arrow key repeats: after the delay, every third pass.
+void RunAutoRepeat() {
+  PanelSideState& side = g_PanelSide;
+  const u8 key = side.autoRepeatKey.load(std::memory_order_relaxed);
+  if (key == kNoAutoRepeatKey) return;
+  if (side.repeatDelay.load(std::memory_order_relaxed) < kRepeatDelay) {
+    side.repeatDelay.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (side.repeatInterval.fetch_add(1, std::memory_order_relaxed) + 1 > kRepeatInterval) {
+    SendPanelKeyMessage(key, 1);
+    side.repeatInterval.store(0, std::memory_order_relaxed);
+  }
+}
+
+// On continue the panel's faders stand where the snapshot left them, so the console's
+// status request after start-up finds them there.
+void RestoreFaderCaches() {
+  std::string path;
+  std::vector<u8> snapshot;
+  if (!MapDosPath(kSnapshotFile, path) || !ReadWholeFile(path, snapshot, kSnapshotSize) ||
+      snapshot.size() != kSnapshotSize) {
+    return;
+  }
+  const u8* memory = snapshot.data() + sizeof kSnapshotHeader;
+  const u32 crossfader = CrossfaderOffset(0);
+  g_PanelSide.analog[0].store(memory[crossfader + kCrossfaderOutTakeoverField + 1]);
+  g_PanelSide.analog[1].store(memory[crossfader + kCrossfaderInTakeoverField + 1]);
+  for (u32 m = 0; m < kPanelFaders; ++m) {
+    const u32 master = kMastersOffset + m * kMasterRecordSize;
+    g_PanelSide.faders[m].store(memory[master + kMasterTakeoverField + 1]);
+  }
+}
+
 void AnswerOpenRequest() {
   const bool fresh = PanelStartupAnswer() == kPanelAnswerFresh;
+  if (!fresh) RestoreFaderCaches();
   WritePanelFrame(fresh ? 'r' : 'o', nullptr, 0);
 }
 
@@ -103,6 +194,11 @@ void SendControl(u8 a, u8 b) {
   }
 }
 
+// The arrow keys and the double arrows repeat while held.
+bool KeyRepeats(u8 key) {
+  return key == 63 || key == 64 || key == 66 || key == 67 || key == 75 || key == 76;
+}
+
 void SetBit(std::atomic<u8>* bits, u32 index, bool on) {
   const u8 mask = static_cast<u8>(1u << (index % 8));
   if (on) {
@@ -115,6 +211,8 @@ void SetBit(std::atomic<u8>* bits, u32 index, bool on) {
 }  // namespace
 
 void ServePanelLink() {
+  UpdateImage();
+  RunAutoRepeat();
   // Bounded by the ring's size: the console writes on this thread only.
   for (u32 n = 0; n < kPanelOutRingBytes; ++n) {
     const int byte = ReadPanelByte();
@@ -136,6 +234,14 @@ void SendPanelKeyMessage(u8 key, u8 pressed) {
   SendControl(static_cast<u8>(0x20 | (key & 0x1f)),
               static_cast<u8>((key & 0xe0) | (pressed ? 0x02 : 0)));
   if (key < kFirstFlashKeyCode) {
+    PanelSideState& side = g_PanelSide;
+    if (pressed == 0) {
+      side.autoRepeatKey.store(kNoAutoRepeatKey, std::memory_order_relaxed);
+    } else if (key != side.autoRepeatKey.load(std::memory_order_relaxed) && KeyRepeats(key)) {
+      side.repeatDelay.store(0, std::memory_order_relaxed);
+      side.repeatInterval.store(0, std::memory_order_relaxed);
+      side.autoRepeatKey.store(key, std::memory_order_relaxed);
+    }
     SetBit(g_PanelSide.keyBits, key, pressed != 0);
   } else {
     SetBit(g_PanelSide.flashBits, key - kFirstFlashKeyCode, pressed != 0);
@@ -166,6 +272,14 @@ void ResetPanelSide() {
   for (auto& b : side.faders) b.store(0, std::memory_order_relaxed);
   for (auto& b : side.keyBits) b.store(0, std::memory_order_relaxed);
   for (auto& b : side.flashBits) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.ledLit) b.store(0, std::memory_order_relaxed);
+  for (auto& b : side.masterBrightness) b.store(0, std::memory_order_relaxed);
+  side.lcdLevel.store(0, std::memory_order_relaxed);
+  side.lampLevel.store(0, std::memory_order_relaxed);
+  side.blinkCounter = kBlinkPeriod;
+  side.autoRepeatKey.store(kNoAutoRepeatKey, std::memory_order_relaxed);
+  side.repeatDelay.store(0, std::memory_order_relaxed);
+  side.repeatInterval.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace zn

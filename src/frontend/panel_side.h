@@ -15,6 +15,9 @@ namespace zn {
 
 inline constexpr u32 kPanelSideFrameBuffer = 400;  // the longest frame, 'D', is 362 bytes
 inline constexpr u32 kPanelSideLedBytes = 24;
+inline constexpr u32 kPanelSideLedCount = 35;  // key LEDs 0..30, trackball ring 31..34
+inline constexpr u32 kPanelSideMasterLeds = 48;
+inline constexpr u8 kNoAutoRepeatKey = 98;
 
 struct PanelSideState {
   // Frame assembly (console thread).
@@ -27,6 +30,16 @@ struct PanelSideState {
   std::atomic<u8> leds[kPanelSideLedBytes] = {};
   std::atomic<u32> lcdFrames{0};
   std::atomic<u32> ledFrames{0};
+  // What the panel shows, worked out from the LED bytes at every pass.
+  std::atomic<u8> ledLit[kPanelSideLedCount] = {};              // 0 or 1
+  std::atomic<u8> masterBrightness[kPanelSideMasterLeds] = {};  // 0, 128 or 255
+  std::atomic<u8> lcdLevel{0};                                  // 0..100
+  std::atomic<u8> lampLevel{0};
+  u8 blinkCounter = 10;
+  // The held arrow key the panel repeats (window thread sets it, console thread repeats).
+  std::atomic<u8> autoRepeatKey{kNoAutoRepeatKey};
+  std::atomic<u8> repeatDelay{0};
+  std::atomic<u8> repeatInterval{0};
   // The panel's controls as the status answer reports them (written by the window thread).
   std::atomic<u8> analog[kAnalogInputs] = {};
   std::atomic<u8> faders[kPanelFaders] = {};

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "command/command_state.h"
+#include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
 #include "core/macros.h"
@@ -316,6 +318,24 @@ TEST_F(ConsoleStartupTest, FatalExitSavesHandsOverAndNeverReturns) {
   EXPECT_EQ(ReadFile(Snapshot()).size(), 4'194'310u);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(returned);
+}
+
+TEST_F(ConsoleStartupTest, AStopFromOutsideEndsTheConsoleAtItsNextEventWithTheFilesSaved) {
+  StartConsole(false);
+  g_ExitRequested = false;
+  std::filesystem::remove(Snapshot());
+  g_StopRequested = true;
+  std::thread console([] {
+    Event e;
+    for (;;) GetEvent(e);
+  });
+  console.detach();
+  for (int i = 0; i < 2000 && !g_ExitRequested; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(g_ExitRequested);
+  EXPECT_FALSE(g_StopRequested) << "taken once";
+  EXPECT_EQ(ReadFile(Snapshot()).size(), 4'194'310u);
 }
 
 }  // namespace

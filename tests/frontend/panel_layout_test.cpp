@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command/key_handlers.h"
 #include "core/level_math.h"
 
 namespace zn {
@@ -140,6 +141,72 @@ TEST(PanelLayout, HitTestsOfKnownPoints) {
     if (hit.kind == kHitNone) hit = HitTestDrags(c.masters, c.x, c.y);
     EXPECT_EQ(hit.kind, c.kind) << int(c.masters) << " (" << c.x << ", " << c.y << ")";
     EXPECT_EQ(hit.index, c.index) << int(c.masters) << " (" << c.x << ", " << c.y << ")";
+  }
+}
+
+TEST(PanelLayout, LedsSitInTheirKeys) {
+  // LED -> key name; LEDs 10 and 11 are the 11 x 11 LEDs beside GO and PSbACK.
+  const char* const names[31] = {"1B",      "2B",     "3B",     "4B",   "5B",     "6B",   "7B",
+                                 "8B",      "9B",     "0B",     "GO",   "PSbACK", "TEST", "INVERT",
+                                 "NEXT",    "SHAPE",  "FANoUT", "TB",   "FLIP",   "FINE", "SM",
+                                 "BLIND",   "MODIFY", "MACRO",  "LNtM", "FLmT",   "SX",   "BLKoUT",
+                                 "ENDjUMP", "RATE",   "MOUSE"};
+  for (u8 masters : {u8{24}, u8{48}}) {
+    for (u32 led = 0; led < 31; ++led) {
+      const int key = FindKeyByName(names[led]);
+      ASSERT_GE(key, 0) << names[led];
+      EXPECT_EQ(KeyLedKey(led), key) << led;
+      const PanelRect r = KeyLedRect(masters, led);
+      const PanelRect k = KeyRect(masters, static_cast<u32>(key));
+      if (led == 10 || led == 11) {
+        EXPECT_EQ(r.left, (led == 10 ? 1033 : 1064) + (masters == 48 ? 395 : 0)) << led;
+        EXPECT_EQ(r.top, 387);
+        EXPECT_EQ(r.right - r.left, 11);
+        EXPECT_EQ(r.bottom - r.top, 11);
+        continue;
+      }
+      EXPECT_EQ(r.left, k.left + 12) << led;
+      EXPECT_EQ(r.top, k.top + 3) << led;
+      EXPECT_EQ(r.right - r.left, 6);
+      EXPECT_EQ(r.bottom - r.top, 6);
+    }
+    const PanelRect ring = KeyLedRect(masters, 31);
+    EXPECT_EQ(ring.left, TrackballRingRect(masters).left);
+    EXPECT_EQ(ring.bottom, 495);
+    EXPECT_EQ(KeyLedRect(masters, 32).right, 0);
+    EXPECT_EQ(KeyLedKey(31), kPanelKeyCount);
+    for (u32 m = 0; m < masters; ++m) {
+      const PanelRect led = MasterLedRect(masters, m);
+      EXPECT_EQ(led.left, FlashKeyRect(masters, m).left + 12) << m;
+      EXPECT_EQ(led.top, FlashKeyRect(masters, m).top + 3) << m;
+    }
+    EXPECT_EQ(MasterLedRect(masters, masters).right, 0);
+  }
+}
+
+TEST(PanelLayout, LampsAndLcdPerLayout) {
+  struct Case {
+    u8 masters;
+    i32 left0, left1, lcdLeft;
+  } cases[] = {{24, 26, 1047, 609}, {48, 421, 1442, 1004}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(LampRect(c.masters, 0).left, c.left0);
+    EXPECT_EQ(LampRect(c.masters, 1).left, c.left1);
+    EXPECT_EQ(LampRect(c.masters, 1).top, 33);
+    EXPECT_EQ(LampRect(c.masters, 1).right - LampRect(c.masters, 1).left, 25);
+    EXPECT_EQ(LampRect(c.masters, 2).right, 0);
+    const PanelRect lcd = LcdRect(c.masters);
+    EXPECT_EQ(lcd.left, c.lcdLeft);
+    EXPECT_EQ(lcd.top, 183);
+    EXPECT_EQ(lcd.right - lcd.left, 240);
+    EXPECT_EQ(lcd.bottom - lcd.top, 64);
+    // Nothing else lies on the LCD or the lamps.
+    for (u32 k = 0; k < kPanelKeyCount; ++k) {
+      EXPECT_FALSE(Overlap(KeyRect(c.masters, k), lcd)) << k;
+      for (u32 lamp = 0; lamp < kPanelLampCount; ++lamp) {
+        EXPECT_FALSE(Overlap(KeyRect(c.masters, k), LampRect(c.masters, lamp))) << k;
+      }
+    }
   }
 }
 

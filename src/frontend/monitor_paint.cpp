@@ -1,0 +1,117 @@
+#include "frontend/monitor_paint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/text_screen.h"
+#include "frontend/frontend_services.h"
+
+namespace zn {
+
+const u32 VgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+namespace {
+
+constexpr i32 kCellWidth = 8;
+constexpr i32 kCellHeight = 11;
+constexpr u32 kMarginColour = 0x000000;  // the one-pixel frame round the cells
+constexpr u32 kInvertBits = 0x00FFFFFF;
+
+static_assert(kMonitorWidth == 2 + kCellWidth * static_cast<i32>(kTextColumns));
+static_assert(kMonitorHeight == 2 + kCellHeight * static_cast<i32>(kTextShownRows));
+
+// ---- The start-up picture: a framed title on a blue screen, as fills and texts ----
+
+struct StartupFill {
+  u8 row, column, rows, columns, attr;
+};
+struct StartupText {
+  u8 row, column, attr;
+  const char* text;
+};
+constexpr StartupFill kStartupFills[] = {
+    {0, 0, 36, 80, 0x1F},    // screen
+    {12, 22, 14, 40, 0x00},  // shadow
+    {11, 20, 14, 40, 0x3F},  // frame
+    {12, 22, 12, 36, 0x70},  // inside
+    {13, 22, 1, 36, 0x1F},   // title band
+};
+constexpr StartupText kStartupTexts[] = {
+    {13, 35, 0x1F, "ZN console"},
+    {18, 33, 0x70, "Loading system"},
+    {20, 34, 0x71, "\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB"},  // a rising level bar
+    {34, 2, 0x17, "ZN console for Linux"},
+};
+
+}  // namespace
+
+u8 MonitorSlotScreen(u8 slot, u8 assignment) {
+  const u8 a = assignment < kMonitorSlots ? assignment : 0;
+  if (slot >= kMonitorSlots) return kTextScreen4;
+  if (slot == a) return kMainTextScreen;
+  if (slot == 0) return a;
+  return slot;
+}
+
+void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
+                  std::vector<u32>& pixels) {
+  pixels.resize(static_cast<size_t>(kMonitorWidth) * kMonitorHeight);
+  u32* px = pixels.data();
+  u8 chars[kTextCells];
+  u8 attrs[kTextCells];
+  CopyTextScreen(screen, chars, attrs);
+  std::fill(px, px + kMonitorWidth, kMarginColour);
+  std::fill(px + (kMonitorHeight - 1) * kMonitorWidth, px + kMonitorHeight * kMonitorWidth,
+            kMarginColour);
+  for (i32 y = 1; y < kMonitorHeight - 1; ++y) {
+    px[y * kMonitorWidth] = kMarginColour;
+    px[y * kMonitorWidth + kMonitorWidth - 1] = kMarginColour;
+  }
+  // Each glyph pixel in the cell's foreground colour over its background.
+  for (u32 row = 0; row < kTextShownRows; ++row) {
+    for (u32 col = 0; col < kTextColumns; ++col) {
+      const u32 cell = TextCell(row, col);
+      const u32 fg = VgaPalette[attrs[cell] & 0x0F];
+      const u32 bg = VgaPalette[attrs[cell] >> 4];
+      const u8* glyph = MonitorFont[chars[cell]];
+      u32* out = px + (1 + row * kCellHeight) * kMonitorWidth + 1 + col * kCellWidth;
+      for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
+        const u8 bits = glyph[gy];
+        for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] = (bits & (0x80 >> gx)) ? fg : bg;
+      }
+    }
+  }
+  if (screen == kMainTextScreen && cursorRow < kTextShownRows && cursorColumn < kTextColumns) {
+    u32* out = px + (1 + cursorRow * kCellHeight) * kMonitorWidth + 1 + cursorColumn * kCellWidth;
+    for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
+      for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] ^= kInvertBits;
+    }
+  }
+  if (inverted) {
+    for (u32& p : pixels) p ^= kInvertBits;
+  }
+}
+
+void CopyStartupPicture() {
+  for (const StartupFill& f : kStartupFills) {
+    for (u32 r = f.row; r < u32{f.row} + f.rows && r < kTextShownRows; ++r) {
+      for (u32 c = f.column; c < u32{f.column} + f.columns && c < kTextColumns; ++c) {
+        SetTextChar(kMainTextScreen, TextCell(r, c), ' ');
+        SetTextAttr(kMainTextScreen, TextCell(r, c), f.attr);
+      }
+    }
+  }
+  for (const StartupText& t : kStartupTexts) {
+    const u32 length = static_cast<u32>(std::strlen(t.text));
+    for (u32 i = 0; i < length && t.column + i < kTextColumns; ++i) {
+      const u32 cell = TextCell(t.row, t.column + i);
+      SetTextChar(kMainTextScreen, cell, static_cast<u8>(t.text[i]));
+      SetTextAttr(kMainTextScreen, cell, t.attr);
+    }
+  }
+}
+
+}  // namespace zn

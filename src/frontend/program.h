@@ -1,0 +1,41 @@
+// The program around the console: its options, the one-instance rule, the working
+// folder, the console thread, the stop signals and the way out. The windows are the SDL
+// layer's (frontend/sdl); without a display the program runs the console headless.
+#pragma once
+
+#include <string>
+
+namespace zn {
+
+struct ProgramOptions {
+  bool continueShow = false;  // the answer to "Continue last show?" without a display
+  bool headless = false;      // no windows even when a display exists
+  bool help = false;
+  std::string error;  // not empty: the options were refused
+};
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
+// The usage text of --help and of refused options.
+const char* ProgramUsage();
+
+enum ProgramStart { kProgramStarted, kProgramAlreadyRunning, kProgramFailed };
+// Takes the one-instance lock, creates the working folder and its TEMP, installs the
+// SIGINT and SIGTERM handlers (a stop ends the console as the menu's exit does) and sets
+// the headless answer of the start-up question.
+ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error);
+// The lock file beside the working snapshot.
+std::string InstanceLockPath();
+
+// Starts the console thread; it runs until the console ends the program.
+void StartConsoleThread();
+// Without windows: waits until the console has finished (its exit flag), then returns the
+// exit code.
+int RunHeadless();
+// Ends the process once the console has finished: the console thread is parked for good.
+[[noreturn]] void EndProgram(int code);
+
+// The SDL layer's window thread (frontend/sdl): false when no display can be opened, with
+// nothing started; else it starts the console thread, runs the windows until the console
+// has finished and stores the exit code.
+bool RunWindowThread(int& exitCode);
+
+}  // namespace zn

@@ -1,0 +1,68 @@
+// The beeper's tone on SDL audio: a square wave at the asked frequency. Without an audio
+// device the console beeps in silence.
+#include <SDL.h>
+
+#include <atomic>
+
+#include "platform/tone.h"
+
+namespace zn {
+
+namespace {
+
+constexpr int kSampleRate = 22050;
+constexpr Sint16 kAmplitude = 6000;
+
+struct SquareWave : ToneOutput {
+  SDL_AudioDeviceID device = 0;
+  std::atomic<u32> hz{0};
+  u32 phase = 0;  // in samples x hz, so a change of frequency never clicks mid-period
+
+  void StartTone(u32 frequency) override {
+    hz.store(frequency);
+    if (device != 0) SDL_PauseAudioDevice(device, 0);
+  }
+  void StopTone() override { hz.store(0); }
+};
+
+SquareWave g_Wave;
+
+void FillAudio(void*, Uint8* stream, int length) {
+  auto* samples = reinterpret_cast<Sint16*>(stream);
+  const int count = length / static_cast<int>(sizeof(Sint16));
+  const u32 hz = g_Wave.hz.load();
+  for (int i = 0; i < count; ++i) {
+    if (hz == 0) {
+      samples[i] = 0;
+      continue;
+    }
+    g_Wave.phase = (g_Wave.phase + hz) % kSampleRate;
+    samples[i] = g_Wave.phase < kSampleRate / 2 ? kAmplitude : static_cast<Sint16>(-kAmplitude);
+  }
+}
+
+}  // namespace
+
+void InstallSdlTone() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = FillAudio;
+  g_Wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (g_Wave.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SetToneOutput(&g_Wave);
+}
+
+void RemoveSdlTone() {
+  SetToneOutput(nullptr);
+  if (g_Wave.device != 0) SDL_CloseAudioDevice(g_Wave.device);
+  g_Wave.device = 0;
+}
+
+}  // namespace zn

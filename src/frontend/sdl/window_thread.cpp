@@ -1,0 +1,594 @@
+// The window thread on SDL2: the panel window and the monitor windows, the 50 ms step
+// loop, mouse, keyboard and focus, the message boxes the console asks for, and the way
+// out once the console has finished.
+//
+// Everything painted comes from the painters (panel_paint.h, monitor_paint.h) as plain
+// pixel buffers; this file only shows them and turns SDL's events into the front end's
+// inputs.
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/panel_link.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "frontend/frontend_services.h"
+#include "frontend/input_map.h"
+#include "frontend/message_box.h"
+#include "frontend/monitor_paint.h"
+#include "frontend/panel_paint.h"
+#include "frontend/panel_side.h"
+#include "frontend/program.h"
+#include "frontend/window_shots.h"
+#include "frontend/window_table.h"
+#include "network/network.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "setup/setup_services.h"
+
+namespace zn {
+
+void InstallSdlTone();
+void RemoveSdlTone();
+
+namespace {
+
+constexpr const char* kPanelTitle = "WKorvoZel";
+constexpr const char* kLcdStartText = "RST. Loading system";
+constexpr u32 kLcdStartRow = 3;
+constexpr u32 kLcdStartColumn = 10;
+constexpr u32 kLcdColumns = 40;
+
+struct MonitorWindow {
+  SDL_Window* window = nullptr;
+  std::vector<u32> pixels;
+  bool dirty = true;
+  bool lastInverted = false;
+  // A held button: where and when it was pressed, to drag the window after 500 ms.
+  bool held = false;
+  i32 pressX = 0;
+  i32 pressY = 0;
+  u32 pressMs = 0;
+};
+
+struct WindowThreadState {
+  SDL_Window* panel = nullptr;
+  std::vector<u32> panelPixels;
+  u8 layoutMasters = 48;
+  i32 captionHeight = 0;
+  MonitorWindow monitors[kWindowSlots];
+  bool active = false;        // one of our windows has the keyboard focus
+  bool focusChanged = false;  // look at the focus once the event batch is done
+  bool capsHeld = false;
+};
+WindowThreadState g_Thread;
+
+WorkArea UsableArea() {
+  SDL_Rect r{0, 0, 1920, 1080};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) SDL_GetDisplayBounds(0, &r);
+  return WorkArea{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+bool IsOurWindow(SDL_Window* window) {
+  if (window == nullptr) return false;
+  if (window == g_Thread.panel) return true;
+  for (const MonitorWindow& m : g_Thread.monitors) {
+    if (m.window == window) return true;
+  }
+  return false;
+}
+
+int SlotOf(Uint32 windowId) {
+  for (u32 slot = 0; slot < kWindowSlots; ++slot) {
+    SDL_Window* w = g_Thread.monitors[slot].window;
+    if (w != nullptr && SDL_GetWindowID(w) == windowId) return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+bool IsPanel(Uint32 windowId) {
+  return g_Thread.panel != nullptr && SDL_GetWindowID(g_Thread.panel) == windowId;
+}
+
+u8 Assignment() { return Load8(kMonitorConfigAssignment); }
+
+bool ShowsConsoleScreen(u32 slot) {
+  return MonitorSlotScreen(static_cast<u8>(slot), Assignment()) == 0;
+}
+
+// Pictures are 0x00RRGGBB; the window surface converts them to the display's format.
+void Present(SDL_Window* window, const std::vector<u32>& pixels, int width, int height) {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (target == nullptr || pixels.size() < static_cast<size_t>(width) * height) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<u32*>(pixels.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return;
+  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(window);
+}
+
+std::string ShotPath(int slot) {
+  return DataRoot() + "/" + WindowShotName(slot, g_WindowShots.number.load());
+}
+
+// ---------------------------------------------------------------------------------------
+// The panel window.
+
+void WriteLcdStartText() {
+  for (auto& c : g_PanelSide.lcdText) c.store(' ', std::memory_order_relaxed);
+  for (auto& b : g_PanelSide.lcdInverse) b.store(0, std::memory_order_relaxed);
+  const u32 start = kLcdStartRow * kLcdColumns + kLcdStartColumn;
+  for (u32 i = 0; kLcdStartText[i] != '\0'; ++i) {
+    g_PanelSide.lcdText[start + i].store(static_cast<u8>(kLcdStartText[i]));
+  }
+  g_PanelSide.blinkCounter = 10;
+  g_PanelSide.autoRepeatKey.store(kNoAutoRepeatKey);
+}
+
+void CreateMonitorWindow(u32 slot);
+
+bool CreatePanelWindow() {
+  const i32 width = PanelWidth(g_Thread.layoutMasters);
+  WindowPlace& place = g_Windows.panel;
+  g_Thread.panel = SDL_CreateWindow(kPanelTitle, 0, 0, width, kPanelHeight, SDL_WINDOW_HIDDEN);
+  if (g_Thread.panel == nullptr) return false;
+  int top = 0;
+  if (SDL_GetWindowBordersSize(g_Thread.panel, &top, nullptr, nullptr, nullptr) == 0) {
+    g_Thread.captionHeight = top;
+  }
+  PlacePanel(place, UsableArea(), width, g_Thread.captionHeight);
+  SDL_SetWindowPosition(g_Thread.panel, place.x, place.y + g_Thread.captionHeight);
+  SDL_ShowWindow(g_Thread.panel);
+  place.open = true;
+  CreateMonitorWindow(0);
+  CreateMonitorWindow(1);
+  return true;
+}
+
+// The panel follows the console's master count; the right edge stays where it is.
+void FollowMasterCount() {
+  const u8 stored = Load8(kSettingMasterCount);
+  if (stored == 0) return;
+  const u8 target = PanelMastersFor(stored);
+  if (target == g_Thread.layoutMasters) return;
+  g_Thread.layoutMasters = target;
+  g_Windows.panel.x += target == 48 ? -kPanelWideShift : kPanelWideShift;
+  SetPanelInputMasters(target);
+  SDL_SetWindowSize(g_Thread.panel, PanelWidth(target), kPanelHeight);
+  SDL_SetWindowPosition(g_Thread.panel, g_Windows.panel.x,
+                        g_Windows.panel.y + g_Thread.captionHeight);
+}
+
+void PaintPanelWindow() {
+  if (g_Thread.panel == nullptr) return;
+  FollowMasterCount();
+  const PanelPaintInput input = GatherPanelPaintInput(g_Thread.active);
+  PaintPanel(input, g_Thread.panelPixels);
+  const int width = PanelWidth(input.masters);
+  Present(g_Thread.panel, g_Thread.panelPixels, width, kPanelHeight);
+  if (TakeWindowShot(kPanelShotBit)) {
+    SaveWindowBitmap(g_Thread.panelPixels.data(), static_cast<u32>(width), kPanelHeight,
+                     ShotPath(-1));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The monitor windows.
+
+void CreateMonitorWindow(u32 slot) {
+  MonitorWindow& m = g_Thread.monitors[slot];
+  if (m.window != nullptr) return;
+  WindowPlace& place = g_Windows.slots[slot];
+  if (slot == 0) {
+    CopyStartupPicture();
+    SetMonitorCursor(255, 255);
+  }
+  PlaceMonitor(place, slot, UsableArea());
+  m.window = SDL_CreateWindow("", place.x, place.y, kMonitorWidth, kMonitorHeight,
+                              SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
+  if (m.window == nullptr) return;
+  place.open = true;
+  m.dirty = true;
+  m.held = false;
+  ClearWindowShots();
+}
+
+void DestroyMonitorWindow(u32 slot) {
+  MonitorWindow& m = g_Thread.monitors[slot];
+  if (m.window == nullptr) return;
+  SDL_DestroyWindow(m.window);
+  m.window = nullptr;
+  g_Windows.slots[slot].open = false;
+}
+
+void PaintMonitorWindow(u32 slot) {
+  MonitorWindow& m = g_Thread.monitors[slot];
+  const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
+  const bool inverted = !g_Thread.active && g_RemoteControlState.load() == 0;
+  u8 column = 255;
+  u8 row = 255;
+  if (screen == 0) {
+    column = g_MonitorCursor.column.load(std::memory_order_relaxed);
+    row = g_MonitorCursor.row.load(std::memory_order_relaxed);
+  }
+  PaintMonitor(screen, column, row, inverted, m.pixels);
+  Present(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
+  m.dirty = false;
+  m.lastInverted = inverted;
+  if (TakeWindowShot(static_cast<u8>(2u << slot))) {
+    SaveWindowBitmap(m.pixels.data(), kMonitorWidth, kMonitorHeight,
+                     ShotPath(static_cast<int>(slot)));
+  }
+}
+
+void PaintMonitorsAsAsked() {
+  bool asked[kWindowSlots];
+  for (u8 screen = 0; screen < kWindowSlots; ++screen) asked[screen] = TakeRepaintRequest(screen);
+  const u8 shots = g_WindowShots.requests.load();
+  const bool inverted = !g_Thread.active && g_RemoteControlState.load() == 0;
+  for (u32 slot = 0; slot < kWindowSlots; ++slot) {
+    MonitorWindow& m = g_Thread.monitors[slot];
+    if (m.window == nullptr) continue;
+    const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
+    if (m.dirty || asked[screen] || m.lastInverted != inverted || (shots & (2u << slot)) != 0) {
+      PaintMonitorWindow(slot);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// One 50 ms step.
+
+void RunStep() {
+  const u32 wanted = WantedMonitorWindows();
+  for (u32 slot = 1; slot < wanted; ++slot) {
+    if (g_Thread.monitors[slot].window == nullptr) CreateMonitorWindow(slot);
+  }
+  for (u32 slot = wanted < 1 ? 1 : wanted; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
+}
+
+// ---------------------------------------------------------------------------------------
+// Input.
+
+u8 KeySymFor(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return kPcKeyShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return kPcKeyCtrl;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return kPcKeyAlt;
+    case SDLK_CAPSLOCK:
+      return kPcKeyCapsLock;
+    case SDLK_PAUSE:
+      return kPcKeyPause;
+    case SDLK_HOME:
+      return kPcKeyHome;
+    case SDLK_END:
+      return kPcKeyEnd;
+    case SDLK_PAGEUP:
+      return kPcKeyPageUp;
+    case SDLK_PAGEDOWN:
+      return kPcKeyPageDown;
+    case SDLK_LEFT:
+      return kPcKeyLeft;
+    case SDLK_UP:
+      return kPcKeyUp;
+    case SDLK_RIGHT:
+      return kPcKeyRight;
+    case SDLK_DOWN:
+      return kPcKeyDown;
+    case SDLK_INSERT:
+      return kPcKeyInsert;
+    case SDLK_DELETE:
+      return kPcKeyDelete;
+    case SDLK_KP_0:
+      return kPcKeyPad0;
+    default:
+      break;
+  }
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+    return static_cast<u8>(kPcKeyPad0 + 1 + (key - SDLK_KP_1));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<u8>(kPcKeyF1 + (key - SDLK_F1));
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<u8>(kPcKeyLetterA + (key - SDLK_a));
+  return kPcKeyOther;
+}
+
+u8 Modifiers() {
+  const SDL_Keymod mod = SDL_GetModState();
+  u8 bits = 0;
+  if ((mod & KMOD_SHIFT) != 0) bits |= kPcModShift;
+  if ((mod & KMOD_CTRL) != 0) bits |= kPcModCtrl;
+  if ((mod & KMOD_ALT) != 0) bits |= kPcModAlt;
+  if (g_Thread.capsHeld) bits |= kPcModCapsLock;
+  return bits;
+}
+
+void AllWindowsShot() {
+  RequestWindowShots();
+  for (MonitorWindow& m : g_Thread.monitors) m.dirty = true;
+}
+
+void Translate(const PcKeyInput& input) {
+  if (TranslatePcKey(input) == kPcActionScreenshot) AllWindowsShot();
+}
+
+void OnKey(const SDL_KeyboardEvent& e) {
+  const bool down = e.type == SDL_KEYDOWN;
+  const SDL_Keycode key = e.keysym.sym;
+  if (key == SDLK_CAPSLOCK) g_Thread.capsHeld = down;
+  PcKeyInput input;
+  input.kind = down ? kPcInputKeyDown : kPcInputKeyUp;
+  input.key = KeySymFor(key);
+  if (input.key == kPcKeyPause && (Modifiers() & kPcModCtrl) != 0) input.key = kPcKeyBreak;
+  input.modifiers = Modifiers();
+  input.repeat = e.repeat != 0;
+  Translate(input);
+  // The control characters the keyboard types; printable ones arrive as text.
+  if (!down || e.repeat != 0) return;
+  u8 character = 0;
+  switch (key) {
+    case SDLK_BACKSPACE:
+      character = 8;
+      break;
+    case SDLK_TAB:
+      character = 9;
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      character = 13;
+      break;
+    case SDLK_ESCAPE:
+      character = 27;
+      break;
+    default:
+      return;
+  }
+  PcKeyInput typed;
+  typed.kind = kPcInputChar;
+  typed.character = character;
+  typed.modifiers = input.modifiers;
+  Translate(typed);
+}
+
+// UTF-8 text: every character of the Latin-1 range is typed; others have no console code.
+void OnText(const char* text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    u32 code = *p++;
+    if (code >= 0xC0 && code < 0xE0 && (*p & 0xC0) == 0x80) {
+      code = ((code & 0x1F) << 6) | (*p++ & 0x3F);
+    } else if (code >= 0x80) {
+      while ((*p & 0xC0) == 0x80) ++p;
+      continue;
+    }
+    if (code >= 256 || code < 32) continue;
+    PcKeyInput typed;
+    typed.kind = kPcInputChar;
+    typed.character = static_cast<u8>(code);
+    typed.modifiers = Modifiers();
+    Translate(typed);
+  }
+}
+
+void Carry(const PanelMouseResult& r) {
+  if (r.movePointer) SDL_WarpMouseInWindow(g_Thread.panel, r.pointerX, r.pointerY);
+  if (r.moveWindow) {
+    g_Windows.panel.x = r.windowX;
+    g_Windows.panel.y = r.windowY;
+    SDL_SetWindowPosition(g_Thread.panel, r.windowX, r.windowY + g_Thread.captionHeight);
+  }
+  if (r.closeRequest) PostExitSequence();
+}
+
+void OnPanelButton(const SDL_MouseButtonEvent& e) {
+  if (e.button != SDL_BUTTON_LEFT) return;
+  if (e.type == SDL_MOUSEBUTTONDOWN) {
+    int wx = 0;
+    int wy = 0;
+    SDL_GetWindowPosition(g_Thread.panel, &wx, &wy);
+    g_Windows.panel.x = wx;
+    g_Windows.panel.y = wy - g_Thread.captionHeight;
+    SDL_CaptureMouse(SDL_TRUE);
+    Carry(PanelMouseDown(e.x, e.y, g_Windows.panel.x, g_Windows.panel.y, SDL_GetTicks()));
+  } else {
+    PanelMouseUp();
+    SDL_CaptureMouse(SDL_FALSE);
+  }
+}
+
+void OnMonitorButton(u32 slot, const SDL_MouseButtonEvent& e) {
+  MonitorWindow& m = g_Thread.monitors[slot];
+  const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+  if (e.button == SDL_BUTTON_LEFT) {
+    m.held = down;
+    if (down) {
+      m.pressX = e.x;
+      m.pressY = e.y;
+      m.pressMs = SDL_GetTicks();
+    }
+    SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
+  }
+  if (!ShowsConsoleScreen(slot)) return;
+  if (e.button == SDL_BUTTON_LEFT) MonitorMouseButton(1, down);
+  if (e.button == SDL_BUTTON_RIGHT) MonitorMouseButton(2, down);
+}
+
+void OnMonitorMotion(u32 slot, const SDL_MouseMotionEvent& e) {
+  MonitorWindow& m = g_Thread.monitors[slot];
+  if (m.held) {
+    if (SDL_GetTicks() - m.pressMs > kWindowDragDelayMs) {
+      WindowPlace& place = g_Windows.slots[slot];
+      place.x += e.x - m.pressX;
+      place.y += e.y - m.pressY;
+      SDL_SetWindowPosition(m.window, place.x, place.y);
+    }
+    return;
+  }
+  if (ShowsConsoleScreen(slot)) MonitorMouseMove(e.x, e.y, 1);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+  const int slot = SlotOf(e.windowID);
+  switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      PostExitSequence();  // the console asks; the window stays
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      g_Thread.focusChanged = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (slot >= 0) g_Thread.monitors[slot].dirty = true;
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      if (IsPanel(e.windowID)) {
+        g_Windows.panel.x = e.data1;
+        g_Windows.panel.y = e.data2 - g_Thread.captionHeight;
+      } else if (slot >= 0) {
+        g_Windows.slots[slot].x = e.data1;
+        g_Windows.slots[slot].y = e.data2;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      OnText(e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (IsPanel(e.button.windowID)) {
+        OnPanelButton(e.button);
+      } else if (const int slot = SlotOf(e.button.windowID); slot >= 0) {
+        OnMonitorButton(static_cast<u32>(slot), e.button);
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (IsPanel(e.motion.windowID)) {
+        Carry(PanelMouseMove(e.motion.x, e.motion.y, SDL_GetTicks()));
+      } else if (const int slot = SlotOf(e.motion.windowID); slot >= 0) {
+        OnMonitorMotion(static_cast<u32>(slot), e.motion);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      OnWindowEvent(e.window);
+      break;
+    default:  // SDL_QUIT comes with a window's close request, handled there
+      break;
+  }
+}
+
+void CheckFocus() {
+  if (!g_Thread.focusChanged) return;
+  g_Thread.focusChanged = false;
+  const bool active = IsOurWindow(SDL_GetKeyboardFocus());
+  if (!active) ReleasePanelControls(false);
+  if (!active) SDL_CaptureMouse(SDL_FALSE);
+  g_Thread.active = active;
+}
+
+void ShowAskedMessageBox() {
+  MessageBoxRequest request;
+  if (!TakeMessageBoxRequest(request)) return;
+  SDL_MessageBoxButtonData buttons[2];
+  int count = 0;
+  if (request.kind == kMessageBoxQuestion) {
+    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
+    buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
+    count = 2;
+  } else {
+    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                  1, "OK"};
+    count = 1;
+  }
+  SDL_MessageBoxData box{};
+  box.flags =
+      request.kind == kMessageBoxQuestion ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR;
+  box.window = g_Thread.panel;
+  box.title = request.title.c_str();
+  box.message = request.text.c_str();
+  box.numbuttons = count;
+  box.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    // No box can be shown: the question gets the same answer as without a display.
+    pressed = request.kind == kMessageBoxQuestion ? (g_ContinueAnswer.load() ? 1 : 0) : 1;
+  }
+  AnswerMessageBox(pressed == 1);
+}
+
+void CloseWindows() {
+  for (u32 slot = 0; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
+  if (g_Thread.panel != nullptr) SDL_DestroyWindow(g_Thread.panel);
+  g_Thread.panel = nullptr;
+  g_Windows.panel.open = false;
+}
+
+}  // namespace
+
+bool RunWindowThread(int& exitCode) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Plain pixels to the window: no GL context, so SDL never recreates our windows for one.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  g_Thread = WindowThreadState{};
+  const std::string profile = ProfilePath();
+  LoadWindowPositions(profile, g_Windows);
+  AttachMessageBoxHost();
+  InstallSdlTone();
+  WriteLcdStartText();
+  StartConsoleThread();
+  if (!CreatePanelWindow()) {
+    // Without a panel there is nothing to drive the console with: end as a failed start.
+    DetachMessageBoxHost();
+    RemoveSdlTone();
+    SDL_Quit();
+    return false;
+  }
+  SDL_StartTextInput();
+  g_Windows.stepMark = SDL_GetTicks();
+  while (!g_ExitRequested.load()) {
+    if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0) {
+      RunStep();
+      PaintPanelWindow();
+    }
+    PaintMonitorsAsAsked();
+    ShowAskedMessageBox();
+    SDL_Event e;
+    if (SDL_PollEvent(&e) != 0) {
+      do {
+        OnEvent(e);
+      } while (SDL_PollEvent(&e) != 0);
+    } else {
+      SDL_Delay(10);
+    }
+    CheckFocus();
+  }
+  // The console has saved its working files; what is left is the window places. The
+  // panel's x is taken back to the wide panel's by the layout actually shown.
+  CloseWindows();
+  SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters);
+  DetachMessageBoxHost();
+  RemoveSdlTone();
+  SDL_Quit();
+  exitCode = 0;
+  return true;
+}
+
+}  // namespace zn
