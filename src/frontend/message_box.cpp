@@ -18,9 +18,10 @@ struct Mailbox {
   MessageBoxRequest request;
 };
 
+// Never destroyed: a question may still wait on it while the process exits.
 Mailbox& Box() {
-  static Mailbox box;
-  return box;
+  static Mailbox* box = new Mailbox;
+  return *box;
 }
 
 }  // namespace

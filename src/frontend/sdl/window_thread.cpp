@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console_main.h"
 #include "core/panel_link.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -32,6 +33,10 @@ namespace zn {
 
 void InstallSdlTone();
 void RemoveSdlTone();
+bool MessageWindowOpen();
+bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near);
+bool MessageWindowEvent(const SDL_Event& e);
+void CloseMessageWindow(bool answer);
 
 namespace {
 
@@ -502,34 +507,16 @@ void CheckFocus() {
   g_Thread.active = active;
 }
 
+bool HeadlessAnswer(const MessageBoxRequest& request) {
+  return request.kind == kMessageBoxQuestion ? g_ContinueAnswer.load() : true;
+}
+
 void ShowAskedMessageBox() {
+  if (MessageWindowOpen()) return;
   MessageBoxRequest request;
   if (!TakeMessageBoxRequest(request)) return;
-  SDL_MessageBoxButtonData buttons[2];
-  int count = 0;
-  if (request.kind == kMessageBoxQuestion) {
-    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"};
-    buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"};
-    count = 2;
-  } else {
-    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                  1, "OK"};
-    count = 1;
-  }
-  SDL_MessageBoxData box{};
-  box.flags =
-      request.kind == kMessageBoxQuestion ? SDL_MESSAGEBOX_INFORMATION : SDL_MESSAGEBOX_ERROR;
-  box.window = g_Thread.panel;
-  box.title = request.title.c_str();
-  box.message = request.text.c_str();
-  box.numbuttons = count;
-  box.buttons = buttons;
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    // No box can be shown: the question gets the same answer as without a display.
-    pressed = request.kind == kMessageBoxQuestion ? (g_ContinueAnswer.load() ? 1 : 0) : 1;
-  }
-  AnswerMessageBox(pressed == 1);
+  // No box can be shown: the question gets the same answer as without a display.
+  if (!OpenMessageWindow(request, g_Thread.panel)) AnswerMessageBox(HeadlessAnswer(request));
 }
 
 void CloseWindows() {
@@ -569,11 +556,17 @@ bool RunWindowThread(int& exitCode) {
       PaintPanelWindow();
     }
     PaintMonitorsAsAsked();
+    // A stop signal must not wait for an operator: questions take their answer without
+    // a display, so the console reaches its next event and ends.
+    if (g_StopRequested.load()) {
+      CloseMessageWindow(g_ContinueAnswer.load());
+      DetachMessageBoxHost();
+    }
     ShowAskedMessageBox();
     SDL_Event e;
     if (SDL_PollEvent(&e) != 0) {
       do {
-        OnEvent(e);
+        if (!MessageWindowEvent(e)) OnEvent(e);
       } while (SDL_PollEvent(&e) != 0);
     } else {
       SDL_Delay(10);
