@@ -1,5 +1,7 @@
 #include "command/command_state.h"
 
+#include "command/popup_items.h"
+
 namespace zn {
 
 u8 MouseMode = 0;
@@ -14,6 +16,7 @@ void ResetCommandState() {
   ParamPopupState = ParamPopupRecord{};
   ListPosition = kNoListPosition;
   ExamFlag = 0;
+  ClearPopupItems();
 }
 
 }  // namespace zn

@@ -125,8 +125,10 @@ void RstKey(u8) {}
 void CueKey(u8) {}
 void GroupKey(u8) {}
 void HomeKey(u8) {}
+// Every press opens the menu: pressed again at once on the menu itself, the key first
+// leaves the menu (as every command key there does) and must come back to it.
 void MenuKey(u8 value) {
-  if (value == 1) SetScreen(32, 0);
+  if (Pressed(value)) SetScreen(32, 0);
 }
 void CopyKey(u8) {}
 void ExitKey(u8) {}

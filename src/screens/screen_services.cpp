@@ -79,7 +79,9 @@ void DrawMastersPanel(u8, u8) {}
 void DrawPartsPanel(u8, u8) {}
 void DrawChannelRows(u8, u8, i16) {}
 
-void DrawBankLines() { DrawPlaceholderTitle("BANK LINES"); }
+// The bank lines go to the panel display, never over the console screen: nothing to
+// draw until they are built.
+void DrawBankLines() {}
 void DefaultInfoLine(u8&) {}
 
 void ShapeEditorWheel(i16) {}

@@ -1,6 +1,7 @@
 #include "setup/setup_services.h"
 
 #include "core/redraw.h"
+#include "setup/setup_pattern.h"
 
 namespace zn {
 
@@ -13,8 +14,6 @@ u8 IsPatchNumberTooLarge(u16 number) {
 }
 
 // Until the setup screens are built a screen installs nothing and draws nothing.
-void InitMainMenuScreen(i16) {}
-void DrawMainMenuScreen() { DrawPlaceholderTitle("MAIN MENU SCREEN"); }
 void InitPatchScreen(i16) {}
 void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 void InitDmxInScreen(i16) {}
@@ -53,6 +52,7 @@ void ResetSetupServices() {
   g_AvailableMonitors = 2;
   g_PatchScreenInDmxColumn = 0;
   ChannelPatchTest = ChannelPatchTestState{};
+  ResetSetupPattern();
 }
 
 }  // namespace zn

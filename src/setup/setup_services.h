@@ -3,8 +3,8 @@
 // timing profile resets, the patch screen's number limit and channel test, and the
 // routines of screens 32-35, 40-47, 50-52 and 56-58.
 //
-// SetupMenuNumberKey (items 72 "clear show" and 99 "exit") and EditSetupItem belong to
-// the setup menus and are not declared here.
+// SetupMenuNumberKey (items 72 "clear show" and 99 "exit", setup/main_menu.h) and
+// EditSetupItem belong to the setup menus and are not declared here.
 #pragma once
 
 #include "platform/bytes.h"
@@ -96,8 +96,8 @@ struct ChannelPatchTestState {
 extern ChannelPatchTestState ChannelPatchTest;
 
 // The setup screens (the contract is in screens/screen_services.h). Screens 33, 45 and
-// 46 take the redraw bits; screen 44's draw routine runs the tests. Nothing until the
-// setup screens are built.
+// 46 take the redraw bits; screen 44's draw routine runs the tests. The main menu is in
+// main_menu.cpp; the others do nothing until they are built.
 void InitMainMenuScreen(i16 parameter);  // 32
 void DrawMainMenuScreen();
 void InitPatchScreen(i16 parameter);  // 33

@@ -1,0 +1,64 @@
+#include "command/popup_items.h"
+
+#include "command/key_handlers.h"
+#include "core/input_fields.h"
+#include "core/screen_manager.h"
+
+namespace zn {
+
+PopupItem PopupItems[kPopupItemCapacity];
+
+namespace {
+
+constexpr i16 kFirstToken = 10;
+
+u32 PopupItemCount() {
+  u32 n = 0;
+  while (n < kPopupItemCapacity && PopupItems[n].kind != kPopupItemEnd) ++n;
+  return n;
+}
+
+// A digit goes to the DigitHook, a token is appended to the command line.
+void TypeCode(i16 code) {
+  if (code < 0 || code >= kPopupNoFollowUp) return;
+  if (code < kFirstToken) {
+    if (g_ScreenHooks.DigitHook != nullptr) g_ScreenHooks.DigitHook(static_cast<u8>(code));
+  } else if (g_CommandLineHooks.appendToken != nullptr) {
+    g_CommandLineHooks.appendToken(static_cast<u16>(code));
+  }
+}
+
+}  // namespace
+
+void ClearPopupItems() {
+  for (PopupItem& item : PopupItems) item = PopupItem{};
+}
+
+bool AddPopupItem(const PopupItem& item) {
+  const u32 n = PopupItemCount();
+  if (item.kind == kPopupItemEnd || n + 1 >= kPopupItemCapacity) return false;
+  PopupItems[n] = item;
+  PopupItems[n + 1] = PopupItem{};
+  return true;
+}
+
+void ClickPopupItem() {
+  if ((g_Mouse.buttons & 1) == 0) return;
+  const u8 column = g_Mouse.column;
+  const u8 row = g_Mouse.row;
+  for (u32 i = 0; i < kPopupItemCapacity && PopupItems[i].kind != kPopupItemEnd; ++i) {
+    // A copy: typing may open another screen, which writes the list again.
+    const PopupItem item = PopupItems[i];
+    if (item.row != row || column < item.firstColumn || column >= item.endColumn) continue;
+    if (item.kind == kPopupItemNumber) {
+      TypeNumber(static_cast<u16>(item.value < 0 ? 0 : item.value), 1);
+    } else {
+      TypeCode(item.value);
+    }
+    TypeCode(item.followUp);
+    SelectPopupFromCommandLine();
+    return;
+  }
+}
+
+}  // namespace zn

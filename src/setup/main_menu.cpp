@@ -1,0 +1,320 @@
+#include "setup/main_menu.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "command/key_handlers.h"
+#include "command/popup_items.h"
+#include "core/beeper.h"
+#include "core/console_main.h"
+#include "core/dispatcher.h"
+#include "core/events.h"
+#include "core/fixture_types.h"
+#include "core/heap.h"
+#include "core/input_fields.h"
+#include "core/messages.h"
+#include "core/modal.h"
+#include "core/panel_startup.h"
+#include "core/redraw.h"
+#include "core/screen_manager.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "core/stores.h"
+#include "core/text_screen.h"
+#include "engine/engine_init.h"
+#include "frontend/frontend_services.h"
+#include "library/library_services.h"
+#include "setup/setup_services.h"
+
+namespace zn {
+
+i16 SetupMenuNumber = -1;
+
+namespace {
+
+constexpr u16 kMsgMenuBottom = 500;
+constexpr u16 kMsgDeleteShowQuestion = 331;
+constexpr u16 kMsgExitQuestion = 703;
+
+constexpr i16 kNoMenuNumber = -1;
+constexpr i16 kDeleteShowItem = 72;
+constexpr i16 kExitItem = 99;
+
+constexpr const char* kModelName = "KORVO_ZEL  ";
+constexpr const char* kSoftwareVersion = "3.34";
+
+constexpr u8 kLeftColumn = 1;
+constexpr u8 kRightColumn = 41;
+constexpr u8 kGroupBandWidth = 30;
+constexpr u8 kGroupBandAttr = 0x7F;
+constexpr u8 kLockedItemWidth = 24;
+constexpr u8 kLockedItemAttr = 0xF7;
+constexpr u8 kQuestionAttr = 0xCF;
+constexpr u8 kExitBoxAttr = 0x4F;
+constexpr u32 kExitBoxFirstRow = 14;
+constexpr u32 kExitBoxRows = 5;
+constexpr u32 kExitTextRow = 16;
+
+// Where the items lead. An item goes back to the output screen until its screen is built;
+// building one means setting its `built` here.
+constexpr SetupMenuTarget kSetupMenuTargets[] = {
+    {1, 1, kPatchScreen, 0, false, false},          // Channels: channel patch
+    {2, 2, kPatchScreen, 1, false, false},          // Dimmers: dimmer patch
+    {3, 3, 34, 0, false, false},                    // Dmx In
+    {4, 4, kFixturesPatchScreen, 0, false, false},  // Fixtures
+    {5, 5, 51, 0, false, false},                    // Define Curves
+    {6, 6, 58, 0, false, false},                    // Define Timings
+    {7, 7, 35, 0, false, false},                    // Autogroups
+    {10, 10, 36, 0, false, false},                  // Shows
+    {11, 11, 37, 0, false, false},                  // Printer
+    {12, 12, 38, 0, false, false},                  // Autosave
+    {20, 20, kDevicesScreen, 0, false, false},      // Devices
+    {21, 21, 40, 0, false, false},                  // Midi
+    {22, 22, kExtSoundScreen, 0, false, false},     // Ext & Sound
+    {23, 23, kTimeCodeScreen, 0, false, false},     // Time Code
+    {30, 36, kSetupScreen, 0, true, false},         // setup rows, at the item's section
+    {40, 40, kEthernetScreen, 0, false, false},     // Ethernet Configuration
+    {50, 50, 56, 0, false, false},                  // Console Configuration
+    {60, 60, 50, 0, false, false},                  // Monitors Configuration
+    {69, 69, kHelpScreen, 0, false, false},         // Help
+    {70, 71, 52, 0, true, false},                   // special commands
+    {79, 79, kToolsScreen, 0, false, false},        // Tools, Software Updates...
+    {80, 82, 44, 0, true, false},                   // panel tests
+    {83, 83, kDmxInTestScreen, 0, false, false},    // Dmx In test
+    {84, 84, kDmxOutTestScreen, 0, false, false},   // Dmx Out test
+    {85, 88, 44, 0, true, false},                   // memory and port tests
+    {90, 90, 44, 0, true, false},                   // floppy disk test
+};
+
+// The menu's text: group titles (item -1) in their band, items with their mouse area.
+struct MenuLine {
+  u8 row;
+  u8 column;
+  i16 item;
+  const char* text;
+};
+constexpr i16 kGroup = -1;
+
+// clang-format off
+constexpr MenuLine kMenuLines[] = {
+    {2, kLeftColumn, kGroup, "PATCHS"},
+    {3, kLeftColumn, 1, "01: Channels"},
+    {4, kLeftColumn, 2, "02: Dimmers"},
+    {5, kLeftColumn, 3, "03: Dmx In"},
+    {6, kLeftColumn, 4, "04: Fixtures"},
+    {7, kLeftColumn, 5, "05: Define Curves"},
+    {8, kLeftColumn, 6, "06: Define Timings"},
+    {9, kLeftColumn, 7, "07: Autogroups"},
+    {11, kLeftColumn, kGroup, "SHOWS & PRINTER"},
+    {12, kLeftColumn, 10, "10: Shows"},
+    {13, kLeftColumn, 11, "11: Printer"},
+    {14, kLeftColumn, 12, "12: Autosave"},
+    {16, kLeftColumn, kGroup, "MULTIMEDIA"},
+    {17, kLeftColumn, 20, "20: Devices"},
+    {18, kLeftColumn, 21, "21: Midi"},
+    {19, kLeftColumn, 22, "22: Ext & Sound"},
+    {20, kLeftColumn, 23, "23: Time Code"},
+    {22, kLeftColumn, kGroup, "SETUP"},
+    {23, kLeftColumn, 30, "30: Editor & Times"},
+    {24, kLeftColumn, 31, "31: Playbacks"},
+    {25, kLeftColumn, 32, "32: System"},
+    {26, kLeftColumn, 33, "33: Dmx Outs Updates"},
+    {27, kLeftColumn, 34, "34: Security"},
+    {28, kLeftColumn, 35, "35: Remote & PocketPC"},
+    {29, kLeftColumn, 36, "36: Power-Up Macro"},
+    {31, kLeftColumn, kGroup, "ETHERNET"},
+    {32, kLeftColumn, 40, "40: Ethernet Configuration"},
+    {2, kRightColumn, kGroup, "CONSOLE CONFIGURATION"},
+    {3, kRightColumn, 50, "50: Console Configuration"},
+    {6, kRightColumn, kGroup, "MONITOR & HELP"},
+    {7, kRightColumn, 60, "60: Monitors Configuration"},
+    {8, kRightColumn, 69, "69: Help"},
+    {10, kRightColumn, kGroup, "SPECIAL COMMANDS"},
+    {11, kRightColumn, 70, "70: Multimedia Panel"},
+    {12, kRightColumn, 71, "71: Status & Playbacks Zero"},
+    {13, kRightColumn, kDeleteShowItem, "72: Delete Console Show"},
+    {14, kRightColumn, 79, "79: Tools, Software Updates..."},
+    {16, kRightColumn, kGroup, "TESTS"},
+    {17, kRightColumn, 80, "80: Inputs"},
+    {18, kRightColumn, 81, "81: Outputs"},
+    {19, kRightColumn, 82, "82: Vga & Display"},
+    {20, kRightColumn, 83, "83: Dmx In"},
+    {21, kRightColumn, 84, "84: Dmx Out"},
+    {22, kRightColumn, 85, "85: Memory"},
+    {23, kRightColumn, 86, "86: Midi"},
+    {24, kRightColumn, 87, "87: Rs232"},
+    {25, kRightColumn, 88, "88: Zn-Link"},
+    {27, kRightColumn, 90, "90: Floppy Disk"},
+    {30, kRightColumn, kGroup, "QTE"},
+    {31, kRightColumn, kExitItem, "99: Exit"},
+};
+// clang-format on
+
+bool SecurityCodeSet() { return SecurityCode() < kNoSecurityCode; }
+
+void AppendDigit(u8 digit) {
+  if (g_CommandLineHooks.appendToken != nullptr) g_CommandLineHooks.appendToken(digit);
+}
+
+void BackToOutputScreen() { SetScreen(kBackScreen, 0); }
+
+void DrawMenuLine(const MenuLine& line) {
+  const u32 cell = TextCell(line.row, line.column);
+  if (line.item == kGroup) {
+    FillRows(kMainTextScreen, kAttrPlane, cell, 1, kGroupBandAttr, kGroupBandWidth);
+    PutText(kMainTextScreen, cell + 1, line.text);
+    return;
+  }
+  const u32 length = PutText(kMainTextScreen, cell, line.text);
+  if (line.item == kDeleteShowItem && SecurityCodeSet()) {
+    FillRows(kMainTextScreen, kAttrPlane, cell, 1, kLockedItemAttr, kLockedItemWidth);
+    return;
+  }
+  PopupItem item;
+  item.kind = kPopupItemCode;
+  item.firstColumn = line.column;
+  item.endColumn = static_cast<u8>(line.column + length);
+  item.row = line.row;
+  item.value = static_cast<i16>(line.item / 10);
+  item.followUp = static_cast<i16>(line.item % 10);
+  AddPopupItem(item);
+}
+
+// The question's own event loop dispatches everything but keys, mouse clicks included:
+// with the hooks in place a click on an item would act on the menu under the open question.
+struct MouseHooksAway {
+  MouseHooksAway() : mouse(g_ScreenHooks.MouseHook), popup(g_ScreenHooks.PopupMouseHook) {
+    g_ScreenHooks.MouseHook = nullptr;
+    g_ScreenHooks.PopupMouseHook = nullptr;
+  }
+  ~MouseHooksAway() {
+    g_ScreenHooks.MouseHook = mouse;
+    g_ScreenHooks.PopupMouseHook = popup;
+  }
+  HookRoutine mouse;
+  HookRoutine popup;
+};
+
+bool AskOnMessageLine(u16 message) {
+  StartBeeps(2);
+  const u32 cell = TextCell(kMessageRow, 0);
+  FillRows(kMainTextScreen, kCharPlane, cell, 1, ' ', kTextColumns);
+  FillRows(kMainTextScreen, kAttrPlane, cell, 1, kQuestionAttr, kTextColumns);
+  PutText(kMainTextScreen, cell, MessageText(message));
+  RepaintMonitor();
+  MouseHooksAway away;
+  return WaitKeyPress();
+}
+
+// Every stored object gone, the settings partly and the patch wholly back to their
+// defaults; the device slots stay as they are.
+void ClearConsoleShow() {
+  AttachHeap(kHeapControlOffset, OnHeapFull, true, kHeapAreaOffset, kHeapAreaEnd);
+  InitPalettes();
+  InitShapes();
+  InitCues(1);
+  InitGroups(1);
+  InitEffects();
+  InitPages();
+  InitMacros(1);
+  InitConsoleState(1);
+  InitPatch(-1);
+  InitFixtureTypeCache(1);
+  if (!InitDeviceSlots(1, nullptr)) FatalExit(DeviceCacheFailureMessage());
+  ResetShapeRows();
+  ResetMasters(1);
+  InitCrossfaders(1);
+  InitTimeCode();
+  ClearScratchMemories();
+  InitEditor();
+  RequestPanelStatus(1);
+}
+
+void DeleteConsoleShow() {
+  if (!AskOnMessageLine(kMsgDeleteShowQuestion)) {
+    PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
+    return;
+  }
+  StopBeeps();
+  ClearConsoleShow();
+  SetScreen(kShowInfoScreen, 0);
+}
+
+void AskExit() {
+  DispatchEvent(kRedrawEvent, kRedrawCommandBand);
+  const u32 cell = TextCell(kExitBoxFirstRow, 0);
+  FillRows(kMainTextScreen, kCharPlane, cell, kExitBoxRows, ' ', kTextColumns);
+  FillRows(kMainTextScreen, kAttrPlane, cell, kExitBoxRows, kExitBoxAttr, kTextColumns);
+  PutText(kMainTextScreen, TextCell(kExitTextRow, 0), MessageText(kMsgExitQuestion));
+  RepaintMonitor();
+  bool enter;
+  {
+    MouseHooksAway away;
+    enter = WaitKeyPress();
+  }
+  if (enter) {
+    SetScreen(36, 0);
+    return;
+  }
+  FatalExit("");
+}
+
+}  // namespace
+
+const SetupMenuTarget* FindSetupMenuTarget(i16 item) {
+  for (const SetupMenuTarget& t : kSetupMenuTargets) {
+    if (item >= t.firstItem && item <= t.lastItem) return &t;
+  }
+  return nullptr;
+}
+
+void SetupMenuDispatch(i16 item) {
+  if (item == kDeleteShowItem && !SecurityCodeSet()) {
+    DeleteConsoleShow();
+    return;
+  }
+  if (item == kExitItem) {
+    AskExit();
+    return;
+  }
+  const SetupMenuTarget* target = FindSetupMenuTarget(item);
+  if (target == nullptr || !target->built) {
+    BackToOutputScreen();
+    return;
+  }
+  SetScreen(target->screen, target->itemParameter ? item : target->parameter);
+}
+
+void SetupMenuNumberKey(u8 digit) {
+  if (digit > 9) return;
+  if (SetupMenuNumber == kNoMenuNumber) {
+    SetupMenuNumber = digit;
+    AppendDigit(digit);
+    return;
+  }
+  AppendDigit(digit);
+  FinishCommand();
+  // Only a declined deletion keeps the menu with a number; its next digit leaves.
+  const int number = SetupMenuNumber * 10 + digit;
+  SetupMenuNumber = static_cast<i16>(number > 999 ? 999 : number);
+  SetupMenuDispatch(SetupMenuNumber);
+}
+
+void InitMainMenuScreen(i16 parameter) {
+  g_ScreenHooks.DigitHook = SetupMenuNumberKey;
+  if (parameter != kReactivateScreen) SetupMenuNumber = kNoMenuNumber;
+}
+
+void DrawMainMenuScreen() {
+  DrawScreenTitle("Menu", MessageText(kMsgMenuBottom), BandAttr());
+  char header[40];
+  std::snprintf(header, sizeof header, "%s Soft %.4s  Q.T.E.", kModelName, kSoftwareVersion);
+  PutText(kMainTextScreen, TextCell(kTitleRow, 30), header);
+  ClearPopupItems();
+  for (const MenuLine& line : kMenuLines) DrawMenuLine(line);
+  g_ScreenHooks.PopupMouseHook = ClickPopupItem;
+}
+
+void ResetMainMenu() { SetupMenuNumber = kNoMenuNumber; }
+
+}  // namespace zn

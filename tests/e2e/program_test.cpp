@@ -1,0 +1,357 @@
+// The whole program on a virtual X display, driven from outside as an operator would:
+// xdotool presses keys and clicks the panel picture; the program's own screenshots and
+// working files show what happened. Skipped where Xvfb or xdotool is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontend/panel_layout.h"
+#include "support/test_files.h"
+
+extern char** environ;
+
+namespace zn {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+// A child process with an environment of its own; stdout and stderr go to `log`.
+struct Child {
+  pid_t pid = -1;
+  int status = -1;
+
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& log, int extraFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> all = env;
+    for (char** e = environ; *e != nullptr; ++e) all.emplace_back(*e);
+    std::vector<char*> envp;
+    for (const std::string& e : all) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, extraFd);
+    const int r = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) pid = -1;
+    return pid > 0;
+  }
+  bool Exited() {
+    if (pid <= 0) return true;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = -1;
+      return true;
+    }
+    return false;
+  }
+  bool WaitExit(int seconds) {
+    return WaitFor([this] { return Exited(); }, seconds);
+  }
+  int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+  void Kill() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+    }
+  }
+  ~Child() { Kill(); }
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A 24-bit BMP as our writer makes it: rows bottom up, padded to four bytes.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::string bytes;
+  bool Load(const std::string& path) {
+    bytes = ReadText(path);
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    auto u32 = [&](size_t at) {
+      return static_cast<unsigned char>(bytes[at]) |
+             static_cast<unsigned char>(bytes[at + 1]) << 8 |
+             static_cast<unsigned char>(bytes[at + 2]) << 16 |
+             static_cast<unsigned char>(bytes[at + 3]) << 24;
+    };
+    width = static_cast<int>(u32(18));
+    height = static_cast<int>(u32(22));
+    return u32(28) == 24 &&
+           bytes.size() >= 54 + static_cast<size_t>((width * 3 + 3) / 4 * 4) * height;
+  }
+  unsigned Pixel(int x, int y) const {
+    const size_t stride = static_cast<size_t>((width * 3 + 3) / 4 * 4);
+    const size_t at =
+        54 + stride * static_cast<size_t>(height - 1 - y) + 3 * static_cast<size_t>(x);
+    auto b = [&](size_t i) {
+      return static_cast<unsigned>(static_cast<unsigned char>(bytes[at + i]));
+    };
+    return b(2) << 16 | b(1) << 8 | b(0);
+  }
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool missing";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_TRUE(xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                             "1920x1080x24", "-nolisten", "tcp"},
+                            {}, home_ / "xvfb.log", fds[1]));
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << ReadText(home_ / "xvfb.log");
+    display_ = ":" + number;
+    env_ = {"DISPLAY=" + display_, "ZN_HOME=" + home_ / "zn", "XDG_CONFIG_HOME=" + home_ / "cfg",
+            "SDL_AUDIODRIVER=dummy"};
+  }
+  void TearDown() override { xvfb_.Kill(); }
+
+  bool StartProgram(Child& zn, const std::string& option = "--fresh") {
+    return zn.Start({ZN_PROGRAM, option}, env_, home_ / "zn.log");
+  }
+  // xdotool's output, or "" when it failed.
+  std::string Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string out = home_ / "xdotool.out";
+    fs::remove(out);
+    Child tool;
+    if (!tool.Start(argv, env_, out) || !tool.WaitExit(20) || tool.ExitCode() != 0) {
+      ADD_FAILURE() << "xdotool " << args.front() << ": " << ReadText(out);
+      return "";
+    }
+    const std::string text = ReadText(out);
+    return text.empty() ? "ok" : text;
+  }
+  std::vector<std::string> Windows(const std::string& name) {
+    // search answers 1 when nothing matches yet
+    Child tool;
+    const std::string found = home_ / "search.out";
+    fs::remove(found);
+    if (!tool.Start({"xdotool", "search", "--name", name}, env_, found) || !tool.WaitExit(20)) {
+      return {};
+    }
+    std::stringstream ids(ReadText(found));
+    std::vector<std::string> out;
+    for (std::string id; ids >> id;) {
+      if (id != "ok") out.push_back(id);
+    }
+    return out;
+  }
+  struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+  };
+  Geometry WindowGeometry(const std::string& id) {
+    Geometry g;
+    std::stringstream shape(Xdotool({"getwindowgeometry", "--shell", id}));
+    for (std::string line; std::getline(shape, line);) {
+      if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
+      if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
+      if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
+    }
+    return g;
+  }
+  // The panel window and the message box share the title "WKorvoZel"; the panel is the
+  // one as wide as a panel picture.
+  bool FindTitled(bool panel, std::string& id, Geometry& g) {
+    return WaitFor(
+        [&] {
+          for (const std::string& w : Windows("^WKorvoZel$")) {
+            g = WindowGeometry(w);
+            const bool wide = g.width == kPanelWidth24 || g.width == kPanelWidth48;
+            if (wide == panel) {
+              id = w;
+              return true;
+            }
+          }
+          return false;
+        },
+        30);
+  }
+  bool FindPanel(std::string& id, int& x, int& y) {
+    Geometry g;
+    if (!FindTitled(true, id, g)) return false;
+    x = g.x;
+    y = g.y;
+    return true;
+  }
+  // Keys go where the X focus is, as an operator's keyboard would.
+  void PressKey(const std::string& window, const char* key) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", window}), "");
+    ASSERT_NE(Xdotool({"key", key}), "");
+  }
+  void ClickPanelKey(const std::string& id, int panelX, int panelY, u32 key) {
+    const PanelRect r = KeyRect(24, key);
+    const int x = panelX + (r.left + r.right) / 2;
+    const int y = panelY + (r.top + r.bottom) / 2;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"click", "1"}), "");
+    (void)id;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  std::string Shot(const char* name) const { return home_ / (std::string("zn/") + name); }
+  bool WaitFile(const std::string& path) {
+    return WaitFor([&] { return fs::exists(path) && fs::file_size(path) > 54; }, 30);
+  }
+
+  test::TempFolder home_;
+  Child xvfb_;
+  std::string display_;
+  std::vector<std::string> env_;
+};
+
+constexpr unsigned kLightBlue = 0x5555FF;
+constexpr unsigned kRed = 0xAA0000;
+
+TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  int px = 0;
+  int py = 0;
+  ASSERT_TRUE(FindPanel(panel, px, py)) << ReadText(home_ / "zn.log");
+  // The working folder and its files are there.
+  EXPECT_TRUE(fs::exists(home_ / "zn/66666666.000"));
+  EXPECT_TRUE(fs::is_directory(home_ / "zn/TEMP"));
+
+  // Pause: screenshots of the panel (24 masters) and the console monitor.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  PressKey(panel, "Pause");
+  ASSERT_TRUE(WaitFile(Shot("korvo001.bmp")));
+  ASSERT_TRUE(WaitFile(Shot("mon1_001.bmp")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Bitmap picture;
+  ASSERT_TRUE(picture.Load(Shot("korvo001.bmp")));
+  EXPECT_EQ(picture.width, 1094);
+  EXPECT_EQ(picture.height, 538);
+  // The LCD's first cell is a blank normal cell: light blue (the program may have the
+  // focus or not; an inverted picture complements every colour).
+  const unsigned lcd = picture.Pixel(610, 184);
+  EXPECT_TRUE(lcd == kLightBlue || lcd == (~kLightBlue & 0xFFFFFF)) << std::hex << lcd;
+  Bitmap monitor;
+  ASSERT_TRUE(monitor.Load(Shot("mon1_001.bmp")));
+  EXPECT_EQ(monitor.width, 642);
+  EXPECT_EQ(monitor.height, 398);
+
+  // MENU, then 9 and 9: the exit question, message 703 on rows 14-18 in 0x4F. The console
+  // may still be starting when the first click comes; a try that did not reach the
+  // question is left with EXIT and made again.
+  int shots = 1;
+  auto questionShown = [&] {
+    PressKey(panel, "Pause");
+    char name[32];
+    std::snprintf(name, sizeof name, "mon1_%03d.bmp", ++shots);
+    if (!WaitFile(Shot(name))) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!monitor.Load(Shot(name))) return false;
+    const unsigned cell = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 14 + 5);
+    return cell == kRed || cell == (~kRed & 0xFFFFFF);
+  };
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    ClickPanelKey(panel, px, py, 57);
+    ClickPanelKey(panel, px, py, 9);
+    ClickPanelKey(panel, px, py, 9);
+    for (int look = 0; look < 5 && !shown; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      shown = questionShown();
+    }
+    if (!shown) ClickPanelKey(panel, px, py, 60);
+  }
+  ASSERT_TRUE(shown) << ReadText(home_ / "zn.log");
+  const unsigned margin = monitor.Pixel(0, 0);
+  EXPECT_TRUE(margin == 0 || margin == 0xFFFFFF) << std::hex << margin;
+  for (int row : {14, 15, 17, 18}) {
+    const unsigned cell = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * row + 5);
+    EXPECT_TRUE(cell == kRed || cell == (~kRed & 0xFFFFFF)) << "row " << row << std::hex << cell;
+  }
+  const unsigned above = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 13 + 5);
+  EXPECT_NE(above, monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 14 + 5)) << "row 13 is not the question";
+
+  // Any key ends the program with every working file written.
+  ClickPanelKey(panel, px, py, 60);
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+  EXPECT_TRUE(fs::exists(home_ / "zn/TEMP/wQteKorvoZel.fix"));
+  EXPECT_TRUE(fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+  const std::string ini = ReadText(home_ / "cfg/zn/zn.ini");
+  EXPECT_NE(ini.find("[KorvoZelB]"), std::string::npos) << ini;
+  const size_t at = ini.find("XYw=");
+  ASSERT_NE(at, std::string::npos) << ini;
+  int commas = 0;
+  for (size_t i = at; i < ini.size() && ini[i] != '\n'; ++i) commas += ini[i] == ',';
+  EXPECT_EQ(commas, 9) << ini;
+
+  // A second start asks "Continue last show?": a box beside the panel, both "WKorvoZel".
+  Child again;
+  ASSERT_TRUE(StartProgram(again));
+  std::string box;
+  Geometry boxShape;
+  ASSERT_TRUE(FindTitled(false, box, boxShape)) << ReadText(home_ / "zn.log");
+  // A second instance does not start while the first runs.
+  Child second;
+  ASSERT_TRUE(StartProgram(second));
+  ASSERT_TRUE(second.WaitExit(20));
+  EXPECT_EQ(second.ExitCode(), 0);
+  // Yes: the box goes, the console runs on; SIGTERM ends it as the exit item does.
+  PressKey(box, "Return");
+  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
+  fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
+  EXPECT_EQ(again.ExitCode(), 0);
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+}
+
+}  // namespace
+}  // namespace zn
