@@ -72,8 +72,10 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
   return kProgramStarted;
 }
 
+void ConsoleThreadEntry() { ConsoleMain(); }
+
 void StartConsoleThread() {
-  std::thread console([] { ConsoleMain(); });
+  std::thread console(ConsoleThreadEntry);
   console.detach();
 }
 

@@ -25,6 +25,8 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error);
 // The lock file beside the working snapshot.
 std::string InstanceLockPath();
 
+// The console thread's body: the console, which never returns.
+[[noreturn]] void ConsoleThreadEntry();
 // Starts the console thread; it runs until the console ends the program.
 void StartConsoleThread();
 // Without windows: waits until the console has finished (its exit flag), then returns the

@@ -217,12 +217,15 @@ class ProgramTest : public ::testing::Test {
         },
         30);
   }
+  // The panel of a fresh show: it opens wide and narrows to 24 masters at the first paint
+  // after the console has set its master count.
   bool FindPanel(std::string& id, int& x, int& y) {
     Geometry g;
-    if (!FindTitled(true, id, g)) return false;
+    const bool narrow =
+        WaitFor([&] { return FindTitled(true, id, g) && g.width == kPanelWidth24; }, 30);
     x = g.x;
     y = g.y;
-    return true;
+    return narrow;
   }
   // Keys go where the X focus is, as an operator's keyboard would.
   void PressKey(const std::string& window, const char* key) {

@@ -466,7 +466,9 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
-void OnEvent(const SDL_Event& e) {
+// The panel window's events: keys, the mouse on the panel picture, and the window's own
+// events (activation, close request, moves).
+void PanelWindowProc(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -477,24 +479,73 @@ void OnEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (IsPanel(e.button.windowID)) {
-        OnPanelButton(e.button);
-      } else if (const int slot = SlotOf(e.button.windowID); slot >= 0) {
-        OnMonitorButton(static_cast<u32>(slot), e.button);
-      }
+      OnPanelButton(e.button);
       break;
     case SDL_MOUSEMOTION:
-      if (IsPanel(e.motion.windowID)) {
-        Carry(PanelMouseMove(e.motion.x, e.motion.y, SDL_GetTicks()));
-      } else if (const int slot = SlotOf(e.motion.windowID); slot >= 0) {
-        OnMonitorMotion(static_cast<u32>(slot), e.motion);
-      }
+      Carry(PanelMouseMove(e.motion.x, e.motion.y, SDL_GetTicks()));
       break;
     case SDL_WINDOWEVENT:
       OnWindowEvent(e.window);
       break;
-    default:  // SDL_QUIT comes with a window's close request, handled there
+    default:
       break;
+  }
+}
+
+// A monitor window's events: keys as on the panel, the mouse as monitor mouse events (on
+// the console screen's window) or a window drag, and the window's own events.
+void MonitorWindowProc(u32 slot, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      OnText(e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      OnMonitorButton(slot, e.button);
+      break;
+    case SDL_MOUSEMOTION:
+      OnMonitorMotion(slot, e.motion);
+      break;
+    case SDL_WINDOWEVENT:
+      OnWindowEvent(e.window);
+      break;
+    default:
+      break;
+  }
+}
+
+Uint32 EventWindow(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return e.key.windowID;
+    case SDL_TEXTINPUT:
+      return e.text.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
+    default:  // SDL_QUIT comes with a window's close request, handled there
+      return 0;
+  }
+}
+
+void OnEvent(const SDL_Event& e) {
+  const Uint32 window = EventWindow(e);
+  if (window == 0) return;
+  if (IsPanel(window)) {
+    PanelWindowProc(e);
+  } else if (const int slot = SlotOf(window); slot >= 0) {
+    MonitorWindowProc(static_cast<u32>(slot), e);
+  } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
+    PanelWindowProc(e);  // keys without a window of their own still belong to the console
   }
 }
 
