@@ -585,6 +585,13 @@ bool RunWindowThread(int& exitCode) {
   // Plain pixels to the window: no GL context, so SDL never recreates our windows for one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // SDL falls back to drivers that show nothing: that is no display.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
+      SDL_strcasecmp(driver, "dummy") == 0) {
+    SDL_Quit();
+    return false;
+  }
   g_Thread = WindowThreadState{};
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
