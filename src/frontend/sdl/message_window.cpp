@@ -102,6 +102,7 @@ void Answer(bool yes) {
 }  // namespace
 
 bool MessageWindowOpen() { return g_Box.window != nullptr; }
+SDL_Window* MessageWindowHandle() { return g_Box.window; }
 
 // Opens the box centred over `near` (or the display); false when no window can be made, so
 // the caller answers as without a display.
@@ -197,6 +198,10 @@ bool MessageWindowEvent(const SDL_Event& e) {
       return true;
     case SDL_WINDOWEVENT:
       if (e.window.windowID != id) return false;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+          e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        return false;  // the window thread follows which of our windows is active
+      }
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         Answer(ButtonCount() == 1);
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {

@@ -34,6 +34,7 @@ namespace zn {
 void InstallSdlTone();
 void RemoveSdlTone();
 bool MessageWindowOpen();
+SDL_Window* MessageWindowHandle();
 bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near);
 bool MessageWindowEvent(const SDL_Event& e);
 void CloseMessageWindow(bool answer);
@@ -78,7 +79,7 @@ WorkArea UsableArea() {
 
 bool IsOurWindow(SDL_Window* window) {
   if (window == nullptr) return false;
-  if (window == g_Thread.panel) return true;
+  if (window == g_Thread.panel || window == MessageWindowHandle()) return true;
   for (const MonitorWindow& m : g_Thread.monitors) {
     if (m.window == window) return true;
   }
