@@ -1,11 +1,13 @@
 #include "frontend/frontend_services.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/events.h"
 #include "core/show_memory.h"
@@ -75,7 +77,9 @@ void ShowExitMessage(const char* text) {
     AskMessageBox(kMessageBoxError, "Error", text, true);
   }
   g_ExitRequested.store(true);
-  SleepMilliseconds(100);
+  // The console has finished: this pause only lets the window thread act, so it is real
+  // time even under a test clock, and the parked thread never touches the clock again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void RepaintMonitor() { g_RepaintRequests[0].store(true, std::memory_order_release); }

@@ -511,7 +511,7 @@ PanelPaintInput GatherPanelPaintInput(bool programActive) {
   for (u32 i = 0; i < kSpecialFaderCount; ++i) in.levels.special[i] = side.analog[i].load(kRelaxed);
   in.lcdLevel = side.lcdLevel.load(kRelaxed);
   in.lampLevel = side.lampLevel.load(kRelaxed);
-  in.numericPadC0 = NumericPadLayout() == 1;
+  in.numericPadC0 = side.numericPadLayout.load(kRelaxed) == 1;
   in.pressedKey = s.pressedKey;
   in.secondKey = s.secondKey;
   in.pressedFlash = s.pressedFlash;

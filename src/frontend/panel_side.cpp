@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "setup/setup_services.h"
 
 namespace zn {
 
@@ -69,9 +70,18 @@ u8 ShownLevel(u8 received, u8 shown) {
   return shown < 2 ? kPulseTop : static_cast<u8>(shown - 2);
 }
 
+void PublishSettings() {
+  PanelSideState& side = g_PanelSide;
+  side.masterCount.store(Load8(kSettingMasterCount), std::memory_order_relaxed);
+  side.numericPadLayout.store(NumericPadLayout(), std::memory_order_relaxed);
+  side.monitorCount.store(Load8(kMonitorConfigCount), std::memory_order_relaxed);
+  side.monitorAssignment.store(Load8(kMonitorConfigAssignment), std::memory_order_relaxed);
+}
+
 // The picture the window paints, worked out once per pass from the states last received.
 void UpdateImage() {
   PanelSideState& side = g_PanelSide;
+  PublishSettings();
   bool blinkOn;
   if (--side.blinkCounter == 0 || side.blinkCounter > kBlinkPeriod) {
     side.blinkCounter = kBlinkPeriod;
@@ -280,6 +290,10 @@ void ResetPanelSide() {
   side.autoRepeatKey.store(kNoAutoRepeatKey, std::memory_order_relaxed);
   side.repeatDelay.store(0, std::memory_order_relaxed);
   side.repeatInterval.store(0, std::memory_order_relaxed);
+  side.masterCount.store(0, std::memory_order_relaxed);
+  side.numericPadLayout.store(0, std::memory_order_relaxed);
+  side.monitorCount.store(0, std::memory_order_relaxed);
+  side.monitorAssignment.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace zn

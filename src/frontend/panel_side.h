@@ -40,6 +40,14 @@ struct PanelSideState {
   std::atomic<u8> autoRepeatKey{kNoAutoRepeatKey};
   std::atomic<u8> repeatDelay{0};
   std::atomic<u8> repeatInterval{0};
+  // The console settings the window thread follows, copied from the show memory at every
+  // pass so that thread never reads the show memory itself: the master count as stored
+  // (0 before the console set it), the numeric pad's layout, the monitor count and the
+  // slot of the console screen.
+  std::atomic<u8> masterCount{0};
+  std::atomic<u8> numericPadLayout{0};
+  std::atomic<u8> monitorCount{0};
+  std::atomic<u8> monitorAssignment{0};
   // The panel's controls as the status answer reports them (written by the window thread).
   std::atomic<u8> analog[kAnalogInputs] = {};
   std::atomic<u8> faders[kPanelFaders] = {};

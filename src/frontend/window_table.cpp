@@ -7,6 +7,7 @@
 #include "core/show_memory.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_layout.h"
+#include "frontend/panel_side.h"
 #include "platform/profile.h"
 #include "setup/setup_services.h"
 
@@ -85,7 +86,7 @@ void PlaceMonitor(WindowPlace& place, u32 slot, const WorkArea& area) {
 }
 
 u32 WantedMonitorWindows() {
-  const u32 count = Load8(kMonitorConfigCount);
+  const u32 count = g_PanelSide.monitorCount.load(std::memory_order_relaxed);
   if (count < 1) return 1;
   return count > kWindowSlots ? kWindowSlots : count;
 }

@@ -62,8 +62,9 @@ struct WorkArea {
 void PlacePanel(WindowPlace& place, const WorkArea& area, i32 width, i32 captionHeight);
 void PlaceMonitor(WindowPlace& place, u32 slot, const WorkArea& area);
 
-// The monitor windows the console wants: the monitor count of its configuration, clamped
-// to 1..4 so a damaged byte cannot index beyond the slots.
+// The monitor windows the console wants: the monitor count of its configuration (as the
+// panel side last published it), clamped to 1..4 so a damaged byte cannot index beyond the
+// slots.
 u32 WantedMonitorWindows();
 
 // The number of 50 ms steps due at `nowMs` (a late thread catches up with several); the

@@ -122,7 +122,9 @@ TEST_F(FrontendClockTest, AnExitMessageGoesToStandardErrorAndSetsTheExitFlag) {
   ShowExitMessage("Error: DEVICE open\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: DEVICE open\n");
   EXPECT_TRUE(g_ExitRequested.load());
-  EXPECT_EQ(clock_.MicrosecondTimer() - before, 100'000u) << "the console waits 100 ms";
+  // The pause after the flag is real time: a console thread that has finished never
+  // touches the (test) clock again, so it may outlive it.
+  EXPECT_EQ(clock_.MicrosecondTimer(), before);
 
   g_ExitRequested = false;
   testing::internal::CaptureStderr();

@@ -359,7 +359,7 @@ TEST_F(PanelGatherTest, TakesThePanelSideTheInputAndTheSettings) {
   g_PanelInput.wheelDrag = true;
   g_PanelInput.wheelMark = 450;
   SetPanelInputMasters(48);
-  Store8(kSettingNumericPadLayout, 1);
+  g_PanelSide.numericPadLayout.store(1);
 
   PanelPaintInput in = GatherPanelPaintInput(true);
   EXPECT_EQ(in.masters, 48);

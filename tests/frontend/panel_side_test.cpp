@@ -15,6 +15,7 @@
 #include "engine/masters.h"
 #include "frontend/frontend_services.h"
 #include "frontend/message_box.h"
+#include "setup/setup_services.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -162,6 +163,19 @@ TEST_F(PanelSideTest, OnContinueTheFadersStandWhereTheSnapshotLeftThem) {
     EXPECT_EQ(g_PanelSide.faders[0].load(), yes ? 7 : 0);
     EXPECT_EQ(g_PanelSide.faders[47].load(), yes ? 99 : 0);
   }
+}
+
+TEST_F(PanelSideTest, EveryPassPublishesTheSettingsTheWindowThreadFollows) {
+  Store8(kSettingMasterCount, 48);
+  Store8(kSettingNumericPadLayout, 1);
+  Store8(kMonitorConfigCount, 2);
+  Store8(kMonitorConfigAssignment, 1);
+  EXPECT_EQ(g_PanelSide.masterCount.load(), 0) << "nothing before the first pass";
+  ServePanelLink();
+  EXPECT_EQ(g_PanelSide.masterCount.load(), 48);
+  EXPECT_EQ(g_PanelSide.numericPadLayout.load(), 1);
+  EXPECT_EQ(g_PanelSide.monitorCount.load(), 2);
+  EXPECT_EQ(g_PanelSide.monitorAssignment.load(), 1);
 }
 
 TEST(MessageBoxTest, AQuestionWaitsForTheWindowThreadOrTakesItsHeadlessAnswer) {

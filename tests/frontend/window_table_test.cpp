@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/arena.h"
+#include "frontend/frontend_services.h"
 #include "platform/profile.h"
 #include "setup/setup_services.h"
 #include "support/console_fixture.h"
@@ -102,6 +103,7 @@ class WantedMonitorsTest : public test::ConsoleFixture {};
 TEST_F(WantedMonitorsTest, TheMonitorCountIsClampedToTheSlots) {
   for (const auto& [stored, want] : {std::pair{0, 1}, {1, 1}, {2, 2}, {4, 4}, {200, 4}}) {
     Store8(kMonitorConfigCount, static_cast<u8>(stored));
+    ServePanelLink();  // the console thread publishes what the window thread follows
     EXPECT_EQ(WantedMonitorWindows(), static_cast<u32>(want)) << stored;
   }
 }

@@ -98,7 +98,7 @@ bool IsPanel(Uint32 windowId) {
   return g_Thread.panel != nullptr && SDL_GetWindowID(g_Thread.panel) == windowId;
 }
 
-u8 Assignment() { return Load8(kMonitorConfigAssignment); }
+u8 Assignment() { return g_PanelSide.monitorAssignment.load(std::memory_order_relaxed); }
 
 bool ShowsConsoleScreen(u32 slot) {
   return MonitorSlotScreen(static_cast<u8>(slot), Assignment()) == 0;
@@ -156,7 +156,7 @@ bool CreatePanelWindow() {
 
 // The panel follows the console's master count; the right edge stays where it is.
 void FollowMasterCount() {
-  const u8 stored = Load8(kSettingMasterCount);
+  const u8 stored = g_PanelSide.masterCount.load(std::memory_order_relaxed);
   if (stored == 0) return;
   const u8 target = PanelMastersFor(stored);
   if (target == g_Thread.layoutMasters) return;
