@@ -8,17 +8,12 @@
 #include "core/beeper.h"
 #include "core/text_screen.h"
 #include "frontend/frontend_services.h"
+#include "frontend/monitor_paint.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/storage_services.h"
 
 namespace zn {
-
-const u8 kTextPalette[16][3] = {
-    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
-    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
-    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
-};
 
 namespace {
 
@@ -42,9 +37,8 @@ void BuildHeader(u8 (&h)[kShotPixelOffset]) {
   StoreLE32(h + 34, kShotImageSize);
   StoreLE32(h + 46, 16);
   for (u32 i = 0; i < 16; ++i) {
-    h[54 + 4 * i + 0] = kTextPalette[i][2];
-    h[54 + 4 * i + 1] = kTextPalette[i][1];
-    h[54 + 4 * i + 2] = kTextPalette[i][0];
+    // Palette entries are blue, green, red, reserved: the little-endian form of 0x00RRGGBB.
+    StoreLE32(h + 54 + 4 * i, VgaPalette[i]);
   }
 }
 

@@ -15,9 +15,6 @@ inline constexpr u32 kShotPixelOffset = 118;           // 14 + 40 + 16 x 4
 inline constexpr u32 kShotImageSize = kShotLineBytes * kShotHeight;
 inline constexpr u32 kShotFileSize = kShotPixelOffset + kShotImageSize;  // 126,838
 
-// The 16 colours of the text attributes as {red, green, blue}.
-extern const u8 kTextPalette[16][3];
-
 // The DOS name of screenshot number n (000-999, 1000 when they are all taken) on the
 // hard disk: "C:PRINT\MON007_1.BMP".
 std::string ScreenshotName(u32 n);

@@ -467,86 +467,55 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
   }
 }
 
-// The panel window's events: keys, the mouse on the panel picture, and the window's own
-// events (activation, close request, moves).
+// The mouse on the panel picture. Keys and window events are alike for every window of
+// ours and are handled in OnEvent.
 void PanelWindowProc(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      OnKey(e.key);
-      break;
-    case SDL_TEXTINPUT:
-      OnText(e.text.text);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      OnPanelButton(e.button);
-      break;
-    case SDL_MOUSEMOTION:
-      Carry(PanelMouseMove(e.motion.x, e.motion.y, SDL_GetTicks()));
-      break;
-    case SDL_WINDOWEVENT:
-      OnWindowEvent(e.window);
-      break;
-    default:
-      break;
+  if (e.type == SDL_MOUSEMOTION) {
+    Carry(PanelMouseMove(e.motion.x, e.motion.y, SDL_GetTicks()));
+  } else {
+    OnPanelButton(e.button);
   }
 }
 
-// A monitor window's events: keys as on the panel, the mouse as monitor mouse events (on
-// the console screen's window) or a window drag, and the window's own events.
+// The mouse on a monitor: monitor mouse events on the console screen's window, a window
+// drag on any.
 void MonitorWindowProc(u32 slot, const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      OnKey(e.key);
-      break;
-    case SDL_TEXTINPUT:
-      OnText(e.text.text);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      OnMonitorButton(slot, e.button);
-      break;
-    case SDL_MOUSEMOTION:
-      OnMonitorMotion(slot, e.motion);
-      break;
-    case SDL_WINDOWEVENT:
-      OnWindowEvent(e.window);
-      break;
-    default:
-      break;
+  if (e.type == SDL_MOUSEMOTION) {
+    OnMonitorMotion(slot, e.motion);
+  } else {
+    OnMonitorButton(slot, e.button);
   }
 }
 
-Uint32 EventWindow(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return e.key.windowID;
-    case SDL_TEXTINPUT:
-      return e.text.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return e.button.windowID;
-    case SDL_MOUSEMOTION:
-      return e.motion.windowID;
-    case SDL_WINDOWEVENT:
-      return e.window.windowID;
-    default:  // SDL_QUIT comes with a window's close request, handled there
-      return 0;
-  }
-}
-
-void OnEvent(const SDL_Event& e) {
-  const Uint32 window = EventWindow(e);
-  if (window == 0) return;
+void OnMouse(const SDL_Event& e, Uint32 window) {
   if (IsPanel(window)) {
     PanelWindowProc(e);
   } else if (const int slot = SlotOf(window); slot >= 0) {
     MonitorWindowProc(static_cast<u32>(slot), e);
-  } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT) {
-    PanelWindowProc(e);  // keys without a window of their own still belong to the console
+  }
+}
+
+void OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key);  // keys of every window go to the console
+      break;
+    case SDL_TEXTINPUT:
+      OnText(e.text.text);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      OnMouse(e, e.button.windowID);
+      break;
+    case SDL_MOUSEMOTION:
+      OnMouse(e, e.motion.windowID);
+      break;
+    case SDL_WINDOWEVENT:
+      OnWindowEvent(e.window);
+      break;
+    default:  // SDL_QUIT comes with a window's close request, handled there
+      break;
   }
 }
 
