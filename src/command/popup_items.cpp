@@ -10,22 +10,10 @@ PopupItem PopupItems[kPopupItemCapacity];
 
 namespace {
 
-constexpr i16 kFirstToken = 10;
-
 u32 PopupItemCount() {
   u32 n = 0;
   while (n < kPopupItemCapacity && PopupItems[n].kind != kPopupItemEnd) ++n;
   return n;
-}
-
-// A digit goes to the DigitHook, a token is appended to the command line.
-void TypeCode(i16 code) {
-  if (code < 0 || code >= kPopupNoFollowUp) return;
-  if (code < kFirstToken) {
-    if (g_ScreenHooks.DigitHook != nullptr) g_ScreenHooks.DigitHook(static_cast<u8>(code));
-  } else if (g_CommandLineHooks.appendToken != nullptr) {
-    g_CommandLineHooks.appendToken(static_cast<u16>(code));
-  }
 }
 
 }  // namespace
@@ -53,9 +41,9 @@ void ClickPopupItem() {
     if (item.kind == kPopupItemNumber) {
       TypeNumber(static_cast<u16>(item.value < 0 ? 0 : item.value), 1);
     } else {
-      TypeCode(item.value);
+      TypeItemCode(item.value);
     }
-    TypeCode(item.followUp);
+    TypeItemCode(item.followUp);
     SelectPopupFromCommandLine();
     return;
   }

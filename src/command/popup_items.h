@@ -7,6 +7,7 @@
 // with the command line.
 #pragma once
 
+#include "core/input_fields.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -17,8 +18,8 @@ enum PopupItemKind : u8 {
   kPopupItemCode = 2,    // the value is a digit 0..9 for the DigitHook or a token (10..)
 };
 
-// A follow-up from this value on types nothing.
-inline constexpr i16 kPopupNoFollowUp = 96;
+// A follow-up from this value on types nothing (TypeItemCode).
+inline constexpr i16 kPopupNoFollowUp = kNoItemCode;
 
 struct PopupItem {
   u8 kind = kPopupItemEnd;

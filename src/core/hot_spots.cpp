@@ -34,8 +34,6 @@ constexpr u8 kRepeatEvery = 2;  // a repeat runs once the counter exceeds this
 constexpr u16 kValueToken = 0x13;
 constexpr u16 kLevelToken = 0x1A;
 constexpr u8 kNoKey = 0xFF;
-constexpr u8 kFirstTokenFollowUp = 10;
-constexpr u8 kNoFollowUp = 96;
 
 // Items 163..262: the console key each one stands for; kNoKey for the items that act
 // directly or do nothing.
@@ -134,15 +132,6 @@ void MovePopupCursor(bool up) {
   PostEventOr(RedrawQueue, kRedrawEvent, 0xFF);
 }
 
-void TypeCode(i16 code) {
-  if (code < 0 || code >= kNoFollowUp) return;
-  if (code < kFirstTokenFollowUp) {
-    if (g_ScreenHooks.DigitHook) g_ScreenHooks.DigitHook(static_cast<u8>(code));
-  } else if (g_CommandLineHooks.appendToken) {
-    g_CommandLineHooks.appendToken(static_cast<u16>(code));
-  }
-}
-
 // Item 262: the item under the cursor is typed as if it were clicked.
 void PickPopupItem() {
   if (!g_HotSpotHooks.popupItem || RemotePopupCursor >= PopupItemCount()) return;
@@ -150,11 +139,11 @@ void PickPopupItem() {
   if (item.kind == 1) {
     if (item.value >= 0) TypeNumber(static_cast<u16>(item.value), 1);
   } else if (item.kind == 2) {
-    TypeCode(item.value);
+    TypeItemCode(item.value);
   } else {
     return;
   }
-  TypeCode(item.followUp);
+  TypeItemCode(item.followUp);
   SelectPopupFromCommandLine();
 }
 

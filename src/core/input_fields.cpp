@@ -267,6 +267,15 @@ void UserPageDelete(u8 flags, u32 cell) {
 
 }  // namespace
 
+void TypeItemCode(i16 code) {
+  if (code < 0 || code >= kNoItemCode) return;
+  if (code < kFirstItemToken) {
+    TypeDigitThroughHook(static_cast<u8>(code));
+  } else if (g_CommandLineHooks.appendToken) {
+    g_CommandLineHooks.appendToken(static_cast<u16>(code));
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 
 void OpenTextEntry(const char* text, u8 column, u8 row, u8 length) {

@@ -95,6 +95,12 @@ bool TextEntryChanged();
 // The number being typed on the command line, in a field of text screen 1.
 void DrawNumberEntry(u8 column, u8 row, u8 width);
 
+// The code of a popup item or a remote hot spot, typed as a click types it: 0..9 a digit
+// through the DigitHook, 10..95 a token onto the command line, 96 and above nothing.
+inline constexpr i16 kFirstItemToken = 10;
+inline constexpr i16 kNoItemCode = 96;
+void TypeItemCode(i16 code);
+
 // Types a value in tenths (0..9999) through the DigitHook as if digits were pressed; with
 // run set, executes the command line and redraws the command line band.
 void TypeNumber(u16 value, u8 run);
