@@ -95,12 +95,7 @@ struct Child {
   ~Child() { Kill(); }
 };
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ReadText;
 
 // A 24-bit BMP as our writer makes it: rows bottom up, padded to four bytes.
 struct Bitmap {

@@ -14,15 +14,7 @@
 namespace zn {
 namespace {
 
-// The offset of the first byte where two images differ, or -1 (also for unequal sizes at
-// the shorter one's end): a whole image is too large to print when a test fails.
-inline long FirstDifference(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return static_cast<long>(i);
-  }
-  return a.size() == b.size() ? -1 : static_cast<long>(n);
-}
+using test::FirstDifference;
 
 using test::ReadText;
 using test::TempFolder;
