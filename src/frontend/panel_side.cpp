@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "core/console_main.h"
 #include "core/settings.h"
@@ -10,7 +12,6 @@
 #include "frontend/frontend_services.h"
 #include "frontend/message_box.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/paths.h"
 #include "setup/setup_services.h"
 
@@ -130,19 +131,23 @@ void RunAutoRepeat() {
 // On continue the panel's faders stand where the snapshot left them, so the console's
 // status request after start-up finds them there.
 void RestoreFaderCaches() {
+  // Only the span from the first master record to the end of the first crossfader is
+  // read: the masters' take-over records and the crossfader's come from there.
+  constexpr u32 kFirst = kMastersOffset;
+  constexpr u32 kEnd = kCrossfadersOffset + kCrossfaderRecordSize;
+  static_assert(kFirst < kEnd && kEnd <= kShowMemorySize);
   std::string path;
-  std::vector<u8> snapshot;
-  if (!MapDosPath(kSnapshotFile, path) || !ReadWholeFile(path, snapshot, kSnapshotSize) ||
-      snapshot.size() != kSnapshotSize) {
-    return;
-  }
-  const u8* memory = snapshot.data() + sizeof kSnapshotHeader;
+  if (!MapDosPath(kSnapshotFile, path)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> span(kEnd - kFirst);
+  if (!in.seekg(sizeof kSnapshotHeader + kFirst) || !in.read(span.data(), span.size())) return;
+  auto at = [&](u32 offset) { return static_cast<u8>(span[offset - kFirst]); };
   const u32 crossfader = CrossfaderOffset(0);
-  g_PanelSide.analog[0].store(memory[crossfader + kCrossfaderOutTakeoverField + 1]);
-  g_PanelSide.analog[1].store(memory[crossfader + kCrossfaderInTakeoverField + 1]);
+  g_PanelSide.analog[0].store(at(crossfader + kCrossfaderOutTakeoverField + 1));
+  g_PanelSide.analog[1].store(at(crossfader + kCrossfaderInTakeoverField + 1));
   for (u32 m = 0; m < kPanelFaders; ++m) {
     const u32 master = kMastersOffset + m * kMasterRecordSize;
-    g_PanelSide.faders[m].store(memory[master + kMasterTakeoverField + 1]);
+    g_PanelSide.faders[m].store(at(master + kMasterTakeoverField + 1));
   }
 }
 

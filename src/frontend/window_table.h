@@ -24,7 +24,6 @@ inline constexpr const char* kDefaultWindowPositions =
     "12345678,0,12345678,0,12345678,0,12345678,0,12345678,0";
 
 struct WindowPlace {
-  bool open = false;
   i32 x = kNotPlaced;
   i32 y = 0;
 };

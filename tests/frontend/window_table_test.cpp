@@ -32,9 +32,9 @@ TEST(WindowTableTest, StoredPlacesAreReadButEveryWindowOpensAtItsDefaultPlace) {
 
 TEST(WindowTableTest, PositionsAreWrittenAsTheWidePanelsTenIntegers) {
   WindowTable table;
-  table.panel = {true, 1000, 300};
-  table.slots[0] = {true, -642, 5};
-  table.slots[1] = {false, 7, 8};
+  table.panel = {1000, 300};
+  table.slots[0] = {-642, 5};
+  table.slots[1] = {7, 8};
   EXPECT_EQ(FormatWindowPositions(table, 24), "605,300,-642,5,7,8,12345678,0,12345678,0");
   EXPECT_EQ(FormatWindowPositions(table, 48), "1000,300,-642,5,7,8,12345678,0,12345678,0");
 
@@ -80,7 +80,7 @@ TEST(WindowTableTest, DefaultPlacesSitAtTheBottomRightOfTheWorkArea) {
     EXPECT_EQ(place.x, want[slot][0]) << slot;
     EXPECT_EQ(place.y, want[slot][1]) << slot;
   }
-  WindowPlace dragged{false, 10, 20};
+  WindowPlace dragged{10, 20};
   PlaceMonitor(dragged, 1, area);
   EXPECT_EQ(dragged.x, 10) << "a placed window keeps its place";
 }

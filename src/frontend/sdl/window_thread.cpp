@@ -148,7 +148,6 @@ bool CreatePanelWindow() {
   PlacePanel(place, UsableArea(), width, g_Thread.captionHeight);
   SDL_SetWindowPosition(g_Thread.panel, place.x, place.y + g_Thread.captionHeight);
   SDL_ShowWindow(g_Thread.panel);
-  place.open = true;
   CreateMonitorWindow(0);
   CreateMonitorWindow(1);
   return true;
@@ -196,7 +195,6 @@ void CreateMonitorWindow(u32 slot) {
   m.window = SDL_CreateWindow("", place.x, place.y, kMonitorWidth, kMonitorHeight,
                               SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
   if (m.window == nullptr) return;
-  place.open = true;
   m.dirty = true;
   m.held = false;
   ClearWindowShots();
@@ -207,7 +205,6 @@ void DestroyMonitorWindow(u32 slot) {
   if (m.window == nullptr) return;
   SDL_DestroyWindow(m.window);
   m.window = nullptr;
-  g_Windows.slots[slot].open = false;
 }
 
 void PaintMonitorWindow(u32 slot) {
@@ -544,7 +541,6 @@ void CloseWindows() {
   for (u32 slot = 0; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
   if (g_Thread.panel != nullptr) SDL_DestroyWindow(g_Thread.panel);
   g_Thread.panel = nullptr;
-  g_Windows.panel.open = false;
 }
 
 }  // namespace
