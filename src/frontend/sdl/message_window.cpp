@@ -11,6 +11,7 @@
 #include "frontend/frontend_services.h"
 #include "frontend/message_box.h"
 #include "frontend/monitor_paint.h"
+#include "frontend/sdl/sdl_parts.h"
 
 namespace zn {
 
@@ -83,14 +84,7 @@ void Paint() {
     Text(r.x + (r.w - static_cast<int>(label.size()) * kGlyphWidth) / 2,
          r.y + (r.h - kGlyphHeight) / 2, label, kInk);
   }
-  SDL_Surface* target = SDL_GetWindowSurface(g_Box.window);
-  if (target == nullptr) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      g_Box.pixels.data(), g_Box.width, g_Box.height, 32, g_Box.width * 4, SDL_PIXELFORMAT_RGB888);
-  if (source == nullptr) return;
-  SDL_BlitSurface(source, nullptr, target, nullptr);
-  SDL_FreeSurface(source);
-  SDL_UpdateWindowSurface(g_Box.window);
+  PresentPicture(g_Box.window, g_Box.pixels, g_Box.width, g_Box.height);
 }
 
 void Answer(bool yes) {
@@ -104,8 +98,6 @@ void Answer(bool yes) {
 bool MessageWindowOpen() { return g_Box.window != nullptr; }
 SDL_Window* MessageWindowHandle() { return g_Box.window; }
 
-// Opens the box centred over `near` (or the display); false when no window can be made, so
-// the caller answers as without a display.
 bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near) {
   g_Box = MessageWindow{};
   g_Box.request = request;
@@ -145,8 +137,6 @@ bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near) {
   return true;
 }
 
-// Every event while the box is open; the box takes all keyboard and mouse input.
-// Returns true for an event the rest of the window thread must not see.
 bool MessageWindowEvent(const SDL_Event& e) {
   if (g_Box.window == nullptr) return false;
   const Uint32 id = SDL_GetWindowID(g_Box.window);
@@ -213,7 +203,6 @@ bool MessageWindowEvent(const SDL_Event& e) {
   }
 }
 
-// The program ends with a box still open: the question takes its answer without a display.
 void CloseMessageWindow(bool answer) {
   if (g_Box.window == nullptr) return;
   Answer(answer);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "frontend/sdl/sdl_parts.h"
 #include "platform/tone.h"
 
 namespace zn {

@@ -22,6 +22,7 @@
 #include "frontend/panel_paint.h"
 #include "frontend/panel_side.h"
 #include "frontend/program.h"
+#include "frontend/sdl/sdl_parts.h"
 #include "frontend/window_shots.h"
 #include "frontend/window_table.h"
 #include "network/network.h"
@@ -31,13 +32,17 @@
 
 namespace zn {
 
-void InstallSdlTone();
-void RemoveSdlTone();
-bool MessageWindowOpen();
-SDL_Window* MessageWindowHandle();
-bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near);
-bool MessageWindowEvent(const SDL_Event& e);
-void CloseMessageWindow(bool answer);
+// Pictures are 0x00RRGGBB; the window surface converts them to the display's format.
+void PresentPicture(SDL_Window* window, const std::vector<u32>& pixels, int width, int height) {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (target == nullptr || pixels.size() < static_cast<size_t>(width) * height) return;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<u32*>(pixels.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return;
+  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(window);
+}
 
 namespace {
 
@@ -104,18 +109,6 @@ bool ShowsConsoleScreen(u32 slot) {
   return MonitorSlotScreen(static_cast<u8>(slot), Assignment()) == 0;
 }
 
-// Pictures are 0x00RRGGBB; the window surface converts them to the display's format.
-void Present(SDL_Window* window, const std::vector<u32>& pixels, int width, int height) {
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  if (target == nullptr || pixels.size() < static_cast<size_t>(width) * height) return;
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<u32*>(pixels.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
-  if (source == nullptr) return;
-  SDL_BlitSurface(source, nullptr, target, nullptr);
-  SDL_FreeSurface(source);
-  SDL_UpdateWindowSurface(window);
-}
-
 std::string ShotPath(int slot) {
   return DataRoot() + "/" + WindowShotName(slot, g_WindowShots.number.load());
 }
@@ -173,7 +166,7 @@ void PaintPanelWindow() {
   const PanelPaintInput input = GatherPanelPaintInput(g_Thread.active);
   PaintPanel(input, g_Thread.panelPixels);
   const int width = PanelWidth(input.masters);
-  Present(g_Thread.panel, g_Thread.panelPixels, width, kPanelHeight);
+  PresentPicture(g_Thread.panel, g_Thread.panelPixels, width, kPanelHeight);
   if (TakeWindowShot(kPanelShotBit)) {
     SaveWindowBitmap(g_Thread.panelPixels.data(), static_cast<u32>(width), kPanelHeight,
                      ShotPath(-1));
@@ -218,7 +211,7 @@ void PaintMonitorWindow(u32 slot) {
     row = g_MonitorCursor.row.load(std::memory_order_relaxed);
   }
   PaintMonitor(screen, column, row, inverted, m.pixels);
-  Present(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
+  PresentPicture(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
   m.dirty = false;
   m.lastInverted = inverted;
   if (TakeWindowShot(static_cast<u8>(2u << slot))) {

@@ -1,0 +1,33 @@
+// The pieces of the SDL layer that the window thread calls: the beeper's tone and the
+// message boxes.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "frontend/message_box.h"
+
+namespace zn {
+
+// Shows a picture of 0x00RRGGBB pixels, top row first, in a window; the window surface
+// converts it to the display's format.
+void PresentPicture(SDL_Window* window, const std::vector<u32>& pixels, int width, int height);
+
+// A square wave on the default audio device; silent when there is none.
+void InstallSdlTone();
+void RemoveSdlTone();
+
+// The message box window: open while a question or an error waits for the operator.
+bool MessageWindowOpen();
+SDL_Window* MessageWindowHandle();
+// Opens the box centred over `near` (or the display); false when no window can be made, so
+// the caller answers as without a display.
+bool OpenMessageWindow(const MessageBoxRequest& request, SDL_Window* near);
+// Every event while the box is open; true for an event the rest of the window thread must
+// not see (the box is modal for the program).
+bool MessageWindowEvent(const SDL_Event& e);
+// The program ends with a box still open: it is answered with `answer`.
+void CloseMessageWindow(bool answer);
+
+}  // namespace zn
