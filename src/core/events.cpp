@@ -1,11 +1,5 @@
 #include "core/events.h"
 
-#include "core/beeper.h"
-#include "core/console_main.h"
-#include "core/panel_link.h"
-#include "network/network.h"
-#include "platform/clock.h"
-
 namespace zn {
 
 EventQueue InputQueue;
@@ -17,10 +11,6 @@ std::mutex g_InputQueueLock;
 namespace {
 
 EventOverflowHandler g_OverflowHandler = nullptr;
-u64 g_TickMark = 0;
-
-constexpr u64 kTickPeriodUs = 50'000;
-
 // The window thread posts into the input queue too, so every post there, and the take
 // that races with a merge into a pending slot, runs under the one input lock.
 std::unique_lock<std::mutex> LockFor(const EventQueue& queue) {
@@ -105,33 +95,6 @@ unsigned PendingEvents(const EventQueue& queue) {
   return static_cast<u8>(write - read);
 }
 
-void SetTickMark() { g_TickMark = MicrosecondTimer(); }
-
-bool GetEvent(Event& event) {
-  // A stop asked from outside (SIGINT, SIGTERM) ends the console here, wherever it waits,
-  // as the exit item does.
-  if (g_StopRequested.exchange(false, std::memory_order_relaxed)) FatalExit("");
-  ProcessNetworkInput();
-
-  // Whole 50 ms periods since the mark. A long stall is capped at 255 periods (the tick
-  // value is one byte) and the mark still catches up, so it lags by the remainder only.
-  const u64 elapsed = MicrosecondTimer() - g_TickMark;
-  const u64 periods = elapsed / kTickPeriodUs;
-  g_TickMark += periods * kTickPeriodUs;
-  if (periods != 0) {
-    const u8 count = static_cast<u8>(periods > 255 ? 255 : periods);
-    Post(InputQueue, kTickEvent, count, Merge::kAddSaturated);
-    BeeperTick();
-    DecodePanelMessages();
-    HardwareTick();
-    NetworkTick();
-  }
-
-  for (EventQueue* queue : {&InputQueue, &UpdateQueue, &RedrawQueue, &MemoryQueue}) {
-    if (TakeEvent(*queue, event)) return true;
-  }
-  SleepMilliseconds(10);
-  return false;
-}
+void PostTicks(u8 count) { Post(InputQueue, kTickEvent, count, Merge::kAddSaturated); }
 
 }  // namespace zn

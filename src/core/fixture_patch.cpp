@@ -6,9 +6,8 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_types.h"
 #include "core/messages.h"
+#include "core/patch_table.h"
 #include "core/settings.h"
-#include "engine/output.h"
-#include "engine/patch.h"
 
 namespace zn {
 
@@ -49,12 +48,6 @@ bool HasExternalDimmer(u8 slot) {
 
 u32 AttributeCell(u32 fixture, u32 attribute) {
   return ChannelCount() + fixture * kFixtureAttributes + attribute;
-}
-
-void StoreMixCell(u32 cell, u16 level) {
-  if (cell >= kLevelImageCells) return;
-  Store16(MixCellOffset(cell), level);
-  Store16(MixCellOffset(cell) + 2, kMixOwnerNone);
 }
 
 void CopyScrollerRow(u32 fixture, u8 slot) {
@@ -151,14 +144,14 @@ void SetFixtureHomeLevels(u32 fixture) {
   if (controlSlot < kNoControlSlot) {
     const u8 home = TypeByte(t + kTypeControlHome);
     const u16 level = (controlSlot & 1) != 0 ? static_cast<u16>(home << 8) : home;
-    StoreMixCell(AttributeCell(fixture, controlSlot >> 1), level);
+    StoreMixHomeLevel(AttributeCell(fixture, controlSlot >> 1), level);
   }
   const u8 count = TypeByte(t + kTypeParameterCount);
   for (u8 k = 0; k < count; ++k) {
     const u32 p = FixtureParameterAt(slot, k);
     const u8 attribute = TypeByte(p + kParamAttribute);
     if (attribute < kFixtureAttributes) {
-      StoreMixCell(AttributeCell(fixture, attribute), TypeWord(p + kParamHome));
+      StoreMixHomeLevel(AttributeCell(fixture, attribute), TypeWord(p + kParamHome));
     }
   }
   PostEventSet(InputQueue, kRebuildMixEvent, 0);

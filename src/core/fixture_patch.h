@@ -99,4 +99,9 @@ u32 FixtureTypeFootprint(u8 slot);
 // Program-start state (called by ResetFixtureTypeCache).
 void ResetFixturePatchState();
 
+// Puts a fixture attribute's home level into the mix cell, as nobody's: patching drives a
+// new fixture at its home levels. The output pipeline's (engine/output.cpp); cells outside
+// the level image are ignored.
+void StoreMixHomeLevel(u32 cell, u16 level);
+
 }  // namespace zn

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command/key_names.h"
-#include "core/dispatcher.h"
 #include "core/heap.h"
+#include "core/keys.h"
 #include "core/messages.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
@@ -15,32 +14,32 @@
 namespace zn {
 
 MacroPlaybackState g_MacroPlayback;
-void (*g_MacroReplayObserver)(const Event& event) = nullptr;
-void (*g_MacroEditorFadesTick)(u32 ticks) = nullptr;
 
 namespace {
 
 constexpr u32 kHeap = kHeapControlOffset;
-constexpr u16 kHomePressCode = kMacroReplayMark | (kKeyEventBase + 56);
-constexpr u32 kHomeFadeTicks = 2;
 
-u32 FindMacro(u16 number) {
+}  // namespace
+
+u32 FindMacroRecord(u16 number) {
   if (number == 0 || number == kEndMarkKey) return 0;
   return FindRecord(kMacroTableOffset, kFindExact, number);
 }
 
-BlockHandle StepList(u16 number) {
-  const u32 macro = FindMacro(number);
+BlockHandle MacroStepList(u16 number) {
+  const u32 macro = FindMacroRecord(number);
   if (macro == 0) return 0;
   const BlockHandle list = Load32(macro + kMacroStepsField);
   return IsLiveBlock(kHeap, list) ? list : 0;
 }
 
 // Steps held by a list block; a damaged size counts only the whole steps in it.
-u32 StepCount(BlockHandle list) {
+u32 MacroListSteps(BlockHandle list) {
   const u32 size = BlockSize(list);
   return size < 2 ? 0 : (size - 2) / kMacroStepSize;
 }
+
+namespace {
 
 void PostMacroUpdate() { PostEventSet(UpdateQueue, kMacroUpdateEvent, 0); }
 
@@ -51,19 +50,23 @@ void MarkChanged(u16 number) {
   }
 }
 
-void ClearRunning(u16 number) {
-  const u32 macro = FindMacro(number);
+}  // namespace
+
+void ClearMacroRunning(u16 number) {
+  const u32 macro = FindMacroRecord(number);
   if (macro == 0) return;
   Store16(macro + kMacroFlagsField,
           static_cast<u16>(Load16(macro + kMacroFlagsField) & ~kMacroRunningFlag));
 }
 
+namespace {
+
 // Grows the list by one step at `index` (0..count), moving the later steps and the end
 // mark up; returns the new step's arena offset, 0 when memory is exhausted.
 u32 OpenStep(u16 number, u32 index) {
-  const BlockHandle list = StepList(number);
+  const BlockHandle list = MacroStepList(number);
   if (list == 0) return 0;
-  const u32 count = StepCount(list);
+  const u32 count = MacroListSteps(list);
   if (index > count) index = count;
   if (!HeapResize(kHeap, list, (count + 1) * kMacroStepSize + 2)) return 0;
   const u32 base = BlockAddress(list);
@@ -83,54 +86,10 @@ void WriteKeyStep(u32 step, u16 code) {
   std::memcpy(ArenaPtr(step + kMacroStepNameField), name, sizeof name);
 }
 
-// Dispatches everything waiting in the input queue; false as soon as a message is shown.
-bool DrainInput(bool replaying) {
-  Event e;
-  // One pass of the queue at most per call, and the queue holds 255: a command that keeps
-  // posting cannot keep the playback here for ever.
-  for (u32 n = 0; n < 4 * kQueueSlots && TakeInputEvent(e); ++n) {
-    if (replaying && g_MacroReplayObserver != nullptr) g_MacroReplayObserver(e);
-    DispatchEvent(e);
-    if (replaying && e.code == kHomePressCode && e.value != 0 &&
-        g_MacroEditorFadesTick != nullptr) {
-      g_MacroEditorFadesTick(kHomeFadeTicks);
-    }
-    if (MessageLineBusy()) return false;
-  }
-  return !MessageLineBusy();
-}
-
-// Posts the events of step `index` of the macro; false when there is no such step.
-bool PostStep(u16 number, u32 index) {
-  const BlockHandle list = StepList(number);
-  if (list == 0 || index >= StepCount(list)) return false;
-  const u32 step = BlockAddress(list) + index * kMacroStepSize;
-  const u16 code = Load16(step);
-  if (code == kMacroStepsEnd) return false;
-  if (code == kMacroMouseStep) {
-    PostEventSet(InputQueue, kMacroReplayMark | kMouseColumnEvent,
-                 Load8(step + kMacroMouseColumnField));
-    PostEventSet(InputQueue, kMacroReplayMark | kMouseRowEvent, Load8(step + kMacroMouseRowField));
-    PostEvent(InputQueue, kMacroReplayMark | kMouseButtonEvent,
-              Load8(step + kMacroMouseButtonsField));
-    return true;
-  }
-  const u16 key = static_cast<u16>((code & 0x3fff) | kMacroReplayMark);
-  if (code & kMacroPressOnly) {
-    PostEvent(InputQueue, key, 1);
-  } else if (code & kMacroReleaseOnly) {
-    PostEvent(InputQueue, key, 0);
-  } else {
-    PostEvent(InputQueue, key, 1);
-    PostEvent(InputQueue, key, 0);
-  }
-  return true;
-}
-
 // Copies the text and the flags (without the running bit, which belongs to the number).
 void CopyRecordFields(u16 source, u16 target) {
-  const u32 from = FindMacro(source);
-  const u32 to = FindMacro(target);
+  const u32 from = FindMacroRecord(source);
+  const u32 to = FindMacroRecord(target);
   if (from == 0 || to == 0) return;
   for (u32 i = 0; i < kMacroTextSize; ++i) {
     Store8(to + kMacroTextField + i, Load8(from + kMacroTextField + i));
@@ -141,7 +100,7 @@ void CopyRecordFields(u16 source, u16 target) {
 }
 
 void DeleteOneMacro(u16 number) {
-  const u32 macro = FindMacro(number);
+  const u32 macro = FindMacroRecord(number);
   if (macro == 0) return;
   const BlockHandle list = Load32(macro + kMacroStepsField);
   if (IsLiveBlock(kHeap, list)) HeapFree(kHeap, list);
@@ -151,8 +110,8 @@ void DeleteOneMacro(u16 number) {
 
 // Swaps everything but the numbers and the running bits.
 void SwapMacros(u16 a, u16 b) {
-  const u32 ra = FindMacro(a);
-  const u32 rb = FindMacro(b);
+  const u32 ra = FindMacroRecord(a);
+  const u32 rb = FindMacroRecord(b);
   for (u32 i = 0; i < kMacroTextSize; ++i) {
     const u8 t = Load8(ra + kMacroTextField + i);
     Store8(ra + kMacroTextField + i, Load8(rb + kMacroTextField + i));
@@ -175,8 +134,8 @@ void SwapMacros(u16 a, u16 b) {
 bool RenumberMacro(u16 source, u16 target) {
   if (InsertRecord(kMacroTableOffset, target) == 0) return false;
   CopyRecordFields(source, target);
-  const u32 from = FindMacro(source);
-  Store32(FindMacro(target) + kMacroStepsField, Load32(from + kMacroStepsField));
+  const u32 from = FindMacroRecord(source);
+  Store32(FindMacroRecord(target) + kMacroStepsField, Load32(from + kMacroStepsField));
   Store32(from + kMacroStepsField, 0);
   DeleteRecordRange(kMacroTableOffset, source, source);
   MarkChanged(source);
@@ -208,11 +167,11 @@ void InitMacros(int mode) {
   }
 }
 
-bool MacroExists(u16 number) { return FindMacro(number) != 0; }
+bool MacroExists(u16 number) { return FindMacroRecord(number) != 0; }
 
 u32 MacroKeyCount(u16 number) {
-  const BlockHandle list = StepList(number);
-  return list == 0 ? 0 : StepCount(list);
+  const BlockHandle list = MacroStepList(number);
+  return list == 0 ? 0 : MacroListSteps(list);
 }
 
 bool StoreMacro(u16 number) {
@@ -234,9 +193,9 @@ bool StoreMacro(u16 number) {
 
 bool RecordMacroKey(u16 number, u16 code, bool pressed) {
   code &= 0x3fff;
-  const BlockHandle list = StepList(number);
+  const BlockHandle list = MacroStepList(number);
   if (list == 0) return false;
-  const u32 count = StepCount(list);
+  const u32 count = MacroListSteps(list);
   if (!pressed && count != 0) {
     const u32 last = BlockAddress(list) + (count - 1) * kMacroStepSize;
     const u16 lastCode = Load16(last);
@@ -283,9 +242,9 @@ bool InsertMacroKey(u16 number, u32 index, u16 code, u8 mode) {
 }
 
 void DeleteMacroKey(u16 number, u32 index) {
-  const BlockHandle list = StepList(number);
+  const BlockHandle list = MacroStepList(number);
   if (list == 0) return;
-  const u32 count = StepCount(list);
+  const u32 count = MacroListSteps(list);
   if (index >= count) return;
   u8* bytes = ArenaPtr(BlockAddress(list));
   std::memmove(bytes + index * kMacroStepSize, bytes + (index + 1) * kMacroStepSize,
@@ -314,12 +273,12 @@ void DeleteMacros(u16 first, u16 last) {
 }
 
 bool CopyMacro(u16 source, u16 target) {
-  const BlockHandle from = StepList(source);
+  const BlockHandle from = MacroStepList(source);
   if (from == 0 || target == 0 || target > kRecordNumberTop) return false;
   if (source == target) return true;
   const u32 size = BlockSize(from);
   if (MacroExists(target)) {
-    const BlockHandle to = StepList(target);
+    const BlockHandle to = MacroStepList(target);
     if (to == 0) return false;
     const u32 old = BlockSize(to);
     if (size > old && !HeapReserve(kHeap, size - old)) {
@@ -376,26 +335,6 @@ void MoveMacros(u16 first, u16 last, u16 target) {
   }
   MarkShowModified();
   PostMacroUpdate();
-}
-
-void RunMacro(u16 number) {
-  if (!DrainInput(false)) return;
-  const u32 macro = FindMacro(number);
-  if (macro == 0 || (Load16(macro + kMacroFlagsField) & kMacroRunningFlag)) return;
-  if (g_MacroPlayback.depth >= kMaxMacroNesting) return;
-  Store16(macro + kMacroFlagsField,
-          static_cast<u16>(Load16(macro + kMacroFlagsField) | kMacroRunningFlag));
-
-  const u32 level = g_MacroPlayback.depth++;
-  g_MacroPlayback.active[level] = MacroPlaybackRecord{number, 0, 0};
-  for (;;) {
-    MacroPlaybackRecord& me = g_MacroPlayback.active[level];
-    if (me.changed || !PostStep(number, me.nextStep)) break;
-    ++me.nextStep;
-    if (!DrainInput(true)) break;
-  }
-  g_MacroPlayback.depth = level;
-  ClearRunning(number);
 }
 
 void ResetMacroPlayback() { g_MacroPlayback = MacroPlaybackState{}; }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/events.h"
+#include "core/heap.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -63,8 +64,16 @@ void MacroStepName(u16 code, char out[kMacroStepNameSize]);
 
 // Replays the macro's steps through the dispatcher. A message shown by a replayed command
 // ends the playback; a macro never runs inside itself; a macro that its own commands
-// delete or change stops after the step that did it.
+// delete or change stops after the step that did it. The playback is the console loop's
+// (console/macro_playback.cpp).
 void RunMacro(u16 number);
+
+// The macro's record, 0 when there is none; its live step list, 0 when none; the whole
+// steps a list block holds (a damaged size counts only those); the running bit cleared.
+u32 FindMacroRecord(u16 number);
+BlockHandle MacroStepList(u16 number);
+u32 MacroListSteps(BlockHandle list);
+void ClearMacroRunning(u16 number);
 
 // The playbacks in progress, innermost last. Each is known by its macro's number and the
 // index of its next step, never by an address: the step list moves with every heap change
@@ -80,13 +89,6 @@ struct MacroPlaybackState {
   u32 depth = 0;
 };
 extern MacroPlaybackState g_MacroPlayback;
-
-// Called with every event a playback dispatches, before the dispatcher sees it; the
-// macro editor's step display follows a playback through it. Null: nothing.
-extern void (*g_MacroReplayObserver)(const Event& event);
-// The Editor's timed fades advanced at once after a replayed HOME press (installed by the
-// engine).
-extern void (*g_MacroEditorFadesTick)(u32 ticks);
 
 // Program-start state of the playback globals (the hooks are wiring and are kept).
 void ResetMacroPlayback();

@@ -6,16 +6,15 @@
 #include <cstring>
 
 #include "core/beeper.h"
-#include "core/console_main.h"
+#include "core/console_services.h"
 #include "core/events.h"
 #include "core/input_fields.h"
-#include "core/panel_link.h"
+#include "core/key_leds.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
-#include "frontend/frontend_services.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "storage/storage_services.h"
+#include "platform/window_link.h"
 
 namespace zn {
 
@@ -165,10 +164,6 @@ void ScanMessageFiles() {
   }
   if (result != MessageLoadResult::kLoaded) FatalExit(kMessageFileMissing, 1);
   SetKeyLed(kMacroRecordingLed, kLedOff);
-  if (g_ConsoleModeHooks.resetSelectionStepping != nullptr) {
-    g_ConsoleModeHooks.resetSelectionStepping();
-  }
-  ResetShowBrowserSelection();
 }
 
 void LoadMessageFile() {

@@ -86,8 +86,9 @@ MessageLoadResult TryScanMessageFiles();
 MessageLoadResult TryLoadMessageFile();
 
 // At start: TryScanMessageFiles, ended by FatalExit("Error: 66666666.??? open\n") when
-// the file is missing; then the run-time resets that go with a new language table (the
-// macro-recording LED 23 off, the show browser's selection).
+// the file is missing; then the macro-recording LED 23 off. The start-up follows it with
+// the other run-time resets that go with a new language table (the selection stepping,
+// the show browser's selection).
 void ScanMessageFiles();
 // After a show load and on a language change in the setup; fatal as above.
 void LoadMessageFile();

@@ -1,5 +1,6 @@
 // The screen manager: which screen text screen 1 shows, the live key table the dispatcher
-// calls, and the per-screen hooks.
+// calls, and the per-screen hooks. Every folder sets screens and hooks through this
+// header; the manager itself is the console loop's (console/screen_manager.cpp).
 //
 // Every change of screen rebuilds the live key table from the defaults and resets the
 // hooks before the new screen's init routine runs, so a screen overrides only the keys and
@@ -8,9 +9,8 @@
 
 #include <array>
 
-#include "command/key_handlers.h"
+#include "core/keys.h"
 #include "platform/bytes.h"
-#include "screens/screen_services.h"
 
 namespace zn {
 
@@ -20,6 +20,15 @@ using WheelHookRoutine = void (*)(i16 turns);
 using ScreenInitRoutine = void (*)(i16 parameter);
 // A draw routine gets the redraw bits; most screens redraw everything whatever they are.
 using ScreenDrawRoutine = void (*)(u8 redrawBits);
+
+// The default hooks: the command line's digit and wheels (command/key_handlers.cpp) and
+// the screens' info line (screens/screen_services.cpp).
+void TypeDigit(u8 digit);
+void TurnWheel1(i16 turns);
+void TurnWheel2(i16 turns);
+void TurnWheel3(i16 turns);
+using InfoLineProvider = void (*)(u8& paletteView);
+void DefaultInfoLine(u8& paletteView);
 
 // Per-screen hooks; SetScreen puts the defaults back before the screen's init installs its
 // own.
@@ -84,9 +93,6 @@ struct ScreenState {
   u8 ScreenBeforeHelp = 0;
 };
 extern ScreenState g_Screens;
-
-// The command line as it was when help was opened, put back when help is left.
-extern u8 HelpSavedCommandLine[kCommandLineSize];
 
 // Where the monitor's mouse pointer is and which buttons are held.
 struct MouseState {

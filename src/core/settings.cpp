@@ -3,21 +3,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "command/command_state.h"
-#include "core/dmx_in_triggers.h"
-#include "core/events.h"
 #include "core/heap.h"
-#include "core/panel_link.h"
-#include "engine/crossfaders.h"
-#include "engine/output.h"
-#include "engine/time_learn.h"
-#include "library/library_services.h"
-#include "setup/setup_services.h"
-#include "storage/storage_services.h"
+#include "core/key_leds.h"
 
 namespace zn {
 
 u8 UserPageEmpty = 1;
+u32 g_OutputsBeyondChannels = 0;
 u8 FadeRateStepper[kRateStepperSize] = {};
 
 namespace {
@@ -30,9 +22,6 @@ constexpr u8 kDmxInDisabled = 1;
 constexpr u8 kDefaultDmxBreak = 95;
 constexpr u8 kDefaultDmxMarkAfterBreak = 25;
 constexpr i8 kNormalSpeed = 10;
-
-constexpr u8 kUpdateTargetLed = 22;
-constexpr u8 kMouseModeLeds[] = {30, 32};
 
 // The channel count must fit the cell tables and the channel rows of 20; the master count
 // is one of the two panel sizes. A show memory that breaks either (a damaged snapshot or
@@ -143,7 +132,6 @@ void SetDefaults() {
   Store8(kSettingMidiOn, 0);
   Store8(kSettingMidiDirection, 0);
   Store8(kSettingMidiChannel, 0);
-  ResetMidiPatch(1);
   ResetKeyLeds();
   SetExternalInputDefaults();
   SetDmxInputDefaults(channels);
@@ -162,50 +150,15 @@ void SetPartialDefaults() {
   ClearLevelSnapshots();
 }
 
-// The state of the keys, the mix and the timers that belongs to no stored object.
-void ResetRunTimeState() {
-  NormaliseMonitorConfig();
-  CheckUserPageEmpty();
-  InitFadeRateStepper();
-
-  UpdateTarget = UpdateTargetRecord{};
-  SetKeyLed(kUpdateTargetLed, kLedOff);
-  std::memset(PrintHeader, 0, sizeof PrintHeader);
-
-  // Held attribute levels are still driven after a restart.
-  ClearMixBuffer();
-  RestoreMixFromSnapshot();
-  EmptyShapeGeneratorList();
-  ClearOutputLevels();
-
-  ClearControlOverrides();
-
-  TimeLearnActive = 0;
-  SetKeyLed(kTimeLearnLed, kLedOff);
-  CrossfaderWheelMode = 0;
-  TimeLearnState = kTimeLearnNone;
-  MouseMode = 0;
-  for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
-  ParamPopupState = ParamPopupRecord{};
-
-  PostEventSet(InputQueue, kRebuildMixEvent, 0);
-
-  g_AutosaveCounter = 0;
-  ClearDmxInTriggers();
-  ListPosition = kNoListPosition;
-  ExamFlag = 0;
-}
-
 }  // namespace
 
-void InitConsoleState(u8 mode) {
+void ApplySettingDefaults(u8 mode) {
   ValidateDimensions();
   if (mode == kConsoleStateFull) {
     SetDefaults();
   } else if (mode == kConsoleStatePartial) {
     SetPartialDefaults();
   }
-  ResetRunTimeState();
 }
 
 void CheckUserPageEmpty() {
@@ -216,6 +169,7 @@ void InitFadeRateStepper() { InitRateStepper(FadeRateStepper, EditorTime(), kNor
 
 void ResetConsoleSettingsState() {
   UserPageEmpty = 1;
+  g_OutputsBeyondChannels = 0;
   std::memset(FadeRateStepper, 0, sizeof FadeRateStepper);
 }
 

@@ -235,8 +235,16 @@ enum ConsoleStateMode : u8 {
 // Validates the dimensions, gives the settings their defaults by mode, then resets the
 // run-time state of every subsystem that holds no stored object (the mix, the key modes,
 // the override timers ...) and asks for an output rebuild. Runs whenever a show is started,
-// cleared, loaded or continued.
+// cleared, loaded or continued. It touches every subsystem, so the console loop defines it
+// (console/console_state.cpp).
 void InitConsoleState(u8 mode);
+// Its settings half: the dimensions validated and the settings of this file given their
+// defaults by mode (the MIDI patch, which is the setup's, is not among them).
+void ApplySettingDefaults(u8 mode);
+
+// The number of DMX outputs beyond the channels (1024 - channels, 0 when channels >=
+// 1024); the validation of the dimensions sets it, the fixture screens read it.
+extern u32 g_OutputsBeyondChannels;
 void CheckUserPageEmpty();
 void InitFadeRateStepper();
 

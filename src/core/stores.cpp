@@ -2,7 +2,6 @@
 
 #include "core/object_table.h"
 #include "core/show_memory.h"
-#include "setup/setup_services.h"
 
 namespace zn {
 

@@ -4,10 +4,16 @@
 #include <cstdio>
 
 #include "core/level_math.h"
+#include "core/monitor_font.h"
 #include "core/settings.h"
-#include "frontend/frontend_services.h"
+#include "platform/window_link.h"
 
 namespace zn {
+
+const u32 VgaPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
 
 TextScreen TextScreens[kTextScreenCount];
 TextOutputState g_TextOutput;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/panel_link.h"
+#include "core/key_leds.h"
 #include "engine/masters.h"
 
 namespace zn {

@@ -1,6 +1,6 @@
 #include "engine/editor.h"
 
-#include "core/panel_link.h"
+#include "core/key_leds.h"
 
 namespace zn {
 

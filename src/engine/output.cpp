@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/fixture_patch.h"
+
 namespace zn {
 
 u8 ControlOverridesActive = 0;
@@ -32,5 +34,11 @@ void ResetOutputState() {
 }
 
 void DispatchOutputEvent(u16, u8) {}
+
+void StoreMixHomeLevel(u32 cell, u16 level) {
+  if (cell >= kLevelImageCells) return;
+  Store16(MixCellOffset(cell), level);
+  Store16(MixCellOffset(cell) + 2, kMixOwnerNone);
+}
 
 }  // namespace zn

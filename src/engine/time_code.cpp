@@ -1,7 +1,7 @@
 #include "engine/time_code.h"
 
 #include "core/heap.h"
-#include "frontend/frontend_services.h"
+#include "platform/clock.h"
 
 namespace zn {
 
@@ -22,8 +22,38 @@ void InitTimeCode() {
   PostEventSet(UpdateQueue, kTimeCodeUpdateEvent, 0);
 }
 
-void ResetTimeCodeRun() { TimeCodeRun = TimeCodeRunState{}; }
+void ResetTimeCodeRun() {
+  TimeCodeRun = TimeCodeRunState{};
+  g_ClockTick = ClockTickState{};
+}
 
 void TimeCodeTick(u8 ticks) { ClockTick(ticks); }
+
+ClockTickState g_ClockTick;
+
+namespace {
+
+constexpr u8 kClockSource = 2;  // TimeCodeSource CLOCK
+
+}  // namespace
+
+bool TimeCodeSourceIsClock() {
+  return Load8(kTimeCodeStateOffset + kTimeCodeSourceField) == kClockSource;
+}
+
+void ClockTick(u32 /*ticks*/) {
+  const LocalTime now = GetLocalTime();
+  const u32 packed = static_cast<u32>(now.hour) << 24 | static_cast<u32>(now.minute) << 16 |
+                     static_cast<u32>(now.second) << 8 | (now.millisecond * 30u / 1000u);
+  if (packed == g_ClockTick.packed) return;
+  g_ClockTick.packed = packed;
+  if (TimeCodeSourceIsClock()) PostEventSet(InputQueue, kTimeCodeEvent, 0);
+  if (now.second != g_ClockTick.lastSecond) {
+    g_ClockTick.lastSecond = now.second;
+    // Here the weekday is recomputed (UpdateWeekday) once the time code engine exists.
+  }
+}
+
+u32 GetClockTime() { return g_ClockTick.packed; }
 
 }  // namespace zn

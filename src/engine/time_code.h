@@ -49,4 +49,21 @@ void ResetTimeCodeRun();
 // events (not built yet).
 void TimeCodeTick(u8 ticks);
 
+// The PC clock as the time code's CLOCK source sees it. ClockTick (called first by
+// TimeCodeTick on every tick) reads the console's local time, keeps it as a PackedTime
+// (hour << 24 | minute << 16 | second << 8 | milliseconds x 30 / 1000) and, when the
+// value changed and the time code source is CLOCK, posts 0x0700 (PostEventSet, value 0)
+// on the InputQueue.
+void ClockTick(u32 ticks);
+u32 GetClockTime();
+// True when the time code source of the TimeCodeState (show memory 0x4b4a6, byte 1) is
+// CLOCK (2).
+bool TimeCodeSourceIsClock();
+
+struct ClockTickState {
+  u32 packed = 0;
+  u16 lastSecond = 0xffff;  // none yet: the first tick sees a new second
+};
+extern ClockTickState g_ClockTick;
+
 }  // namespace zn

@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "command/key_handlers.h"
-#include "core/dispatcher.h"
+#include "console/dispatcher.h"
 #include "core/events.h"
-#include "frontend/frontend_services.h"
 #include "frontend/panel_side.h"
 #include "network/network.h"
+#include "platform/window_link.h"
 
 namespace zn {
 

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/monitor_font.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -15,9 +16,6 @@ namespace zn {
 inline constexpr i32 kMonitorWidth = 642;
 inline constexpr i32 kMonitorHeight = 398;
 inline constexpr u32 kMonitorSlots = 4;
-
-// The 16 colours of the VGA text palette, 0x00RRGGBB.
-extern const u32 VgaPalette[16];
 
 // The text screen (0..3 for text screens 1..4) that monitor slot 0..3 shows when the
 // console screen is on slot `assignment`: slot a shows text screen 1, slot 0 the screen

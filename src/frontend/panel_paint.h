@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/panel_link.h"
+#include "console/panel_link.h"
 #include "frontend/panel_layout.h"
 #include "platform/bytes.h"
 

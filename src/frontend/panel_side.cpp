@@ -2,17 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "core/console_main.h"
+#include "console/console_main.h"
+#include "core/fixture_types.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
-#include "frontend/frontend_services.h"
-#include "frontend/message_box.h"
+#include "library/library_services.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/window_link.h"
 #include "setup/setup_services.h"
 
 namespace zn {
@@ -223,7 +227,36 @@ void SetBit(std::atomic<u8>* bits, u32 index, bool on) {
   }
 }
 
+bool WorkingFileExists(const char* dosName) {
+  std::string path;
+  return MapDosPath(dosName, path) && FileExists(path);
+}
+
+// A snapshot is used only with the exact header and the exact size: a short file would
+// leave part of the show memory as it was.
+bool SnapshotUsable() {
+  std::string path;
+  if (!MapDosPath(kSnapshotFile, path)) return false;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != kSnapshotSize || error) return false;
+  std::ifstream in(path, std::ios::binary);
+  char header[sizeof kSnapshotHeader] = {};
+  if (!in.read(header, sizeof header)) return false;
+  return std::memcmp(header, kSnapshotHeader, sizeof header) == 0;
+}
+
 }  // namespace
+
+u16 PanelStartupAnswer() {
+  if (!WorkingFileExists(kSnapshotFile) || !WorkingFileExists(kFixtureCacheFile) ||
+      !WorkingFileExists(kDeviceCacheFile) || !SnapshotUsable()) {
+    return kPanelAnswerFresh;
+  }
+  // Without a display the answer is the program's option.
+  const bool yes = AskMessageBox(kMessageBoxQuestion, "WKorvoZel", "Continue last show?",
+                                 g_ContinueAnswer.load());
+  return yes ? kPanelAnswerContinue : kPanelAnswerFresh;
+}
 
 void ServePanelLink() {
   UpdateImage();

@@ -2,16 +2,23 @@
 // the console's requests, keeps the LCD and LED images the console sends, and turns the
 // panel's controls into control frames.
 //
-// ServePanelLink (frontend_services.h) runs on the console thread; the Send*Message calls
-// run on the window thread. The control caches and the images are bytes read by the other
-// thread without a lock, so each is a relaxed atomic: a torn picture costs one repaint.
+// ServePanelLink and PanelStartupAnswer (declared by the console, console/panel_link.h) run on the
+// console thread; the Send*Message calls run on the window thread. The control caches and the
+// images are bytes read by the other thread without a lock, so each is a relaxed atomic: a torn
+// picture costs one repaint.
 #pragma once
 
 #include <atomic>
 
-#include "core/panel_link.h"
+#include "console/panel_link.h"
 
 namespace zn {
+
+// The panel's control frames, written by the window thread into the panel-to-console
+// ring.
+void SendFaderMessage(u8 index, u8 value);
+void SendPanelKeyMessage(u8 key, u8 pressed);
+void SendEncoderMessage(u8 index, i8 delta);
 
 inline constexpr u32 kPanelSideFrameBuffer = 400;  // the longest frame, 'D', is 362 bytes
 inline constexpr u32 kPanelSideLedBytes = 24;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
-#include "core/console_main.h"
-#include "frontend/frontend_services.h"
+#include "console/console_main.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/window_link.h"
 
 namespace zn {
 

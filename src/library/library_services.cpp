@@ -15,7 +15,6 @@ namespace zn {
 
 DeviceCache g_DeviceCache;
 FixturePositionTestState FixturePositionTest;
-u32 g_OutputsBeyondChannels = 0;
 
 namespace {
 
@@ -120,7 +119,6 @@ void ResetLibraryServices() {
   g_DeviceCache.loaded = false;
   g_DeviceCache.failure = kDeviceCacheNoFailure;
   FixturePositionTest = FixturePositionTestState{};
-  g_OutputsBeyondChannels = 0;
 }
 
 }  // namespace zn

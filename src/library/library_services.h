@@ -106,10 +106,6 @@ extern FixturePositionTestState FixturePositionTest;
 // posts the output rebuild 0x0b00.
 void AddPositionTestTurn(u8 axis, i32 turns);
 
-// The number of DMX outputs beyond the channels (1024 - channels, 0 when channels >=
-// 1024); InitConsoleState sets it, the fixture screens read it.
-extern u32 g_OutputsBeyondChannels;
-
 // Program-start state of everything in this folder.
 void ResetLibraryServices();
 

@@ -13,6 +13,7 @@
 // itself. The screen table that binds them to screen numbers is the screen manager's.
 #pragma once
 
+#include "core/screen_manager.h"
 #include "platform/bytes.h"
 #include "screens/list_window.h"
 #include "screens/used_channels.h"
@@ -108,11 +109,9 @@ void DrawChannelRows(u8 textScreen, u8 redrawBits, i16 startRow);
 
 // The bank title rows and the info line of the panel display (event 0x0c0f).
 void DrawBankLines();
-// Writes lines 3 to 7 of the panel display for the wheels; sets paletteView to 1 when
-// the palette-family view applies (it selects the inverse pattern).
-using InfoLineProvider = void (*)(u8& paletteView);
-// The provider SetScreen installs.
-void DefaultInfoLine(u8& paletteView);
+// DefaultInfoLine (declared with the screen hooks, core/screen_manager.h) writes lines 3
+// to 7 of the panel display for the wheels; it sets paletteView to 1 when the
+// palette-family view applies (it selects the inverse pattern).
 
 // Wheel 2 while the shape ListWindow is shown.
 void ShapeEditorWheel(i16 turns);

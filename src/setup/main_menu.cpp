@@ -6,15 +6,13 @@
 #include "command/key_handlers.h"
 #include "command/popup_items.h"
 #include "core/beeper.h"
-#include "core/console_main.h"
-#include "core/dispatcher.h"
+#include "core/console_services.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
 #include "core/input_fields.h"
 #include "core/messages.h"
 #include "core/modal.h"
-#include "core/panel_startup.h"
 #include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
@@ -22,8 +20,8 @@
 #include "core/stores.h"
 #include "core/text_screen.h"
 #include "engine/engine_init.h"
-#include "frontend/frontend_services.h"
 #include "library/library_services.h"
+#include "platform/window_link.h"
 #include "setup/setup_services.h"
 
 namespace zn {
@@ -204,30 +202,6 @@ bool AskOnMessageLine(u16 message) {
   RepaintMonitor();
   MouseHooksAway away;
   return WaitKeyPress();
-}
-
-// Every stored object gone, the settings partly and the patch wholly back to their
-// defaults; the device slots stay as they are.
-void ClearConsoleShow() {
-  AttachHeap(kHeapControlOffset, OnHeapFull, true, kHeapAreaOffset, kHeapAreaEnd);
-  InitPalettes();
-  InitShapes();
-  InitCues(1);
-  InitGroups(1);
-  InitEffects();
-  InitPages();
-  InitMacros(1);
-  InitConsoleState(1);
-  InitPatch(-1);
-  InitFixtureTypeCache(1);
-  if (!InitDeviceSlots(1, nullptr)) FatalExit(DeviceCacheFailureMessage());
-  ResetShapeRows();
-  ResetMasters(1);
-  InitCrossfaders(1);
-  InitTimeCode();
-  ClearScratchMemories();
-  InitEditor();
-  RequestPanelStatus(1);
 }
 
 void DeleteConsoleShow() {

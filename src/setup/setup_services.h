@@ -7,6 +7,7 @@
 // EditSetupItem belong to the setup menus and are not declared here.
 #pragma once
 
+#include "core/stores.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -51,9 +52,7 @@ void ResetMidiPatch(int full);
 // screen's "1:1").
 bool IsMidiPatchDefault();
 
-// The six built-in timing profiles T1-T6 into the show memory at 0x102, and
-// the default timing (u16 at 0x1da) 1.
-void ResetTimingProfiles();
+// ResetTimingProfiles, which the cue store's start calls, is declared in core/stores.h.
 // One built-in profile (0..5) into the show.
 void CopyDefaultTimingProfile(u8 profile);
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/console_main.h"
+#include "console/console_main.h"
+#include "console/macro_playback.h"
 #include "core/heap.h"
 #include "core/messages.h"
 #include "core/object_table.h"

@@ -11,8 +11,8 @@
 #include "core/events.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
-#include "frontend/frontend_services.h"
 #include "platform/files.h"
+#include "platform/window_link.h"
 #include "support/console_fixture.h"
 
 namespace zn {

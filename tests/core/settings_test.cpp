@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "command/command_state.h"
+#include "console/panel_link.h"
 #include "core/dmx_in_triggers.h"
 #include "core/heap.h"
-#include "core/panel_link.h"
 #include "engine/crossfaders.h"
 #include "engine/output.h"
 #include "engine/time_learn.h"

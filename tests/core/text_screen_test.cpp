@@ -11,7 +11,7 @@
 
 #include "core/arena.h"
 #include "core/settings.h"
-#include "frontend/frontend_services.h"
+#include "platform/window_link.h"
 
 namespace zn {
 namespace {
@@ -23,7 +23,7 @@ class TextScreenTest : public ::testing::Test {
   void SetUp() override {
     ClearArena();
     ResetTextScreens();
-    ResetFrontendServices();
+    ResetWindowLink();
   }
   static std::string Row(u32 row, u8 screen = kMainTextScreen) { return TextRowChars(screen, row); }
   static std::string Blanks(u32 n) { return std::string(n, ' '); }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/panel_link.h"
 #include "core/heap.h"
-#include "core/panel_link.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_services.h"
+#include "core/monitor_font.h"
 #include "frontend/lcd_font.h"
+#include "platform/window_link.h"
 
 namespace zn {
 namespace {

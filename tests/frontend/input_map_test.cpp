@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "console/panel_link.h"
 #include "core/events.h"
 #include "core/level_math.h"
-#include "core/panel_link.h"
 #include "support/console_fixture.h"
 
 namespace zn {

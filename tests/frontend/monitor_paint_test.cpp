@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text_screen.h"
-#include "frontend/frontend_services.h"
+#include "platform/window_link.h"
 
 namespace zn {
 namespace {

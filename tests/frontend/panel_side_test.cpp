@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/console_main.h"
+#include "console/console_main.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
-#include "frontend/frontend_services.h"
-#include "frontend/message_box.h"
+#include "platform/message_box.h"
+#include "platform/window_link.h"
 #include "setup/setup_services.h"
 #include "support/console_fixture.h"
 
@@ -38,7 +38,7 @@ class PanelSideTest : public test::ConsoleFixture {
     ConsoleFixture::SetUp();
     ResetPanelLink();
     ResetPanelSide();
-    ResetFrontendServices();
+    ResetWindowLink();
     Store8(kSettingMasterCount, 24);
   }
   // An 'S' frame: LED states packed four to a byte, then the two levels and the masters.

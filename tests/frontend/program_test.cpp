@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_services.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/window_link.h"
 #include "support/console_fixture.h"
 
 namespace zn {

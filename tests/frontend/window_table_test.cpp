@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/panel_link.h"
 #include "core/arena.h"
-#include "frontend/frontend_services.h"
 #include "platform/profile.h"
+#include "platform/window_link.h"
 #include "setup/setup_services.h"
 #include "support/console_fixture.h"
 #include "support/test_files.h"

@@ -9,8 +9,9 @@
 
 #include "command/key_handlers.h"
 #include "command/popup_items.h"
-#include "core/console_main.h"
-#include "core/dispatcher.h"
+#include "console/console_main.h"
+#include "console/dispatcher.h"
+#include "console/event_intake.h"
 #include "core/events.h"
 #include "core/input_fields.h"
 #include "core/messages.h"
@@ -20,8 +21,8 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
-#include "frontend/frontend_services.h"
 #include "frontend/input_map.h"
+#include "platform/window_link.h"
 #include "support/console_fixture.h"
 
 namespace zn {

@@ -5,19 +5,20 @@
 
 #include "command/command_state.h"
 #include "command/key_handlers.h"
+#include "console/console_main.h"
+#include "console/dispatcher.h"
+#include "console/event_intake.h"
+#include "console/hot_spots.h"
+#include "console/panel_link.h"
+#include "console/panel_startup.h"
 #include "core/beeper.h"
-#include "core/console_main.h"
-#include "core/dispatcher.h"
 #include "core/dmx_in_triggers.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/hot_spots.h"
 #include "core/input_fields.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/modal.h"
-#include "core/panel_link.h"
-#include "core/panel_startup.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -28,13 +29,13 @@
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
-#include "frontend/frontend_services.h"
 #include "frontend/input_map.h"
 #include "frontend/panel_side.h"
 #include "frontend/window_shots.h"
 #include "library/library_services.h"
 #include "network/network.h"
 #include "platform/paths.h"
+#include "platform/window_link.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
@@ -90,7 +91,7 @@ void ConsoleFixture::ResetProcessState() {
   ResetStorageServices();
   ResetLibraryServices();
   ResetSetupServices();
-  ResetFrontendServices();
+  ResetWindowLink();
   ResetConsoleSettingsState();
   ResetPanelLinkState();
   ClearDmxInTriggers();

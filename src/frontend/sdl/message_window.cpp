@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/frontend_services.h"
-#include "frontend/message_box.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/sdl/sdl_parts.h"
+#include "platform/message_box.h"
+#include "platform/window_link.h"
 
 namespace zn {
 

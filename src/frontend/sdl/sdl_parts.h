@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "frontend/message_box.h"
+#include "platform/message_box.h"
 
 namespace zn {
 

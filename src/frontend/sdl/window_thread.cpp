@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/console_main.h"
-#include "core/panel_link.h"
-#include "core/settings.h"
-#include "core/show_memory.h"
-#include "frontend/frontend_services.h"
+#include "console/console_main.h"
+#include "console/panel_link.h"
 #include "frontend/input_map.h"
-#include "frontend/message_box.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
 #include "frontend/panel_side.h"
@@ -26,8 +22,10 @@
 #include "frontend/window_shots.h"
 #include "frontend/window_table.h"
 #include "network/network.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/window_link.h"
 #include "setup/setup_services.h"
 
 namespace zn {

@@ -1,0 +1,73 @@
+#include "core/modal.h"
+
+#include "console/dispatcher.h"
+#include "console/event_intake.h"
+#include "core/events.h"
+
+namespace zn {
+
+u8 ModalDepth = 0;
+
+namespace {
+
+constexpr u16 kEnterKeyCode = 0x141;
+constexpr u16 kExitKeyCode = 0x13c;
+constexpr u16 kMarkBits = 0xf000;
+
+bool IsConsoleKey(const Event& e) { return (e.code & 0x0f00) == 0x0100; }
+bool IsKeyPress(const Event& e, u16 key) { return (e.code & ~kMarkBits) == key && e.value != 0; }
+
+// Dispatches everything but console keys and the full redraw.
+void DispatchFiltered(const Event& e) {
+  if (IsConsoleKey(e) || e.code == kRedrawEvent) return;
+  DispatchEvent(e);
+}
+
+struct ModalScope {
+  ModalScope() { ++ModalDepth; }
+  ~ModalScope() { --ModalDepth; }
+};
+
+// Runs the loop until `done` says the event answered the wait.
+template <typename Done>
+void WaitFor(Done done) {
+  ModalScope scope;
+  for (;;) {
+    Event e;
+    if (!GetEvent(e)) continue;
+    if (done(e)) return;
+    DispatchFiltered(e);
+  }
+}
+
+}  // namespace
+
+bool PumpEvents() {
+  ModalScope scope;
+  for (;;) {
+    Event e;
+    if (!GetEvent(e)) return false;
+    if (IsKeyPress(e, kEnterKeyCode)) return true;
+    DispatchFiltered(e);
+  }
+}
+
+bool WaitKeyPress() {
+  bool enter = false;
+  WaitFor([&](const Event& e) {
+    if (!IsConsoleKey(e) || e.value == 0) return false;
+    enter = IsKeyPress(e, kEnterKeyCode);
+    return true;
+  });
+  return enter;
+}
+
+void WaitEnter() {
+  WaitFor([](const Event& e) { return IsKeyPress(e, kEnterKeyCode); });
+}
+
+void WaitExitKey() {
+  WaitFor([](const Event& e) { return IsKeyPress(e, kExitKeyCode); });
+}
+
+}  // namespace zn

@@ -1,0 +1,57 @@
+#include "platform/window_link.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/message_box.h"
+
+namespace zn {
+
+std::atomic<bool> g_ContinueAnswer{false};
+std::atomic<bool> g_ExitRequested{false};
+MonitorCursorCell g_MonitorCursor;
+
+namespace {
+
+std::atomic<bool> g_RepaintRequests[4];
+
+}  // namespace
+
+void ShowExitMessage(const char* text) {
+  if (text != nullptr && text[0] != '\0') {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    AskMessageBox(kMessageBoxError, "Error", text, true);
+  }
+  g_ExitRequested.store(true);
+  // The console has finished: this pause only lets the window thread act, so it is real
+  // time even under a test clock, and the parked thread never touches the clock again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void RepaintMonitor() { g_RepaintRequests[0].store(true, std::memory_order_release); }
+void RepaintMonitor2() { g_RepaintRequests[1].store(true, std::memory_order_release); }
+void RepaintMonitor3() { g_RepaintRequests[2].store(true, std::memory_order_release); }
+void RepaintMonitor4() { g_RepaintRequests[3].store(true, std::memory_order_release); }
+
+bool TakeRepaintRequest(u8 monitor) {
+  if (monitor >= 4) return false;
+  return g_RepaintRequests[monitor].exchange(false, std::memory_order_acq_rel);
+}
+
+void SetMonitorCursor(u8 column, u8 row) {
+  g_MonitorCursor.column.store(column, std::memory_order_relaxed);
+  g_MonitorCursor.row.store(row, std::memory_order_relaxed);
+  RepaintMonitor();
+}
+
+void ResetWindowLink() {
+  ResetMessageBoxes();
+  g_ContinueAnswer.store(false);
+  g_ExitRequested.store(false);
+  SetMonitorCursor(255, 255);
+  for (auto& request : g_RepaintRequests) request.store(false);
+}
+
+}  // namespace zn
