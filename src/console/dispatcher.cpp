@@ -822,7 +822,8 @@ void PcKeyEvent(u16 code, u8 value) {
     if (!ctrl) g_Dispatcher.ctrlDigitArmed = 0;
     return;
   }
-  if (character && CurrentScreen() == kUserPageScreen &&
+  // The @User page edits with characters and with Backspace, Return and (Shift-)Delete.
+  if ((character || control || scan) && CurrentScreen() == kUserPageScreen &&
       TypeUserPage(static_cast<u8>(flags & 0x0f), value) != 0) {
     return;
   }

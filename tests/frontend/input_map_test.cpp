@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "console/panel_link.h"
 #include "core/events.h"
 #include "core/level_math.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "core/screen_manager.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -87,6 +91,37 @@ class InputMapTest : public test::ConsoleFixture {
     return PanelMouseDown(x, y, 100, 200, ms);
   }
 };
+
+// The @User page is edited from the PC keyboard: characters, Backspace, Return, Delete and
+// Shift-Delete reach the page through the window thread's key path and the dispatcher.
+TEST_F(InputMapTest, TheUserPageTakesItsEditingKeysFromTheKeyboard) {
+  StartConsole(false);
+  RunUntilIdle();
+  SetScreen(kUserPageScreen, 0);
+  RunUntilIdle();
+  auto row = [](u32 r) {
+    std::string s(reinterpret_cast<const char*>(ArenaPtr(kUserPageOffset + r * 80)), 80);
+    return s.substr(0, s.find('\0'));
+  };
+  auto press = [this](const PcKeyInput& input) {
+    TranslatePcKey(input);
+    RunUntilIdle();
+  };
+  for (const char c : std::string("Wash")) press(Char(static_cast<u8>(c)));
+  EXPECT_EQ(row(0), "Wash");
+  press(Char(8));  // Backspace
+  EXPECT_EQ(row(0), "Was");
+  Store16(kSettingUserPageCursorColumn, 1);
+  press(Char(13));  // Return splits the row at the cursor
+  EXPECT_EQ(row(0), "W");
+  EXPECT_EQ(row(1), "as");
+  press(Down(kPcKeyDelete));  // the character under the cursor
+  EXPECT_EQ(row(1), "s");
+  press(Down(kPcKeyShift, kPcModShift));
+  press(Down(kPcKeyDelete, kPcModShift));  // Shift-Delete clears the page
+  EXPECT_EQ(row(0), "");
+  EXPECT_EQ(row(1), "");
+}
 
 // Each case starts with no modifier held; a modifier change posts its own event first.
 TEST_F(InputMapTest, PcKeysPostTheConsolesEvents) {
