@@ -199,7 +199,7 @@ bool WriteMemorySnapshot() {
       {ShowMemoryBytes(), kShowMemorySize},
   };
   std::string error;
-  if (WriteFileAtomic(path, chunks, &error)) return true;
+  if (WritePrivateFileAtomic(path, chunks, &error)) return true;
   std::fprintf(stderr, "zn: could not write the working snapshot %s: %s\n", path.c_str(),
                error.c_str());
   return false;

@@ -319,7 +319,7 @@ bool SlotFilePath(u32 slot, std::string& path) {
 bool WriteNamesFile() {
   std::string path;
   return EnsureDosFolder("TEMP") && MapDosPath(kSlotNamesFile, path) &&
-         WriteFileAtomic(path, FixtureTypeCache.names, kSlotNamesSize);
+         WritePrivateFileAtomic(path, FixtureTypeCache.names, kSlotNamesSize);
 }
 
 bool WriteCacheFile() {
@@ -332,7 +332,7 @@ bool WriteCacheFile() {
   const ByteChunk chunks[] = {{FixtureTypeCache.names, kSlotNamesSize},
                               {Pool(), kFixturePoolSize},
                               {offsets, kSlotOffsetsSize}};
-  return WriteFileAtomic(path, chunks);
+  return WritePrivateFileAtomic(path, chunks);
 }
 
 // The cache file, every slot file and the names file.
@@ -594,7 +594,7 @@ int SaveFixtureTypeSlotFile(u32 slot, bool alsoNames) {
       SerialiseFixtureType(slot, bytes) == 0) {
     return kFixtureCacheOpenFailed;
   }
-  if (!WriteFileAtomic(path, bytes.data(), bytes.size())) return kFixtureCacheWriteFailed;
+  if (!WritePrivateFileAtomic(path, bytes.data(), bytes.size())) return kFixtureCacheWriteFailed;
   if (alsoNames && !WriteNamesFile()) return kFixtureCacheWriteFailed;
   return kFixtureCacheOk;
 }

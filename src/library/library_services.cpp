@@ -39,7 +39,7 @@ bool WriteDeviceCacheFile() {
   std::string path;
   std::string error = "the name cannot be mapped";
   if (EnsureDosFolder("TEMP") && MapDosPath(kDeviceCacheFile, path) &&
-      WriteFileAtomic(path, g_DeviceCache.bytes, kDeviceCacheSize, &error)) {
+      WritePrivateFileAtomic(path, g_DeviceCache.bytes, kDeviceCacheSize, &error)) {
     return true;
   }
   std::fprintf(stderr, "zn: could not write the device working file %s: %s\n", kDeviceCacheFile,

@@ -61,10 +61,10 @@ bool WriteAll(int fd, const u8* data, std::size_t size) {
   return true;
 }
 
-int OpenTemp(const std::string& path, std::string& tempName) {
+int OpenTemp(const std::string& path, std::string& tempName, mode_t mode) {
   for (u32 attempt = 0; attempt < 100; ++attempt) {
     tempName = TempNameFor(path, attempt);
-    int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -78,19 +78,25 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-}  // namespace
+constexpr mode_t kOwnerOnly = 0600;
 
-bool WriteFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
-                     std::string* error) {
+// owner: the temporary file is created 0600 and stays so; otherwise it is created 0666
+// less the umask and takes the old file's permission bits.
+bool ReplaceFile(const std::string& path, std::span<const ByteChunk> chunks, std::string* error,
+                 bool owner) {
   std::string tempName;
-  int fd = OpenTemp(path, tempName);
+  int fd = OpenTemp(path, tempName, owner ? kOwnerOnly : 0666);
   if (fd < 0) {
     SetError(error, "create temporary file for", path, errno);
     return false;
   }
   const char* failedStep = nullptr;
   struct stat old {};
-  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  if (owner) {
+    fchmod(fd, kOwnerOnly);  // the umask may have taken bits away, never added them
+  } else if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    fchmod(fd, old.st_mode & 07777);
+  }
   for (const ByteChunk& chunk : chunks) {
     if (!WriteAll(fd, chunk.data, chunk.size)) {
       failedStep = "write";
@@ -116,10 +122,28 @@ bool WriteFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
   return true;
 }
 
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
+                     std::string* error) {
+  return ReplaceFile(path, chunks, error, false);
+}
+
 bool WriteFileAtomic(const std::string& path, const u8* data, std::size_t size,
                      std::string* error) {
   ByteChunk chunk{data, size};
-  return WriteFileAtomic(path, std::span<const ByteChunk>(&chunk, 1), error);
+  return ReplaceFile(path, std::span<const ByteChunk>(&chunk, 1), error, false);
+}
+
+bool WritePrivateFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
+                            std::string* error) {
+  return ReplaceFile(path, chunks, error, true);
+}
+
+bool WritePrivateFileAtomic(const std::string& path, const u8* data, std::size_t size,
+                            std::string* error) {
+  ByteChunk chunk{data, size};
+  return ReplaceFile(path, std::span<const ByteChunk>(&chunk, 1), error, true);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<u8>& out, std::size_t maxSize,

@@ -31,6 +31,14 @@ bool WriteFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
 bool WriteFileAtomic(const std::string& path, const u8* data, std::size_t size,
                      std::string* error = nullptr);
 
+// The same for the console's working files (the snapshot holds the security code): the
+// file is left readable and writable by its owner only (0600), whatever the old file's
+// permission bits were.
+bool WritePrivateFileAtomic(const std::string& path, std::span<const ByteChunk> chunks,
+                            std::string* error = nullptr);
+bool WritePrivateFileAtomic(const std::string& path, const u8* data, std::size_t size,
+                            std::string* error = nullptr);
+
 // Reads a whole regular file of at most maxSize bytes. A missing file, a folder or other
 // special file, a read error or a file longer than maxSize fails with `out` empty.
 bool ReadWholeFile(const std::string& path, std::vector<u8>& out, std::size_t maxSize,

@@ -136,6 +136,28 @@ TEST_F(ConsoleStartupTest, ExitWritesTheSnapshotAndTheWorkingFiles) {
   EXPECT_TRUE(FileExists(DataPath("TEMP/wQteKorvoZel.dev")));
 }
 
+// The snapshot holds the security code: it and the other working files are the owner's
+// alone, also where an earlier file was readable by others and whatever the umask.
+TEST_F(ConsoleStartupTest, TheWorkingFilesAreReadableByTheirOwnerOnly) {
+  StartConsole(false);
+  ASSERT_EQ(ExitConsole(), "");
+  chmod(Snapshot().c_str(), 0644);
+  const mode_t umask0 = umask(0);
+  StartConsole(true);
+  const std::string text = ExitConsole();
+  umask(umask0);
+  ASSERT_EQ(text, "");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DataPath("TEMP"))) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    struct stat st {};
+    ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
+  }
+  EXPECT_GE(files, 3) << "the snapshot, the fixture and the device files at least";
+}
+
 void StoreSomething() {
   Store32(kChannelCountOffset, 500);
   Store8(0x04, 48);
