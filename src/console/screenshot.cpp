@@ -104,11 +104,9 @@ bool SaveScreenshot() {
   bool ok = EnsureDosFolder(folder);
   if (ok) {
     u32 n = 0;
-    for (; n < kMaxShotNumber; ++n) {
-      if (!MapDosPath(ScreenshotName(n), path)) break;
-      if (!FileExists(path)) break;
-    }
-    ok = MapDosPath(ScreenshotName(n), path) && WriteScreenshot(path);
+    while (n < kMaxShotNumber && MapDosPath(ScreenshotName(n), path) && FileExists(path)) ++n;
+    // With every number taken there is no 8.3 name left: the shot is refused.
+    ok = n < kMaxShotNumber && MapDosPath(ScreenshotName(n), path) && WriteScreenshot(path);
   }
   StartBeeps(ok ? 1 : 3);
   return ok;

@@ -15,12 +15,12 @@ inline constexpr u32 kShotPixelOffset = 118;           // 14 + 40 + 16 x 4
 inline constexpr u32 kShotImageSize = kShotLineBytes * kShotHeight;
 inline constexpr u32 kShotFileSize = kShotPixelOffset + kShotImageSize;  // 126,838
 
-// The DOS name of screenshot number n (000-999, 1000 when they are all taken) on the
-// hard disk: "C:PRINT\MON007_1.BMP".
+// The DOS name of screenshot number n (000-999) on the hard disk: "C:PRINT\MON007_1.BMP".
 std::string ScreenshotName(u32 n);
 
 // Writes text screen 1 into the first free screenshot name and beeps once; three beeps
-// when the folder, the file or a write fails. True when the file was written whole.
+// when the folder, the file or a write fails, or when all 1,000 names are taken. True when the file
+// was written whole.
 bool SaveScreenshot();
 
 }  // namespace zn

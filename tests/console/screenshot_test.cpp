@@ -117,15 +117,17 @@ TEST_F(ScreenshotTest, EachShotTakesTheNextFreeNumber) {
   EXPECT_EQ(ReadShot("MON000_1.BMP").size(), 5u);
 }
 
-TEST_F(ScreenshotTest, WithAllThousandNamesTakenTheShotIsNumber1000) {
+TEST_F(ScreenshotTest, WithAllThousandNamesTakenTheShotIsRefusedWithTheErrorBeeps) {
   ASSERT_TRUE(MakeFolders(DataPath("C/PRINT")));
   for (u32 n = 0; n < 1000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "C/PRINT/MON%03u_1.BMP", n);
     std::ofstream{DataPath(name)};
   }
-  ASSERT_TRUE(SaveScreenshot());
-  EXPECT_EQ(ReadShot("MON1000_1.BMP").size(), kShotFileSize);
+  EXPECT_FALSE(SaveScreenshot());
+  EXPECT_EQ(BeepsHeard(), 3);
+  EXPECT_FALSE(FileExists(DataPath("C/PRINT/MON1000_1.BMP")));
+  EXPECT_EQ(ReadShot("MON999_1.BMP").size(), 0u) << "no shot is written over a taken name";
 }
 
 TEST_F(ScreenshotTest, AFailureBeepsThreeTimes) {
