@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "command/command_state.h"
@@ -328,10 +329,11 @@ TEST_F(ConsoleStartupTest, AnExitBeforeTheWorkingFilesWereLoadedLeavesThemAlone)
 TEST_F(ConsoleStartupTest, FatalExitSavesHandsOverAndNeverReturns) {
   StartConsole(false);
   g_ExitRequested = false;
-  std::atomic<bool> returned{false};
-  std::thread console([&returned] {
+  // The parked thread outlives the test, so it shares its flag instead of borrowing a local.
+  const auto returned = std::make_shared<std::atomic<bool>>(false);
+  std::thread console([returned] {
     FatalExit("Error: FIXTURE read\n");
-    returned = true;
+    *returned = true;
   });
   console.detach();
   for (int i = 0; i < 2000 && !g_ExitRequested; ++i) {
@@ -340,7 +342,7 @@ TEST_F(ConsoleStartupTest, FatalExitSavesHandsOverAndNeverReturns) {
   ASSERT_TRUE(g_ExitRequested);
   EXPECT_EQ(ReadFile(Snapshot()).size(), 4'194'310u);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(returned);
+  EXPECT_FALSE(*returned);
 }
 
 TEST_F(ConsoleStartupTest, AStopFromOutsideEndsTheConsoleAtItsNextEventWithTheFilesSaved) {
