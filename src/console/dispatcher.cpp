@@ -1021,6 +1021,7 @@ void ResetDispatcher() {
   GmTakeover[0] = GmTakeover[1] = 0;
   SmTakeover[0] = SmTakeover[1] = 0;
   g_Dispatcher = DispatcherState{};
+  g_TickObserver = nullptr;
   for (BandState& band : g_Bands) band = BandState{};
 }
 
