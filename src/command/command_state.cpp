@@ -1,7 +1,5 @@
 #include "command/command_state.h"
 
-#include "command/popup_items.h"
-
 namespace zn {
 
 u8 MouseMode = 0;
@@ -10,13 +8,12 @@ ParamPopupRecord ParamPopupState;
 u16 ListPosition = kNoListPosition;
 u8 ExamFlag = 0;
 
-void ResetCommandState() {
+void ResetCommandRecords() {
   MouseMode = 0;
   UpdateTarget = UpdateTargetRecord{};
   ParamPopupState = ParamPopupRecord{};
   ListPosition = kNoListPosition;
   ExamFlag = 0;
-  ClearPopupItems();
 }
 
 }  // namespace zn

@@ -39,7 +39,8 @@ extern u16 ListPosition;
 // Set while the EXAM executor's view is open (the status line marks it).
 extern u8 ExamFlag;
 
-// Program-start state of everything above.
-void ResetCommandState();
+// Program-start state of everything above (the folder's whole reset is ResetCommandState,
+// command_reset.h).
+void ResetCommandRecords();
 
 }  // namespace zn

@@ -174,6 +174,7 @@ void ContinueShow() {
 void ResetConsoleRun() {
   g_ConsoleRun = ConsoleRunState{};
   g_StopRequested.store(false);
+  g_StartupObserver = nullptr;
 }
 
 bool RestoreShowMemory() {

@@ -46,6 +46,7 @@ extern StartupObserver g_StartupObserver;
 // console's next GetEvent ends the program as the menu's exit does, working files saved.
 extern std::atomic<bool> g_StopRequested;
 
+// Program-start state of the run values, the stop request and the observer.
 void ResetConsoleRun();
 
 }  // namespace zn

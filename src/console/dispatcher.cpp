@@ -1022,6 +1022,7 @@ void ResetDispatcher() {
   GmTakeover[0] = GmTakeover[1] = 0;
   SmTakeover[0] = SmTakeover[1] = 0;
   g_Dispatcher = DispatcherState{};
+  g_TickObserver = nullptr;
   for (BandState& band : g_Bands) band = BandState{};
 }
 

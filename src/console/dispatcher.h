@@ -100,6 +100,7 @@ bool OutputVisible();
 // The DMX input's macro triggers on a frame (macro-trigger input mode).
 void RunDmxInTriggers(const u8* frame);
 
+// Program-start state of everything above, the tick observer and the bank rows' states.
 void ResetDispatcher();
 
 }  // namespace zn

@@ -12,6 +12,7 @@ inline constexpr u64 kTickPeriodUs = 50'000;
 bool GetEvent(Event& event);
 // The tick counts whole periods from now.
 void SetTickMark();
+// Program-start state: the tick mark at 0 (the start-up sets it before the first event).
 void ResetEventIntake();
 
 }  // namespace zn

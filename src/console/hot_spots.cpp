@@ -397,6 +397,7 @@ void ResetHotSpots() {
   HeldHotSpot = kNoHeldHotSpot;
   g_HotSpotCounters = HotSpotCounters{};
   RemotePopupCursor = 0;
+  g_HotSpotHooks = HotSpotHooks{};
 }
 
 }  // namespace zn

@@ -85,7 +85,8 @@ void FillRemoteDisplay(const char* commandText, const char* focusText, const cha
 // message line, or the take-control prompt, or blanks for another kind.
 void UpdateRemoteDisplay();
 
-// Program-start state of this file's globals (the hook table is wiring and is kept).
+// Program-start state of this file's globals. The hook table starts empty: the folders that
+// serve it fill it in during the start-up, after the reset.
 void ResetHotSpots();
 
 }  // namespace zn

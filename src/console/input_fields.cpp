@@ -666,6 +666,8 @@ void ResetInputFields() {
   PickList = PickListRecord{};
   AttributeDisplay = AttributeDisplayRecord{};
   CurrentObjectKind = 0;
+  g_CommandLineHooks = CommandLineHooks{};
+  g_ConsoleModeHooks = ConsoleModeHooks{};
 }
 
 }  // namespace zn

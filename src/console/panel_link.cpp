@@ -534,6 +534,7 @@ void ResetPanelLinkState() {
   g_PanelLinkRun = PanelLinkRunState{};
   HardwareBlock = HardwareBlockRecord{};
   ClearDmxFrames();
+  g_PanelLinkHooks = PanelLinkHooks{};
 }
 
 bool AssembleFrameByte(u8 byte, u8* frame, u16 capacity, u16& length, u8& pendingStart) {

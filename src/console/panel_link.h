@@ -237,7 +237,8 @@ u16 PanelStartupAnswer();
 // frames.
 void ServePanelLink();
 
-// Program-start state of the link's console-side globals.
+// Program-start state of the link's console-side globals, the panel's LED image and the
+// hooks (which start empty, as the hot spots' do).
 void ResetPanelLinkState();
 
 }  // namespace zn

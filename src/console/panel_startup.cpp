@@ -75,6 +75,4 @@ void RequestPanelStatus(int apply) {
 // MIDI goes nowhere in this edition.
 void ApplyMidiHw() {}
 
-void ResetPanelStartup() { HardwareBlock.startupWord = 0; }
-
 }  // namespace zn

@@ -19,6 +19,4 @@ void RequestPanelStatus(int apply);
 // Applies the MIDI settings to the link layer.
 void ApplyMidiHw();
 
-void ResetPanelStartup();
-
 }  // namespace zn

@@ -579,6 +579,8 @@ void DrawMessageLine() {
   }
 }
 
+void ResetRedraw() { g_RedrawBitsNow = 0; }
+
 void RedrawScreens(u8 bits) {
   g_RedrawBitsNow = bits;
   g_ScreenHooks.PopupMouseHook = nullptr;

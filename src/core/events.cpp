@@ -97,4 +97,11 @@ unsigned PendingEvents(const EventQueue& queue) {
 
 void PostTicks(u8 count) { Post(InputQueue, kTickEvent, count, Merge::kAddSaturated); }
 
+void ResetEvents() {
+  SetEventOverflowHandler(nullptr, true);
+  for (EventQueue* queue : {&InputQueue, &UpdateQueue, &RedrawQueue, &MemoryQueue}) {
+    for (Event& slot : queue->slots) slot = Event{};
+  }
+}
+
 }  // namespace zn

@@ -90,4 +90,8 @@ inline void DispatchEvent(u16 code, u8 value) { DispatchEvent(Event{code, value}
 // Number of events waiting in a queue.
 unsigned PendingEvents(const EventQueue& queue);
 
+// Program-start state: the four queues empty and no overflow handler (the console installs
+// its own at start-up).
+void ResetEvents();
+
 }  // namespace zn

@@ -285,6 +285,11 @@ bool AttachHeap(u32 heap, HeapOutOfMemoryRoutine routine, bool reset, u32 areaSt
   return true;
 }
 
+void ResetHeapState() {
+  g_AutosaveCounter = 0;
+  g_OutOfMemory = nullptr;
+}
+
 void MarkShowModified() {
   if (Load8(kShowModifiedOffset) == 0) g_AutosaveCounter = 0;
   Store8(kShowModifiedOffset, 1);

@@ -68,6 +68,10 @@ using HeapOutOfMemoryRoutine = void (*)();
 // The dispatcher's autosave countdown owns it.
 extern u32 g_AutosaveCounter;
 
+// Program-start state of the heap's globals: the autosave counter at 0 and no
+// out-of-memory routine until a heap is attached. The heap itself lives in the arena.
+void ResetHeapState();
+
 // Sets up the heap whose HeapControl sits at `heap` over [areaStart, areaEnd) and stores
 // the out-of-memory routine (or none). With reset the heap is emptied and its area cleared.
 // Without reset the heap read from a snapshot is kept, but only after its control words and

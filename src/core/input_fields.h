@@ -206,7 +206,8 @@ u8 TypeUserPage(u8 flags, u8 character);
 u16 UserPageCursorRow();
 u16 UserPageCursorColumn();
 
-// Program-start state of this file's globals (the hook tables are wiring and are kept).
+// Program-start state of this file's globals. The hook tables start empty: the folders that
+// serve them fill them in during the start-up, after the reset.
 void ResetInputFields();
 
 }  // namespace zn

@@ -90,7 +90,7 @@ struct MacroPlaybackState {
 };
 extern MacroPlaybackState g_MacroPlayback;
 
-// Program-start state of the playback globals (the hooks are wiring and are kept).
+// Program-start state of the playback globals.
 void ResetMacroPlayback();
 
 }  // namespace zn

@@ -29,6 +29,8 @@ enum RedrawBits : u8 {
 void DispatchUpdateEvent(u16 code, u8 value);
 // The redraw itself.
 void RedrawScreens(u8 bits);
+// Program-start state of the redraw (console/redraw.cpp): no redraw being drawn.
+void ResetRedraw();
 // What the time code's change (0x0700, 0x0c09) redraws.
 void TimeCodeRedraw();
 

@@ -113,6 +113,8 @@ void SetScreen(i16 screen, i16 parameter);
 // Key handler: a press goes back.
 void BackKey(u8 value);
 
+// Program-start state of the screen manager (console/screen_manager.cpp): screen state,
+// mouse, hooks, the live key and screen tables from their defaults, no saved command line.
 void ResetScreens();
 
 }  // namespace zn

@@ -6,12 +6,23 @@
 #include <cstring>
 #include <thread>
 
+#include "command/command_reset.h"
 #include "console/console_main.h"
+#include "console/console_reset.h"
+#include "core/core_reset.h"
+#include "engine/engine_reset.h"
+#include "frontend/frontend_reset.h"
+#include "library/library_reset.h"
+#include "network/network_reset.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/platform_reset.h"
 #include "platform/window_link.h"
+#include "screens/screens_reset.h"
+#include "setup/setup_reset.h"
+#include "storage/storage_reset.h"
 
 namespace zn {
 
@@ -56,7 +67,26 @@ std::string InstanceLockPath() {
   return path;
 }
 
+// Bottom-up, so that a folder's reset may lean on the state of the floors below it: the
+// arena is clear before any folder that keeps a work area in it starts from it.
+void ResetProcessState() {
+  ResetPlatformState();
+  ResetCoreState();
+  ResetEngineState();
+  ResetCommandState();
+  ResetScreensState();
+  ResetNetworkState();
+  ResetStorageState();
+  ResetLibraryState();
+  ResetSetupState();
+  ResetConsoleState();
+  ResetFrontendState();
+}
+
 ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
+  // The start state the tests begin from too, so a reset that misses a value shows in the
+  // program and not only in a test.
+  ResetProcessState();
   if (!MakeFolders(DataRoot()) || !EnsureDosFolder("TEMP")) {
     error = "cannot create the working folder " + DataRoot() + "/TEMP";
     return kProgramFailed;

@@ -17,10 +17,19 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
 // The usage text of --help and of refused options.
 const char* ProgramUsage();
 
+// Every folder's state back to how the program starts, one folder reset after the other
+// from the platform up to the frontend. It empties mailboxes, rings and pictures that the
+// window thread and the console thread share, so it runs only while neither thread runs:
+// the program calls it in PrepareProgram, the test fixture before every test (and where a
+// test starts a new run). What is chosen once before that (the data root, the clock source,
+// the tone output, the instance lock) is kept.
+void ResetProcessState();
+
 enum ProgramStart { kProgramStarted, kProgramAlreadyRunning, kProgramFailed };
-// Takes the one-instance lock, creates the working folder and its TEMP, installs the
-// SIGINT and SIGTERM handlers (a stop ends the console as the menu's exit does) and sets
-// the headless answer of the start-up question.
+// Resets the process state, takes the one-instance lock, creates the working folder and its
+// TEMP, installs the SIGINT and SIGTERM handlers (a stop ends the console as the menu's
+// exit does) and sets the headless answer of the start-up question. Runs before any thread
+// of the program starts.
 ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error);
 // The lock file beside the working snapshot.
 std::string InstanceLockPath();

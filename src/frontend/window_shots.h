@@ -33,6 +33,7 @@ std::string WindowShotName(int monitorSlot, u8 number);
 // up, each padded to four bytes) through the atomic file replacement.
 bool SaveWindowBitmap(const u32* pixels, u32 width, u32 height, const std::string& path);
 
+// Program-start state: no request, numbering from 0.
 void ResetWindowShots();
 
 }  // namespace zn

@@ -70,6 +70,7 @@ u32 WantedMonitorWindows();
 // mark advances by one step each. Each step advances the blink phase.
 u32 TakeWindowSteps(WindowTable& table, u32 nowMs);
 
+// Program-start state: every window unplaced, the step clock at 0.
 void ResetWindowTable();
 
 }  // namespace zn

@@ -106,7 +106,8 @@ extern FixturePositionTestState FixturePositionTest;
 // posts the output rebuild 0x0b00.
 void AddPositionTestTurn(u8 axis, i32 turns);
 
-// Program-start state of everything in this folder.
+// Program-start state of everything above (the folder's whole reset is ResetLibraryState,
+// library_reset.h).
 void ResetLibraryServices();
 
 }  // namespace zn

@@ -69,7 +69,8 @@ struct NetworkState {
 };
 extern NetworkState g_Network;
 
-// Program-start state.
+// Program-start state of everything above (the folder's whole reset is ResetNetworkState,
+// network_reset.h).
 void ResetNetwork();
 
 }  // namespace zn

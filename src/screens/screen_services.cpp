@@ -143,8 +143,6 @@ void TurnCrossfaderWheel(i16) {}
 void ExamReset() {}
 
 void ResetScreenServices() {
-  ResetUsedChannels();
-  ResetListWindow();
   ShapeExamMode = 0;
   EditedEffectNumber = 0;
   EditedPageNumber = 0;

@@ -150,7 +150,8 @@ extern u8 ShapeExamMode;
 extern u16 EditedEffectNumber;
 extern u16 EditedPageNumber;
 
-// Program-start state of everything in this folder.
+// Program-start state of the three values above (the folder's whole reset is
+// ResetScreensState, screens_reset.h).
 void ResetScreenServices();
 
 }  // namespace zn

@@ -35,6 +35,7 @@ const SetupMenuTarget* FindSetupMenuTarget(i16 item);
 // A security code below this value is set (item 72 is then locked).
 inline constexpr u32 kNoSecurityCode = 100'000'000;
 
+// Program-start state: no item number typed.
 void ResetMainMenu();
 
 }  // namespace zn

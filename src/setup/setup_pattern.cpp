@@ -9,7 +9,6 @@
 #include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/text_screen.h"
-#include "setup/main_menu.h"
 
 namespace zn {
 
@@ -146,7 +145,6 @@ i16 WrapSetupStep(i16 value, int step, i16 count) {
 void ResetSetupPattern() {
   SetupCursor = SetupCursorRecord{};
   g_SetupScreen = nullptr;
-  ResetMainMenu();
 }
 
 }  // namespace zn

@@ -98,7 +98,7 @@ void PostSetupRedraw();
 // `value` moved by `step` within 0..count-1, wrapping at both ends (0 when count < 1).
 i16 WrapSetupStep(i16 value, int step, i16 count);
 
-// Program-start state of the pattern and of the main menu.
+// Program-start state of the pattern: the cursor and no screen installed.
 void ResetSetupPattern();
 
 }  // namespace zn

@@ -1,7 +1,6 @@
 #include "setup/setup_services.h"
 
 #include "core/redraw.h"
-#include "setup/setup_pattern.h"
 
 namespace zn {
 
@@ -52,7 +51,6 @@ void ResetSetupServices() {
   g_AvailableMonitors = 2;
   g_PatchScreenInDmxColumn = 0;
   ChannelPatchTest = ChannelPatchTestState{};
-  ResetSetupPattern();
 }
 
 }  // namespace zn

@@ -133,7 +133,8 @@ void DrawEthernetScreen();
 void InitTimingsScreen(i16 parameter);  // 58
 void DrawTimingsScreen();
 
-// Program-start state of everything in this folder.
+// Program-start state of the patch screen's column, the channel patch test and the
+// available monitors (the folder's whole reset is ResetSetupState, setup_reset.h).
 void ResetSetupServices();
 
 }  // namespace zn

@@ -88,7 +88,8 @@ void DrawToolsScreen();
 void InitFileToolsScreen(i16 parameter);
 void DrawFileToolsScreen();
 
-// Program-start state of everything in this folder.
+// Program-start state of everything above (the folder's whole reset is ResetStorageState,
+// storage_reset.h).
 void ResetStorageServices();
 
 }  // namespace zn

@@ -10,7 +10,6 @@
 #include "engine/crossfaders.h"
 #include "engine/output.h"
 #include "engine/time_learn.h"
-#include "library/library_services.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
@@ -24,16 +23,6 @@ class ConsoleSettingsTest : public ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    ResetSetupServices();
-    ResetStorageServices();
-    ResetCommandState();
-    ResetTimeLearn();
-    ResetCrossfaderState();
-    ResetOutputState();
-    ResetPanelLinkState();
-    ResetConsoleSettingsState();
-    ClearDmxInTriggers();
-    g_AvailableMonitors = 2;
     // A sound console unless a test says otherwise.
     Store32(kSettingChannelCount, 500);
     Store8(kSettingMasterCount, 48);

@@ -15,7 +15,6 @@ class DeviceCacheTest : public test::ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    ResetLibraryServices();
     path_ = DataPath("TEMP/wQteKorvoZel.dev");
   }
   std::uintmax_t FileSize() const {

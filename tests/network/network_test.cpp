@@ -10,10 +10,6 @@ namespace {
 
 class NetworkTest : public test::ConsoleFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    ResetNetwork();
-  }
   static std::vector<Event> TakeInput() {
     std::vector<Event> out;
     Event e;

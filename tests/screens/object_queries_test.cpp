@@ -11,10 +11,6 @@ namespace {
 
 class ObjectQueriesTest : public test::ConsoleFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    ResetScreenServices();
-  }
   static void Table(u32 table, u16 recordSize, std::initializer_list<u16> numbers) {
     ASSERT_TRUE(CreateObjectTable(table, recordSize));
     for (u16 n : numbers) ASSERT_NE(InsertRecord(table, n), 0u);

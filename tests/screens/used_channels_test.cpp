@@ -9,10 +9,6 @@ namespace {
 
 class UsedChannelsTest : public test::ConsoleFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    ResetScreenServices();
-  }
   // A list of exactly these 0-based indexes, added in the given order.
   static void ListOf(std::vector<u32> indexes) {
     Store32(kChannelCountOffset, 100);

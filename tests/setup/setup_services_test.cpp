@@ -9,13 +9,7 @@
 namespace zn {
 namespace {
 
-class SetupServicesTest : public test::ConsoleFixture {
- protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    ResetSetupServices();
-  }
-};
+class SetupServicesTest : public test::ConsoleFixture {};
 
 TEST_F(SetupServicesTest, MonitorConfigurationIsBroughtIntoRange) {
   struct Config {

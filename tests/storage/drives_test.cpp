@@ -4,13 +4,7 @@
 namespace zn {
 namespace {
 
-class DrivesTest : public test::ConsoleFixture {
- protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    ResetStorageServices();
-  }
-};
+class DrivesTest : public test::ConsoleFixture {};
 
 TEST_F(DrivesTest, DriveNumbersFollowTheKindAndTheUsbStickCount) {
   // The start-up state: a floppy, no USB sticks, the sector buffer attached.

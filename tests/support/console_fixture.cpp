@@ -3,42 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "command/command_state.h"
-#include "command/key_handlers.h"
 #include "console/console_main.h"
-#include "console/dispatcher.h"
 #include "console/event_intake.h"
-#include "console/hot_spots.h"
-#include "console/panel_link.h"
-#include "console/panel_startup.h"
-#include "core/beeper.h"
-#include "core/dmx_in_triggers.h"
-#include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
-#include "core/macros.h"
+#include "core/keys.h"
 #include "core/messages.h"
-#include "core/modal.h"
-#include "core/screen_manager.h"
-#include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
-#include "engine/crossfaders.h"
-#include "engine/output.h"
-#include "engine/patch.h"
-#include "engine/shapes_runtime.h"
-#include "engine/time_code.h"
-#include "engine/time_learn.h"
-#include "frontend/input_map.h"
-#include "frontend/panel_side.h"
-#include "frontend/window_shots.h"
-#include "library/library_services.h"
-#include "network/network.h"
+#include "frontend/program.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
-#include "screens/screen_services.h"
-#include "setup/setup_services.h"
-#include "storage/storage_services.h"
 
 namespace zn::test {
 
@@ -51,14 +25,11 @@ void ConsoleFixture::SetUp() {
   char templ[] = "/tmp/zn-test-XXXXXX";
   ASSERT_NE(mkdtemp(templ), nullptr);
   dataRoot_ = templ;
+  // The wiring the program chooses once before any reset, and which the reset keeps.
   SetDataRoot(dataRoot_);
-  ResetClock();
   SetClockSource(&clock_);
   SetToneOutput(&tone_);
-
   ResetProcessState();
-  ASSERT_TRUE(AttachHeap(kHeapControlOffset, OnHeapFull, true, kHeapAreaOffset, kHeapAreaEnd));
-  SetTickMark();
 }
 
 void ConsoleFixture::TearDown() {
@@ -69,43 +40,12 @@ void ConsoleFixture::TearDown() {
 }
 
 void ConsoleFixture::ResetProcessState() {
-  ClearArena();
-  ResetMessages();
-  ResetBeeper();
-  ResetScreens();
-  ResetDispatcher();
-  ResetKeyStates();
-  ResetTextScreens();
-  ResetHotSpots();
-  ResetInputFields();
-  ResetMacroPlayback();
-  ResetPanelSide();
-  ResetInputMap();
-  ResetWindowShots();
-  g_TickObserver = nullptr;
-  ResetConsoleRun();
-  ResetPanelStartup();
-  ResetFixtureTypeCache();
-  ResetScreenServices();
-  ResetNetwork();
-  ResetStorageServices();
-  ResetLibraryServices();
-  ResetSetupServices();
-  ResetWindowLink();
-  ResetConsoleSettingsState();
-  ResetPanelLinkState();
-  ClearDmxInTriggers();
-  ResetCommandState();
-  ResetOutputState();
-  ResetOutputCurves();
-  ResetCrossfaderState();
-  ResetTimeLearn();
-  ResetTimeCodeRun();
-  ResetShapeRuntime();
-  ModalDepth = 0;
-  HeldHotSpot = kNoHeldHotSpot;
-  g_StartupObserver = nullptr;
-  SetEventOverflowHandler(OnEventQueueFull, true);
+  zn::ResetProcessState();
+  // What the start-up wires before its first event, for the tests that never run it: the
+  // console's answer to a full queue, an empty heap and the tick counted from now.
+  SetEventOverflowHandler(OnEventQueueFull, false);
+  EXPECT_TRUE(AttachHeap(kHeapControlOffset, OnHeapFull, true, kHeapAreaOffset, kHeapAreaEnd));
+  SetTickMark();
 }
 
 void ConsoleFixture::StartConsole(bool continueShow) {

@@ -25,7 +25,9 @@ class ConsoleFixture : public ::testing::Test {
   // Exits as setup item 99 does, without parking the thread: the working files are saved
   // and the network stopped. Returns the text the exit message would show.
   std::string ExitConsole(const char* message = "");
-  // Puts every global back to program-start state (a new process): the arena is zero.
+  // Puts every global back to program-start state (a new process) through the program's own
+  // reset, then wires what the start-up would before its first event: a test that never
+  // starts the console still has an empty heap, a tick mark and the queue-full message.
   static void ResetProcessState();
 
   // Posting, as the producers do.

@@ -1,0 +1,10 @@
+// The command folder's one reset: its process state back to how the program starts.
+#pragma once
+
+namespace zn {
+
+// The command records (mouse mode, update target, parameter pop-up choice, list position,
+// EXAM flag), the key states and the pop-up items.
+void ResetCommandState();
+
+}  // namespace zn

@@ -1,0 +1,15 @@
+#include "screens/screens_reset.h"
+
+#include "screens/list_window.h"
+#include "screens/screen_services.h"
+#include "screens/used_channels.h"
+
+namespace zn {
+
+void ResetScreensState() {
+  ResetUsedChannels();
+  ResetListWindow();
+  ResetScreenServices();
+}
+
+}  // namespace zn

@@ -1,0 +1,15 @@
+#include "setup/setup_reset.h"
+
+#include "setup/main_menu.h"
+#include "setup/setup_pattern.h"
+#include "setup/setup_services.h"
+
+namespace zn {
+
+void ResetSetupState() {
+  ResetSetupServices();
+  ResetSetupPattern();
+  ResetMainMenu();
+}
+
+}  // namespace zn
