@@ -156,7 +156,9 @@ void PressEnterKey() { DispatchEvent(Event{static_cast<u16>(kKeyEventBase + kKey
 
 void ResetCommandLine() {}
 void DeleteLastToken() {}
+void AppendToken(u16) {}  // SEAM: least body until the command line is built.
 void AppendTokenValue(u16, i16) {}
+void AppendNumberTokens(u16, u8) {}  // SEAM: least body until the command line is built.
 void SelectPopupFromCommandLine() {}
 void ExecuteCommandLine() {}
 u8 CommandTyped() { return 0; }
@@ -166,6 +168,8 @@ bool ReadNumberToken(u16& tenths) {
   tenths = 0;
   return false;
 }
+// SEAM: least body until the command line is built.
+u16 CurrentCommandTokens(u16*, u16) { return 0; }
 void FinishCommand() {}
 void CopyCommandLineOut(u8* to) { std::memset(to, 0, kCommandLineSize); }
 void CopyCommandLineIn(const u8*) {}
@@ -178,6 +182,13 @@ u32 CommandLineText(char* out, u32 size) {
 }
 u8 OptionPopupOpen() { return 0; }
 void DrawOptionPopup() {}
+u8 OptionPopupItemCount() { return 0; }  // SEAM: least body until the option pop-up is built.
+// SEAM: least body until the option pop-up is built.
+OptionPopupItem OptionPopupItemAt(u8) { return OptionPopupItem{}; }
+void RemoteFocusText(char*, u8) {}  // SEAM: least body until the option pop-up is built.
+
+void ChangeWheelModeFlags(u8, u8) {}  // SEAM: least body until the wheel page is built.
+void ResetSelectionStepping() {}      // SEAM: least body until the command line is built.
 
 void ResetKeyStates() { KeyStates = KeyStatesRecord{}; }
 

@@ -3,13 +3,17 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/beeper.h"
 #include "core/key_leds.h"
+#include "core/level_math.h"
 #include "engine/masters.h"
 
 namespace zn {
 
 u8 g_CrossfaderCount = 1;
 u8 CrossfaderWheelMode = 0;
+u8 SxLevel = 0;
+u8 SxTakeover[2] = {};
 
 namespace {
 
@@ -59,11 +63,30 @@ void InitCrossfaders(int mode) {
 void ResetCrossfaderState() {
   g_CrossfaderCount = 1;
   CrossfaderWheelMode = 0;
+  SxLevel = 0;
+  SxTakeover[0] = SxTakeover[1] = 0;
 }
 
 u8 CrossfadersTick(u8) { return 0; }
 void MoveCrossfaderFader(u8, u8, u8) {}
 void CrossfaderGoLearn(u8, u8, u8) {}
-void MoveSxFader(u8) {}
+
+void MoveSxFader(u8 value) {
+  if (Load8(kSxDisabledOffset) != 0) {
+    SxLevel = kFullPlaybackLevel;
+  } else if (TakeoverPickedUp(TrackTakeover(SxTakeover, value, &SxLevel))) {
+    StartBeeps(1);
+  }
+  PostEvent(InputQueue, kRebuildMixEvent, 0);
+  PostEventSet(UpdateQueue, kCrossfaderUpdateEvent, 0);
+}
+
+void RestoreCrossfaderRates() {}  // SEAM: least body until the crossfader playback is built.
+void SwitchCrossfadersOn() {}     // SEAM: least body until the crossfader playback is built.
+void ZeroAllCrossfaders() {}      // SEAM: least body until the crossfader playback is built.
+// SEAM: least body until the crossfader playback is built.
+void ResetCrossfaderFaders(u8, i16) {}
+// SEAM: least body until the crossfader playback is built.
+void TakeUpCrossfaderFaders(u8, u8, u8) {}
 
 }  // namespace zn

@@ -14,4 +14,9 @@ void InitEditor() {
 
 u8 EditorFadesTick(u8) { return 0; }
 
+void LeaveBlind() {}  // SEAM: least body until the Editor's Blind buffer is built.
+
+// SEAM: least body until the Editor's fixture selection is built.
+u8 FocusFixtureType() { return kNoFocusFixtureType; }
+
 }  // namespace zn

@@ -64,4 +64,9 @@ bool GotoCueListMasterCue(u8, u16) { return true; }
 void BackCueListMaster(u8) {}
 void GoCueListMaster(u8) {}
 
+void NudgeMaster(u8, i16) {}           // SEAM: least body until the master playback is built.
+void ZeroAllMasters() {}               // SEAM: least body until the master playback is built.
+void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
+void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
+
 }  // namespace zn
