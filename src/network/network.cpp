@@ -6,7 +6,6 @@
 namespace zn {
 
 std::atomic<u8> NetworkRole{0};
-std::atomic<u8> g_RemoteControlState{0};
 RemoteDisplayBlock RemoteDisplay;
 NetworkState g_Network;
 
@@ -47,7 +46,6 @@ void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 void ResetNetwork() {
   g_Network = NetworkState{};
   NetworkRole.store(0, std::memory_order_relaxed);
-  g_RemoteControlState.store(0, std::memory_order_relaxed);
   RemoteDisplay = RemoteDisplayBlock{};
 }
 
