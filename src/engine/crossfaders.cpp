@@ -30,6 +30,7 @@ void ClearCrossfaderRecord(u32 x) {
   Store16(record + kPlayerLastCueField, 0xFFFF);
   // Taking up the faders, the timeline and the key LEDs of the empty player come with the
   // cue-list player.
+  // SEAM: least body until the cue-list player is built.
 }
 
 // Shapes are started again by their playbacks, and no cue is a capture any more.
@@ -42,6 +43,7 @@ void ReleaseCrossfaderSides(u32 x) {
   }
   // Assigning the contents areas and loading both sides again come with the cue-list
   // player; so does resuming the fades of a continued show.
+  // SEAM: least body until the cue-list player is built.
 }
 
 }  // namespace
@@ -67,8 +69,10 @@ void ResetCrossfaderState() {
   SxTakeover[0] = SxTakeover[1] = 0;
 }
 
-u8 CrossfadersTick(u8) { return 0; }
+u8 CrossfadersTick(u8) { return 0; }  // SEAM: least body until the crossfader playback is built.
+// SEAM: least body until the crossfader playback is built.
 void MoveCrossfaderFader(u8, u8, u8) {}
+// SEAM: least body until the crossfader playback is built.
 void CrossfaderGoLearn(u8, u8, u8) {}
 
 void MoveSxFader(u8 value) {
