@@ -40,21 +40,21 @@ void DigitKey6(u8 value) { Digit(6, value); }
 void DigitKey7(u8 value) { Digit(7, value); }
 void DigitKey8(u8 value) { Digit(8, value); }
 void DigitKey9(u8 value) { Digit(9, value); }
-void CKey(u8) {}
-void PointKey(u8) {}
-void BankKey1(u8) {}
-void BankKey2(u8) {}
-void BankKey3(u8) {}
-void BankKey4(u8) {}
-void BankKey5(u8) {}
-void BankKey6(u8) {}
-void BankKey7(u8) {}
-void BankKey8(u8) {}
-void BankKey9(u8) {}
-void BankKey10(u8) {}
-void SmKey(u8) {}
-void FlashModeKey(u8) {}
-void LoadKey(u8) {}
+void CKey(u8) {}          // SEAM: least body until the key's command is built.
+void PointKey(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey1(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey2(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey3(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey4(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey5(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey6(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey7(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey8(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey9(u8) {}      // SEAM: least body until the key's command is built.
+void BankKey10(u8) {}     // SEAM: least body until the key's command is built.
+void SmKey(u8) {}         // SEAM: least body until the key's command is built.
+void FlashModeKey(u8) {}  // SEAM: least body until the key's command is built.
+void LoadKey(u8) {}       // SEAM: least body until the key's command is built.
 void PrioKey(u8 value) { KeyStates.prio = value; }
 void StepKey(u8 value) { KeyStates.step = value; }
 void PauseBackKey(u8 value) { KeyStates.pauseBack = value; }
@@ -66,67 +66,67 @@ void HelpKey(u8 value) {
 void UserPageKey(u8 value) {
   if (Pressed(value)) SetScreen(59, 0);
 }
-void EditPlusKey(u8) {}
-void BlindKey(u8) {}
-void ModifyKey(u8) {}
-void ExamKey(u8) {}
-void MacroKey(u8) {}
-void EffectKey(u8) {}
-void PageKey(u8) {}
-void LearnTimeKey(u8) {}
-void PartKey(u8) {}
-void ParamKey(u8) {}
-void TestKey(u8) {}
-void InvertKey(u8) {}
-void CallKey(u8) {}
-void NextKey(u8) {}
-void PrevKey(u8) {}
-void ReleaseKey(u8) {}
-void FixtureKey(u8) {}
-void ExceptKey(u8) {}
-void OptionsKey(u8) {}
-void ChannelKey(u8) {}
-void ThruKey(u8) {}
-void AtKey(u8) {}
-void RecKey(u8) {}
-void RstKey(u8) {}
-void CueKey(u8) {}
-void GroupKey(u8) {}
-void HomeKey(u8) {}
+void EditPlusKey(u8) {}   // SEAM: least body until the key's command is built.
+void BlindKey(u8) {}      // SEAM: least body until the key's command is built.
+void ModifyKey(u8) {}     // SEAM: least body until the key's command is built.
+void ExamKey(u8) {}       // SEAM: least body until the key's command is built.
+void MacroKey(u8) {}      // SEAM: least body until the key's command is built.
+void EffectKey(u8) {}     // SEAM: least body until the key's command is built.
+void PageKey(u8) {}       // SEAM: least body until the key's command is built.
+void LearnTimeKey(u8) {}  // SEAM: least body until the key's command is built.
+void PartKey(u8) {}       // SEAM: least body until the key's command is built.
+void ParamKey(u8) {}      // SEAM: least body until the key's command is built.
+void TestKey(u8) {}       // SEAM: least body until the key's command is built.
+void InvertKey(u8) {}     // SEAM: least body until the key's command is built.
+void CallKey(u8) {}       // SEAM: least body until the key's command is built.
+void NextKey(u8) {}       // SEAM: least body until the key's command is built.
+void PrevKey(u8) {}       // SEAM: least body until the key's command is built.
+void ReleaseKey(u8) {}    // SEAM: least body until the key's command is built.
+void FixtureKey(u8) {}    // SEAM: least body until the key's command is built.
+void ExceptKey(u8) {}     // SEAM: least body until the key's command is built.
+void OptionsKey(u8) {}    // SEAM: least body until the key's command is built.
+void ChannelKey(u8) {}    // SEAM: least body until the key's command is built.
+void ThruKey(u8) {}       // SEAM: least body until the key's command is built.
+void AtKey(u8) {}         // SEAM: least body until the key's command is built.
+void RecKey(u8) {}        // SEAM: least body until the key's command is built.
+void RstKey(u8) {}        // SEAM: least body until the key's command is built.
+void CueKey(u8) {}        // SEAM: least body until the key's command is built.
+void GroupKey(u8) {}      // SEAM: least body until the key's command is built.
+void HomeKey(u8) {}       // SEAM: least body until the key's command is built.
 // Every press opens the menu: pressed again at once on the menu itself, the key first
 // leaves the menu (as every command key there does) and must come back to it.
 void MenuKey(u8 value) {
   if (Pressed(value)) SetScreen(32, 0);
 }
-void CopyKey(u8) {}
-void ExitKey(u8) {}
-void RescueKey(u8) {}
-void DeleteKey(u8) {}
-void EnterKey(u8) {}
-void PosKey(u8) {}
-void ColKey(u8) {}
-void GobKey(u8) {}
-void DimKey(u8) {}
-void XtraKey(u8) {}
-void BeamKey(u8) {}
-void ShapeKey(u8) {}
-void StepUpKey(u8) {}
-void StepDownKey(u8) {}
-void EndJumpKey(u8) {}
-void RateKey(u8) {}
-void AssignKey(u8) {}
-void FineKey(u8) {}
-void WheelKey(u8) {}
-void FanOutKey(u8) {}
-void TrackballKey(u8) {}
-void FlipKey(u8) {}
-void SxKey(u8) {}
-void BlackoutKey(u8) {}
-void GoKey(u8) {}
-void PlaybackKey(u8) {}
-void WheelParamKey1(u8) {}
-void WheelParamKey2(u8) {}
-void WheelParamKey3(u8) {}
+void CopyKey(u8) {}         // SEAM: least body until the key's command is built.
+void ExitKey(u8) {}         // SEAM: least body until the key's command is built.
+void RescueKey(u8) {}       // SEAM: least body until the key's command is built.
+void DeleteKey(u8) {}       // SEAM: least body until the key's command is built.
+void EnterKey(u8) {}        // SEAM: least body until the key's command is built.
+void PosKey(u8) {}          // SEAM: least body until the key's command is built.
+void ColKey(u8) {}          // SEAM: least body until the key's command is built.
+void GobKey(u8) {}          // SEAM: least body until the key's command is built.
+void DimKey(u8) {}          // SEAM: least body until the key's command is built.
+void XtraKey(u8) {}         // SEAM: least body until the key's command is built.
+void BeamKey(u8) {}         // SEAM: least body until the key's command is built.
+void ShapeKey(u8) {}        // SEAM: least body until the key's command is built.
+void StepUpKey(u8) {}       // SEAM: least body until the key's command is built.
+void StepDownKey(u8) {}     // SEAM: least body until the key's command is built.
+void EndJumpKey(u8) {}      // SEAM: least body until the key's command is built.
+void RateKey(u8) {}         // SEAM: least body until the key's command is built.
+void AssignKey(u8) {}       // SEAM: least body until the key's command is built.
+void FineKey(u8) {}         // SEAM: least body until the key's command is built.
+void WheelKey(u8) {}        // SEAM: least body until the key's command is built.
+void FanOutKey(u8) {}       // SEAM: least body until the key's command is built.
+void TrackballKey(u8) {}    // SEAM: least body until the key's command is built.
+void FlipKey(u8) {}         // SEAM: least body until the key's command is built.
+void SxKey(u8) {}           // SEAM: least body until the key's command is built.
+void BlackoutKey(u8) {}     // SEAM: least body until the key's command is built.
+void GoKey(u8) {}           // SEAM: least body until the key's command is built.
+void PlaybackKey(u8) {}     // SEAM: least body until the key's command is built.
+void WheelParamKey1(u8) {}  // SEAM: least body until the key's command is built.
+void WheelParamKey2(u8) {}  // SEAM: least body until the key's command is built.
+void WheelParamKey3(u8) {}  // SEAM: least body until the key's command is built.
 // The console screen moves on to the next monitor, round the configured monitors.
 void MonitorKey(u8 value) {
   if (!Pressed(value)) return;
@@ -136,48 +136,62 @@ void MonitorKey(u8 value) {
   Store8(kSettingMonitorAssignment, next);
   PostEventOr(RedrawQueue, kRedrawEvent, 0xff);
 }
-void BanksKey(u8) {}
+void BanksKey(u8) {}  // SEAM: least body until the key's command is built.
 void ExtInputKey1(u8 value) { ExtInput(kSettingExt1Binding, kSettingExt1SecondBinding, value); }
 void ExtInputKey2(u8 value) { ExtInput(kSettingExt2Binding, kSettingExt2SecondBinding, value); }
 void ExtInputKey3(u8 value) { ExtInput(kSettingExt3Binding, kSettingExt3SecondBinding, value); }
-void PopupForwardKey(u8) {}
-void PopupBackKey(u8) {}
-void BankPageBackKey(u8) {}
-void BankPageForwardKey(u8) {}
-void PrevParamKey(u8) {}
-void NextParamKey(u8) {}
+void PopupForwardKey(u8) {}     // SEAM: least body until the key's command is built.
+void PopupBackKey(u8) {}        // SEAM: least body until the key's command is built.
+void BankPageBackKey(u8) {}     // SEAM: least body until the key's command is built.
+void BankPageForwardKey(u8) {}  // SEAM: least body until the key's command is built.
+void PrevParamKey(u8) {}        // SEAM: least body until the key's command is built.
+void NextParamKey(u8) {}        // SEAM: least body until the key's command is built.
 
-void TypeDigit(u8) {}
-void TurnWheel1(i16) {}
-void TurnWheel2(i16) {}
-void TurnWheel3(i16) {}
+void TypeDigit(u8) {}    // SEAM: least body until the command line is built.
+void TurnWheel1(i16) {}  // SEAM: least body until the wheel page is built.
+void TurnWheel2(i16) {}  // SEAM: least body until the wheel page is built.
+void TurnWheel3(i16) {}  // SEAM: least body until the wheel page is built.
 
 void PressEnterKey() { DispatchEvent(Event{static_cast<u16>(kKeyEventBase + kKeyEnter), 1}); }
 
-void ResetCommandLine() {}
-void DeleteLastToken() {}
-void AppendTokenValue(u16, i16) {}
-void SelectPopupFromCommandLine() {}
-void ExecuteCommandLine() {}
-u8 CommandTyped() { return 0; }
-u16 LastCommandToken() { return 0; }
-u8 TokenClass(u16) { return 0; }
+void ResetCommandLine() {}            // SEAM: least body until the command line is built.
+void DeleteLastToken() {}             // SEAM: least body until the command line is built.
+void AppendToken(u16) {}              // SEAM: least body until the command line is built.
+void AppendTokenValue(u16, i16) {}    // SEAM: least body until the command line is built.
+void AppendNumberTokens(u16, u8) {}   // SEAM: least body until the command line is built.
+void SelectPopupFromCommandLine() {}  // SEAM: least body until the command line is built.
+void ExecuteCommandLine() {}          // SEAM: least body until the command line is built.
+u8 CommandTyped() { return 0; }       // SEAM: least body until the command line is built.
+u16 LastCommandToken() { return 0; }  // SEAM: least body until the command line is built.
+u8 TokenClass(u16) { return 0; }      // SEAM: least body until the command line is built.
+// SEAM: least body until the command line is built.
 bool ReadNumberToken(u16& tenths) {
   tenths = 0;
   return false;
 }
-void FinishCommand() {}
+// SEAM: least body until the command line is built.
+u16 CurrentCommandTokens(u16*, u16) { return 0; }
+void FinishCommand() {}  // SEAM: least body until the command line is built.
+// SEAM: least body until the command line is built.
 void CopyCommandLineOut(u8* to) { std::memset(to, 0, kCommandLineSize); }
-void CopyCommandLineIn(const u8*) {}
+void CopyCommandLineIn(const u8*) {}  // SEAM: least body until the command line is built.
 
-u16 NumberObjectToken() { return 0x0b; }
-u8 StepWithinSelectionSet() { return 0; }
+u16 NumberObjectToken() { return 0x0b; }   // SEAM: least body until the command line is built.
+u8 StepWithinSelectionSet() { return 0; }  // SEAM: least body until the command line is built.
+// SEAM: least body until the command line is built.
 u32 CommandLineText(char* out, u32 size) {
   if (size != 0) out[0] = 0;
   return 0;
 }
-u8 OptionPopupOpen() { return 0; }
-void DrawOptionPopup() {}
+u8 OptionPopupOpen() { return 0; }       // SEAM: least body until the option pop-up is built.
+void DrawOptionPopup() {}                // SEAM: least body until the option pop-up is built.
+u8 OptionPopupItemCount() { return 0; }  // SEAM: least body until the option pop-up is built.
+// SEAM: least body until the option pop-up is built.
+OptionPopupItem OptionPopupItemAt(u8) { return OptionPopupItem{}; }
+void RemoteFocusText(char*, u8) {}  // SEAM: least body until the option pop-up is built.
+
+void ChangeWheelModeFlags(u8, u8) {}  // SEAM: least body until the wheel page is built.
+void ResetSelectionStepping() {}      // SEAM: least body until the command line is built.
 
 void ResetKeyStates() { KeyStates = KeyStatesRecord{}; }
 

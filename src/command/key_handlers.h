@@ -142,7 +142,11 @@ void PressEnterKey();
 inline constexpr u32 kCommandLineSize = 2'016;
 void ResetCommandLine();
 void DeleteLastToken();
+// Appends one token and runs the parser, as a key handler does.
+void AppendToken(u16 token);
 void AppendTokenValue(u16 token, i16 value);
+// Types a number in tenths as digit tokens; run set runs the parser after them.
+void AppendNumberTokens(u16 number, u8 run);
 void SelectPopupFromCommandLine();
 void ExecuteCommandLine();
 // 1 when something is typed in the current command.
@@ -154,6 +158,9 @@ u8 TokenClass(u16 token);
 // Reads the number typed in the current command: false when none; `tenths` gets the
 // number in tenths.
 bool ReadNumberToken(u16& tenths);
+// Copies the tokens of the current command (from its start to the end of the line) into
+// `out` and returns how many there are; never more than `capacity` are written.
+u16 CurrentCommandTokens(u16* out, u16 capacity);
 void FinishCommand();
 // The whole line as bytes, for the help screen's save and restore.
 void CopyCommandLineOut(u8* to);
@@ -168,6 +175,25 @@ u32 CommandLineText(char* out, u32 size);
 // 1 while an option pop-up is open; draws it over text screen 1.
 u8 OptionPopupOpen();
 void DrawOptionPopup();
+
+// The items of the open option pop-up, as a remote controller walks and picks them: how
+// many there are, and item `index` (kind 0 when there is no such item).
+struct OptionPopupItem {
+  u8 kind = 0;  // 0 none, 1 a number in tenths, 2 a digit or a token
+  i16 value = 0;
+  i16 followUp = 96;  // a digit 0..9, a token 10..95, 96 or more nothing
+};
+u8 OptionPopupItemCount();
+OptionPopupItem OptionPopupItemAt(u8 index);
+// The 21 characters of a REMOTE's focus line: the pop-up item under the remote's cursor,
+// or the focus fixture's attribute under the wheel; `out` holds 22 and is left as it is
+// when there is nothing to show.
+void RemoteFocusText(char* out, u8 popupCursor);
+
+// The wheels' trackball flags (WheelModeFlags): `clear` cleared, then `set` ORed in.
+void ChangeWheelModeFlags(u8 clear, u8 set);
+// NEXT and PREV no longer step within the selection, and the executors' state word is 0.
+void ResetSelectionStepping();
 
 // Program-start state of the keys.
 void ResetKeyStates();

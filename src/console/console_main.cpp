@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "command/key_handlers.h"
 #include "console/dispatcher.h"
 #include "console/event_intake.h"
 #include "console/hot_spots.h"
@@ -14,7 +15,6 @@
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
@@ -42,9 +42,7 @@ namespace {
 // The message files read, and the run-time state that goes with a new language table.
 void ScanLanguage() {
   ScanMessageFiles();
-  if (g_ConsoleModeHooks.resetSelectionStepping != nullptr) {
-    g_ConsoleModeHooks.resetSelectionStepping();
-  }
+  ResetSelectionStepping();
   ResetShowBrowserSelection();
 }
 

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "command/key_handlers.h"
+#include "console/dispatcher.h"
 #include "core/input_fields.h"
 #include "core/modal.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
+#include "engine/crossfaders.h"
+#include "engine/masters.h"
 #include "network/network.h"
 
 namespace zn {
@@ -17,7 +20,6 @@ u8 RemoteControlActive = 0;
 u16 HeldHotSpot = kNoHeldHotSpot;
 HotSpotCounters g_HotSpotCounters;
 u8 RemotePopupCursor = 0;
-HotSpotHooks g_HotSpotHooks;
 
 namespace {
 
@@ -73,8 +75,6 @@ void SetHeldHotSpot(u16 item) {
 // The nudge grows while the item is held: 1, then 3 at the first repeat, up to 21.
 i16 HeldStep() { return static_cast<i16>(1 + 2 * (g_HotSpotCounters.hold / 10)); }
 
-u8 Query(u8 (*hook)()) { return hook ? hook() : 0; }
-
 u8 StepLevel(u8 level, int delta) {
   const int v = level + delta;
   return static_cast<u8>(v < 0 ? 0 : (v > 255 ? 255 : v));
@@ -106,9 +106,7 @@ void TakeControl(u8 controller) {
   SelectPopupFromCommandLine();
 }
 
-u8 PopupItemCount() { return Query(g_HotSpotHooks.popupItemCount); }
-
-bool PopupOpen() { return g_HotSpotHooks.optionPopup && g_HotSpotHooks.optionPopup() != 0; }
+bool PopupOpen() { return OptionPopupOpen() != 0; }
 
 void CallKeySlot(u8 key) {
   if (KeyHandlerTable[key]) KeyHandlerTable[key](1);
@@ -116,7 +114,7 @@ void CallKeySlot(u8 key) {
 
 // Items 260 and 261: the cursor walks the pop-up's items and pages at its ends.
 void MovePopupCursor(bool up) {
-  const u8 count = PopupItemCount();
+  const u8 count = OptionPopupItemCount();
   if (up) {
     if (RemotePopupCursor > 0) {
       --RemotePopupCursor;
@@ -128,14 +126,14 @@ void MovePopupCursor(bool up) {
   } else {
     CallKeySlot(kKeyPopupForward);
   }
-  if (RemotePopupCursor >= PopupItemCount()) RemotePopupCursor = 0;
+  if (RemotePopupCursor >= OptionPopupItemCount()) RemotePopupCursor = 0;
   PostEventOr(RedrawQueue, kRedrawEvent, 0xFF);
 }
 
 // Item 262: the item under the cursor is typed as if it were clicked.
 void PickPopupItem() {
-  if (!g_HotSpotHooks.popupItem || RemotePopupCursor >= PopupItemCount()) return;
-  const RemotePopupItem item = g_HotSpotHooks.popupItem(RemotePopupCursor);
+  if (RemotePopupCursor >= OptionPopupItemCount()) return;
+  const OptionPopupItem item = OptionPopupItemAt(RemotePopupCursor);
   if (item.kind == 1) {
     if (item.value >= 0) TypeNumber(static_cast<u16>(item.value), 1);
   } else if (item.kind == 2) {
@@ -158,8 +156,8 @@ void ClickMasterItem(u16 item, u8 pressed) {
   if (!pressed) return;
   const bool up = item <= 96;
   const u8 master = static_cast<u8>(up ? item - 49 : item - 97);
-  if (master >= masters || !g_HotSpotHooks.nudgeMaster) return;
-  g_HotSpotHooks.nudgeMaster(master, static_cast<i16>(up ? HeldStep() : -HeldStep()));
+  if (master >= masters) return;
+  NudgeMaster(master, static_cast<i16>(up ? HeldStep() : -HeldStep()));
 }
 
 void ClickValueItem(u16 item, u8 pressed) {
@@ -204,9 +202,9 @@ void ClickFaderItem(u16 item, u8 pressed) {
   if (!pressed) return;
   const int delta = (item & 1) ? 2 : -2;
   if (item <= 160) {
-    PostFader(kSmInput, StepLevel(Query(g_HotSpotHooks.smFaderPosition), delta));
+    PostFader(kSmInput, StepLevel(SmFaderPosition, delta));
   } else {
-    PostFader(kGmInput, StepLevel(Query(g_HotSpotHooks.grandMasterLevel), delta));
+    PostFader(kGmInput, StepLevel(GrandMasterLevel, delta));
   }
 }
 
@@ -216,20 +214,18 @@ void ClickConsoleItem(u16 item, u8 pressed) {
       if (pressed) ResetConsoleModes(3);
       return;
     case 225:
-      if (pressed && g_HotSpotHooks.zeroAllMasters) g_HotSpotHooks.zeroAllMasters();
+      if (pressed) ZeroAllMasters();
       return;
     case 226:
-      if (pressed && g_HotSpotHooks.zeroAllCrossfaders) g_HotSpotHooks.zeroAllCrossfaders();
+      if (pressed) ZeroAllCrossfaders();
       return;
     case 227:
     case 228:
-      if (pressed && g_HotSpotHooks.resetCrossfaderFaders)
-        g_HotSpotHooks.resetCrossfaderFaders(0, item == 227 ? HeldStep() : -HeldStep());
+      if (pressed) ResetCrossfaderFaders(0, item == 227 ? HeldStep() : -HeldStep());
       return;
     case 229:
     case 230:
-      if (pressed)
-        PostFader(kSxInput, StepLevel(Query(g_HotSpotHooks.sxLevel), item == 229 ? 2 : -2));
+      if (pressed) PostFader(kSxInput, StepLevel(SxLevel, item == 229 ? 2 : -2));
       return;
     case 260:
     case 261:
@@ -387,7 +383,7 @@ void UpdateRemoteDisplay() {
   const std::string command = ScreenRowText(kCommandBandRow, 2);
   const std::string message = ScreenRowText(kMessageRow, 0);
   char focus[22] = {};
-  if (g_HotSpotHooks.focusText) g_HotSpotHooks.focusText(focus);
+  RemoteFocusText(focus, RemotePopupCursor);
   focus[21] = 0;
   FillRemoteDisplay(command.c_str(), focus, message.c_str());
 }
@@ -397,7 +393,6 @@ void ResetHotSpots() {
   HeldHotSpot = kNoHeldHotSpot;
   g_HotSpotCounters = HotSpotCounters{};
   RemotePopupCursor = 0;
-  g_HotSpotHooks = HotSpotHooks{};
 }
 
 }  // namespace zn

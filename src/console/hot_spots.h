@@ -39,33 +39,6 @@ extern HotSpotCounters g_HotSpotCounters;
 // The line of the option pop-up that the REMOTE's display shows and item 262 picks.
 extern u8 RemotePopupCursor;
 
-// One item of the option pop-up, as the remote picks it.
-struct RemotePopupItem {
-  u8 kind = 0;  // 0 none, 1 a number in tenths, 2 a digit or a token
-  i16 value = 0;
-  i16 followUp = 96;  // a digit 0..9, a token 10..95, 96 or more nothing
-};
-
-// What the hot spots need of the engine and the pop-ups (installed by those folders). An
-// empty hook does nothing; an empty query answers 0 / none.
-struct HotSpotHooks {
-  void (*nudgeMaster)(u8 master, i16 step) = nullptr;
-  void (*zeroAllMasters)() = nullptr;
-  void (*zeroAllCrossfaders)() = nullptr;
-  void (*resetCrossfaderFaders)(u8 crossfader, i16 step) = nullptr;
-  u8 (*smFaderPosition)() = nullptr;
-  u8 (*grandMasterLevel)() = nullptr;
-  u8 (*sxLevel)() = nullptr;
-  // The option pop-up shown (0 none), the number of its items, and item i.
-  u16 (*optionPopup)() = nullptr;
-  u8 (*popupItemCount)() = nullptr;
-  RemotePopupItem (*popupItem)(u8 index) = nullptr;
-  // 21 characters for the REMOTE's focus line: the pop-up item at the cursor, or the focus
-  // fixture's attribute under the wheel.
-  void (*focusText)(char* out21) = nullptr;
-};
-extern HotSpotHooks g_HotSpotHooks;
-
 // Classes 0x08 (REMOTE) and 0x0E (POCKETpc) from the dispatcher: the item is decoded and
 // clicked when the event comes from the configured controller kind (and, for a REMOTE,
 // the configured ID). Other events are ignored.
@@ -85,8 +58,7 @@ void FillRemoteDisplay(const char* commandText, const char* focusText, const cha
 // message line, or the take-control prompt, or blanks for another kind.
 void UpdateRemoteDisplay();
 
-// Program-start state of this file's globals. The hook table starts empty: the folders that
-// serve it fill it in during the start-up, after the reset.
+// Program-start state of this file's globals.
 void ResetHotSpots();
 
 }  // namespace zn

@@ -6,9 +6,11 @@
 
 #include "command/command_state.h"
 #include "command/key_handlers.h"
+#include "console/dispatcher.h"
 #include "console/panel_link.h"
 #include "core/beeper.h"
 #include "core/events.h"
+#include "core/fixture_accessors.h"
 #include "core/macros.h"
 #include "core/object_table.h"
 #include "core/screen_manager.h"
@@ -16,6 +18,8 @@
 #include "core/show_memory.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/editor.h"
+#include "engine/masters.h"
 #include "engine/time_learn.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
@@ -23,8 +27,6 @@
 
 namespace zn {
 
-CommandLineHooks g_CommandLineHooks;
-ConsoleModeHooks g_ConsoleModeHooks;
 TextEntryLineRecord TextEntryLine;
 PickListRecord PickList;
 AttributeDisplayRecord AttributeDisplay;
@@ -54,8 +56,7 @@ constexpr u8 kBlackoutLed = 27;
 constexpr u8 kMouseModeLeds[] = {30, 32};
 constexpr u8 kTrackballAttributeLed = 33;
 
-constexpr u8 kNoFocusType = 255;
-constexpr u8 kNoFamilyStart = 67;
+constexpr u8 kNoFamilyStart = kNoGroupStart;
 constexpr u8 kFirstAttributeWithoutFamily = 3;
 
 void Redraw(u8 bits) { PostEventOr(RedrawQueue, kRedrawEvent, bits); }
@@ -69,7 +70,6 @@ u8 EntryLength() {
 // ---- Number entry ----
 
 NumberEntry ReadNumberEntry() {
-  if (g_CommandLineHooks.readNumberEntry) return g_CommandLineHooks.readNumberEntry();
   NumberEntry entry;
   u16 tenths = 0;
   if (!ReadNumberToken(tenths)) return entry;
@@ -83,17 +83,15 @@ void TypeDigitThroughHook(u8 digit) {
   if (g_ScreenHooks.DigitHook) g_ScreenHooks.DigitHook(digit);
 }
 
-void AppendTokenThroughHook(u16 token) {
-  if (g_CommandLineHooks.appendToken) {
-    g_CommandLineHooks.appendToken(token);
-  } else if (token == kPointToken) {
-    PointKey(1);
-  }
-}
-
 // ---- Pick list ----
 
 bool TwoColumnPickList() { return PickList.secondColumn < PickList.endColumn; }
+
+bool InsidePickList(u8 column, u8 row) {
+  return column >= PickList.firstColumn && column < PickList.endColumn &&
+         row >= PickList.firstRow && row < PickList.endRow &&
+         static_cast<u32>(row - PickList.firstRow) < kPickListRows;
+}
 
 u32 PickListRowCount() {
   if (PickList.endRow <= PickList.firstRow) return 0;
@@ -146,40 +144,27 @@ void ColourPickEntries(const u8* itemAttributes) {
 
 // ---- Resets ----
 
-u8 FocusTypeSlot() {
-  return g_ConsoleModeHooks.focusTypeSlot ? g_ConsoleModeHooks.focusTypeSlot() : kNoFocusType;
-}
-
-// Whether the focus type's first channel-order entry names an attribute, which is when the
-// trackball drives attributes rather than the pointer.
+// Whether the focus type's first channel-order entry (position 1) names an attribute, which
+// is when the trackball drives attributes rather than the pointer.
 bool FocusTypeStartsWithAttribute() {
-  const u8 slot = FocusTypeSlot();
-  if (slot >= kFixtureTypeSlots || !g_ConsoleModeHooks.firstChannelOrderAttribute) return false;
-  return g_ConsoleModeHooks.firstChannelOrderAttribute(slot) < 64;
-}
-
-void ChangeTrackballFlags(u8 clear, u8 set) {
-  if (g_ConsoleModeHooks.changeTrackballFlags) g_ConsoleModeHooks.changeTrackballFlags(clear, set);
-}
-
-void Call(void (*hook)()) {
-  if (hook) hook();
+  const u8 slot = FocusFixtureType();
+  return slot < kFixtureTypeSlots && OrderEntry(slot, 1) < kOrderEmpty;
 }
 
 void ResetPlaybackModes() {
-  Call(g_ConsoleModeHooks.leaveBlind);
-  Call(g_ConsoleModeHooks.stopMacroRecording);
+  LeaveBlind();
+  MacroRecording = 0;
   SetKeyLed(kMacroRecordLed, kLedOff);
   TimeLearnActive = 0;
   SetKeyLed(kTimeLearnLed, kLedOff);
   TimeLearnState = kTimeLearnNone;
   if (CrossfaderWheelMode != 0) {
-    Call(g_ConsoleModeHooks.restoreCrossfaderRates);
+    RestoreCrossfaderRates();
     CrossfaderWheelMode = 0;
     Redraw(2);
     PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
   }
-  ChangeTrackballFlags(0x0C, FocusTypeStartsWithAttribute() ? 0x30 : 0);
+  ChangeWheelModeFlags(0x0C, FocusTypeStartsWithAttribute() ? 0x30 : 0);
   SetKeyLed(kTrackballAxisLed, kLedOff);
   if (ListWindow.state != kListWindowClosed) CloseListWindow();
 }
@@ -200,12 +185,12 @@ void ResetOutputModes() {
     PostEventSet(InputQueue, kRebuildMixEvent, 0);
     PostEventSet(UpdateQueue, kUpdateEventBase + 0x07, 0);
   }
-  Call(g_ConsoleModeHooks.switchCrossfadersOn);
-  Call(g_ConsoleModeHooks.resetSoloModes);
-  ChangeTrackballFlags(0x03 | 0xC0, 0);
+  SwitchCrossfadersOn();
+  ResetSoloModes();
+  ChangeWheelModeFlags(0x03 | 0xC0, 0);
   SetKeyLed(kTrackballLed, kLedOff);
   SetKeyLed(kTrackballPointerLed, kLedOff);
-  Call(g_ConsoleModeHooks.resetSelectionStepping);
+  ResetSelectionStepping();
   if (MouseMode != 0) {
     MouseMode = 0;
     for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
@@ -272,8 +257,8 @@ void TypeItemCode(i16 code) {
   if (code < 0 || code >= kNoItemCode) return;
   if (code < kFirstItemToken) {
     TypeDigitThroughHook(static_cast<u8>(code));
-  } else if (g_CommandLineHooks.appendToken) {
-    g_CommandLineHooks.appendToken(static_cast<u16>(code));
+  } else {
+    AppendToken(static_cast<u16>(code));
   }
 }
 
@@ -341,9 +326,12 @@ bool TypeTextEntryChar(char c) {
 }
 
 void DrawNumberEntry(u8 column, u8 row, u8 width) {
+  ShowNumberEntry(ReadNumberEntry(), column, row, width);
+}
+
+void ShowNumberEntry(const NumberEntry& entry, u8 column, u8 row, u8 width) {
   if (column >= kTextColumns || width == 0) return;
   const u32 cell = TextCell(ClampTextRow(row), column);
-  const NumberEntry entry = ReadNumberEntry();
   if (entry.kind == kNumberEntryNone) {
     const u8 attr = static_cast<u8>((GetTextAttr(kMainTextScreen, cell + 1) & 0x0F) | 0x60);
     FillRows(kMainTextScreen, kAttrPlane, cell, 1, attr, width);
@@ -371,7 +359,7 @@ void TypeNumber(u16 value, u8 run) {
   TypeDigitThroughHook(static_cast<u8>(whole % 10u));
   const u8 tenth = static_cast<u8>(value % 10u);
   if (tenth != 0) {
-    AppendTokenThroughHook(kPointToken);
+    AppendToken(kPointToken);
     TypeDigitThroughHook(tenth);
   }
   if (run) {
@@ -381,9 +369,8 @@ void TypeNumber(u16 value, u8 run) {
 }
 
 u8 IsNumberOnlyCommand() {
-  if (!g_CommandLineHooks.currentCommandTokens) return CommandTyped() == 0 ? 1 : 0;
   u16 tokens[kCommandLineSize / 2];
-  const u16 count = g_CommandLineHooks.currentCommandTokens(tokens, kCommandLineSize / 2);
+  const u16 count = CurrentCommandTokens(tokens, kCommandLineSize / 2);
   for (u32 i = 0; i < count && i < kCommandLineSize / 2; ++i) {
     if ((TokenClass(tokens[i]) & kDigitClassBits) == 0) return 0;
   }
@@ -469,17 +456,17 @@ void DrawListBox(const char* rows, u8 column, u8 row, u8 width, u8 count, i8 fie
   if (itemAttributes) ColourPickEntries(itemAttributes);
 }
 
-u8 ClickPickList() {
-  const u8 column = g_Mouse.column;
-  const u8 row = g_Mouse.row;
-  if (column < PickList.firstColumn || column >= PickList.endColumn) return 0;
-  if (row < PickList.firstRow || row >= PickList.endRow) return 0;
+i16 PickListItemAt(u8 column, u8 row) {
+  if (!InsidePickList(column, row)) return kPickNoItem;
   const u32 k = row - PickList.firstRow;
-  if (k >= kPickListRows) return 0;
-  const i16 id = column < PickList.secondColumn ? PickList.column1[k] : PickList.column2[k];
+  return column < PickList.secondColumn ? PickList.column1[k] : PickList.column2[k];
+}
+
+u8 ClickPickList() {
+  if (!InsidePickList(g_Mouse.column, g_Mouse.row)) return 0;
+  const i16 id = PickListItemAt(g_Mouse.column, g_Mouse.row);
   if (id >= 0) {
-    if (g_CommandLineHooks.appendNumberTokens)
-      g_CommandLineHooks.appendNumberTokens(static_cast<u16>(id), 1);
+    AppendNumberTokens(static_cast<u16>(id), 1);
     if (KeyHandlerTable[kKeyEnter]) KeyHandlerTable[kKeyEnter](1);
   }
   return 1;
@@ -608,12 +595,11 @@ void SelectAttributeFamily(u8 family) {
     AttributeDisplay.focus = static_cast<u8>(kPaletteRowVariant + family);
   } else {
     for (u8 slot = 0; slot < kFixtureTypeSlots; ++slot) {
-      u8 start = g_ConsoleModeHooks.familyStart ? g_ConsoleModeHooks.familyStart(slot, family)
-                                                : kNoFamilyStart;
+      u8 start = FamilyOrderStart(slot, family);
       if (start >= kNoFamilyStart) start = kFirstAttributeWithoutFamily;
       AttributeDisplay.shown[slot] = start;
     }
-    const u8 focus = FocusTypeSlot();
+    const u8 focus = FocusFixtureType();
     if ((AttributeDisplay.force != 0 || AttributeDisplay.focus < 3) && focus < kFixtureTypeSlots)
       AttributeDisplay.focus = AttributeDisplay.shown[focus];
   }
@@ -666,8 +652,6 @@ void ResetInputFields() {
   PickList = PickListRecord{};
   AttributeDisplay = AttributeDisplayRecord{};
   CurrentObjectKind = 0;
-  g_CommandLineHooks = CommandLineHooks{};
-  g_ConsoleModeHooks = ConsoleModeHooks{};
 }
 
 }  // namespace zn

@@ -8,7 +8,9 @@
 #include "core/input_fields.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/crossfaders.h"
 #include "engine/engine_init.h"
+#include "engine/masters.h"
 #include "network/network.h"
 #include "platform/clock.h"
 #include "platform/window_link.h"
@@ -20,7 +22,6 @@ std::mutex g_PanelInputLock;
 PanelStateRecord PanelState;
 PanelLcdImage PanelLcd;
 PanelLinkRunState g_PanelLinkRun;
-PanelLinkHooks g_PanelLinkHooks;
 HardwareBlockRecord HardwareBlock;
 
 namespace {
@@ -185,17 +186,12 @@ void HandleStatusFrame(const u8* f) {
                      1);
     }
   } else {
+    // Without events the take-over records learn where the faders are.
     for (u8 m = 0; m < masters; ++m) {
-      if (g_PanelLinkHooks.masterFader != nullptr) {
-        g_PanelLinkHooks.masterFader(m, PanelState.faders[m],
-                                     BitSet(PanelState.flashBits, m) ? 1 : 0);
-      }
+      TakeUpMasterFader(m, PanelState.faders[m], BitSet(PanelState.flashBits, m) ? 1 : 0);
     }
     for (u8 n = 0; n < crossfaders; ++n) {
-      if (g_PanelLinkHooks.crossfaderFaders != nullptr) {
-        g_PanelLinkHooks.crossfaderFaders(n, PanelState.analog[2 * n],
-                                          PanelState.analog[2 * n + 1]);
-      }
+      TakeUpCrossfaderFaders(n, PanelState.analog[2 * n], PanelState.analog[2 * n + 1]);
     }
   }
   g_PanelLinkRun.statusApply = 0;
@@ -485,13 +481,7 @@ void DecodePanelMessages() {
 
   ServePanelLink();
 
-  if (run.keyZeroHold != 0 && --run.keyZeroHold == 0) {
-    if (g_PanelLinkHooks.saveScreenshot != nullptr) {
-      g_PanelLinkHooks.saveScreenshot();
-    } else {
-      SaveScreenshot();
-    }
-  }
+  if (run.keyZeroHold != 0 && --run.keyZeroHold == 0) SaveScreenshot();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -534,7 +524,6 @@ void ResetPanelLinkState() {
   g_PanelLinkRun = PanelLinkRunState{};
   HardwareBlock = HardwareBlockRecord{};
   ClearDmxFrames();
-  g_PanelLinkHooks = PanelLinkHooks{};
 }
 
 bool AssembleFrameByte(u8 byte, u8* frame, u16 capacity, u16& length, u8& pendingStart) {

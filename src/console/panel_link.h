@@ -177,17 +177,6 @@ struct PanelLinkRunState {
 };
 extern PanelLinkRunState g_PanelLinkRun;
 
-// Services of later folders, installed when they start; an empty hook does nothing.
-struct PanelLinkHooks {
-  // A status answer without events: the masters' take-over learns the fader and flash
-  // states, the crossfaders their two faders.
-  void (*masterFader)(u8 master, u8 value, u8 flash) = nullptr;
-  void (*crossfaderFaders)(u8 crossfader, u8 a, u8 b) = nullptr;
-  // Key 0 held for two seconds.
-  void (*saveScreenshot)() = nullptr;
-};
-extern PanelLinkHooks g_PanelLinkHooks;
-
 // ---------------------------------------------------------------------------------------
 // The HardwareBlock: what console hardware would share with the console. Nothing in this
 // edition fills its DMX input or reads its output copy.

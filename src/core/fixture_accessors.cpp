@@ -148,6 +148,11 @@ u8 OrderEntry(u8 slot, u8 position) {
   return TypeByte(FixtureSlotOffset(slot) + kTypeOrderTable + position);
 }
 
+u8 FamilyOrderStart(u8 slot, u8 family) {
+  constexpr u8 kFamilies = kTypeColourCaps - kTypeGroupStarts;
+  return family < kFamilies ? GroupStart(slot, family) : kNoGroupStart;
+}
+
 u8 ChannelOrderPosition(u32 attributeIndex) {
   const u32 p = FindFixtureParameter(attributeIndex);
   if (p == kDummyParameter) return kOrderPositions;

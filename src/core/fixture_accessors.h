@@ -43,5 +43,9 @@ u8 LastChannelSlot(u8 slot);
 
 // The order-table entry of a position (64 empty), for walks of a family.
 u8 OrderEntry(u8 slot, u8 position);
+// Where an attribute family (0 POS, 1 DIM, 2 COL, 3 GOB, 4 BEAM, 5 XTRA) begins in the
+// type's channel order beyond the fixed positions 0..2: its GroupStarts entry, 67 when the
+// type has none of the family or the slot is empty.
+u8 FamilyOrderStart(u8 slot, u8 family);
 
 }  // namespace zn

@@ -2,11 +2,6 @@
 // the one-line text editor, drop-down list boxes that the monitor mouse can click, typing
 // a number as if its digits were pressed, the ENTER and DELETE variants of edit and list
 // screens, the @User page, and the resets that bring the console back to its base screen.
-//
-// The command line's entry points are the command folder's (command/key_handlers.h); the
-// few it does not declare yet, and the playback modes that ResetConsoleModes puts back, are
-// reached through the hook tables below, which those folders fill in when they start. An
-// empty hook does nothing; an empty query answers "nothing there".
 #pragma once
 
 #include "platform/bytes.h"
@@ -14,9 +9,8 @@
 namespace zn {
 
 // ---------------------------------------------------------------------------------------
-// Services of the command line (installed by the command folder).
+// The number being typed, as the number field shows it.
 
-// What ReadNumberToken found at the end of the command line.
 enum NumberEntryKind : u8 {
   kNumberEntryNone = 0,   // nothing typed
   kNumberEntryWhole = 1,  // "12"
@@ -28,42 +22,6 @@ struct NumberEntry {
   u32 whole = 0;
   u8 tenth = 0;
 };
-
-struct CommandLineHooks {
-  void (*appendToken)(u16 token) = nullptr;
-  // Types a number in tenths as tokens; run set executes the line after it.
-  void (*appendNumberTokens)(u16 number, u8 run) = nullptr;
-  NumberEntry (*readNumberEntry)() = nullptr;
-  // Copies the tokens of the current command (from its start to the end of the line) into
-  // `out` and returns how many there are; never more than `capacity` are written.
-  u16 (*currentCommandTokens)(u16* out, u16 capacity) = nullptr;
-};
-extern CommandLineHooks g_CommandLineHooks;
-
-// Services of the playback modes and the trackball that ResetConsoleModes puts back
-// (installed by the engine and the command folder).
-struct ConsoleModeHooks {
-  void (*leaveBlind)() = nullptr;
-  void (*stopMacroRecording)() = nullptr;
-  // Rate preset 2 back on the crossfaders the wheel target names.
-  void (*restoreCrossfaderRates)() = nullptr;
-  // The SX key's crossfaders-off switched back.
-  void (*switchCrossfadersOn)() = nullptr;
-  // The SM key mode and solo mode back to their rest.
-  void (*resetSoloModes)() = nullptr;
-  // Trackball flags: mask cleared, then `set` ORed in.
-  void (*changeTrackballFlags)(u8 clear, u8 set) = nullptr;
-  // StepWithinSelection 0 and the executors' state word 0.
-  void (*resetSelectionStepping)() = nullptr;
-  // The fixture type slot in focus, 255 none.
-  u8 (*focusTypeSlot)() = nullptr;
-  // The first attribute of a family (0 POS .. 5 XTRA) in the slot's channel order; 67
-  // or more when the type has none.
-  u8 (*familyStart)(u8 slot, u8 family) = nullptr;
-  // The first attribute of the slot's channel order (entry 1), 64 or more none.
-  u8 (*firstChannelOrderAttribute)(u8 slot) = nullptr;
-};
-extern ConsoleModeHooks g_ConsoleModeHooks;
 
 // ---------------------------------------------------------------------------------------
 // The one-line text editor.
@@ -92,8 +50,12 @@ u8 TrimTextEntry();
 bool TypeTextEntryChar(char c);
 bool TextEntryChanged();
 
-// The number being typed on the command line, in a field of text screen 1.
+// The number being typed on the command line (ReadNumberToken), in a field of text
+// screen 1.
 void DrawNumberEntry(u8 column, u8 row, u8 width);
+// The field for a given entry: nothing typed keeps the text and gives background 6; a
+// number is right-aligned in the width, with its point or tenth glyph last.
+void ShowNumberEntry(const NumberEntry& entry, u8 column, u8 row, u8 width);
 
 // The code of a popup item or a remote hot spot, typed as a click types it: 0..9 a digit
 // through the DigitHook, 10..95 a token onto the command line, 96 and above nothing.
@@ -144,6 +106,9 @@ void ClearPickList();
 // with ids[0] == -2 a pair per row for two columns (or null: no pick area).
 void DrawListBox(const char* rows, u8 column, u8 row, u8 width, u8 count, i8 fieldWidth,
                  const u8* itemAttributes, const i16* ids);
+// The id at a cell of the pick area: kPickNoItem outside it, a negative id for a row
+// without an item or a disabled one.
+i16 PickListItemAt(u8 column, u8 row);
 // A click at the mouse cell: the id under it is typed and ENTER given; 1 when the mouse
 // lies inside the pick area.
 u8 ClickPickList();
@@ -206,8 +171,7 @@ u8 TypeUserPage(u8 flags, u8 character);
 u16 UserPageCursorRow();
 u16 UserPageCursorColumn();
 
-// Program-start state of this file's globals. The hook tables start empty: the folders that
-// serve them fill them in during the start-up, after the reset.
+// Program-start state of this file's globals.
 void ResetInputFields();
 
 }  // namespace zn

@@ -3,13 +3,17 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/beeper.h"
 #include "core/key_leds.h"
+#include "core/level_math.h"
 #include "engine/masters.h"
 
 namespace zn {
 
 u8 g_CrossfaderCount = 1;
 u8 CrossfaderWheelMode = 0;
+u8 SxLevel = 0;
+u8 SxTakeover[2] = {};
 
 namespace {
 
@@ -26,6 +30,7 @@ void ClearCrossfaderRecord(u32 x) {
   Store16(record + kPlayerLastCueField, 0xFFFF);
   // Taking up the faders, the timeline and the key LEDs of the empty player come with the
   // cue-list player.
+  // SEAM: least body until the cue-list player is built.
 }
 
 // Shapes are started again by their playbacks, and no cue is a capture any more.
@@ -38,6 +43,7 @@ void ReleaseCrossfaderSides(u32 x) {
   }
   // Assigning the contents areas and loading both sides again come with the cue-list
   // player; so does resuming the fades of a continued show.
+  // SEAM: least body until the cue-list player is built.
 }
 
 }  // namespace
@@ -59,11 +65,32 @@ void InitCrossfaders(int mode) {
 void ResetCrossfaderState() {
   g_CrossfaderCount = 1;
   CrossfaderWheelMode = 0;
+  SxLevel = 0;
+  SxTakeover[0] = SxTakeover[1] = 0;
 }
 
-u8 CrossfadersTick(u8) { return 0; }
+u8 CrossfadersTick(u8) { return 0; }  // SEAM: least body until the crossfader playback is built.
+// SEAM: least body until the crossfader playback is built.
 void MoveCrossfaderFader(u8, u8, u8) {}
+// SEAM: least body until the crossfader playback is built.
 void CrossfaderGoLearn(u8, u8, u8) {}
-void MoveSxFader(u8) {}
+
+void MoveSxFader(u8 value) {
+  if (Load8(kSxDisabledOffset) != 0) {
+    SxLevel = kFullPlaybackLevel;
+  } else if (TakeoverPickedUp(TrackTakeover(SxTakeover, value, &SxLevel))) {
+    StartBeeps(1);
+  }
+  PostEvent(InputQueue, kRebuildMixEvent, 0);
+  PostEventSet(UpdateQueue, kCrossfaderUpdateEvent, 0);
+}
+
+void RestoreCrossfaderRates() {}  // SEAM: least body until the crossfader playback is built.
+void SwitchCrossfadersOn() {}     // SEAM: least body until the crossfader playback is built.
+void ZeroAllCrossfaders() {}      // SEAM: least body until the crossfader playback is built.
+// SEAM: least body until the crossfader playback is built.
+void ResetCrossfaderFaders(u8, i16) {}
+// SEAM: least body until the crossfader playback is built.
+void TakeUpCrossfaderFaders(u8, u8, u8) {}
 
 }  // namespace zn

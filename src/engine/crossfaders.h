@@ -18,6 +18,7 @@
 //   +290 ten loop counters {u16 cue, u16 count}
 #pragma once
 
+#include "core/events.h"
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
 
@@ -66,6 +67,9 @@ static_assert(kInitQlistMOffset + 1 == kCrossfadersOffset);
 // The SX fader is disabled (the SX level stays full).
 inline constexpr u32 kSxDisabledOffset = 0x7d4;
 
+// What a change of the crossfaders' state updates.
+inline constexpr u16 kCrossfaderUpdateEvent = kUpdateEventBase + 0x08;
+
 // Crossfaders switched off by the SX key show LED 26.
 inline constexpr u8 kCrossfadersOffLed = 26;
 
@@ -76,12 +80,31 @@ extern u8 CrossfaderWheelMode;
 // Program-start state of the crossfaders' globals.
 void ResetCrossfaderState();
 
+// The SX fader's level after its take-over (memory only, 0 at start-up until the panel
+// reports the fader), and its take-over record.
+extern u8 SxLevel;
+extern u8 SxTakeover[2];
+
 // The tick and the fader entry points of the crossfaders (fader 1 X1, 2 X2). Nothing until
 // the crossfaders play; the tick returns what changed, 0 until then.
 u8 CrossfadersTick(u8 ticks);
 void MoveCrossfaderFader(u8 x, u8 fader, u8 value);
 // A fader move while time learning takes the crossfader's fade time.
 void CrossfaderGoLearn(u8 x, u8 fader, u8 value);
+// The SX fader: full while it is disabled, else the level follows the fader through its
+// take-over (one beep when the fader picks the level up); the mix is rebuilt.
 void MoveSxFader(u8 value);
+
+// Rate preset 2 back on the crossfaders the crossfader wheel mode targets.
+void RestoreCrossfaderRates();
+// The SX key's crossfaders-off switched back on (LED 26 off).
+void SwitchCrossfadersOn();
+// Every loaded crossfader back to its start.
+void ZeroAllCrossfaders();
+// Both faders of crossfader x put in control at the fade's position moved by step.
+void ResetCrossfaderFaders(u8 x, i16 step);
+// A status answer of the panel without events: the crossfader's take-over learns where its
+// two faders are.
+void TakeUpCrossfaderFaders(u8 x, u8 a, u8 b);
 
 }  // namespace zn

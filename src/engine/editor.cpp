@@ -7,11 +7,17 @@ namespace zn {
 void InitEditor() {
   // Emptying both buffers, the fade tables and the Blind shape map, and making the live
   // buffer current, come with the Editor's buffers.
+  // SEAM: least body until the Editor is built.
   SetKeyLed(kBlindLed, kLedOff);
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
   PostEventSet(UpdateQueue, kEditorUpdateEvent, 0);
 }
 
-u8 EditorFadesTick(u8) { return 0; }
+u8 EditorFadesTick(u8) { return 0; }  // SEAM: least body until the Editor's fading is built.
+
+void LeaveBlind() {}  // SEAM: least body until the Editor's Blind buffer is built.
+
+// SEAM: least body until the Editor's fixture selection is built.
+u8 FocusFixtureType() { return kNoFocusFixtureType; }
 
 }  // namespace zn

@@ -47,21 +47,28 @@ void ResetMasters(int mode) {
   }
   // Continuing keeps the records; rebuilding each master's contents by its kind comes
   // with the master assignments.
+  // SEAM: least body until the master assignment is built.
 }
 
-u8 MastersTick(u8) { return 0; }
-void MoveMasterFader(u8, u8) {}
-void TouchMaster(u8) {}
-void ToggleMasterGo(u8) {}
-void SetMasterFlash(u8, u8) {}
-void StepEffectMaster(u8) {}
-void GotoEffectStep(u8, u16) {}
-void GoEffectMaster(u8, u8) {}
-void ResetMasterRate(u8) {}
-u16 MasterEffectNumber(u8) { return 0; }
-void SetEffectStepTime(u16, u16) {}
+u8 MastersTick(u8) { return 0; }          // SEAM: least body until the master playback is built.
+void MoveMasterFader(u8, u8) {}           // SEAM: least body until the master playback is built.
+void TouchMaster(u8) {}                   // SEAM: least body until the master playback is built.
+void ToggleMasterGo(u8) {}                // SEAM: least body until the master playback is built.
+void SetMasterFlash(u8, u8) {}            // SEAM: least body until the master playback is built.
+void StepEffectMaster(u8) {}              // SEAM: least body until the master playback is built.
+void GotoEffectStep(u8, u16) {}           // SEAM: least body until the master playback is built.
+void GoEffectMaster(u8, u8) {}            // SEAM: least body until the master playback is built.
+void ResetMasterRate(u8) {}               // SEAM: least body until the master playback is built.
+u16 MasterEffectNumber(u8) { return 0; }  // SEAM: least body until the master playback is built.
+void SetEffectStepTime(u16, u16) {}       // SEAM: least body until the master playback is built.
+// SEAM: least body until the master playback is built.
 bool GotoCueListMasterCue(u8, u16) { return true; }
-void BackCueListMaster(u8) {}
-void GoCueListMaster(u8) {}
+void BackCueListMaster(u8) {}  // SEAM: least body until the master playback is built.
+void GoCueListMaster(u8) {}    // SEAM: least body until the master playback is built.
+
+void NudgeMaster(u8, i16) {}           // SEAM: least body until the master playback is built.
+void ZeroAllMasters() {}               // SEAM: least body until the master playback is built.
+void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
+void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
 
 }  // namespace zn

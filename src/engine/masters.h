@@ -77,4 +77,16 @@ bool GotoCueListMasterCue(u8 master, u16 cue);
 void BackCueListMaster(u8 master);
 void GoCueListMaster(u8 master);
 
+// A relative move of a master (a remote controller's nudge): the step added to its current
+// value, clamped to 0..255, with the take-over in control.
+void NudgeMaster(u8 master, i16 step);
+// Every master back to level 255 and rate 127 with its take-over reset, flash and go
+// cleared and its contents reloaded.
+void ZeroAllMasters();
+// The SM key mode and the solo mode back to their rest: GO and no solo (LED 25 off).
+void ResetSoloModes();
+// A status answer of the panel without events: the master's take-over learns where its
+// fader and flash key are.
+void TakeUpMasterFader(u8 master, u8 value, u8 flash);
+
 }  // namespace zn

@@ -33,6 +33,7 @@ void ResetOutputState() {
   ScrollerHoldActive = 0;
 }
 
+// SEAM: least body until the output pipeline is built.
 void DispatchOutputEvent(u16, u8) {}
 
 void StoreMixHomeLevel(u32 cell, u16 level) {

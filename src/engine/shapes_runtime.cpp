@@ -20,6 +20,7 @@ void ResetShapeRows() {
 void RestoreShapeStates() {
   // Playing, pausing and stopping the rows again from the kept states comes with the row
   // operations; until playbacks rebuild rows there is nothing to start.
+  // SEAM: least body until the shape row control is built.
 }
 
 void ResetShapeRuntime() {
@@ -27,6 +28,6 @@ void ResetShapeRuntime() {
   std::memset(ShapeRowStateShadow, 0, sizeof ShapeRowStateShadow);
 }
 
-u8 AdvanceShapeRows(u8) { return 0; }
+u8 AdvanceShapeRows(u8) { return 0; }  // SEAM: least body until the shape generator is built.
 
 }  // namespace zn

@@ -27,6 +27,7 @@ void ResetTimeCodeRun() {
   g_ClockTick = ClockTickState{};
 }
 
+// SEAM: least body until the time code source is built.
 void TimeCodeTick(u8 ticks) { ClockTick(ticks); }
 
 ClockTickState g_ClockTick;
@@ -51,6 +52,7 @@ void ClockTick(u32 /*ticks*/) {
   if (now.second != g_ClockTick.lastSecond) {
     g_ClockTick.lastSecond = now.second;
     // Here the weekday is recomputed (UpdateWeekday) once the time code engine exists.
+    // SEAM: least body until the time code engine is built.
   }
 }
 

@@ -11,7 +11,6 @@
 #include "frontend/lcd_font.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_side.h"
-#include "network/network.h"
 
 namespace zn {
 
@@ -526,7 +525,7 @@ PanelPaintInput GatherPanelPaintInput(bool programActive) {
   in.trackballDot = s.trackballDot;
   in.wheelDrag = s.wheelDrag;
   in.wheelMark = s.wheelMark;
-  in.inverted = !programActive && g_RemoteControlState.load(kRelaxed) == 0;
+  in.inverted = !programActive && side.remoteControl.load(kRelaxed) == 0;
   return in;
 }
 

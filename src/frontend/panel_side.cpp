@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console_main.h"
+#include "console/hot_spots.h"
 #include "core/fixture_types.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
@@ -81,6 +82,7 @@ void PublishSettings() {
   side.numericPadLayout.store(NumericPadLayout(), std::memory_order_relaxed);
   side.monitorCount.store(Load8(kMonitorConfigCount), std::memory_order_relaxed);
   side.monitorAssignment.store(Load8(kMonitorConfigAssignment), std::memory_order_relaxed);
+  side.remoteControl.store(RemoteControlActive, std::memory_order_relaxed);
 }
 
 // The picture the window paints, worked out once per pass from the states last received.
@@ -332,6 +334,7 @@ void ResetPanelSide() {
   side.numericPadLayout.store(0, std::memory_order_relaxed);
   side.monitorCount.store(0, std::memory_order_relaxed);
   side.monitorAssignment.store(0, std::memory_order_relaxed);
+  side.remoteControl.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace zn

@@ -55,6 +55,9 @@ struct PanelSideState {
   std::atomic<u8> numericPadLayout{0};
   std::atomic<u8> monitorCount{0};
   std::atomic<u8> monitorAssignment{0};
+  // The kind of remote controller that holds control (RemoteControlActive), 0 none: a
+  // program in the background keeps its colours while a remote drives it.
+  std::atomic<u8> remoteControl{0};
   // The panel's controls as the status answer reports them (written by the window thread).
   std::atomic<u8> analog[kAnalogInputs] = {};
   std::atomic<u8> faders[kPanelFaders] = {};

@@ -56,6 +56,7 @@ bool InitDeviceSlots(int mode, const u8* /*data*/, std::size_t /*size*/) {
       // The built-in device list comes with the device library; until then a fresh
       // start has six empty slots. The port A bytes and DeviceModified of the show
       // memory are set there too.
+      // SEAM: least body until the device library is built.
       std::memset(g_DeviceCache.bytes, 0, kDeviceCacheSize);
       break;
     case 2: {
@@ -67,11 +68,13 @@ bool InitDeviceSlots(int mode, const u8* /*data*/, std::size_t /*size*/) {
     default:
       // Mode 1 (clear show) keeps the devices; mode 3 (a show's device section) comes
       // with the show loader, and until then the slots stay as they are.
+      // SEAM: least body until the show loader is built.
       return true;
   }
   // The per-slot working files "TEMP\%s" and "TEMP\88888888.001" come with the Devices
   // screen; the cache file is written at once, so that it exists for the next
   // start even when this run ends without FatalExit.
+  // SEAM: least body until the devices screen is built.
   g_DeviceCache.loaded = true;
   return SaveDeviceCacheFile();
 }
@@ -98,12 +101,17 @@ const char* DeviceCacheFailureMessage() {
 
 void SendDeviceCommand(u8, u16) {}
 
+// SEAM: least body until the fixtures patch screen is built.
 int CommitFixtureEdit(u8, u8) { return 0; }
-int CommitDeviceEdit() { return 0; }
+int CommitDeviceEdit() { return 0; }  // SEAM: least body until the devices screen is built.
 
+// SEAM: least body until the devices screen is built.
 void InitDevicesScreen(i16) {}
+// SEAM: least body until the devices screen is built.
 void DrawDevicesScreen() { DrawPlaceholderTitle("DEVICES SCREEN"); }
+// SEAM: least body until the fixtures patch screen is built.
 void InitFixturesPatchScreen(i16) {}
+// SEAM: least body until the fixtures patch screen is built.
 void DrawFixturesPatchScreen(u8) { DrawPlaceholderTitle("FIXTURES PATCH SCREEN"); }
 
 void AddPositionTestTurn(u8 axis, i32 turns) {

@@ -42,10 +42,6 @@ u8 CheckSessionMembersOnline();
 // show "Menu not operative". 0 while the network is OFF. Read by the window thread too.
 extern std::atomic<u8> NetworkRole;
 
-// Nonzero while a handheld remote controls the console; the remote control session sets it.
-// The window thread reads it: a program in the background keeps its colours then.
-extern std::atomic<u8> g_RemoteControlState;
-
 // The text block that the dispatcher fills for a REMOTE controller and the network sends:
 // three 21-character command lines, 21 characters of focus information and 21 of message
 // line.

@@ -36,9 +36,9 @@ u32 ListWindowTable(const ListWindowState& window) {
 
 }  // namespace
 
-void DrawListWindowInfo() {}
+void DrawListWindowInfo() {}  // SEAM: least body until the ListWindow's strip is built.
 
-void RefreshListWindow() {}
+void RefreshListWindow() {}  // SEAM: least body until the ListWindow is built.
 
 u16 ListIndexOfNumber(u16 number) {
   const u32 table = ListWindowTable(ListWindow);
@@ -46,13 +46,14 @@ u16 ListIndexOfNumber(u16 number) {
   if (table == 0 || TableHandle(table) == 0 || TableCount(table) == 0) return 0;
   // Cues count one row per cue here; the rows of their parts are added with the cue
   // list.
+  // SEAM: least body until the cue list screen is built.
   const u32 record = FindRecord(table, kFindAtOrLast, number);
   return static_cast<u16>((record - TableBlock(table)) / TableRecordSize(table));
 }
 
-void ListWindowEnter() {}
+void ListWindowEnter() {}  // SEAM: least body until the ListWindow is built.
 
-void ListWindowClick() {}
+void ListWindowClick() {}  // SEAM: least body until the ListWindow is built.
 
 void ResetListWindow() { ListWindow = ListWindowState{}; }
 

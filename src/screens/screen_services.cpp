@@ -11,94 +11,158 @@ u16 EditedEffectNumber = 0;
 u16 EditedPageNumber = 0;
 
 // Until the screens are built a screen installs nothing and draws nothing.
+// SEAM: least body until the output screen is built.
 void InitOutputScreen(i16) {}
+// SEAM: least body until the masters view is built.
 void InitMastersView(i16) {}
+// SEAM: least body until the masters view is built.
 void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
+// SEAM: least body until the master contents screen is built.
 void InitMasterContentsScreen(i16) {}
+// SEAM: least body until the master contents screen is built.
 void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
+// SEAM: least body until the palette list view is built.
 void InitPaletteListView(i16) {}
+// SEAM: least body until the palette list view is built.
 void DrawPaletteListView() { DrawPlaceholderTitle("PALETTE LIST VIEW"); }
+// SEAM: least body until the cue list view is built.
 void InitCueListView(i16) {}
+// SEAM: least body until the cue list view is built.
 void DrawCueListView() { DrawPlaceholderTitle("CUE LIST VIEW"); }
+// SEAM: least body until the group list view is built.
 void InitGroupListView(i16) {}
+// SEAM: least body until the group list view is built.
 void DrawGroupListView() { DrawPlaceholderTitle("GROUP LIST VIEW"); }
+// SEAM: least body until the effect list view is built.
 void InitEffectListView(i16) {}
+// SEAM: least body until the effect list view is built.
 void DrawEffectListView() { DrawPlaceholderTitle("EFFECT LIST VIEW"); }
+// SEAM: least body until the page list view is built.
 void InitPageListView(i16) {}
+// SEAM: least body until the page list view is built.
 void DrawPageListView() { DrawPlaceholderTitle("PAGE LIST VIEW"); }
+// SEAM: least body until the macro list view is built.
 void InitMacroListView(i16) {}
+// SEAM: least body until the macro list view is built.
 void DrawMacroListView() { DrawPlaceholderTitle("MACRO LIST VIEW"); }
+// SEAM: least body until the palette contents view is built.
 void InitPaletteContentsView(i16) {}
+// SEAM: least body until the palette contents view is built.
 void DrawPaletteContentsView() { DrawPlaceholderTitle("PALETTE CONTENTS VIEW"); }
+// SEAM: least body until the cue contents view is built.
 void InitCueContentsView(i16) {}
+// SEAM: least body until the cue contents view is built.
 void DrawCueContentsView() { DrawPlaceholderTitle("CUE CONTENTS VIEW"); }
+// SEAM: least body until the group contents view is built.
 void InitGroupContentsView(i16) {}
+// SEAM: least body until the group contents view is built.
 void DrawGroupContentsView() { DrawPlaceholderTitle("GROUP CONTENTS VIEW"); }
+// SEAM: least body until the effect contents view is built.
 void InitEffectContentsView(i16) {}
+// SEAM: least body until the effect contents view is built.
 void DrawEffectContentsView() { DrawPlaceholderTitle("EFFECT CONTENTS VIEW"); }
+// SEAM: least body until the page contents view is built.
 void InitPageContentsView(i16) {}
+// SEAM: least body until the page contents view is built.
 void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
+// SEAM: least body until the macro contents view is built.
 void InitMacroContentsView(i16) {}
+// SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
+// SEAM: least body until the palette list screen is built.
 void InitPaletteListScreen(i16) {}
+// SEAM: least body until the palette list screen is built.
 void DrawPaletteListScreen() { DrawPlaceholderTitle("PALETTE LIST SCREEN"); }
+// SEAM: least body until the cue list screen is built.
 void InitCueListScreen(i16) {}
+// SEAM: least body until the cue list screen is built.
 void DrawCueListScreen() { DrawPlaceholderTitle("CUE LIST SCREEN"); }
+// SEAM: least body until the group list screen is built.
 void InitGroupListScreen(i16) {}
+// SEAM: least body until the group list screen is built.
 void DrawGroupListScreen() { DrawPlaceholderTitle("GROUP LIST SCREEN"); }
+// SEAM: least body until the effect list screen is built.
 void InitEffectListScreen(i16) {}
+// SEAM: least body until the effect list screen is built.
 void DrawEffectListScreen() { DrawPlaceholderTitle("EFFECT LIST SCREEN"); }
+// SEAM: least body until the page list screen is built.
 void InitPageListScreen(i16) {}
+// SEAM: least body until the page list screen is built.
 void DrawPageListScreen() { DrawPlaceholderTitle("PAGE LIST SCREEN"); }
+// SEAM: least body until the macro list screen is built.
 void InitMacroListScreen(i16) {}
+// SEAM: least body until the macro list screen is built.
 void DrawMacroListScreen() { DrawPlaceholderTitle("MACRO LIST SCREEN"); }
+// SEAM: least body until the effect steps screen is built.
 void InitEffectStepsScreen(i16) {}
+// SEAM: least body until the effect steps screen is built.
 void DrawEffectStepsScreen() { DrawPlaceholderTitle("EFFECT STEPS SCREEN"); }
+// SEAM: least body until the page edit screen is built.
 void InitPageEditScreen(i16) {}
+// SEAM: least body until the page edit screen is built.
 void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
+// SEAM: least body until the masters screen is built.
 void InitMastersScreen(i16) {}
+// SEAM: least body until the masters screen is built.
 void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
+// SEAM: least body until the macro keys screen is built.
 void InitMacroKeysScreen(i16) {}
+// SEAM: least body until the macro keys screen is built.
 void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
+// SEAM: least body until the channel uses screen is built.
 void InitChannelUsesScreen(i16) {}
+// SEAM: least body until the channel uses screen is built.
 void DrawChannelUsesScreen() { DrawPlaceholderTitle("CHANNEL USES SCREEN"); }
+// SEAM: least body until the fixture uses screen is built.
 void InitFixtureUsesScreen(i16) {}
+// SEAM: least body until the fixture uses screen is built.
 void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
+// SEAM: least body until the shape editor screen is built.
 void InitShapeEditorScreen(i16) {}
+// SEAM: least body until the shape editor screen is built.
 void DrawShapeEditorScreen() { DrawPlaceholderTitle("SHAPE EDITOR SCREEN"); }
+// SEAM: least body until the playback shapes screen is built.
 void InitPlaybackShapesScreen(i16) {}
+// SEAM: least body until the playback shapes screen is built.
 void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN"); }
+// SEAM: least body until the shape list screen is built.
 void InitShapeListScreen(i16) {}
+// SEAM: least body until the shape list screen is built.
 void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
+// SEAM: least body until the show information screen is built.
 void InitShowInfoScreen(i16) {}
+// SEAM: least body until the show information screen is built.
 void DrawShowInfoScreen() { DrawPlaceholderTitle("SHOW INFO SCREEN"); }
+// SEAM: least body until the @User page is built.
 void InitUserPageScreen(i16) {}
+// SEAM: least body until the @User page is built.
 void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
-void DrawMastersPanel(u8, u8) {}
-void DrawPartsPanel(u8, u8) {}
-void DrawChannelRows(u8, u8, i16) {}
+void DrawMastersPanel(u8, u8) {}      // SEAM: least body until the masters panel is built.
+void DrawPartsPanel(u8, u8) {}        // SEAM: least body until the parts panel is built.
+void DrawChannelRows(u8, u8, i16) {}  // SEAM: least body until the channel display is built.
 
 // The bank lines go to the panel display, never over the console screen: nothing to
 // draw until they are built.
-void DrawBankLines() {}
-void DefaultInfoLine(u8&) {}
+void DrawBankLines() {}       // SEAM: least body until the bank line is built.
+void DefaultInfoLine(u8&) {}  // SEAM: least body until the info line is built.
 
-void ShapeEditorWheel(i16) {}
-void StepShapeParamUp(u8) {}
-void StepShapeParamDown(u8) {}
+void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is built.
+void StepShapeParamUp(u8) {}    // SEAM: least body until the shape editor is built.
+void StepShapeParamDown(u8) {}  // SEAM: least body until the shape editor is built.
 
-u8 IsShapeTargetEmpty(u8) { return 1; }
+u8 IsShapeTargetEmpty(u8) { return 1; }  // SEAM: least body until the Editor is built.
 
 u8 IsAttributeMissing(u16 functionCode, u8 mode) {
   constexpr u16 kDimmerCode = 20;
   if (IsShapeTargetEmpty(mode) != 0) return functionCode == kDimmerCode ? 0 : 1;
   // The types of the selected fixtures (mode != 0) or the targets of the current Editor
   // shape (mode 0) answer here once the Editor exists.
+  // SEAM: least body until the Editor is built.
   return 1;
 }
 
-u16 CountMatchingShapes(u16, u8) { return 0; }
+u16 CountMatchingShapes(u16, u8) { return 0; }  // SEAM: least body until the shape list is built.
 
 namespace {
 
@@ -138,9 +202,10 @@ u8 ResolveBankPalette(u16 familyBase, u16 value) {
   return 0;
 }
 
+// SEAM: least body until the crossfader playback is built.
 void TurnCrossfaderWheel(i16) {}
 
-void ExamReset() {}
+void ExamReset() {}  // SEAM: least body until the EXAM view is built.
 
 void ResetScreenServices() {
   ShapeExamMode = 0;

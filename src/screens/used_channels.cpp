@@ -20,6 +20,7 @@ void BuildUsedChannelList() {
   // only the channels that cues, groups, effects, pages and masters use. Those stores and
   // their level lists are not built yet, so "in use" cannot be computed: the list holds
   // every channel either way until the channel display walks the stores.
+  // SEAM: least body until the channel display is built.
   UsedChannelList.count = channels;
   for (u32 i = 0; i < channels; ++i) UsedChannelList.index[i] = i;
 }
@@ -62,10 +63,11 @@ u32 PrevUsedChannel(u32 n) {
   return *(at - 1) + 1;
 }
 
-void LayoutChannelRows() {}
+void LayoutChannelRows() {}  // SEAM: least body until the channel display is built.
 
-i16 GetChannelViewRow() { return 0; }
+i16 GetChannelViewRow() { return 0; }  // SEAM: least body until the channel display is built.
 
+// SEAM: least body until the channel display is built.
 void ScrollChannelRowIntoView(u8, u32) {}
 
 void ResetUsedChannels() { UsedChannelList.count = 0; }

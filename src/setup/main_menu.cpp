@@ -10,7 +10,6 @@
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
 #include "core/messages.h"
 #include "core/modal.h"
 #include "core/redraw.h"
@@ -150,10 +149,6 @@ constexpr MenuLine kMenuLines[] = {
 
 bool SecurityCodeSet() { return SecurityCode() < kNoSecurityCode; }
 
-void AppendDigit(u8 digit) {
-  if (g_CommandLineHooks.appendToken != nullptr) g_CommandLineHooks.appendToken(digit);
-}
-
 void BackToOutputScreen() { SetScreen(kBackScreen, 0); }
 
 void DrawMenuLine(const MenuLine& line) {
@@ -263,10 +258,10 @@ void SetupMenuNumberKey(u8 digit) {
   if (digit > 9) return;
   if (SetupMenuNumber == kNoMenuNumber) {
     SetupMenuNumber = digit;
-    AppendDigit(digit);
+    AppendToken(digit);
     return;
   }
-  AppendDigit(digit);
+  AppendToken(digit);
   FinishCommand();
   // Only a declined deletion keeps the menu with a number; its next digit leaves.
   const int number = SetupMenuNumber * 10 + digit;

@@ -48,25 +48,38 @@ u8 GetDriveNumber(u8 kind) {
   }
 }
 
+// SEAM: least body until the autosave is built.
 void FindNewestRestoreSlot() { g_NextRestoreSlot = 0; }
 
-void AutosaveShow() {}
+void AutosaveShow() {}  // SEAM: least body until the autosave is built.
 
+// SEAM: least body until the show loader is built.
 void ClearShow(int) { InitConsoleState(0); }
 
+// SEAM: least body until the printer emulation is built.
 void InitPrinter(int row) { g_PrinterMessageRow = row; }
 
 void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionState{}; }
 
+// SEAM: least body until the shows screen is built.
 void InitShowsScreen(i16) {}
+// SEAM: least body until the shows screen is built.
 void DrawShowsScreen() { DrawPlaceholderTitle("SHOWS SCREEN"); }
+// SEAM: least body until the printer screen is built.
 void InitPrinterScreen(i16) {}
+// SEAM: least body until the printer screen is built.
 void DrawPrinterScreen() { DrawPlaceholderTitle("PRINTER SCREEN"); }
+// SEAM: least body until the autosave screen is built.
 void InitAutosaveScreen(i16) {}
+// SEAM: least body until the autosave screen is built.
 void DrawAutosaveScreen() { DrawPlaceholderTitle("AUTOSAVE SCREEN"); }
+// SEAM: least body until the tools screen is built.
 void InitToolsScreen(i16) {}
+// SEAM: least body until the tools screen is built.
 void DrawToolsScreen() { DrawPlaceholderTitle("TOOLS SCREEN"); }
+// SEAM: least body until the file tools screen is built.
 void InitFileToolsScreen(i16) {}
+// SEAM: least body until the file tools screen is built.
 void DrawFileToolsScreen() { DrawPlaceholderTitle("FILE TOOLS SCREEN"); }
 
 void ResetStorageServices() {

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "command/key_handlers.h"
+#include "console/dispatcher.h"
 #include "core/input_fields.h"
 #include "core/modal.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
+#include "engine/crossfaders.h"
 #include "network/network.h"
 #include "support/console_fixture.h"
 
@@ -20,13 +22,9 @@ namespace zn {
 namespace {
 
 constexpr u8 kRemoteIdUsed = 5;
-
-std::vector<std::pair<u8, i16>> g_nudges;
-std::vector<i16> g_crossfaderSteps;
-u8 g_smPosition = 0;
-u8 g_gmLevel = 0;
-u8 g_sxLevel = 0;
-int g_zeroMasters = 0;
+constexpr u8 kSxFader = 2;
+constexpr u8 kSmFader = 3;
+constexpr u8 kGmFader = 4;
 
 class HotSpotTest : public test::ConsoleFixture {
  protected:
@@ -38,24 +36,17 @@ class HotSpotTest : public test::ConsoleFixture {
     RunUntilIdle();
     Store8(kSettingRemoteKind, kRemoteHandheld);
     Store8(kSettingRemoteId, kRemoteIdUsed);
-    g_nudges.clear();
-    g_crossfaderSteps.clear();
-    g_smPosition = g_gmLevel = g_sxLevel = 0;
-    g_zeroMasters = 0;
-    g_HotSpotHooks = HotSpotHooks{};
-    g_HotSpotHooks.nudgeMaster = [](u8 master, i16 step) { g_nudges.emplace_back(master, step); };
-    g_HotSpotHooks.resetCrossfaderFaders = [](u8, i16 step) { g_crossfaderSteps.push_back(step); };
-    g_HotSpotHooks.smFaderPosition = [] { return g_smPosition; };
-    g_HotSpotHooks.grandMasterLevel = [] { return g_gmLevel; };
-    g_HotSpotHooks.sxLevel = [] { return g_sxLevel; };
-    g_HotSpotHooks.zeroAllMasters = [] { ++g_zeroMasters; };
     ClearDispatched();
   }
   void TearDown() override {
-    g_HotSpotHooks = HotSpotHooks{};
-    g_CommandLineHooks = CommandLineHooks{};
     ResetHotSpots();
     ConsoleFixture::TearDown();
+  }
+
+  // A special fader of the panel (SX, SM or GM) moved as the panel link posts it.
+  void MovePanelFader(u8 input, u8 level) {
+    PostInput(static_cast<u16>(kAnalogEventBase + input), level);
+    RunUntilIdle();
   }
 
   // An item from the REMOTE, encoded as the network posts it.
@@ -137,9 +128,10 @@ TEST_F(HotSpotTest, ItemsAreIgnoredUntilControlIsTaken) {
   SendRemote(1, true);
   SendRemote(163, true);
   SendRemote(49, true);
+  SendRemote(161, true);
   EXPECT_TRUE(RemoteInput().empty());
-  EXPECT_TRUE(g_nudges.empty());
   EXPECT_EQ(HeldHotSpot, kNoHeldHotSpot);
+  EXPECT_EQ(GrandMasterLevel, 255);
 }
 
 TEST_F(HotSpotTest, ItemsBecomeRemoteMarkedConsoleEvents) {
@@ -219,82 +211,102 @@ TEST_F(HotSpotTest, KeyItemsPressAndReleaseTheirKeys) {
 TEST_F(HotSpotTest, UnusedItemsAndMastersBeyondTheCountDoNothing) {
   TakeRemoteControl();
   ASSERT_EQ(MasterCount(), 24);
-  for (const u16 item : {205, 207, 208, 209, 210, 211, 25, 48, 263, 300}) {
+  for (const u16 item : {205, 207, 208, 209, 210, 211, 25, 48, 49 + 24, 97 + 24, 263, 300}) {
     SCOPED_TRACE(item);
     ClearDispatched();
     SendRemote(item, true);
     SendRemote(item, false);
     EXPECT_TRUE(RemoteInput().empty());
   }
-  SendRemote(49 + 24, true);  // nudge of master 25
-  EXPECT_TRUE(g_nudges.empty());
 }
 
-TEST_F(HotSpotTest, FaderItemsStepTheLevelWithinItsRange) {
-  TakeRemoteControl();
+// The SM, GM and SX items step the console's own levels, as the faders left them, by 2.
+TEST_F(HotSpotTest, FaderItemsStepTheRealLevelWithinItsRange) {
   struct Case {
     u16 item;
-    u8* level;
+    u8 fader;
     u8 before;
     u16 code;
-    u8 value;
+    u8 after;
   };
   const Case cases[] = {
-      {159, &g_smPosition, 100, 0x1203, 102}, {159, &g_smPosition, 254, 0x1203, 255},
-      {160, &g_smPosition, 1, 0x1203, 0},     {161, &g_gmLevel, 255, 0x1204, 255},
-      {162, &g_gmLevel, 10, 0x1204, 8},       {229, &g_sxLevel, 0, 0x1202, 2},
-      {230, &g_sxLevel, 0, 0x1202, 0},
+      {159, kSmFader, 100, 0x1203, 102}, {159, kSmFader, 254, 0x1203, 255},
+      {160, kSmFader, 1, 0x1203, 0},     {161, kGmFader, 255, 0x1204, 255},
+      {162, kGmFader, 255, 0x1204, 253}, {161, kGmFader, 100, 0x1204, 102},
+      {162, kGmFader, 1, 0x1204, 0},     {229, kSxFader, 40, 0x1202, 42},
+      {230, kSxFader, 40, 0x1202, 38},   {229, kSxFader, 255, 0x1202, 255},
+  };
+  const auto level = [](u8 fader) {
+    return fader == kSmFader ? SmFaderPosition : fader == kGmFader ? GrandMasterLevel : SxLevel;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.item);
-    *c.level = c.before;
-    ClearDispatched();
+    SCOPED_TRACE(testing::Message() << c.item << " from " << int{c.before});
+    ReleaseRemoteControl();
+    MovePanelFader(c.fader, c.before);
+    ASSERT_EQ(level(c.fader), c.before);
+    TakeRemoteControl();
     SendRemote(c.item, true);
     SendRemote(c.item, false);
-    EXPECT_EQ(RemoteInput(), (std::vector<std::pair<u16, u8>>{{c.code, c.value}}));
+    EXPECT_EQ(RemoteInput(), (std::vector<std::pair<u16, u8>>{{c.code, c.after}}));
+    EXPECT_EQ(level(c.fader), c.after);
   }
 }
 
-TEST_F(HotSpotTest, DirectActionsRunOnPressOnly) {
+TEST_F(HotSpotTest, GrandMasterItemsMoveTheGrandMasterFromItsLevel) {
+  MovePanelFader(kGmFader, 200);
+  ASSERT_EQ(GrandMasterLevel, 200);
   TakeRemoteControl();
-  SendRemote(225, true);
-  SendRemote(225, false);
-  EXPECT_EQ(g_zeroMasters, 1);
-  SendRemote(97 + 3, true);  // master 4 down
-  SendRemote(97 + 3, false);
-  EXPECT_EQ(g_nudges, (std::vector<std::pair<u8, i16>>{{3, -1}}));
-  SendRemote(228, true);
-  EXPECT_EQ(g_crossfaderSteps, std::vector<i16>{-1});
+  SendRemote(161, true);  // GM up
+  SendRemote(161, false);
+  EXPECT_EQ(GrandMasterLevel, 202);
+  for (int i = 0; i < 3; ++i) {
+    SendRemote(162, true);  // GM down
+    SendRemote(162, false);
+  }
+  EXPECT_EQ(GrandMasterLevel, 196);
+  // The panel's own GM fader is not heard while the remote holds control.
+  MovePanelFader(kGmFader, 10);
+  EXPECT_EQ(GrandMasterLevel, 196);
 }
 
-TEST_F(HotSpotTest, HeldNudgeRepeatsOnTheTickWithAGrowingStep) {
+TEST_F(HotSpotTest, ConsoleItemsResetTheModesAndPostNoEvents) {
   TakeRemoteControl();
-  SendRemote(49, true);  // master 1 up
-  ASSERT_EQ(HeldHotSpot, 49);
-  ASSERT_EQ(g_nudges, (std::vector<std::pair<u8, i16>>{{0, 1}}));
+  Store8(kSettingBlackoutActive, 1);
+  SendRemote(224, true);  // the console's modes back
+  EXPECT_EQ(BlackoutActive(), 0);
+  for (const u16 item : {225, 226, 227, 228}) {
+    SCOPED_TRACE(item);
+    ClearDispatched();
+    SendRemote(item, true);
+    SendRemote(item, false);
+    EXPECT_TRUE(RemoteInput().empty());
+  }
+}
 
-  // Ticks after the press at which the nudge ran again, with its step.
-  std::vector<std::pair<int, i16>> repeats;
+// A held GM item repeats on the tick: after 19 ticks, then every third.
+TEST_F(HotSpotTest, HeldFaderItemRepeatsOnTheTick) {
+  TakeRemoteControl();
+  SendRemote(162, true);
+  ASSERT_EQ(HeldHotSpot, 162);
+  ASSERT_EQ(GrandMasterLevel, 253);
+
+  std::vector<int> repeats;  // ticks after the press at which the item ran again
   for (int tick = 1; tick <= 120; ++tick) {
-    const std::size_t before = g_nudges.size();
+    const u8 before = GrandMasterLevel;
     AdvanceTicks(1);
-    if (g_nudges.size() != before) repeats.emplace_back(tick, g_nudges.back().second);
+    if (GrandMasterLevel != before) repeats.push_back(tick);
   }
   ASSERT_GE(repeats.size(), 3u);
-  EXPECT_EQ(repeats[0], (std::pair<int, i16>{19, 3}));
-  EXPECT_EQ(repeats[1].first, 22);
-  EXPECT_EQ(repeats[2].first, 25);
-  for (std::size_t i = 1; i < repeats.size(); ++i) {
-    EXPECT_EQ(repeats[i].first - repeats[i - 1].first, 3);
-  }
-  EXPECT_EQ(repeats.back().second, 21);
+  EXPECT_EQ(repeats[0], 19);
+  for (std::size_t i = 1; i < repeats.size(); ++i) EXPECT_EQ(repeats[i] - repeats[i - 1], 3);
+  EXPECT_EQ(GrandMasterLevel, 253 - 2 * repeats.size());
   EXPECT_EQ(g_HotSpotCounters.hold, 100);
 
-  SendRemote(49, false);
+  SendRemote(162, false);
   EXPECT_EQ(HeldHotSpot, kNoHeldHotSpot);
-  const std::size_t released = g_nudges.size();
+  const u8 released = GrandMasterLevel;
   AdvanceTicks(30);
-  EXPECT_EQ(g_nudges.size(), released);
+  EXPECT_EQ(GrandMasterLevel, released);
 }
 
 TEST_F(HotSpotTest, KeyItemsAreNotHeldAndAnotherPressRestartsTheCount) {
@@ -307,7 +319,6 @@ TEST_F(HotSpotTest, KeyItemsAreNotHeldAndAnotherPressRestartsTheCount) {
   SendRemote(97, true);  // a different held item without a release
   EXPECT_EQ(HeldHotSpot, 97);
   EXPECT_EQ(g_HotSpotCounters.hold, 0);
-  EXPECT_EQ(g_nudges.back(), (std::pair<u8, i16>{0, -1}));
 }
 
 TEST_F(HotSpotTest, PocketPcTakesControlAndReachesTheHighItems) {
@@ -335,38 +346,20 @@ TEST_F(HotSpotTest, GivingControlBackStopsTheItems) {
   EXPECT_TRUE(RemoteInput().empty());
 }
 
-// The pop-up the remote walks: two items, a number and a token.
-RemotePopupItem PopupItemAt(u8 index) {
-  if (index == 0) return RemotePopupItem{1, 125, 96};
-  return RemotePopupItem{2, 55, 3};
-}
 std::string g_typed;
 int g_forwardPages = 0;
 
-TEST_F(HotSpotTest, PopupCursorWalksAndPicksTheItem) {
+// Until an option pop-up opens, the cursor items neither walk, page nor type.
+TEST_F(HotSpotTest, PopupCursorItemsWaitForAnOptionPopup) {
   TakeRemoteControl();
+  ASSERT_EQ(OptionPopupOpen(), 0);
   g_typed.clear();
   g_forwardPages = 0;
-  g_HotSpotHooks.optionPopup = [] { return u16{1}; };
-  g_HotSpotHooks.popupItemCount = [] { return u8{2}; };
-  g_HotSpotHooks.popupItem = PopupItemAt;
   g_ScreenHooks.DigitHook = [](u8 d) { g_typed += static_cast<char>('0' + d); };
-  g_CommandLineHooks.appendToken = [](u16 t) { g_typed += "<" + std::to_string(t) + ">"; };
   KeyHandlerTable[kKeyPopupForward] = [](u8) { ++g_forwardPages; };
-
-  SendRemote(262, true);  // the number item under the cursor
-  EXPECT_EQ(g_typed, "12<10>5");
-  SendRemote(261, true);
-  EXPECT_EQ(RemotePopupCursor, 1);
-  g_typed.clear();
-  SendRemote(262, true);  // the token item and its digit follow-up
-  EXPECT_EQ(g_typed, "<55>3");
-  SendRemote(261, true);  // past the last item: the next page
-  EXPECT_EQ(g_forwardPages, 1);
-
-  g_HotSpotHooks.optionPopup = [] { return u16{0}; };
-  g_typed.clear();
-  SendRemote(262, true);  // no pop-up, nothing picked
+  for (const u16 item : {261, 262, 260, 262}) SendRemote(item, true);
+  EXPECT_EQ(RemotePopupCursor, 0);
+  EXPECT_EQ(g_forwardPages, 0);
   EXPECT_EQ(g_typed, "");
 }
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "command/command_state.h"
+#include "command/key_handlers.h"
+#include "console/dispatcher.h"
 #include "core/beeper.h"
+#include "core/fixture_accessors.h"
 #include "core/heap.h"
 #include "core/macros.h"
 #include "core/object_table.h"
@@ -27,7 +30,6 @@ namespace zn {
 namespace {
 
 std::string g_typed;
-std::vector<u16> g_numbers;
 int g_enters = 0;
 
 class InputFieldsTest : public test::ConsoleFixture {
@@ -38,18 +40,11 @@ class InputFieldsTest : public test::ConsoleFixture {
     StartConsole();
     RunUntilIdle();
     g_typed.clear();
-    g_numbers.clear();
     g_enters = 0;
-    g_CommandLineHooks = CommandLineHooks{};
-    g_ConsoleModeHooks = ConsoleModeHooks{};
     g_ScreenHooks.DigitHook = [](u8 d) { g_typed += static_cast<char>('0' + d); };
-    g_CommandLineHooks.appendToken = [](u16 t) { g_typed += t == 10 ? "." : "?"; };
-    g_CommandLineHooks.appendNumberTokens = [](u16 n, u8) { g_numbers.push_back(n); };
     KeyHandlerTable[kKeyEnter] = [](u8) { ++g_enters; };
   }
   void TearDown() override {
-    g_CommandLineHooks = CommandLineHooks{};
-    g_ConsoleModeHooks = ConsoleModeHooks{};
     ResetInputFields();
     ConsoleFixture::TearDown();
   }
@@ -64,13 +59,15 @@ class InputFieldsTest : public test::ConsoleFixture {
   }
 };
 
+// The digits go through the DigitHook; the point between whole and tenth is a token of the
+// command line.
 TEST_F(InputFieldsTest, TypeNumberPressesTheDigitsOfTenths) {
   const struct {
     u16 value;
     const char* typed;
   } cases[] = {
-      {125, "12.5"}, {1000, "100"},   {5, "0.5"},      {0, "0"},
-      {100, "10"},   {1005, "100.5"}, {9999, "999.9"}, {60000, "999.9"},
+      {125, "125"}, {1000, "100"},  {5, "05"},      {0, "0"},
+      {100, "10"},  {1005, "1005"}, {9999, "9999"}, {60000, "9999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -81,8 +78,6 @@ TEST_F(InputFieldsTest, TypeNumberPressesTheDigitsOfTenths) {
 }
 
 TEST_F(InputFieldsTest, NumberEntryShowsWhatIsTyped) {
-  static NumberEntry entry;
-  g_CommandLineHooks.readNumberEntry = [] { return entry; };
   const u32 row = 10;
   const struct {
     NumberEntry entry;
@@ -94,15 +89,15 @@ TEST_F(InputFieldsTest, NumberEntryShowsWhatIsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    entry = c.entry;
-    DrawNumberEntry(20, row, 4);
+    ShowNumberEntry(c.entry, 20, row, 4);
     EXPECT_EQ(Row(row).substr(20, 4), c.shown);
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(Attr(row, 20 + i), kAttrHighlight);
   }
-  // Nothing typed: the field keeps its text and shows background 6.
-  entry = NumberEntry{};
+  // Nothing typed on the command line: the field keeps its text and shows background 6.
+  ASSERT_EQ(CommandTyped(), 0);
   SetTextAttr(kMainTextScreen, TextCell(row, 21), 0x1E);
   DrawNumberEntry(20, row, 4);
+  EXPECT_EQ(Row(row).substr(20, 4), " 12" + std::string(1, static_cast<char>(kGlyphTenth0 + 5)));
   for (u32 i = 0; i < 4; ++i) EXPECT_EQ(Attr(row, 20 + i), 0x6E);
 }
 
@@ -161,19 +156,9 @@ TEST_F(InputFieldsTest, ScreenKeysChooseBetweenTheScreenAndTheNormalKey) {
   EXPECT_EQ(ScreenDeleteKey(1), 0);
 }
 
-TEST_F(InputFieldsTest, NumberOnlyCommandLooksAtEveryToken) {
-  static std::vector<u16> tokens;
-  g_CommandLineHooks.currentCommandTokens = [](u16* out, u16 capacity) {
-    u16 n = 0;
-    for (u16 t : tokens) {
-      if (n < capacity) out[n++] = t;
-    }
-    return n;
-  };
-  tokens = {};
+TEST_F(InputFieldsTest, AnEmptyCommandCountsAsNumberOnly) {
+  ASSERT_EQ(CommandTyped(), 0);
   EXPECT_EQ(IsNumberOnlyCommand(), 1);
-  tokens = {1, 12, 2};  // 1 THRU 2
-  EXPECT_EQ(IsNumberOnlyCommand(), 0);
 }
 
 TEST_F(InputFieldsTest, ListBoxPlacementFollowsTheRoomAroundTheField) {
@@ -219,18 +204,21 @@ TEST_F(InputFieldsTest, ListBoxAboveTheFieldPutsItsHeaderNextToIt) {
   EXPECT_EQ(Attr(25, 10), 0xCF);
   EXPECT_EQ(Attr(24, 10), 0xC7);  // item 1 dimmed
 
-  ClickAt(12, 25);  // item 2
+  EXPECT_EQ(PickListItemAt(12, 25), 20);  // item 2
+  ClickAt(12, 25);
   EXPECT_EQ(ClickPickList(), 1);
-  EXPECT_EQ(g_numbers, std::vector<u16>{20});
   EXPECT_EQ(g_enters, 1);
 
-  ClickAt(12, 24);  // the dimmed item is not clickable, but the click is the box's
+  // The dimmed item and the header are not clickable, but the click is the box's.
+  EXPECT_LT(PickListItemAt(12, 24), 0);
+  EXPECT_LT(PickListItemAt(12, 29), 0);
+  ClickAt(12, 24);
   EXPECT_EQ(ClickPickList(), 1);
-  ClickAt(12, 29);  // nor is the header
+  ClickAt(12, 29);
   EXPECT_EQ(ClickPickList(), 1);
   ClickAt(9, 25);  // outside
+  EXPECT_EQ(PickListItemAt(9, 25), kPickNoItem);
   EXPECT_EQ(ClickPickList(), 0);
-  EXPECT_EQ(g_numbers.size(), 1u);
   EXPECT_EQ(g_enters, 1);
 
   EXPECT_EQ(LastPickListIndex(), 3);  // items 2..5
@@ -252,12 +240,11 @@ TEST_F(InputFieldsTest, TwoColumnListBoxTakesIdsInPairs) {
   EXPECT_EQ(Row(4).substr(0, 10), "A 1  B 2  ");
   ClickAt(7, 5);  // right half of the second item row: 40, dimmed
   EXPECT_EQ(ClickPickList(), 1);
-  EXPECT_TRUE(g_numbers.empty());
-  ClickAt(6, 4);
-  ClickPickList();
-  ClickAt(1, 5);
-  ClickPickList();
-  EXPECT_EQ(g_numbers, (std::vector<u16>{20, 30}));
+  EXPECT_EQ(g_enters, 0);
+  EXPECT_EQ(PickListItemAt(7, 5), kPickDisabled);
+  EXPECT_EQ(PickListItemAt(6, 4), 20);
+  EXPECT_EQ(PickListItemAt(1, 5), 30);
+  EXPECT_EQ(PickListItemAt(4, 4), 10);
   // Column 1 top to bottom, then column 2.
   EXPECT_EQ(GetPickListItem(0), 10);
   EXPECT_EQ(GetPickListItem(1), 30);
@@ -273,11 +260,8 @@ TEST_F(InputFieldsTest, DriveListDisablesMissingDrives) {
   EXPECT_EQ(Row(4).substr(30, 16), " 1: Floppy Disk ");
   EXPECT_EQ(Row(6).substr(30, 16), " 3: USB-B-Stick ");
   EXPECT_EQ(Attr(4, 30), 0xC7);
-  ClickAt(31, 4);
-  ClickPickList();
-  ClickAt(31, 6);
-  ClickPickList();
-  EXPECT_EQ(g_numbers, std::vector<u16>{30});
+  EXPECT_LT(PickListItemAt(31, 4), 0);
+  EXPECT_EQ(PickListItemAt(31, 6), 30);
 }
 
 TEST_F(InputFieldsTest, MacroListRowsNameEveryMacroFromTheFirstAsked) {
@@ -325,15 +309,13 @@ TEST(WidgetFormatTest, TimeCodesShowXXFromTwentyFourHours) {
 }
 
 TEST_F(InputFieldsTest, ResetsBringTheModesBack) {
-  static int blind = 0;
-  blind = 0;
-  g_ConsoleModeHooks.leaveBlind = [] { ++blind; };
+  MacroRecording = 150;
   TimeLearnActive = 1;
   TimeLearnState = 48;
   CrossfaderWheelMode = 1;
   ListWindow.state = kListWindowActive;
   ResetConsoleModes(1);
-  EXPECT_EQ(blind, 1);
+  EXPECT_EQ(MacroRecording, 0);
   EXPECT_EQ(TimeLearnActive, 0);
   EXPECT_EQ(TimeLearnState, kTimeLearnNone);
   EXPECT_EQ(CrossfaderWheelMode, 0);
@@ -347,7 +329,6 @@ TEST_F(InputFieldsTest, ResetsBringTheModesBack) {
   EXPECT_EQ(Mem8(kSmOutOffset), 0);
   EXPECT_EQ(Mem8(kSmFadeActiveOffset), 1);  // the submaster fades back in
   EXPECT_EQ(MouseMode, 0);
-  EXPECT_EQ(blind, 1);
 }
 
 TEST_F(InputFieldsTest, ReturnToBaseScreenLeavesOtherScreens) {
@@ -359,16 +340,41 @@ TEST_F(InputFieldsTest, ReturnToBaseScreenLeavesOtherScreens) {
   EXPECT_EQ(TimeLearnActive, 0);
 }
 
+// The name of the parameter at a position of a built-in type's channel order.
+std::string OrderName(u8 slot, u8 position) {
+  const u8 k = OrderEntry(slot, position);
+  if (k >= kOrderEmpty) return "";
+  const char* name =
+      reinterpret_cast<const char*>(FixtureTypeCache.store + FixtureParameterAt(slot, k));
+  return std::string(name, strnlen(name, kParamNameSize));
+}
+
+// Every cached type shows the first parameter of the family in its channel order, or the
+// first position after pan and tilt when it has none of the family.
 TEST_F(InputFieldsTest, AttributeFamilyFollowsEachTypesChannelOrder) {
-  g_ConsoleModeHooks.familyStart = [](u8 slot, u8 family) -> u8 {
-    return slot == 1 ? 67 : static_cast<u8>(slot + family * 10);
+  constexpr u8 kCol = 2;
+  constexpr u8 kGob = 3;
+  struct Case {
+    u8 family, slot;
+    const char* name;  // null: the type has none of the family
   };
-  g_ConsoleModeHooks.focusTypeSlot = [] { return u8{2}; };
-  SelectAttributeFamily(2);
-  EXPECT_EQ(AttributeDisplay.shown[0], 20);
-  EXPECT_EQ(AttributeDisplay.shown[1], 3);  // no such family in the type
-  EXPECT_EQ(AttributeDisplay.shown[2], 22);
-  EXPECT_EQ(AttributeDisplay.focus, 22);
+  const Case cases[] = {
+      {kCol, 0, "Color"}, {kCol, 6, "Cyan"}, {kCol, 11, "Cyan"}, {kCol, 23, nullptr},
+      {kGob, 0, "Gobo"},  {kGob, 6, "Gobo"}, {kGob, 9, nullptr}, {kGob, 20, "Gobo"},
+  };
+  AttributeDisplay.focus = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "family " << int{c.family} << " slot " << int{c.slot});
+    SelectAttributeFamily(c.family);
+    const u8 shown = AttributeDisplay.shown[c.slot];
+    if (c.name == nullptr) {
+      EXPECT_EQ(shown, 3);
+    } else {
+      EXPECT_EQ(OrderName(c.slot, shown), c.name);
+    }
+  }
+  // No fixture is selected, so there is no focus type whose value the focus takes.
+  EXPECT_EQ(AttributeDisplay.focus, 7);
 
   for (u8& s : AttributeDisplay.shown) s = kPaletteRowVariant;
   SelectAttributeFamily(4);

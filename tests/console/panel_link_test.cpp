@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,11 +74,9 @@ class PanelLinkTest : public ConsoleFixture {
     ResetPanelSide();
     ResetPanelLinkState();
     TextEntryLine = TextEntryLineRecord{};
-    g_PanelLinkHooks = PanelLinkHooks{};
     Store8(kSettingMasterCount, 24);
   }
   void TearDown() override {
-    g_PanelLinkHooks = PanelLinkHooks{};
     TextEntryLine = TextEntryLineRecord{};
     ConsoleFixture::TearDown();
   }
@@ -215,21 +214,22 @@ TEST_F(PanelLinkTest, TimeCodeFrameWaitsForAllItsBytes) {
 }
 
 TEST_F(PanelLinkTest, KeyZeroTypesOnReleaseOrTakesAScreenshotWhenHeld) {
-  static int shots;
-  shots = 0;
-  g_PanelLinkHooks.saveScreenshot = [] { ++shots; };
-
+  const std::string first = DataPath("C/PRINT/MON000_1.BMP");
+  const std::string second = DataPath("C/PRINT/MON001_1.BMP");
   WriteKey(0, true);
   EXPECT_TRUE(Decode().empty());
   WriteKey(0, false);
   EXPECT_TRUE(SameEvents(Decode(), {{0x0100, 1}, {0x0100, 0}}));
+  EXPECT_FALSE(std::filesystem::exists(first));
 
   WriteKey(0, true);
-  for (int pass = 0; pass < 40; ++pass) EXPECT_TRUE(Decode().empty());
-  EXPECT_EQ(shots, 1);
+  for (int pass = 0; pass < 39; ++pass) EXPECT_TRUE(Decode().empty());
+  EXPECT_FALSE(std::filesystem::exists(first));
+  EXPECT_TRUE(Decode().empty());
+  EXPECT_TRUE(std::filesystem::exists(first));
   WriteKey(0, false);
   EXPECT_TRUE(SameEvents(Decode(), {{0x0100, 0}}));
-  EXPECT_EQ(shots, 1);
+  EXPECT_FALSE(std::filesystem::exists(second));
 }
 
 TEST_F(PanelLinkTest, NumericPadLayoutSwapsZeroAndC) {
@@ -450,19 +450,18 @@ TEST_F(PanelLinkTest, StatusAnswerWithEventsArrivingInPieces) {
   EXPECT_EQ(PanelState.faders[47], 147);
 }
 
-TEST_F(PanelLinkTest, StatusAnswerWithoutEventsFeedsTheTakeOver) {
-  static std::vector<std::vector<u8>> calls;
-  calls.clear();
-  g_PanelLinkHooks.masterFader = [](u8 m, u8 v, u8 f) { calls.push_back({0, m, v, f}); };
-  g_PanelLinkHooks.crossfaderFaders = [](u8 x, u8 a, u8 b) { calls.push_back({1, x, a, b}); };
+// Without events the masters and crossfaders only learn where the faders stand; the other
+// analog inputs are posted all the same.
+TEST_F(PanelLinkTest, StatusAnswerWithoutEventsPostsOnlyTheOtherAnalogInputs) {
   RequestPanelStatus(0);
   const Bytes data = StatusData(20);
   ASSERT_TRUE(WritePanelFrame('e', data.data(), kStatusFrameData));
   const std::vector<Event> events = Decode();
-  ASSERT_EQ(calls.size(), 25u);
-  EXPECT_EQ(calls[0], (std::vector<u8>{0, 0, 100, 1}));
-  EXPECT_EQ(calls[2], (std::vector<u8>{0, 2, 102, 1}));
-  EXPECT_EQ(calls[24], (std::vector<u8>{1, 0, 20, 21}));
+  EXPECT_EQ(PanelState.faders[0], 100);
+  EXPECT_EQ(PanelState.faders[2], 102);
+  EXPECT_TRUE(IsPanelKeyDown(98 + 2));
+  EXPECT_EQ(PanelState.analog[0], 20);
+  EXPECT_EQ(PanelState.analog[1], 21);
   EXPECT_TRUE(SameEvents(
       events,
       {{0x0202, 22}, {0x0203, 23}, {0x0204, 24}, {0x0205, 25}, {0x0206, 26}, {0x0207, 27}}));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "console/hot_spots.h"
 #include "core/arena.h"
 #include "core/level_math.h"
 #include "core/settings.h"
@@ -11,6 +12,7 @@
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_side.h"
 #include "network/network.h"
+#include "support/console_fixture.h"
 
 namespace zn {
 namespace {
@@ -385,12 +387,35 @@ TEST_F(PanelGatherTest, TakesThePanelSideTheInputAndTheSettings) {
   EXPECT_EQ(GatherPanelPaintInput(true).masters, 24);
 }
 
-TEST_F(PanelGatherTest, InvertedInTheBackgroundUnlessARemoteHasControl) {
+// The painter learns that a remote holds control from the panel side's pass on the
+// console thread, as it learns the settings.
+class PanelRemotePaintTest : public test::ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartConsole();
+    RunUntilIdle();
+    Store8(kSettingRemoteKind, kRemoteHandheld);
+    Store8(kSettingRemoteId, 3);
+  }
+  // Item 0 of REMOTE 3, pressed, as the network posts it.
+  void SendTakeControl() {
+    PostInput(static_cast<u16>((kHandheldHotSpotClass << 8) | (3 << 3)), 2);
+    RunUntilIdle();
+  }
+};
+
+TEST_F(PanelRemotePaintTest, InvertedInTheBackgroundUnlessARemoteHasControl) {
+  AdvanceTicks(1);
   EXPECT_FALSE(GatherPanelPaintInput(true).inverted);
   EXPECT_TRUE(GatherPanelPaintInput(false).inverted);
-  g_RemoteControlState.store(1);
+  SendTakeControl();
+  ASSERT_EQ(RemoteControlActive, kRemoteHandheld);
+  AdvanceTicks(1);  // the tick's panel side pass publishes it
+  EXPECT_EQ(g_PanelSide.remoteControl.load(), kRemoteHandheld);
   EXPECT_FALSE(GatherPanelPaintInput(false).inverted);
-  ResetNetwork();
+  ReleaseRemoteControl();
+  AdvanceTicks(1);
   EXPECT_TRUE(GatherPanelPaintInput(false).inverted);
 }
 

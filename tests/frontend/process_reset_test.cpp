@@ -6,6 +6,7 @@
 #include "command/key_handlers.h"
 #include "console/dispatcher.h"
 #include "console/hot_spots.h"
+#include "console/macro_playback.h"
 #include "core/events.h"
 #include "core/heap.h"
 #include "core/modal.h"
@@ -65,8 +66,8 @@ const FolderGlobal kFolderGlobals[] = {
     // A remote controller could never take control.
     {"console: modal depth", [] { ModalDepth = 1; }, [] { return ModalDepth == 0; }},
     // A recorder of an earlier test would still be called.
-    {"console: hot spot hook", [] { g_HotSpotHooks.nudgeMaster = [](u8, i16) {}; },
-     [] { return g_HotSpotHooks.nudgeMaster == nullptr; }},
+    {"console: macro replay observer", [] { g_MacroReplayObserver = [](const Event&) {}; },
+     [] { return g_MacroReplayObserver == nullptr; }},
     {"console: tick observer", [] { g_TickObserver = [](const char*) {}; },
      [] { return g_TickObserver == nullptr; }},
     // The panel window would open where an earlier run left it.

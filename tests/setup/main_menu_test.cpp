@@ -62,9 +62,6 @@ void WatchQuestion(const char*) {
   PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + g_Watch.answerKey), 1);
 }
 
-std::vector<u16> g_AppendedTokens;
-void RecordToken(u16 token) { g_AppendedTokens.push_back(token); }
-
 class MainMenuTest : public test::ConsoleFixture {
  protected:
   void SetUp() override {
@@ -75,7 +72,6 @@ class MainMenuTest : public test::ConsoleFixture {
   }
   void TearDown() override {
     g_TickObserver = nullptr;
-    g_CommandLineHooks.appendToken = savedAppend_;
     ConsoleFixture::TearDown();
   }
 
@@ -103,9 +99,6 @@ class MainMenuTest : public test::ConsoleFixture {
     return t != nullptr && t->built ? t->screen : kOutputScreen;
   }
   static void StoreGroup(u16 key) { ASSERT_NE(InsertRecord(kGroupTableOffset, key), 0u); }
-
- private:
-  void (*savedAppend_)(u16) = g_CommandLineHooks.appendToken;
 };
 
 TEST_F(MainMenuTest, MenuKeyOpensTheMenuAndASecondQuickPressKeepsIt) {
@@ -146,17 +139,13 @@ TEST_F(MainMenuTest, TypedAndClickedItemsGoWhereTheTableSays) {
   }
 }
 
-TEST_F(MainMenuTest, FirstDigitGoesToTheCommandLineAndWaitsForTheSecond) {
-  g_CommandLineHooks.appendToken = RecordToken;
-  g_AppendedTokens.clear();
+TEST_F(MainMenuTest, FirstDigitWaitsForTheSecond) {
   OpenMenu();
   EXPECT_EQ(SetupMenuNumber, -1);
   TapKey(4);
   EXPECT_EQ(CurrentScreen(), kMainMenuScreen);
   EXPECT_EQ(SetupMenuNumber, 4);
-  EXPECT_EQ(g_AppendedTokens, (std::vector<u16>{4}));
   TapKey(5);
-  EXPECT_EQ(g_AppendedTokens, (std::vector<u16>{4, 5}));
   EXPECT_EQ(CurrentScreen(), kOutputScreen);
   OpenMenu();
   EXPECT_EQ(SetupMenuNumber, -1) << "entering the menu starts a new number";

@@ -175,9 +175,6 @@ TEST_F(SetupPatternTest, LeftClickMovesTheCursorToTheSettingUnderTheMouse) {
   EXPECT_EQ(g_Log.draws, 3) << "every left click redraws";
 }
 
-std::vector<std::pair<u16, u8>> g_TypedNumbers;
-void RecordNumber(u16 number, u8 run) { g_TypedNumbers.emplace_back(number, run); }
-
 TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   SetupCursor.row = 9;
   PostSetupRedraw();
@@ -188,9 +185,6 @@ TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   EXPECT_EQ(ScreenAttr(1, 0, 0), 0x1F);
 
   // A click on "1: DISABLED" types choice 1 as 10 and presses ENTER; the cursor stays.
-  auto* const saved = g_CommandLineHooks.appendNumberTokens;
-  g_CommandLineHooks.appendNumberTokens = RecordNumber;
-  g_TypedNumbers.clear();
   g_Log.applyResult = kApplyHandled;
   SetupCursor.row = 1;
   PostSetupRedraw();
@@ -201,9 +195,10 @@ TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   }
   ASSERT_NE(disabledRow, 0u);
   EXPECT_EQ(ScreenAttr(1, disabledRow, 20), 0xCF);
+  EXPECT_EQ(PickListItemAt(25, static_cast<u8>(disabledRow)), 10);
+  g_Log.applies = 0;
   Click(25, static_cast<u8>(disabledRow));
-  g_CommandLineHooks.appendNumberTokens = saved;
-  EXPECT_EQ(g_TypedNumbers, (std::vector<std::pair<u16, u8>>{{10, 1}}));
+  EXPECT_EQ(g_Log.applies, 1);
   EXPECT_EQ(SetupCursor.row, 1);
 }
 

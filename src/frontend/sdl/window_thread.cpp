@@ -21,7 +21,6 @@
 #include "frontend/sdl/sdl_parts.h"
 #include "frontend/window_shots.h"
 #include "frontend/window_table.h"
-#include "network/network.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -201,7 +200,8 @@ void DestroyMonitorWindow(u32 slot) {
 void PaintMonitorWindow(u32 slot) {
   MonitorWindow& m = g_Thread.monitors[slot];
   const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
-  const bool inverted = !g_Thread.active && g_RemoteControlState.load() == 0;
+  const bool inverted =
+      !g_Thread.active && g_PanelSide.remoteControl.load(std::memory_order_relaxed) == 0;
   u8 column = 255;
   u8 row = 255;
   if (screen == 0) {
@@ -222,7 +222,8 @@ void PaintMonitorsAsAsked() {
   bool asked[kWindowSlots];
   for (u8 screen = 0; screen < kWindowSlots; ++screen) asked[screen] = TakeRepaintRequest(screen);
   const u8 shots = g_WindowShots.requests.load();
-  const bool inverted = !g_Thread.active && g_RemoteControlState.load() == 0;
+  const bool inverted =
+      !g_Thread.active && g_PanelSide.remoteControl.load(std::memory_order_relaxed) == 0;
   for (u32 slot = 0; slot < kWindowSlots; ++slot) {
     MonitorWindow& m = g_Thread.monitors[slot];
     if (m.window == nullptr) continue;
