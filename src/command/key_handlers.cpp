@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
+#include "core/tokens.h"
 
 namespace zn {
 
@@ -60,11 +62,11 @@ void StepKey(u8 value) { KeyStates.step = value; }
 void PauseBackKey(u8 value) { KeyStates.pauseBack = value; }
 void HelpKey(u8 value) {
   if (!Pressed(value)) return;
-  SetScreen(47, 0);
+  SetScreen(kHelpScreen, 0);
   SelectPopupFromCommandLine();
 }
 void UserPageKey(u8 value) {
-  if (Pressed(value)) SetScreen(59, 0);
+  if (Pressed(value)) SetScreen(kUserPageScreen, 0);
 }
 void EditPlusKey(u8) {}
 void BlindKey(u8) {}
@@ -96,7 +98,7 @@ void HomeKey(u8) {}
 // Every press opens the menu: pressed again at once on the menu itself, the key first
 // leaves the menu (as every command key there does) and must come back to it.
 void MenuKey(u8 value) {
-  if (Pressed(value)) SetScreen(32, 0);
+  if (Pressed(value)) SetScreen(kMainMenuScreen, 0);
 }
 void CopyKey(u8) {}
 void ExitKey(u8) {}
@@ -134,7 +136,7 @@ void MonitorKey(u8 value) {
   u8 next = static_cast<u8>(MonitorAssignment() + 1);
   if (next >= count) next = 0;
   Store8(kSettingMonitorAssignment, next);
-  PostEventOr(RedrawQueue, kRedrawEvent, 0xff);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
 void BanksKey(u8) {}
 void ExtInputKey1(u8 value) { ExtInput(kSettingExt1Binding, kSettingExt1SecondBinding, value); }
@@ -170,7 +172,7 @@ void FinishCommand() {}
 void CopyCommandLineOut(u8* to) { std::memset(to, 0, kCommandLineSize); }
 void CopyCommandLineIn(const u8*) {}
 
-u16 NumberObjectToken() { return 0x0b; }
+u16 NumberObjectToken() { return kTokenChannel; }
 u8 StepWithinSelectionSet() { return 0; }
 u32 CommandLineText(char* out, u32 size) {
   if (size != 0) out[0] = 0;
