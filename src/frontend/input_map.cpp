@@ -382,13 +382,12 @@ PcKeyAction TranslatePcKey(const PcKeyInput& input) {
 }
 
 void PostExitSequence() {
-  constexpr u8 kKeyNine = 9;
   struct KeyStep {
     u8 key;
     u8 value;
   };
-  constexpr KeyStep kSteps[] = {{kKeyExit, 1}, {kKeyMenu, 1}, {kKeyMenu, 0},
-                                {kKeyMenu, 1}, {kKeyNine, 1}, {kKeyNine, 1}};
+  constexpr KeyStep kSteps[] = {{kKeyExit, 1}, {kKeyMenu, 1},   {kKeyMenu, 0},
+                                {kKeyMenu, 1}, {kKeyDigit9, 1}, {kKeyDigit9, 1}};
   for (const KeyStep& step : kSteps) {
     PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + step.key), step.value);
   }
