@@ -79,6 +79,33 @@ enum EventClassCode : u8 {
   kUpdateClass = EventClass(kUpdateEventBase),
 };
 
+// The members of the analog class (kAnalogEventBase + input): the crossfader faders X1 and
+// X2, the SX, SM and GM faders, and the sound bands.
+enum AnalogInput : u8 {
+  kAnalogX1 = 0,
+  kAnalogX2 = 1,
+  kAnalogSx = 2,
+  kAnalogSm = 3,
+  kAnalogGm = 4,
+  kAnalogBass = 5,
+  kAnalogMedium = 6,
+  kAnalogTreble = 7,
+};
+
+// The members of the wheel class (kWheelEventBase + wheel): the three parameter wheels, the
+// rotary controls RmON (pop-up paging) and RbAN (bank pages), the trackball's two axes and
+// the level wheel.
+enum WheelNumber : u8 {
+  kWheel1 = 0,
+  kWheel2 = 1,
+  kWheel3 = 2,
+  kWheelPopups = 3,
+  kWheelBanks = 4,
+  kWheelTrackballX = 5,
+  kWheelTrackballY = 6,
+  kWheelLevel = 7,
+};
+
 // Marks in the high bits of a code.
 inline constexpr u16 kRemoteInputMark = 0x1000;
 inline constexpr u16 kExternalInputMark = 0x2000;
