@@ -398,8 +398,8 @@ void GmFader(u8 value) {
 
 void AnalogEvent(u8 input, u8 value) {
   switch (input) {
-    case 0:
-    case 1: {
+    case kAnalogX1:
+    case kAnalogX2: {
       const u8 fader = static_cast<u8>(input + 1);
       if (TimeLearnActive != 0 && Load8(CrossfaderOffset(0) + kPlayerStateField) != 0) {
         CrossfaderGoLearn(0, fader, value);
@@ -408,19 +408,19 @@ void AnalogEvent(u8 input, u8 value) {
       }
       break;
     }
-    case 2:
+    case kAnalogSx:
       MoveSxFader(value);
       break;
-    case 3:
+    case kAnalogSm:
       SmFader(value);
       break;
-    case 4:
+    case kAnalogGm:
       GmFader(value);
       break;
-    case 5:
-    case 6:
-    case 7:
-      SoundBand(static_cast<u8>(input - 5), value);
+    case kAnalogBass:
+    case kAnalogMedium:
+    case kAnalogTreble:
+      SoundBand(static_cast<u8>(input - kAnalogBass), value);
       break;
     default:
       break;
@@ -590,32 +590,32 @@ void TrackballEvent(bool yAxis, i8 delta) {
 
 void WheelEvent(u8 wheel, i8 delta) {
   switch (wheel) {
-    case 0:
-    case 1:
+    case kWheel1:
+    case kWheel2:
       if (ShapeListShown()) return;
-      if (wheel == 0 && g_ScreenHooks.WheelHook1 != nullptr) g_ScreenHooks.WheelHook1(delta);
-      if (wheel == 1 && g_ScreenHooks.WheelHook2 != nullptr) g_ScreenHooks.WheelHook2(delta);
+      if (wheel == kWheel1 && g_ScreenHooks.WheelHook1 != nullptr) g_ScreenHooks.WheelHook1(delta);
+      if (wheel == kWheel2 && g_ScreenHooks.WheelHook2 != nullptr) g_ScreenHooks.WheelHook2(delta);
       break;
-    case 2:
+    case kWheel3:
       if (ShapeListShown()) {
         ShapeEditorWheel(delta);
       } else if (g_ScreenHooks.WheelHook3 != nullptr) {
         g_ScreenHooks.WheelHook3(delta);
       }
       break;
-    case 3:
-    case 4: {
-      const u8 up = wheel == 3 ? kKeyPopupForward : kKeyBankPageForward;
-      const u8 down = wheel == 3 ? kKeyPopupBack : kKeyBankPageBack;
+    case kWheelPopups:
+    case kWheelBanks: {
+      const u8 up = wheel == kWheelPopups ? kKeyPopupForward : kKeyBankPageForward;
+      const u8 down = wheel == kWheelPopups ? kKeyPopupBack : kKeyBankPageBack;
       const u8 key = delta > 0 ? up : down;
       for (int i = 0; i < std::abs(int{delta}); ++i) PostEvent(InputQueue, kKeyEventBase + key, 1);
       break;
     }
-    case 5:
-    case 6:
-      TrackballEvent(wheel == 6, delta);
+    case kWheelTrackballX:
+    case kWheelTrackballY:
+      TrackballEvent(wheel == kWheelTrackballY, delta);
       break;
-    case 7: {
+    case kWheelLevel: {
       const int squared = int{delta} * delta * (delta < 0 ? -1 : 1);
       if (PositionTestRuns()) {
         AddPositionTestTurn(0, squared);
@@ -722,7 +722,8 @@ void PostWheel(u8 wheel, i8 delta) {
 int MapScan(u8 s, bool shift) {
   if (s >= kScanF1 && s < kScanF1 + 10) return kKeyBank1 + (s - kScanF1);
   if (s >= kScanShiftF1 && s < kScanShiftF1 + 10) {
-    static constexpr i8 kWheel[10] = {0, 0, -1, 1, 1, -1, 2, 2, -1, 0};
+    static constexpr i8 kWheel[10] = {kWheel1, kWheel1, -1,      kWheel2, kWheel2,
+                                      -1,      kWheel3, kWheel3, -1,      kWheel1};
     static constexpr i8 kTurn[10] = {-1, 1, 0, -1, 1, 0, -1, 1, 0, 0};
     const u8 i = static_cast<u8>(s - kScanShiftF1);
     if (i == 2) return kKeyWheelParam1;
@@ -734,7 +735,7 @@ int MapScan(u8 s, bool shift) {
   }
   if (s >= kScanCtrlF1 && s < kScanCtrlF1 + 4) {
     const u8 i = static_cast<u8>(s - kScanCtrlF1);
-    PostWheel(i < 2 ? 5 : 6, (i % 2) == 0 ? -1 : 1);
+    PostWheel(i < 2 ? kWheelTrackballX : kWheelTrackballY, (i % 2) == 0 ? -1 : 1);
     return -2;
   }
   switch (s) {
@@ -780,10 +781,10 @@ int MapScan(u8 s, bool shift) {
     case kScanShiftF12:
       return kKeyBanks;
     case kScanAltUp:
-      PostWheel(7, 1);
+      PostWheel(kWheelLevel, 1);
       return -2;
     case kScanAltDown:
-      PostWheel(7, -1);
+      PostWheel(kWheelLevel, -1);
       return -2;
     default:
       return kNoKey;
@@ -981,7 +982,7 @@ void DispatchEvent(const Event& event) {
     case kAnalogClass:
       if (replay) break;
       if (remote) {
-        if (RemoteControlActive == 0 || index > 4) break;
+        if (RemoteControlActive == 0 || index > kAnalogGm) break;
       } else if (!RemoteGateOpen()) {
         break;
       }

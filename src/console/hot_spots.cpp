@@ -27,9 +27,6 @@ constexpr u16 kRemoteKeyEvent = kRemoteInputMark | kKeyEventBase;
 constexpr u16 kRemoteFlashEvent = kRemoteInputMark | kFlashEventBase;
 constexpr u16 kRemoteWheelEvent = kRemoteInputMark | kWheelEventBase;
 constexpr u16 kRemoteAnalogEvent = kRemoteInputMark | kAnalogEventBase;
-constexpr u8 kSxInput = 2;
-constexpr u8 kSmInput = 3;
-constexpr u8 kGmInput = 4;
 constexpr u8 kHoldLimit = 100;
 constexpr u8 kHoldBeforeRepeat = 15;
 constexpr u8 kRepeatEvery = 2;  // a repeat runs once the counter exceeds this
@@ -191,16 +188,16 @@ void ClickValueItem(u16 item, u8 pressed) {
       AppendValueAndPopup(kTokenPercentStep, -5);
       break;
     case 151:
-      PostEvent(InputQueue, kRemoteWheelEvent + 6, 1);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballY, 1);
       break;
     case 152:
-      PostEvent(InputQueue, kRemoteWheelEvent + 6, 0xFF);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballY, 0xFF);
       break;
     case 153:
-      PostEvent(InputQueue, kRemoteWheelEvent + 5, 0xFF);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballX, 0xFF);
       break;
     case 154:
-      PostEvent(InputQueue, kRemoteWheelEvent + 5, 1);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballX, 1);
       break;
     default:
       break;
@@ -211,9 +208,9 @@ void ClickFaderItem(u16 item, u8 pressed) {
   if (!pressed) return;
   const int delta = (item & 1) ? 2 : -2;
   if (item <= 160) {
-    PostFader(kSmInput, StepLevel(Query(g_HotSpotHooks.smFaderPosition), delta));
+    PostFader(kAnalogSm, StepLevel(Query(g_HotSpotHooks.smFaderPosition), delta));
   } else {
-    PostFader(kGmInput, StepLevel(Query(g_HotSpotHooks.grandMasterLevel), delta));
+    PostFader(kAnalogGm, StepLevel(Query(g_HotSpotHooks.grandMasterLevel), delta));
   }
 }
 
@@ -236,7 +233,7 @@ void ClickConsoleItem(u16 item, u8 pressed) {
     case 229:
     case 230:
       if (pressed)
-        PostFader(kSxInput, StepLevel(Query(g_HotSpotHooks.sxLevel), item == 229 ? 2 : -2));
+        PostFader(kAnalogSx, StepLevel(Query(g_HotSpotHooks.sxLevel), item == 229 ? 2 : -2));
       return;
     case 260:
     case 261:

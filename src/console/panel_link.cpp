@@ -82,7 +82,7 @@ void SetBit(u8* bits, u32 index, bool on) {
 bool TextEntryOpen() { return TextEntryLine.active != 0; }
 
 void HandleAnalog(u8 input, u8 value) {
-  if (input < 5) {
+  if (input < kAnalogBass) {
     PanelState.analog[input] = value;
     PostPanelEvent(static_cast<u16>(kAnalogEventBase + input), value, 1);
   } else if (input < kAnalogInputs) {
@@ -203,7 +203,7 @@ void HandleStatusFrame(const u8* f) {
     }
   }
   g_PanelLinkRun.statusApply = 0;
-  for (u8 i = 2; i < kAnalogInputs; ++i) {
+  for (u8 i = kAnalogSx; i < kAnalogInputs; ++i) {
     PostPanelEvent(static_cast<u16>(kAnalogEventBase + i), PanelState.analog[i], 1);
   }
 }

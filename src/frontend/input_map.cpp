@@ -22,9 +22,9 @@ MonitorMouseState g_MonitorMouse;
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr u8 kTrackballXInput = 5;
-constexpr u8 kTrackballYInput = 6;
-constexpr u8 kLevelWheelInput = 7;
+constexpr u8 kTrackballXInput = kWheelTrackballX;
+constexpr u8 kTrackballYInput = kWheelTrackballY;
+constexpr u8 kLevelWheelInput = kWheelLevel;
 constexpr u8 kMasterFaderInputBase = 8;
 constexpr i32 kTrackballDotReach = 24;
 constexpr double kCountSnap = 1e-9;
