@@ -247,7 +247,7 @@ void MouseKey(u8 value) {
 }
 
 void KeyEvent(u16 code, u8 value, bool plain, bool external) {
-  const u8 k = static_cast<u8>(code & 0xff);
+  const u8 k = EventIndex(code);
   if (k >= kKeyCodeCount) return;
   if (plain && MacroRecording != 0 && k != kKeyMacro) {
     const bool emptyRec = k == kKeyRec && value == 0 && MacroKeyCount(MacroRecording) == 0;
@@ -832,7 +832,7 @@ void ReleaseHeldPcKey() {
 }
 
 void PcKeyEvent(u16 code, u8 value) {
-  const u8 flags = static_cast<u8>(code & 0xff);
+  const u8 flags = EventIndex(code);
   const bool shift = (flags & kPcShiftHeld) != 0;
   const bool caps = (flags & kPcCapsLockHeld) != 0;
   const bool ctrl = (flags & kPcCtrlHeld) != 0;

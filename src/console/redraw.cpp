@@ -425,7 +425,7 @@ void TimeCodeRedraw() {
 }
 
 void DispatchUpdateEvent(u16 code, u8 value) {
-  const u8 index = static_cast<u8>(code & 0xff);
+  const u8 index = EventIndex(code);
   if (index == EventIndex(kRedrawEvent)) {
     RedrawScreens(value);
   } else {
