@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
+#include "core/tokens.h"
 
 namespace zn {
 
@@ -60,11 +62,11 @@ void StepKey(u8 value) { KeyStates.step = value; }
 void PauseBackKey(u8 value) { KeyStates.pauseBack = value; }
 void HelpKey(u8 value) {
   if (!Pressed(value)) return;
-  SetScreen(47, 0);
+  SetScreen(kHelpScreen, 0);
   SelectPopupFromCommandLine();
 }
 void UserPageKey(u8 value) {
-  if (Pressed(value)) SetScreen(59, 0);
+  if (Pressed(value)) SetScreen(kUserPageScreen, 0);
 }
 void EditPlusKey(u8) {}   // SEAM: least body until the key's command is built.
 void BlindKey(u8) {}      // SEAM: least body until the key's command is built.
@@ -96,7 +98,7 @@ void HomeKey(u8) {}       // SEAM: least body until the key's command is built.
 // Every press opens the menu: pressed again at once on the menu itself, the key first
 // leaves the menu (as every command key there does) and must come back to it.
 void MenuKey(u8 value) {
-  if (Pressed(value)) SetScreen(32, 0);
+  if (Pressed(value)) SetScreen(kMainMenuScreen, 0);
 }
 void CopyKey(u8) {}         // SEAM: least body until the key's command is built.
 void ExitKey(u8) {}         // SEAM: least body until the key's command is built.
@@ -134,7 +136,7 @@ void MonitorKey(u8 value) {
   u8 next = static_cast<u8>(MonitorAssignment() + 1);
   if (next >= count) next = 0;
   Store8(kSettingMonitorAssignment, next);
-  PostEventOr(RedrawQueue, kRedrawEvent, 0xff);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
 void BanksKey(u8) {}  // SEAM: least body until the key's command is built.
 void ExtInputKey1(u8 value) { ExtInput(kSettingExt1Binding, kSettingExt1SecondBinding, value); }
@@ -176,7 +178,7 @@ void FinishCommand() {}  // SEAM: least body until the command line is built.
 void CopyCommandLineOut(u8* to) { std::memset(to, 0, kCommandLineSize); }
 void CopyCommandLineIn(const u8*) {}  // SEAM: least body until the command line is built.
 
-u16 NumberObjectToken() { return 0x0b; }   // SEAM: least body until the command line is built.
+u16 NumberObjectToken() { return kTokenChannel; }  // SEAM: least body until the command line is built.
 u8 StepWithinSelectionSet() { return 0; }  // SEAM: least body until the command line is built.
 // SEAM: least body until the command line is built.
 u32 CommandLineText(char* out, u32 size) {

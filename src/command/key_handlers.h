@@ -166,8 +166,8 @@ void FinishCommand();
 void CopyCommandLineOut(u8* to);
 void CopyCommandLineIn(const u8* from);
 
-// What the command line band shows: the CommandToken a bare number addresses (0x0B
-// channels, 0x56 fixtures, 0x37 cues, 0x38 groups), whether NEXT and PREV step within the
+// What the command line band shows: the CommandToken a bare number addresses (channels,
+// fixtures, cues or groups, core/tokens.h), whether NEXT and PREV step within the
 // selection, and the line's tokens as text (returns the length, at most size - 1).
 u16 NumberObjectToken();
 u8 StepWithinSelectionSet();

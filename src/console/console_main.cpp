@@ -17,6 +17,7 @@
 #include "core/heap.h"
 #include "core/macros.h"
 #include "core/messages.h"
+#include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -240,7 +241,7 @@ void ConsoleStartup() {
   Note("RestartNetwork");
   RestartNetwork(g_ConsoleRun.continued ? 1 : 0);
   Note("Redraw");
-  DispatchEvent(Event{kRedrawEvent, 0xff});
+  DispatchEvent(Event{kRedrawEvent, kRedrawAll});
   const u16 macro = PowerUpMacro();
   if (MacroExists(macro)) {
     Note("RunMacro");

@@ -31,8 +31,7 @@ namespace zn {
 
 namespace {
 
-constexpr u8 kUpdateTargetLed = 22;
-constexpr u8 kMouseModeLeds[] = {30, 32};
+constexpr u8 kMouseModeLeds[] = {kMouseLed, kTrackballMouseLed};
 
 // The state of the keys, the mix and the timers that belongs to no stored object.
 void ResetRunTimeState() {

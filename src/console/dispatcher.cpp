@@ -17,6 +17,7 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
@@ -49,9 +50,7 @@ constexpr u8 kLearnNothingYet = 52;
 constexpr u8 kMessageInvalidStep = 121;
 constexpr u8 kMessageBadEffectStep = 105;
 constexpr u8 kMessageNoSuchCue = 140;
-constexpr u16 kMasterToken = 0x4b;
 constexpr u8 kLoadFamilyClass = 0x04;
-constexpr u8 kShapeListKind = 44;
 
 void Note(const char* duty) {
   if (g_TickObserver != nullptr) g_TickObserver(duty);
@@ -111,7 +110,7 @@ void StepSmFade(u32 s) {
   const u8 dmxTarget = mode == 1 ? target : 255;
   StoreMastersSm(MoveTowards(MastersSmLevel(), mastersTarget, s));
   StoreDmxInSm(MoveTowards(DmxInSmLevel(), dmxTarget, s));
-  PostEventSet(UpdateQueue, kUpdateEventBase + 0x07, 0);
+  PostEventSet(UpdateQueue, kMasterUpdateEvent, 0);
   if (MastersSmLevel() == mastersTarget && DmxInSmLevel() == dmxTarget) {
     Store8(kSmFadeActiveOffset, 0);
   }
@@ -124,7 +123,7 @@ void StepGmFade(u32 s) {
   if (level != GrandMasterLevel) {
     GrandMasterLevel = level;
     PostEvent(InputQueue, kApplyShapesEvent, 0);
-    PostEventSet(UpdateQueue, kUpdateEventBase + 0x0c, 0);
+    PostEventSet(UpdateQueue, kModesUpdateEvent, 0);
   }
   if (GrandMasterLevel == target) Store8(kSettingGmFadeActive, 0);
 }
@@ -167,16 +166,16 @@ void OneSecondDuties() {
       AutosaveShow();
       g_AutosaveCounter = 0;
     }
-    if (CurrentScreen() <= kPartsBaseScreen) Redraw(0x01);
+    if (CurrentScreen() <= kPartsBaseScreen) Redraw(kRedrawMessageLine);
   }
 }
 
 void HalfSecondDuties() {
   const u8 screen = CurrentScreen();
   if (OutputVisible()) {
-    Redraw(0x80);
+    Redraw(kRedrawStatus);
   } else if (screen == kSetupScreen || screen == kFileToolsScreen || screen == kEthernetScreen) {
-    Redraw(0xff);
+    Redraw(kRedrawAll);
   }
   Note("OverrideTimers");
   TickOverrideTimers();
@@ -197,7 +196,7 @@ void Tick(u8 n) {
   if (TimeLearnActive != 0 && TimeLearnState < kLearnNothingYet) {
     TimeLearnCounter = static_cast<u16>(std::min<u32>(u32{TimeLearnCounter} + n, 0xffff));
     if (TimeLearnCounter > kLearnLimit) CancelTimeLearn();
-    if (OutputVisible()) Redraw(0x90);
+    if (OutputVisible()) Redraw(kRedrawStatus | kRedrawCrossfaders);
   }
 
   const u32 s = (SmFadeActive() != 0 || GmFadeActive() != 0) ? FadeSteps(n) : 0;
@@ -238,17 +237,17 @@ void MouseKey(u8 value) {
     MouseMode = 1;
     g_Dispatcher.savedMouse = g_Mouse;
     g_Mouse.pointerShown = 1;
-    SetKeyLed(33, kLedOff);
-    SetKeyLed(30, kLedOn);
-    SetKeyLed(32, kLedOn);
-    Redraw(0x02);
+    SetKeyLed(kTrackballAttributeLed, kLedOff);
+    SetKeyLed(kMouseLed, kLedOn);
+    SetKeyLed(kTrackballMouseLed, kLedOn);
+    Redraw(kRedrawCommandBand);
     return;
   }
   PostEvent(InputQueue, kMouseButtonEvent, value != 0 ? 1 : 0xfe);
 }
 
 void KeyEvent(u16 code, u8 value, bool plain, bool external) {
-  const u8 k = static_cast<u8>(code & 0xff);
+  const u8 k = EventIndex(code);
   if (k >= kKeyCodeCount) return;
   if (plain && MacroRecording != 0 && k != kKeyMacro) {
     const bool emptyRec = k == kKeyRec && value == 0 && MacroKeyCount(MacroRecording) == 0;
@@ -261,11 +260,11 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
   const bool pressed = value != 0;
   if (ListWindow.state >= kListWindowActive && pressed && k > kKeyPoint && !IsListWindowKey(k)) {
     ListWindowEnter();
-    Redraw(0xff);
+    Redraw(kRedrawAll);
   }
 
   const u8 screen = CurrentScreen();
-  if (screen == kHelpScreen && k > 9 && k != kKeyHelp && k != kKeyUp && k != kKeyDown &&
+  if (screen == kHelpScreen && k > kKeyDigit9 && k != kKeyHelp && k != kKeyUp && k != kKeyDown &&
       k != kKeyLeft && k != kKeyRight && k != kKeyExit) {
     if (pressed) {
       SetScreen(kHelpScreen, static_cast<i16>(k + 61));
@@ -298,17 +297,17 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
       ClearMessageLine();
       confirm(1);
       g_Messages.confirmHandler = nullptr;
-      Redraw(0x03);
+      Redraw(kRedrawMessageLine | kRedrawCommandBand);
       return;
     }
     if (k != kKeyC) DeleteLastToken();
   }
   if (pressed && MessageLineBusy()) {
     ClearMessageLine();
-    Redraw(0x03);
+    Redraw(kRedrawMessageLine | kRedrawCommandBand);
   }
   if (pressed && (screen == kShowInfoScreen ||
-                  ((screen == kMainMenuScreen || screen == kToolsScreen) && k > 9))) {
+                  ((screen == kMainMenuScreen || screen == kToolsScreen) && k > kKeyDigit9))) {
     SetScreen(kBackScreen, 0);
   }
   slot = k < kKeySlotCount ? KeyHandlerTable[k] : nullptr;
@@ -342,11 +341,11 @@ void SoundBand(u8 band, u8 level) {
                                      kSettingTrebleSecondBinding};
   static constexpr u32 kSensibility[3] = {kSettingBassSensibility, kSettingMediumSensibility,
                                           kSettingTrebleSensibility};
-  if (CurrentScreen() == kExtSoundScreen) Redraw(0xff);
+  if (CurrentScreen() == kExtSoundScreen) Redraw(kRedrawAll);
   const u16 binding = Load16(kBinding[band]);
   if (binding == 0 || SoundInputEnabled() == 0) return;
   const u8 sensibility = Load8(kSensibility[band]);
-  const u16 kind = binding & 0x0f00;
+  const u16 kind = binding & kEventClassMask;
   if (kind == kKeyEventBase || kind == kFlashEventBase) {
     const u8 state = level > sensibility ? 1 : 0;
     if (state == g_Bands[band].state) return;
@@ -379,7 +378,7 @@ void SmFader(u8 value) {
       PostDmxInSmChange();
     }
   }
-  PostEventSet(UpdateQueue, kUpdateEventBase + 0x07, 0);
+  PostEventSet(UpdateQueue, kMasterUpdateEvent, 0);
 }
 
 void GmFader(u8 value) {
@@ -393,14 +392,14 @@ void GmFader(u8 value) {
   if (level != GrandMasterLevel) {
     GrandMasterLevel = level;
     PostEvent(InputQueue, kApplyShapesEvent, 0);
-    PostEventSet(UpdateQueue, kUpdateEventBase + 0x0c, 0);
+    PostEventSet(UpdateQueue, kModesUpdateEvent, 0);
   }
 }
 
 void AnalogEvent(u8 input, u8 value) {
   switch (input) {
-    case 0:
-    case 1: {
+    case kAnalogX1:
+    case kAnalogX2: {
       const u8 fader = static_cast<u8>(input + 1);
       if (TimeLearnActive != 0 && Load8(CrossfaderOffset(0) + kPlayerStateField) != 0) {
         CrossfaderGoLearn(0, fader, value);
@@ -409,19 +408,19 @@ void AnalogEvent(u8 input, u8 value) {
       }
       break;
     }
-    case 2:
+    case kAnalogSx:
       MoveSxFader(value);
       break;
-    case 3:
+    case kAnalogSm:
       SmFader(value);
       break;
-    case 4:
+    case kAnalogGm:
       GmFader(value);
       break;
-    case 5:
-    case 6:
-    case 7:
-      SoundBand(static_cast<u8>(input - 5), value);
+    case kAnalogBass:
+    case kAnalogMedium:
+    case kAnalogTreble:
+      SoundBand(static_cast<u8>(input - kAnalogBass), value);
       break;
     default:
       break;
@@ -477,7 +476,7 @@ void EffectFlash(u8 m) {
       GoEffectMaster(m, 255);
       TimeLearnActive = 0;
       SetKeyLed(kTimeLearnLed, kLedOff);
-      Redraw(0xff);
+      Redraw(kRedrawAll);
       TimeLearnState = kTimeLearnNone;
       return;
     }
@@ -503,7 +502,7 @@ void FlashEvent(u8 m, u8 value) {
   if (m >= MasterCount()) return;
   const bool pressed = value != 0;
   if (pressed && CommandTyped() != 0 && (TokenClass(LastCommandToken()) & kLoadFamilyClass)) {
-    AppendTokenValue(kMasterToken, m);
+    AppendTokenValue(kTokenMaster, m);
     SelectPopupFromCommandLine();
     return;
   }
@@ -526,7 +525,7 @@ void FlashEvent(u8 m, u8 value) {
 // ---- Wheels ------------------------------------------------------------------------------
 
 bool ShapeListShown() {
-  return ListWindow.state != kListWindowClosed && ListWindow.kind == kShapeListKind;
+  return ListWindow.state != kListWindowClosed && ListWindow.kind == kListShapes;
 }
 
 void PushDelta(i8 (&history)[4], i8 delta) {
@@ -585,43 +584,43 @@ void TrackballEvent(bool yAxis, i8 delta) {
   const bool quiet = SumDeltas(yAxis ? d.deltasY : d.deltasX) <= 64;
   const u8 muted = g_Messages.muted;
   if (quiet) g_Messages.muted = 1;
-  AppendTokenValue(yAxis ? 0x16 : 0x15, delta);
+  AppendTokenValue(yAxis ? kTokenAttribute2Step : kTokenAttribute1Step, delta);
   g_Messages.muted = muted;
 }
 
 void WheelEvent(u8 wheel, i8 delta) {
   switch (wheel) {
-    case 0:
-    case 1:
+    case kWheel1:
+    case kWheel2:
       if (ShapeListShown()) return;
-      if (wheel == 0 && g_ScreenHooks.WheelHook1 != nullptr) g_ScreenHooks.WheelHook1(delta);
-      if (wheel == 1 && g_ScreenHooks.WheelHook2 != nullptr) g_ScreenHooks.WheelHook2(delta);
+      if (wheel == kWheel1 && g_ScreenHooks.WheelHook1 != nullptr) g_ScreenHooks.WheelHook1(delta);
+      if (wheel == kWheel2 && g_ScreenHooks.WheelHook2 != nullptr) g_ScreenHooks.WheelHook2(delta);
       break;
-    case 2:
+    case kWheel3:
       if (ShapeListShown()) {
         ShapeEditorWheel(delta);
       } else if (g_ScreenHooks.WheelHook3 != nullptr) {
         g_ScreenHooks.WheelHook3(delta);
       }
       break;
-    case 3:
-    case 4: {
-      const u8 up = wheel == 3 ? kKeyPopupForward : kKeyBankPageForward;
-      const u8 down = wheel == 3 ? kKeyPopupBack : kKeyBankPageBack;
+    case kWheelPopups:
+    case kWheelBanks: {
+      const u8 up = wheel == kWheelPopups ? kKeyPopupForward : kKeyBankPageForward;
+      const u8 down = wheel == kWheelPopups ? kKeyPopupBack : kKeyBankPageBack;
       const u8 key = delta > 0 ? up : down;
       for (int i = 0; i < std::abs(int{delta}); ++i) PostEvent(InputQueue, kKeyEventBase + key, 1);
       break;
     }
-    case 5:
-    case 6:
-      TrackballEvent(wheel == 6, delta);
+    case kWheelTrackballX:
+    case kWheelTrackballY:
+      TrackballEvent(wheel == kWheelTrackballY, delta);
       break;
-    case 7: {
+    case kWheelLevel: {
       const int squared = int{delta} * delta * (delta < 0 ? -1 : 1);
       if (PositionTestRuns()) {
         AddPositionTestTurn(0, squared);
       } else {
-        AppendTokenValue(0x14, static_cast<i16>(squared));
+        AppendTokenValue(kTokenLevelStep, static_cast<i16>(squared));
         SelectPopupFromCommandLine();
       }
       break;
@@ -640,12 +639,36 @@ struct LetterKeys {
   i16 plain;
   i16 shifted;
 };
+// clang-format off
 constexpr LetterKeys kLetterKeys[26] = {
-    {39, 38}, {31, 73}, {42, 69}, {71, 71},         {35, 30},         {46, 85}, {55, 70},
-    {56, 28}, {41, 41}, {77, 77}, {kNoKey, kNoKey}, {24, 37},         {32, 83}, {43, 44},
-    {48, 48}, {36, 68}, {54, 54}, {52, 61},         {74, 74},         {40, 40}, {45, 45},
-    {82, 82}, {81, 81}, {72, 72}, {kNoKey, kNoKey}, {kNoKey, kNoKey},
+    {kKeyParam, kKeyPart},         // A
+    {kKeyBlind, kKeyBeam},         // B
+    {kKeyCall, kKeyCol},           // C
+    {kKeyDim, kKeyDim},            // D
+    {kKeyEffect, kKeyEditPlus},    // E
+    {kKeyFixture, kKeyFlip},       // F
+    {kKeyGroup, kKeyGob},          // G
+    {kKeyHome, kKeyHelp},          // H
+    {kKeyInvert, kKeyInvert},      // I
+    {kKeyEndJump, kKeyEndJump},    // J
+    {kNoKey, kNoKey},              // K
+    {kKeyLoad, kKeyLearnTime},     // L
+    {kKeyModify, kKeyMouse},       // M
+    {kKeyNext, kKeyPrev},          // N
+    {kKeyOptions, kKeyOptions},    // O
+    {kKeyPage, kKeyPos},           // P
+    {kKeyCue, kKeyCue},            // Q
+    {kKeyRec, kKeyRescue},         // R
+    {kKeyShape, kKeyShape},        // S
+    {kKeyTest, kKeyTest},          // T
+    {kKeyRelease, kKeyRelease},    // U
+    {kKeyFanOut, kKeyFanOut},      // V
+    {kKeyWheel, kKeyWheel},        // W
+    {kKeyXtra, kKeyXtra},          // X
+    {kNoKey, kNoKey},              // Y
+    {kNoKey, kNoKey},              // Z
 };
+// clang-format on
 
 int MapCharacter(u8 c, bool shift) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -656,21 +679,21 @@ int MapCharacter(u8 c, bool shift) {
   }
   switch (c) {
     case ' ':
-      return 33;
+      return kKeyExam;
     case '*':
-      return 50;
+      return kKeyThru;
     case '+':
-      return 49;
+      return kKeyChannel;
     case '-':
-      return 47;
+      return kKeyExcept;
     case '.':
-      return 11;
+      return kKeyPoint;
     case '/':
-      return 51;
+      return kKeyAt;
     case '=':
-      return 58;
+      return kKeyCopy;
     case '@':
-      return 29;
+      return kKeyUserPage;
     default:
       return kNoKey;
   }
@@ -685,7 +708,7 @@ int MapControl(u8 c) {
     case 0x0d:
       return kKeyEnter;
     case 0x1b:
-      return 53;
+      return kKeyRst;
     default:
       return kNoKey;
   }
@@ -699,24 +722,25 @@ void PostWheel(u8 wheel, i8 delta) {
 int MapScan(u8 s, bool shift) {
   if (s >= kScanF1 && s < kScanF1 + 10) return kKeyBank1 + (s - kScanF1);
   if (s >= kScanShiftF1 && s < kScanShiftF1 + 10) {
-    static constexpr i8 kWheel[10] = {0, 0, -1, 1, 1, -1, 2, 2, -1, 0};
+    static constexpr i8 kWheel[10] = {kWheel1, kWheel1, -1,      kWheel2, kWheel2,
+                                      -1,      kWheel3, kWheel3, -1,      kWheel1};
     static constexpr i8 kTurn[10] = {-1, 1, 0, -1, 1, 0, -1, 1, 0, 0};
     const u8 i = static_cast<u8>(s - kScanShiftF1);
-    if (i == 2) return 90;
-    if (i == 5) return 91;
-    if (i == 8) return 92;
+    if (i == 2) return kKeyWheelParam1;
+    if (i == 5) return kKeyWheelParam2;
+    if (i == 8) return kKeyWheelParam3;
     if (i == 9) return kNoKey;
     PostWheel(static_cast<u8>(kWheel[i]), kTurn[i]);
     return -2;
   }
   if (s >= kScanCtrlF1 && s < kScanCtrlF1 + 4) {
     const u8 i = static_cast<u8>(s - kScanCtrlF1);
-    PostWheel(i < 2 ? 5 : 6, (i % 2) == 0 ? -1 : 1);
+    PostWheel(i < 2 ? kWheelTrackballX : kWheelTrackballY, (i % 2) == 0 ? -1 : 1);
     return -2;
   }
   switch (s) {
     case kScanAltR:
-      return 78;
+      return kKeyRate;
     case kScanAltT:
       return kKeyTrackball;
     case kScanAltP:
@@ -726,23 +750,23 @@ int MapScan(u8 s, bool shift) {
     case kScanAltS:
       return kKeyStep;
     case kScanAltF:
-      return 80;
+      return kKeyFine;
     case kScanAltB:
-      return 87;
+      return kKeyBlackout;
     case kScanAltM:
       return kKeyMacro;
     case kScanUp:
-      return shift ? 75 : kKeyUp;
+      return shift ? kKeyStepUp : kKeyUp;
     case kScanDown:
-      return shift ? 76 : kKeyDown;
+      return shift ? kKeyStepDown : kKeyDown;
     case kScanLeft:
-      return shift ? 102 : kKeyLeft;
+      return shift ? kKeyPrevParam : kKeyLeft;
     case kScanRight:
-      return shift ? 103 : kKeyRight;
+      return shift ? kKeyNextParam : kKeyRight;
     case kScanPageUp:
-      return shift ? 93 : kKeyPopupBack;
+      return shift ? kKeyMonitor : kKeyPopupBack;
     case kScanPageDown:
-      return shift ? 93 : kKeyPopupForward;
+      return shift ? kKeyMonitor : kKeyPopupForward;
     case kScanEnd:
       return kKeyExit;
     case kScanInsert:
@@ -755,12 +779,12 @@ int MapScan(u8 s, bool shift) {
       return kKeyBankPageForward;
     case kScanShiftF11:
     case kScanShiftF12:
-      return 94;
+      return kKeyBanks;
     case kScanAltUp:
-      PostWheel(7, 1);
+      PostWheel(kWheelLevel, 1);
       return -2;
     case kScanAltDown:
-      PostWheel(7, -1);
+      PostWheel(kWheelLevel, -1);
       return -2;
     default:
       return kNoKey;
@@ -785,13 +809,13 @@ void CtrlDigit(u8 digit, u16 marks) {
   } else if (n == 49) {
     code = kKeyEventBase + kKeySm;
   } else if (n == 50) {
-    code = kKeyEventBase + 79;
+    code = kKeyEventBase + kKeyAssign;
   } else if (n == 51) {
-    code = kKeyEventBase + 88;
+    code = kKeyEventBase + kKeyGo;
   } else if (n == 54) {
-    code = kKeyEventBase + 89;
+    code = kKeyEventBase + kKeyPsBack;
   } else if (n == 55) {
-    code = kKeyEventBase + 86;
+    code = kKeyEventBase + kKeySx;
   } else {
     return;
   }
@@ -808,7 +832,7 @@ void ReleaseHeldPcKey() {
 }
 
 void PcKeyEvent(u16 code, u8 value) {
-  const u8 flags = static_cast<u8>(code & 0xff);
+  const u8 flags = EventIndex(code);
   const bool shift = (flags & kPcShiftHeld) != 0;
   const bool caps = (flags & kPcCapsLockHeld) != 0;
   const bool ctrl = (flags & kPcCtrlHeld) != 0;
@@ -829,7 +853,7 @@ void PcKeyEvent(u16 code, u8 value) {
   }
   if (character && TextEntryLine.active != 0) {
     TypeTextEntryChar(static_cast<char>(value));
-    Redraw(0xff);
+    Redraw(kRedrawAll);
     return;
   }
   if (character && ctrl && value >= '0' && value <= '9') {
@@ -884,13 +908,13 @@ void MouseButtons(u8 buttons, bool replay) {
 
 void MouseEvent(u8 index, u8 value, bool replay) {
   switch (index) {
-    case 0x00:
+    case EventIndex(kMouseColumnEvent):
       MovePointerCell(g_Mouse.column, value, 79);
       break;
-    case 0x01:
+    case EventIndex(kMouseRowEvent):
       MovePointerCell(g_Mouse.row, value, 35);
       break;
-    case 0x02:
+    case EventIndex(kMouseButtonEvent):
       MouseButtons(value, replay);
       break;
     default:
@@ -915,7 +939,7 @@ void DmxInputEvent() {
         break;
     }
   }
-  if (CurrentScreen() == kDmxInTestScreen) Redraw(0x08);
+  if (CurrentScreen() == kDmxInTestScreen) Redraw(kRedrawDmxTest);
 }
 
 }  // namespace
@@ -940,8 +964,8 @@ void DispatchEvent(const Event& event) {
   // Bit 14 means nothing: a code with it is the code without it.
   const u16 code = static_cast<u16>(event.code & ~kIgnoredMark);
   const u16 marks = code & kMarkMask;
-  const u8 cls = static_cast<u8>((code >> 8) & 0x0f);
-  const u8 index = static_cast<u8>(code & 0xff);
+  const u8 cls = EventClass(code);
+  const u8 index = EventIndex(code);
   const bool plain = marks == 0;
   const bool remote = marks == kRemoteInputMark;
   const bool external = marks == kExternalInputMark;
@@ -949,49 +973,49 @@ void DispatchEvent(const Event& event) {
   if (!plain && !remote && !external && !replay) return;
 
   switch (cls) {
-    case 0x00:
+    case kTickClass:
       if (code == kTickEvent) Tick(event.value);
       break;
-    case 0x01:
+    case kKeyClass:
       KeyEvent(code, event.value, plain, external);
       break;
-    case 0x02:
+    case kAnalogClass:
       if (replay) break;
       if (remote) {
-        if (RemoteControlActive == 0 || index > 4) break;
+        if (RemoteControlActive == 0 || index > kAnalogGm) break;
       } else if (!RemoteGateOpen()) {
         break;
       }
       AnalogEvent(index, event.value);
       break;
-    case 0x03:
+    case kFlashClass:
       if (plain && MacroRecording != 0) {
         RecordMacroKey(MacroRecording, code, event.value != 0);
       }
       if ((plain || external) && !RemoteGateOpen()) break;
       FlashEvent(index, event.value);
       break;
-    case 0x04:
+    case kFaderClass:
       if (replay) break;
       if ((plain || external) && !RemoteGateOpen()) break;
       if (index < MasterCount()) MoveMasterFader(index, event.value);
       break;
-    case 0x05:
+    case kWheelClass:
       if (replay || external) break;
       if (plain && !RemoteGateOpen()) break;
       WheelEvent(index, static_cast<i8>(event.value));
       break;
-    case 0x06:
+    case kDmxInputClass:
       if (index == 0) DmxInputEvent();
       break;
-    case 0x07:
+    case kTimeCodeClass:
       if (index == 0) TimeCodeRedraw();
       break;
-    case 0x08:
-    case 0x0e:
+    case kHandheldHotSpotClass:
+    case kPocketPcHotSpotClass:
       DispatchHotSpotEvent(Event{code, event.value});
       break;
-    case 0x09:
+    case kPcKeyboardClass:
       if (replay || external) break;
       // Only TAB (MENU) passes the gate while a remote controller is in control.
       if (plain && !RemoteGateOpen() && !((index & kPcControlFlag) != 0 && event.value == 0x09)) {
@@ -999,15 +1023,15 @@ void DispatchEvent(const Event& event) {
       }
       PcKeyEvent(code, event.value);
       break;
-    case 0x0a:
+    case kMouseClass:
       if (external) break;
       if (plain && !RemoteGateOpen()) break;
       MouseEvent(index, event.value, replay);
       break;
-    case 0x0b:
+    case kOutputClass:
       DispatchOutputEvent(code, event.value);
       break;
-    case 0x0c:
+    case kUpdateClass:
       DispatchUpdateEvent(code, event.value);
       break;
     default:

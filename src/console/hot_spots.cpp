@@ -7,9 +7,11 @@
 #include "console/dispatcher.h"
 #include "core/input_fields.h"
 #include "core/modal.h"
+#include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
+#include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "network/network.h"
@@ -27,14 +29,9 @@ constexpr u16 kRemoteKeyEvent = kRemoteInputMark | kKeyEventBase;
 constexpr u16 kRemoteFlashEvent = kRemoteInputMark | kFlashEventBase;
 constexpr u16 kRemoteWheelEvent = kRemoteInputMark | kWheelEventBase;
 constexpr u16 kRemoteAnalogEvent = kRemoteInputMark | kAnalogEventBase;
-constexpr u8 kSxInput = 2;
-constexpr u8 kSmInput = 3;
-constexpr u8 kGmInput = 4;
 constexpr u8 kHoldLimit = 100;
 constexpr u8 kHoldBeforeRepeat = 15;
 constexpr u8 kRepeatEvery = 2;  // a repeat runs once the counter exceeds this
-constexpr u16 kValueToken = 0x13;
-constexpr u16 kLevelToken = 0x1A;
 constexpr u8 kNoKey = 0xFF;
 
 // Items 163..262: the console key each one stands for; kNoKey for the items that act
@@ -42,24 +39,31 @@ constexpr u8 kNoKey = 0xFF;
 constexpr u16 kFirstKeyItem = 163;
 // clang-format off
 constexpr u8 kKeyItems[kLastHotSpotItem - kFirstKeyItem + 1] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,            // 163-174 digits, C, .
-    49, 46, 68, 71, 69, 70, 74, 73, 72,              // 175-183 CHANNEL .. XtRA
-    54, 38, 55, 35, 36, 34,                          // 184-189 CUE .. MACRO
-    45, 53, 50, 47, 51, 39, 52, 32, 42, 40,          // 190-199 RELEASE .. TEST
-    58, 43, 41, 85, 79, kNoKey, 88,                  // 200-206 COPY .. GO
-    kNoKey, kNoKey, kNoKey, kNoKey, kNoKey,          // 207-211
-    89, 24, 25, 26, 27, 23, 80, 82, 59, 62, 81, 30,  // 212-223 PSbACK .. EDIT+
+    kKeyDigit0, kKeyDigit1, kKeyDigit2, kKeyDigit3, kKeyDigit4, kKeyDigit5,  // 163-168
+    kKeyDigit6, kKeyDigit7, kKeyDigit8, kKeyDigit9, kKeyC, kKeyPoint,        // 169-174
+    kKeyChannel, kKeyFixture, kKeyPos, kKeyDim, kKeyCol,                     // 175-179
+    kKeyGob, kKeyShape, kKeyBeam, kKeyXtra,                                  // 180-183
+    kKeyCue, kKeyPart, kKeyGroup, kKeyEffect, kKeyPage, kKeyMacro,           // 184-189
+    kKeyRelease, kKeyRst, kKeyThru, kKeyExcept, kKeyAt,                      // 190-194
+    kKeyParam, kKeyRec, kKeyModify, kKeyCall, kKeyTest,                      // 195-199
+    kKeyCopy, kKeyNext, kKeyInvert, kKeyFlip, kKeyAssign, kNoKey, kKeyGo,    // 200-206
+    kNoKey, kNoKey, kNoKey, kNoKey, kNoKey,                                  // 207-211
+    kKeyPsBack, kKeyLoad, kKeyPrio, kKeyStep, kKeyPauseBack, kKeyFlashMode,  // 212-217
+    kKeyFine, kKeyFanOut, kKeyInsert, kKeyDelete, kKeyWheel, kKeyEditPlus,   // 218-223
     kNoKey, kNoKey, kNoKey, kNoKey, kNoKey, kNoKey, kNoKey,  // 224-230 direct actions
-    12, 13, 14, 15, 16, 17, 18, 19, 20, 21,          // 231-240 bank keys
-    101, 100, 94, 77, 37, 48, 33, 56, 44, 67, 63, 64, 66,  // 241-253
-    57, 65, 60, 93, 99, 98,                          // 254-259 MENU .. X1
-    kNoKey, kNoKey, kNoKey,                          // 260-262 pop-up cursor
+    kKeyBank1, kKeyBank2, kKeyBank3, kKeyBank4, kKeyBank5,                   // 231-235
+    kKeyBank6, kKeyBank7, kKeyBank8, kKeyBank9, kKeyBank10,                  // 236-240
+    kKeyBankPageForward, kKeyBankPageBack, kKeyBanks, kKeyEndJump,           // 241-244
+    kKeyLearnTime, kKeyOptions, kKeyExam, kKeyHome, kKeyPrev,                // 245-249
+    kKeyDown, kKeyUp, kKeyLeft, kKeyRight,                                   // 250-253
+    kKeyMenu, kKeyEnter, kKeyExit, kKeyMonitor, kKeyPopupBack, kKeyPopupForward,  // 254-259
+    kNoKey, kNoKey, kNoKey,  // 260-262 pop-up cursor
 };
 // clang-format on
 static_assert(sizeof kKeyItems == kLastHotSpotItem - kFirstKeyItem + 1);
 
 // Items 155..158.
-constexpr u8 kStepKeyItems[4] = {75, 76, 102, 103};
+constexpr u8 kStepKeyItems[4] = {kKeyStepUp, kKeyStepDown, kKeyPrevParam, kKeyNextParam};
 
 bool RepeatsWhileHeld(u16 item) {
   return (item >= 49 && item <= 156) || (item >= 159 && item <= 162) ||
@@ -101,7 +105,7 @@ void TakeControl(u8 controller) {
   RemoteControlActive = controller;
   SetHeldHotSpot(kNoHeldHotSpot);
   PostEventOr(InputQueue, kBuildDmxEvent, 0);
-  PostEventOr(RedrawQueue, kRedrawEvent, 0x81);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus | kRedrawMessageLine);
   ResetConsoleModes(2);
   SelectPopupFromCommandLine();
 }
@@ -127,7 +131,7 @@ void MovePopupCursor(bool up) {
     CallKeySlot(kKeyPopupForward);
   }
   if (RemotePopupCursor >= OptionPopupItemCount()) RemotePopupCursor = 0;
-  PostEventOr(RedrawQueue, kRedrawEvent, 0xFF);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
 
 // Item 262: the item under the cursor is typed as if it were clicked.
@@ -164,34 +168,34 @@ void ClickValueItem(u16 item, u8 pressed) {
   if (!pressed) return;
   switch (item) {
     case 145:
-      AppendValueAndPopup(kLevelToken, 2);
+      AppendValueAndPopup(kTokenPageWheelTurn, 2);
       break;
     case 146:
-      AppendValueAndPopup(kLevelToken, -2);
+      AppendValueAndPopup(kTokenPageWheelTurn, -2);
       break;
     case 147:
-      AppendValueAndPopup(kValueToken, 1);
+      AppendValueAndPopup(kTokenPercentStep, 1);
       break;
     case 148:
-      AppendValueAndPopup(kValueToken, -1);
+      AppendValueAndPopup(kTokenPercentStep, -1);
       break;
     case 149:
-      AppendValueAndPopup(kValueToken, 5);
+      AppendValueAndPopup(kTokenPercentStep, 5);
       break;
     case 150:
-      AppendValueAndPopup(kValueToken, -5);
+      AppendValueAndPopup(kTokenPercentStep, -5);
       break;
     case 151:
-      PostEvent(InputQueue, kRemoteWheelEvent + 6, 1);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballY, 1);
       break;
     case 152:
-      PostEvent(InputQueue, kRemoteWheelEvent + 6, 0xFF);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballY, 0xFF);
       break;
     case 153:
-      PostEvent(InputQueue, kRemoteWheelEvent + 5, 0xFF);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballX, 0xFF);
       break;
     case 154:
-      PostEvent(InputQueue, kRemoteWheelEvent + 5, 1);
+      PostEvent(InputQueue, kRemoteWheelEvent + kWheelTrackballX, 1);
       break;
     default:
       break;
@@ -202,9 +206,9 @@ void ClickFaderItem(u16 item, u8 pressed) {
   if (!pressed) return;
   const int delta = (item & 1) ? 2 : -2;
   if (item <= 160) {
-    PostFader(kSmInput, StepLevel(SmFaderPosition, delta));
+    PostFader(kAnalogSm, StepLevel(SmFaderPosition, delta));
   } else {
-    PostFader(kGmInput, StepLevel(GrandMasterLevel, delta));
+    PostFader(kAnalogGm, StepLevel(GrandMasterLevel, delta));
   }
 }
 
@@ -225,7 +229,7 @@ void ClickConsoleItem(u16 item, u8 pressed) {
       return;
     case 229:
     case 230:
-      if (pressed) PostFader(kSxInput, StepLevel(SxLevel, item == 229 ? 2 : -2));
+      if (pressed) PostFader(kAnalogSx, StepLevel(SxLevel, item == 229 ? 2 : -2));
       return;
     case 260:
     case 261:

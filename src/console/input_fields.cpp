@@ -13,10 +13,12 @@
 #include "core/fixture_accessors.h"
 #include "core/macros.h"
 #include "core/object_table.h"
+#include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
+#include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
@@ -38,23 +40,14 @@ constexpr u8 kTextEntrySameAttr = 0x6F;
 constexpr u8 kTextEntryChangedAttr = 0xCF;
 constexpr u8 kListBoxAttr = 0xCF;
 constexpr u8 kDisabledNibble = 0x07;
-constexpr u16 kPointToken = 10;
-constexpr u16 kConfirmEnterToken = 0x4E;
 constexpr u8 kDigitClassBits = 0x03;
 constexpr u8 kBottomBoxRow = 34;  // a box never covers the command line band
 constexpr u8 kMaxObjectKindWithList = 6;
 constexpr u32 kMaxItemAttributePairs = 64;
 constexpr u8 kMaxTextEntryLength = 80;
 
-// Key LEDs put out by the resets.
-constexpr u8 kTrackballPointerLed = 16;
-constexpr u8 kTrackballAxisLed = 17;
-constexpr u8 kTrackballLed = 19;
-constexpr u8 kSmOutLed = 20;
-constexpr u8 kMacroRecordLed = 23;
-constexpr u8 kBlackoutLed = 27;
-constexpr u8 kMouseModeLeds[] = {30, 32};
-constexpr u8 kTrackballAttributeLed = 33;
+// The LEDs lit in mouse mode, put out by the resets.
+constexpr u8 kMouseModeLeds[] = {kMouseLed, kTrackballMouseLed};
 
 constexpr u8 kNoFamilyStart = kNoGroupStart;
 constexpr u8 kFirstAttributeWithoutFamily = 3;
@@ -161,7 +154,7 @@ void ResetPlaybackModes() {
   if (CrossfaderWheelMode != 0) {
     RestoreCrossfaderRates();
     CrossfaderWheelMode = 0;
-    Redraw(2);
+    Redraw(kRedrawCommandBand);
     PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
   }
   ChangeWheelModeFlags(0x0C, FocusTypeStartsWithAttribute() ? 0x30 : 0);
@@ -175,7 +168,7 @@ void ResetOutputModes() {
     Store8(kSettingBlackoutActive, 0);
     SetKeyLed(kBlackoutLed, kLedOff);
     PostEventSet(InputQueue, kApplyShapesEvent, 0);
-    PostEventSet(UpdateQueue, kUpdateEventBase + 0x0c, 0);
+    PostEventSet(UpdateQueue, kModesUpdateEvent, 0);
   }
   if (SmOut() != 0) {
     // The SM fade of the tick brings the submaster back in from 0.
@@ -183,7 +176,7 @@ void ResetOutputModes() {
     Store8(kSmFadeActiveOffset, 1);
     SetKeyLed(kSmOutLed, kLedOff);
     PostEventSet(InputQueue, kRebuildMixEvent, 0);
-    PostEventSet(UpdateQueue, kUpdateEventBase + 0x07, 0);
+    PostEventSet(UpdateQueue, kMasterUpdateEvent, 0);
   }
   SwitchCrossfadersOn();
   ResetSoloModes();
@@ -196,7 +189,7 @@ void ResetOutputModes() {
     for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
     if (FocusTypeStartsWithAttribute()) SetKeyLed(kTrackballAttributeLed, kLedOn);
   }
-  Redraw(2);
+  Redraw(kRedrawCommandBand);
 }
 
 // ---- @User page ----
@@ -316,7 +309,7 @@ u8 TrimTextEntry() {
 }
 
 bool TypeTextEntryChar(char c) {
-  Redraw(0xFF);
+  Redraw(kRedrawAll);
   if (TextEntryLine.cursor >= EntryLength()) {
     StartBeeps(1);
     return false;
@@ -359,12 +352,12 @@ void TypeNumber(u16 value, u8 run) {
   TypeDigitThroughHook(static_cast<u8>(whole % 10u));
   const u8 tenth = static_cast<u8>(value % 10u);
   if (tenth != 0) {
-    AppendToken(kPointToken);
+    AppendToken(kTokenPoint);
     TypeDigitThroughHook(tenth);
   }
   if (run) {
     ExecuteCommandLine();
-    Redraw(2);
+    Redraw(kRedrawCommandBand);
   }
 }
 
@@ -378,7 +371,7 @@ u8 IsNumberOnlyCommand() {
 }
 
 u8 ScreenEnterKey(u8 value) {
-  const bool confirm = value == 2 && LastCommandToken() == kConfirmEnterToken;
+  const bool confirm = value == 2 && LastCommandToken() == kTokenEnter;
   if (value != 0 && !confirm) {
     const bool textEdited = TextEntryLine.active != 0 && TextEntryChanged();
     const bool numberOnly = CommandTyped() != 0 && IsNumberOnlyCommand() != 0;
@@ -573,7 +566,7 @@ void CloseListWindow() {
   ListWindow.index = 0;
   TextEntryLine.active = 0;
   g_ScreenHooks.MouseHook = nullptr;
-  Redraw(0xFF);
+  Redraw(kRedrawAll);
 }
 
 void ReturnToBaseScreen() {
@@ -604,7 +597,7 @@ void SelectAttributeFamily(u8 family) {
       AttributeDisplay.focus = AttributeDisplay.shown[focus];
   }
   AttributeDisplay.force = 0;
-  Redraw(0xFF);
+  Redraw(kRedrawAll);
   PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
 }
 
@@ -643,7 +636,7 @@ u8 TypeUserPage(u8 flags, u8 character) {
     return 0;
   }
   CheckUserPageEmpty();
-  Redraw(0xFF);
+  Redraw(kRedrawAll);
   return 1;
 }
 

@@ -16,7 +16,7 @@ void (*g_MacroReplayObserver)(const Event& event) = nullptr;
 
 namespace {
 
-constexpr u16 kHomePressCode = kMacroReplayMark | (kKeyEventBase + 56);
+constexpr u16 kHomePressCode = kMacroReplayMark | (kKeyEventBase + kKeyHome);
 constexpr u32 kHomeFadeTicks = 2;
 
 // Dispatches everything waiting in the input queue; false as soon as a message is shown.

@@ -3,6 +3,7 @@
 #include "console/dispatcher.h"
 #include "console/event_intake.h"
 #include "core/events.h"
+#include "core/keys.h"
 
 namespace zn {
 
@@ -10,11 +11,11 @@ u8 ModalDepth = 0;
 
 namespace {
 
-constexpr u16 kEnterKeyCode = 0x141;
-constexpr u16 kExitKeyCode = 0x13c;
+constexpr u16 kEnterKeyCode = kKeyEventBase + kKeyEnter;
+constexpr u16 kExitKeyCode = kKeyEventBase + kKeyExit;
 constexpr u16 kMarkBits = 0xf000;
 
-bool IsConsoleKey(const Event& e) { return (e.code & 0x0f00) == 0x0100; }
+bool IsConsoleKey(const Event& e) { return (e.code & kEventClassMask) == kKeyEventBase; }
 bool IsKeyPress(const Event& e, u16 key) { return (e.code & ~kMarkBits) == key && e.value != 0; }
 
 // Dispatches everything but console keys and the full redraw.

@@ -6,6 +6,8 @@
 #include "core/beeper.h"
 #include "core/events.h"
 #include "core/input_fields.h"
+#include "core/keys.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
@@ -81,7 +83,7 @@ void SetBit(u8* bits, u32 index, bool on) {
 bool TextEntryOpen() { return TextEntryLine.active != 0; }
 
 void HandleAnalog(u8 input, u8 value) {
-  if (input < 5) {
+  if (input < kAnalogBass) {
     PanelState.analog[input] = value;
     PostPanelEvent(static_cast<u16>(kAnalogEventBase + input), value, 1);
   } else if (input < kAnalogInputs) {
@@ -98,24 +100,26 @@ void HandleAnalog(u8 input, u8 value) {
 }
 
 void HandleKey(u8 key, bool pressed) {
-  if (key < 95) {
-    if (NumericPadLayout() == 1 && (key == 0 || key == 10)) key = key == 0 ? 10 : 0;
+  if (key < kKeyExtInput1) {
+    if (NumericPadLayout() == 1 && (key == kKeyDigit0 || key == kKeyC)) {
+      key = key == kKeyDigit0 ? kKeyC : kKeyDigit0;
+    }
     SetBit(PanelState.keyBits, key, pressed);
     if (pressed) {
-      if (key == 0) {
+      if (key == kKeyDigit0) {
         g_PanelLinkRun.keyZeroHold = kKeyZeroHoldTicks;
       } else {
         MultiTapEntry(key);
       }
       return;
     }
-    if (key == 0 && g_PanelLinkRun.keyZeroHold != 0) {
+    if (key == kKeyDigit0 && g_PanelLinkRun.keyZeroHold != 0) {
       g_PanelLinkRun.keyZeroHold = 0;
-      MultiTapEntry(0);
-      if (!TextEntryOpen()) PostPanelEvent(kKeyEventBase, 0, 0);
+      MultiTapEntry(kKeyDigit0);
+      if (!TextEntryOpen()) PostPanelEvent(kKeyEventBase + kKeyDigit0, 0, 0);
       return;
     }
-    if (TextEntryOpen() && key <= 11) return;  // their presses went into the line
+    if (TextEntryOpen() && key <= kKeyPoint) return;  // their presses went into the line
     PostPanelEvent(static_cast<u16>(kKeyEventBase + key), 0, 0);
   } else if (key < kFirstFlashKeyCode) {
     SetBit(PanelState.keyBits, key, pressed);
@@ -195,7 +199,7 @@ void HandleStatusFrame(const u8* f) {
     }
   }
   g_PanelLinkRun.statusApply = 0;
-  for (u8 i = 2; i < kAnalogInputs; ++i) {
+  for (u8 i = kAnalogSx; i < kAnalogInputs; ++i) {
     PostPanelEvent(static_cast<u16>(kAnalogEventBase + i), PanelState.analog[i], 1);
   }
 }
@@ -271,7 +275,7 @@ char TapLetter(u8 key, u32 index) {
   return c;
 }
 
-void RedrawAll() { PostEventOr(RedrawQueue, kRedrawEvent, 0xff); }
+void RedrawAll() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }
 
 void TapDigit(u8 key) {
   PanelLinkRunState& run = g_PanelLinkRun;
@@ -430,15 +434,15 @@ void MarkLcdChanged() { g_PanelLinkRun.lcdRequested = 1; }
 // The decoder.
 
 void MultiTapEntry(u8 key) {
-  if (!TextEntryOpen() || key > 11) {
+  if (!TextEntryOpen() || key > kKeyPoint) {
     PostPanelEvent(static_cast<u16>(kKeyEventBase + key), 1, 0);
     return;
   }
-  if (key == 11) {
+  if (key == kKeyPoint) {
     g_PanelLinkRun.upperCase ^= 1;
     return;
   }
-  if (key == 10) {
+  if (key == kKeyC) {
     TextEntryLineRecord& line = TextEntryLine;
     if (line.cursor != 0 && line.cursor <= kTextEntryCapacity) {
       --line.cursor;

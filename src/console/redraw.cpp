@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
+#include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/time_learn.h"
@@ -85,7 +86,7 @@ bool MonitorShowsPanel(u8 panel) {
 
 bool CueDisplayVisible() { return Screen() <= kPartsBaseScreen || MonitorCount() > 1; }
 
-// LED 28 tells whether crossfader X runs a loop: blinking in a nested loop.
+// The loop LED tells whether crossfader X runs a loop: blinking in a nested loop.
 void ShowLoopLed() {
   const u32 loops = CrossfaderOffset(0) + kPlayerLoopCountersField;
   u8 state = kLedOff;
@@ -94,99 +95,110 @@ void ShowLoopLed() {
   } else if (Load16(loops) != 0) {
     state = kLedOn;
   }
-  SetKeyLed(28, state);
+  SetKeyLed(kCrossfaderLoopLed, state);
 }
 
 void UpdateEvent(u8 index) {
   const bool visible = OutputVisible();
   switch (index) {
-    case 0x00:
+    case EventIndex(kPaletteUpdateEvent):
       if (visible) {
-        Redraw(0x80);
-      } else if (OnScreen({4, 10, 16, 27})) {
-        Redraw(0xff);
+        Redraw(kRedrawStatus);
+      } else if (OnScreen({kPaletteListViewScreen, kPaletteContentsViewScreen, kPaletteListScreen,
+                           kFixtureUsesScreen})) {
+        Redraw(kRedrawAll);
       }
       BankLines();
       break;
-    case 0x01:
+    case EventIndex(kShapeUpdateEvent):
       if (visible) {
-        Redraw(0x40);
-      } else if (OnScreen({28, 29, 30})) {
-        Redraw(0xff);
+        Redraw(kRedrawMarks);
+      } else if (OnScreen({kShapeEditorScreen, kPlaybackShapesScreen, kShapeListScreen})) {
+        Redraw(kRedrawAll);
       }
       BankLines();
       break;
-    case 0x02:
+    case EventIndex(kCueUpdateEvent):
       if (CueDisplayVisible()) {
-        Redraw(0x14);
-      } else if (OnScreen({5, 11, 17, 26, 27, 42})) {
-        Redraw(0xff);
+        Redraw(kRedrawTimeCode | kRedrawCrossfaders);
+      } else if (OnScreen({kCueListViewScreen, kCueContentsViewScreen, kCueListScreen,
+                           kChannelUsesScreen, kFixtureUsesScreen, kTimeCodeScreen})) {
+        Redraw(kRedrawAll);
       }
       break;
-    case 0x03:
+    case EventIndex(kGroupUpdateEvent):
       if (visible) {
-        Redraw(0x80);
-      } else if (OnScreen({6, 12, 18, 26, 27})) {
-        Redraw(0xff);
+        Redraw(kRedrawStatus);
+      } else if (OnScreen({kGroupListViewScreen, kGroupContentsViewScreen, kGroupListScreen,
+                           kChannelUsesScreen, kFixtureUsesScreen})) {
+        Redraw(kRedrawAll);
       }
       BankLines();
       break;
-    case 0x04:
-      if (OnScreen({7, 13, 19, 22, 26})) Redraw(0xff);
+    case EventIndex(kEffectUpdateEvent):
+      if (OnScreen({kEffectListViewScreen, kEffectContentsViewScreen, kEffectListScreen,
+                    kEffectStepsScreen, kChannelUsesScreen})) {
+        Redraw(kRedrawAll);
+      }
       break;
-    case 0x05:
-      if (OnScreen({8, 14, 20, 23, 26})) Redraw(0xff);
+    case EventIndex(kPageUpdateEvent):
+      if (OnScreen({kPageListViewScreen, kPageContentsViewScreen, kPageListScreen, kPageEditScreen,
+                    kChannelUsesScreen})) {
+        Redraw(kRedrawAll);
+      }
       break;
-    case 0x06:
+    case EventIndex(kMacroUpdateEvent):
       if (visible) {
-        Redraw(0x80);
-      } else if (OnScreen({9, 15, 21, 25})) {
-        Redraw(0xff);
+        Redraw(kRedrawStatus);
+      } else if (OnScreen({kMacroListViewScreen, kMacroContentsViewScreen, kMacroListScreen,
+                           kMacroKeysScreen})) {
+        Redraw(kRedrawAll);
       }
       BankLines();
       break;
-    case 0x07:
+    case EventIndex(kMasterUpdateEvent):
       if (Screen() == kMastersBaseScreen || MonitorShowsPanel(0)) {
-        Redraw(0x20);
-      } else if (OnScreen({2, 3, 24, 26, 29})) {
-        Redraw(0xff);
+        Redraw(kRedrawMasters);
+      } else if (OnScreen({kMastersViewScreen, kMasterContentsScreen, kMastersScreen,
+                           kChannelUsesScreen, kPlaybackShapesScreen})) {
+        Redraw(kRedrawAll);
       }
       break;
-    case 0x08:
+    case EventIndex(kCrossfaderUpdateEvent):
       ShowLoopLed();
       if (CueDisplayVisible()) {
-        Redraw(0x10);
-      } else if (OnScreen({17, 29})) {
-        Redraw(0xff);
+        Redraw(kRedrawCrossfaders);
+      } else if (OnScreen({kCueListScreen, kPlaybackShapesScreen})) {
+        Redraw(kRedrawAll);
       }
       break;
-    case 0x09:
+    case EventIndex(kTimeCodeUpdateEvent):
       TimeCodeRedraw();
       break;
-    case 0x0a:
-      if (OnScreen({kPatchScreen, kFixturesPatchScreen})) Redraw(0xff);
+    case EventIndex(kPatchUpdateEvent):
+      if (OnScreen({kPatchScreen, kFixturesPatchScreen})) Redraw(kRedrawAll);
       break;
-    case 0x0b:
+    case EventIndex(kEditorUpdateEvent):
       if (visible) {
-        Redraw(0xc0);
-      } else if (OnScreen({28, 29})) {
-        Redraw(0xff);
+        Redraw(kRedrawStatus | kRedrawMarks);
+      } else if (OnScreen({kShapeEditorScreen, kPlaybackShapesScreen})) {
+        Redraw(kRedrawAll);
       }
       BankLines();
       break;
-    case 0x0c:
-      if (visible) Redraw(0x80);
+    case EventIndex(kModesUpdateEvent):
+      if (visible) Redraw(kRedrawStatus);
       break;
-    case 0x0d:
+    case EventIndex(kMemoryEvent):
       // Holes close one per idle pass (the memory queue is served last), so deleting
       // objects never stalls a command.
       if (CompactHeapOnce(kHeapControlOffset)) {
         PostEventSet(MemoryQueue, kMemoryEvent, 0);
       } else if (visible) {
-        Redraw(0x80);
+        Redraw(kRedrawStatus);
       }
       break;
-    case 0x0f:
+    case EventIndex(kBankRedrawEvent):
       DrawBankLines();
       break;
     default:
@@ -228,17 +240,17 @@ u8 GmPercent() {
 
 char ObjectLetter(u16 token) {
   switch (token) {
-    case 38:
+    case kTokenPosPalette:
       return 'p';
-    case 39:
+    case kTokenDimPalette:
       return 'd';
-    case 40:
+    case kTokenColPalette:
       return 'c';
-    case 41:
+    case kTokenGobPalette:
       return 'g';
-    case 42:
+    case kTokenBeamPalette:
       return 'b';
-    case 43:
+    case kTokenXtraPalette:
       return 'x';
     case kListCues:
       return 'Q';
@@ -413,8 +425,8 @@ void TimeCodeRedraw() {
 }
 
 void DispatchUpdateEvent(u16 code, u8 value) {
-  const u8 index = static_cast<u8>(code & 0xff);
-  if (index == 0x0e) {
+  const u8 index = EventIndex(code);
+  if (index == EventIndex(kRedrawEvent)) {
     RedrawScreens(value);
   } else {
     UpdateEvent(index);
@@ -508,17 +520,17 @@ void DrawCommandBand() {
   SetTextChar(s, row + 1, CheckSessionMembersOnline() != 0 ? kGlyphNetUp : kGlyphNetDown);
 
   const u8 stepping = StepWithinSelectionSet();
-  SetKeyLed(14, stepping != 0 ? kLedOn : kLedOff);
-  SetKeyLed(29, CrossfaderWheelMode != 0 ? kLedOn : kLedOff);
+  SetKeyLed(kStepWithinSelectionLed, stepping != 0 ? kLedOn : kLedOff);
+  SetKeyLed(kCrossfaderRateLed, CrossfaderWheelMode != 0 ? kLedOn : kLedOff);
   const char* prompt = "channel";
   switch (NumberObjectToken()) {
-    case 0x56:
+    case kTokenFixture:
       prompt = "fixture";
       break;
-    case 0x37:
+    case kTokenCue:
       prompt = "cue";
       break;
-    case 0x38:
+    case kTokenGroup:
       prompt = "group";
       break;
     default:

@@ -5,6 +5,7 @@
 #include "command/key_handlers.h"
 #include "core/events.h"
 #include "core/input_fields.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "library/library_services.h"
 #include "network/network.h"
@@ -184,13 +185,15 @@ void SetScreen(i16 screen, i16 parameter) {
   bool restoredCommandLine = false;
   if (back) {
     if (leaving == kHelpScreen) {
-      const u8 before = g_Screens.ScreenBeforeHelp < kScreenCount ? g_Screens.ScreenBeforeHelp : 0;
+      const u8 before = g_Screens.ScreenBeforeHelp < kScreenCount ? g_Screens.ScreenBeforeHelp
+                                                                  : kMastersBaseScreen;
       EnterScreen(before, kReactivateScreen);
       CopyCommandLineIn(HelpSavedCommandLine);
       ExecuteCommandLine();
       restoredCommandLine = true;
     } else {
-      const u8 base = g_Screens.BackScreen <= 1 ? g_Screens.BackScreen : 0;
+      const u8 base =
+          g_Screens.BackScreen <= kPartsBaseScreen ? g_Screens.BackScreen : kMastersBaseScreen;
       EnterScreen(base, g_Screens.BackParameter);
     }
   } else {
@@ -206,7 +209,7 @@ void SetScreen(i16 screen, i16 parameter) {
   }
 
   if (!restoredCommandLine) ResetCommandLine();
-  PostEventOr(RedrawQueue, kRedrawEvent, 0xff);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
   PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
   CloseListWindowState();
 }

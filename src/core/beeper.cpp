@@ -1,6 +1,7 @@
 #include "core/beeper.h"
 
 #include "core/events.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "platform/tone.h"
 
@@ -10,8 +11,8 @@ BeeperState g_Beeper;
 
 namespace {
 
-constexpr u8 kMessageLineBits = 0x03;  // message line and command line band
-constexpr u8 kFeedbackMarkBit = 0x40;
+constexpr u8 kMessageLineBits = kRedrawMessageLine | kRedrawCommandBand;
+constexpr u8 kFeedbackMarkBit = kRedrawMarks;
 
 void RedrawMessageLine() { PostEventOr(RedrawQueue, kRedrawEvent, kMessageLineBits); }
 

@@ -38,9 +38,72 @@ enum EventCode : u16 {
   kApplyShapesEvent = 0x0b01,
   kBuildDmxEvent = 0x0b02,
   kUpdateEventBase = 0x0c00,  // 0x0c00-0x0c0c, one per stored family
+  kPaletteUpdateEvent = kUpdateEventBase + 0x00,
+  kShapeUpdateEvent = kUpdateEventBase + 0x01,
+  kCueUpdateEvent = kUpdateEventBase + 0x02,
+  kGroupUpdateEvent = kUpdateEventBase + 0x03,
+  kEffectUpdateEvent = kUpdateEventBase + 0x04,
+  kPageUpdateEvent = kUpdateEventBase + 0x05,
+  kMacroUpdateEvent = kUpdateEventBase + 0x06,
+  kMasterUpdateEvent = kUpdateEventBase + 0x07,  // levels of the masters and the SM
+  kCrossfaderUpdateEvent = kUpdateEventBase + 0x08,
+  kTimeCodeUpdateEvent = kUpdateEventBase + 0x09,
+  kPatchUpdateEvent = kUpdateEventBase + 0x0a,
+  kEditorUpdateEvent = kUpdateEventBase + 0x0b,
+  kModesUpdateEvent = kUpdateEventBase + 0x0c,  // grand master and blackout
   kMemoryEvent = 0x0c0d,
   kRedrawEvent = 0x0c0e,
   kBankRedrawEvent = 0x0c0f,
+};
+
+// The class of a code is its bits 8-11; the marks above them are set apart.
+inline constexpr u16 kEventClassMask = 0x0f00;
+inline constexpr u8 EventClass(u16 code) { return static_cast<u8>((code >> 8) & 0x0f); }
+// The low byte: the key, master, input or member of the class.
+inline constexpr u8 EventIndex(u16 code) { return static_cast<u8>(code & 0xff); }
+
+// The classes the dispatcher serves (classes 0x08 and 0x0e are the remote controllers'
+// hot spots, console/hot_spots.h).
+enum EventClassCode : u8 {
+  kTickClass = EventClass(kTickEvent),
+  kKeyClass = EventClass(kKeyEventBase),
+  kAnalogClass = EventClass(kAnalogEventBase),
+  kFlashClass = EventClass(kFlashEventBase),
+  kFaderClass = EventClass(kFaderEventBase),
+  kWheelClass = EventClass(kWheelEventBase),
+  kDmxInputClass = EventClass(kDmxInputEvent),
+  kTimeCodeClass = EventClass(kTimeCodeEvent),
+  kPcKeyboardClass = EventClass(kPcCharEvent),
+  kMouseClass = EventClass(kMouseColumnEvent),
+  kOutputClass = EventClass(kRebuildMixEvent),
+  kUpdateClass = EventClass(kUpdateEventBase),
+};
+
+// The members of the analog class (kAnalogEventBase + input): the crossfader faders X1 and
+// X2, the SX, SM and GM faders, and the sound bands.
+enum AnalogInput : u8 {
+  kAnalogX1 = 0,
+  kAnalogX2 = 1,
+  kAnalogSx = 2,
+  kAnalogSm = 3,
+  kAnalogGm = 4,
+  kAnalogBass = 5,
+  kAnalogMedium = 6,
+  kAnalogTreble = 7,
+};
+
+// The members of the wheel class (kWheelEventBase + wheel): the three parameter wheels, the
+// rotary controls RmON (pop-up paging) and RbAN (bank pages), the trackball's two axes and
+// the level wheel.
+enum WheelNumber : u8 {
+  kWheel1 = 0,
+  kWheel2 = 1,
+  kWheel3 = 2,
+  kWheelPopups = 3,
+  kWheelBanks = 4,
+  kWheelTrackballX = 5,
+  kWheelTrackballY = 6,
+  kWheelLevel = 7,
 };
 
 // Marks in the high bits of a code.

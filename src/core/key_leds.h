@@ -28,6 +28,25 @@ inline constexpr u32 kKeyLedSpareByte = 23;
 inline constexpr u32 kLedFrameData = 24;
 inline constexpr u8 kDefaultLedBrightness = 50;
 
+// The LEDs the console sets, by what they show. LEDs 0-30 sit in keys (10 and 11 beside
+// GO and PSbACK) and 31-34 colour the trackball ring red, green, blue and white.
+inline constexpr u8 kStepWithinSelectionLed = 14;  // NEXT
+inline constexpr u8 kTrackballPointerLed = 16;     // FANoUT
+inline constexpr u8 kTrackballAxisLed = 17;        // TB
+inline constexpr u8 kTrackballLed = 19;            // FINE
+inline constexpr u8 kSmOutLed = 20;                // SM
+inline constexpr u8 kBlindLed = 21;                // BLIND
+inline constexpr u8 kUpdateTargetLed = 22;         // MODIFY: an object is loaded for REC
+inline constexpr u8 kMacroRecordLed = 23;          // MACRO
+inline constexpr u8 kTimeLearnLed = 24;            // LNtM
+inline constexpr u8 kCrossfadersOffLed = 26;       // SX: crossfaders switched off
+inline constexpr u8 kBlackoutLed = 27;             // BLKoUT
+inline constexpr u8 kCrossfaderLoopLed = 28;       // ENDjUMP: crossfader X runs a loop
+inline constexpr u8 kCrossfaderRateLed = 29;       // RATE: wheel 1 drives the crossfader rate
+inline constexpr u8 kMouseLed = 30;                // MOUSE
+inline constexpr u8 kTrackballMouseLed = 32;       // the ring green: the pointer moves
+inline constexpr u8 kTrackballAttributeLed = 33;   // the ring blue: attributes move
+
 enum LedState : u8 {
   kLedOff = 0,
   kLedOn = 2,

@@ -24,8 +24,8 @@ const char* GetKeyName(u8 code) {
   if (code >= kKeyCodeCount || KeyNames[code] == nullptr) return "";
   return KeyNames[code];
 }
-const char* GetAnalogName(u8 input) { return input < 8 ? GetKeyName(98 + input) : ""; }
-const char* GetWheelName(u8 wheel) { return wheel < 8 ? GetKeyName(106 + wheel) : ""; }
+const char* GetAnalogName(u8 input) { return input < 8 ? GetKeyName(kAnalogNameBase + input) : ""; }
+const char* GetWheelName(u8 wheel) { return wheel < 8 ? GetKeyName(kWheelNameBase + wheel) : ""; }
 
 int FindKeyByName(const char* name) {
   if (name == nullptr) return -1;

@@ -33,7 +33,6 @@ inline constexpr u16 kMacroMouseStep = 0xfffe;
 inline constexpr u16 kMacroStepsEnd = 0xffff;
 inline constexpr u16 kMacroPressOnly = 0x8000;
 inline constexpr u16 kMacroReleaseOnly = 0x4000;
-inline constexpr u16 kMacroUpdateEvent = 0x0c06;
 
 enum MacroInsertMode : u8 {
   kInsertReleaseOnly = 0,

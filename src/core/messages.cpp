@@ -10,6 +10,7 @@
 #include "core/events.h"
 #include "core/input_fields.h"
 #include "core/key_leds.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
 #include "platform/files.h"
@@ -27,8 +28,7 @@ namespace {
 // Files beyond the part that is used are still accepted, up to a size that no message
 // file of the console comes near.
 constexpr std::size_t kMessageFileReadCap = 4u << 20;
-constexpr u8 kMacroRecordingLed = 23;
-constexpr u8 kMessageRedrawBits = 0x03;
+constexpr u8 kMessageRedrawBits = kRedrawMessageLine | kRedrawCommandBand;
 
 void ClearTable() {
   MessageTable.buffer.clear();
@@ -163,7 +163,7 @@ void ScanMessageFiles() {
     }
   }
   if (result != MessageLoadResult::kLoaded) FatalExit(kMessageFileMissing, 1);
-  SetKeyLed(kMacroRecordingLed, kLedOff);
+  SetKeyLed(kMacroRecordLed, kLedOff);
 }
 
 void LoadMessageFile() {

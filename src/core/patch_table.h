@@ -26,9 +26,6 @@ inline constexpr u16 kPatchUnpatched = 0xFFFE;
 inline constexpr u16 kPatchEnd = 0xFFFF;
 inline constexpr u32 kDmxLineSize = 512;
 
-// Posted with every change of the patch, for the screens that show it.
-inline constexpr u16 kPatchUpdateEvent = kUpdateEventBase + 0x0a;
-
 inline constexpr u32 PatchEntryOffset(u32 output) {
   return kPatchOffset + output * kPatchEntrySize;
 }

@@ -1,23 +1,24 @@
 #include "core/stores.h"
 
+#include "core/events.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
 
 namespace zn {
 
 const ObjectFamily kObjectFamilies[12] = {
-    {kPosPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kDimPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kColPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kGobPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kBeamPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kXtraPaletteTableOffset, kPaletteRecordSize, 0x0c00},
-    {kShapeTableOffset, kShapeRecordSize, 0x0c01},
-    {kCueTableOffset, kCueRecordSize, 0x0c02},
-    {kGroupTableOffset, kGroupRecordSize, 0x0c03},
-    {kEffectTableOffset, kEffectRecordSize, 0x0c04},
-    {kPageTableOffset, kPageRecordSize, 0x0c05},
-    {kMacroTableOffset, kMacroRecordSize, 0x0c06},
+    {kPosPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kDimPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kColPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kGobPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kBeamPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kXtraPaletteTableOffset, kPaletteRecordSize, kPaletteUpdateEvent},
+    {kShapeTableOffset, kShapeRecordSize, kShapeUpdateEvent},
+    {kCueTableOffset, kCueRecordSize, kCueUpdateEvent},
+    {kGroupTableOffset, kGroupRecordSize, kGroupUpdateEvent},
+    {kEffectTableOffset, kEffectRecordSize, kEffectUpdateEvent},
+    {kPageTableOffset, kPageRecordSize, kPageUpdateEvent},
+    {kMacroTableOffset, kMacroRecordSize, kMacroUpdateEvent},
 };
 
 void InitPalettes() {

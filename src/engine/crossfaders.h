@@ -67,12 +67,6 @@ static_assert(kInitQlistMOffset + 1 == kCrossfadersOffset);
 // The SX fader is disabled (the SX level stays full).
 inline constexpr u32 kSxDisabledOffset = 0x7d4;
 
-// What a change of the crossfaders' state updates.
-inline constexpr u16 kCrossfaderUpdateEvent = kUpdateEventBase + 0x08;
-
-// Crossfaders switched off by the SX key show LED 26.
-inline constexpr u8 kCrossfadersOffLed = 26;
-
 // 1 while wheel 1 and the level step keys drive the crossfader rate instead of the
 // Editor (the RATE key; LED 29).
 extern u8 CrossfaderWheelMode;

@@ -7,9 +7,6 @@
 
 namespace zn {
 
-inline constexpr u16 kEditorUpdateEvent = kUpdateEventBase + 0x0b;
-inline constexpr u8 kBlindLed = 21;
-
 // The Editor's timed fades, advanced by the tick. Nothing until the Editor fades.
 u8 EditorFadesTick(u8 ticks);
 

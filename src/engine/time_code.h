@@ -28,7 +28,6 @@ inline constexpr u32 PackTime(u32 hour, u32 minute, u32 second, u32 frame) {
 }
 inline constexpr u32 kLastTimeOfDay = PackTime(23, 59, 59, 29);
 inline constexpr u32 kTimeCodeEventsEnd = 0xFFFFFFFF;
-inline constexpr u16 kTimeCodeUpdateEvent = kUpdateEventBase + 0x09;
 
 enum TimeCodePlayerState : u8 {
   kTimeCodeStop = 0,

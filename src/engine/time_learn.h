@@ -14,7 +14,6 @@ extern u8 TimeLearnActive;
 extern u8 TimeLearnState;
 
 inline constexpr u8 kTimeLearnNone = 255;
-inline constexpr u8 kTimeLearnLed = 24;
 
 // Program-start state.
 void ResetTimeLearn();

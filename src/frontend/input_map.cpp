@@ -22,9 +22,9 @@ MonitorMouseState g_MonitorMouse;
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr u8 kTrackballXInput = 5;
-constexpr u8 kTrackballYInput = 6;
-constexpr u8 kLevelWheelInput = 7;
+constexpr u8 kTrackballXInput = kWheelTrackballX;
+constexpr u8 kTrackballYInput = kWheelTrackballY;
+constexpr u8 kLevelWheelInput = kWheelLevel;
 constexpr u8 kMasterFaderInputBase = 8;
 constexpr i32 kTrackballDotReach = 24;
 constexpr double kCountSnap = 1e-9;
@@ -382,13 +382,12 @@ PcKeyAction TranslatePcKey(const PcKeyInput& input) {
 }
 
 void PostExitSequence() {
-  constexpr u8 kKeyNine = 9;
   struct KeyStep {
     u8 key;
     u8 value;
   };
-  constexpr KeyStep kSteps[] = {{kKeyExit, 1}, {kKeyMenu, 1}, {kKeyMenu, 0},
-                                {kKeyMenu, 1}, {kKeyNine, 1}, {kKeyNine, 1}};
+  constexpr KeyStep kSteps[] = {{kKeyExit, 1}, {kKeyMenu, 1},   {kKeyMenu, 0},
+                                {kKeyMenu, 1}, {kKeyDigit9, 1}, {kKeyDigit9, 1}};
   for (const KeyStep& step : kSteps) {
     PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + step.key), step.value);
   }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/keys.h"
 #include "core/level_math.h"
 
 namespace zn {
@@ -122,12 +123,13 @@ PanelRect Moved(const PanelRect& r, i32 dx) { return {r.left + dx, r.top, r.righ
 // The keys of LEDs 0..30; LEDs 10 and 11 are the GO and PSbACK LEDs beside their keys.
 // clang-format off
 constexpr u8 kLedKeys[kPanelKeyLedRects - 1] = {
-    12, 13, 14, 15, 16, 17, 18, 19, 20, 21,  // bank buttons 1B..0B
-    88, 89,                                  // GO, PSbACK
-    40, 41, 43, 74, 82, 84, 85, 80,          // TEST INVERT NEXT SHAPE FANoUT TB FLIP FINE
-    22, 31, 32, 34, 37,                      // SM BLIND MODIFY MACRO LNtM
-    23, 86, 87, 77, 78,                      // FLmT SX BLKoUT ENDjUMP RATE
-    83,                                      // MOUSE
+    kKeyBank1, kKeyBank2, kKeyBank3, kKeyBank4, kKeyBank5,
+    kKeyBank6, kKeyBank7, kKeyBank8, kKeyBank9, kKeyBank10,
+    kKeyGo, kKeyPsBack,
+    kKeyTest, kKeyInvert, kKeyNext, kKeyShape, kKeyFanOut, kKeyTrackball, kKeyFlip, kKeyFine,
+    kKeySm, kKeyBlind, kKeyModify, kKeyMacro, kKeyLearnTime,
+    kKeyFlashMode, kKeySx, kKeyBlackout, kKeyEndJump, kKeyRate,
+    kKeyMouse,
 };
 // clang-format on
 constexpr PanelRect kGoLed = {1033, 387, 1044, 398};

@@ -264,7 +264,7 @@ void DrawEncoderLabel(Canvas& c, u8 masters, u32 encoder) {
   const PanelPoint centre = EncoderCentre(masters, encoder);
   char first[kCaptionChars];
   char second[kCaptionChars];
-  SplitKeyName(KeyNames[90 + encoder], first, second);
+  SplitKeyName(KeyNames[kKeyWheelParam1 + encoder], first, second);
   char label[2 * kCaptionChars];
   std::snprintf(label, sizeof label, "%s%s%s", first, second[0] != '\0' ? " " : "", second);
   DrawCaption(c, centre.x - CaptionWidth(label) / 2, centre.y + 27, label, Colour(kWhite));

@@ -9,6 +9,8 @@
 #include "console/console_main.h"
 #include "console/hot_spots.h"
 #include "core/fixture_types.h"
+#include "core/key_leds.h"
+#include "core/keys.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
@@ -100,7 +102,7 @@ void UpdateImage() {
   LoadBytes(side.leds, leds);
   for (u32 i = 0; i < kPanelSideLedCount; ++i) {
     const u8 state = PanelLedState(leds, i);
-    const u8 lit = state == 3 ? (blinkOn ? 1 : 0) : (state != 0 ? 1 : 0);
+    const u8 lit = state == kLedBlink ? (blinkOn ? 1 : 0) : (state != kLedOff ? 1 : 0);
     side.ledLit[i].store(lit, std::memory_order_relaxed);
   }
   side.lcdLevel.store(ShownLevel(leds[kLcdLevelByte], side.lcdLevel.load()),
@@ -113,7 +115,7 @@ void UpdateImage() {
     if (m < masters) {
       static constexpr u8 kBrightness[4] = {0, 128, 255, 255};
       const u8 state = PanelLedState(leds + kMasterLedBytes, m);
-      brightness = state == 3 && !blinkOn ? 0 : kBrightness[state];
+      brightness = state == kLedBlink && !blinkOn ? 0 : kBrightness[state];
     }
     side.masterBrightness[m].store(brightness, std::memory_order_relaxed);
   }
@@ -217,7 +219,8 @@ void SendControl(u8 a, u8 b) {
 
 // The arrow keys and the double arrows repeat while held.
 bool KeyRepeats(u8 key) {
-  return key == 63 || key == 64 || key == 66 || key == 67 || key == 75 || key == 76;
+  return key == kKeyUp || key == kKeyLeft || key == kKeyRight || key == kKeyDown ||
+         key == kKeyStepUp || key == kKeyStepDown;
 }
 
 void SetBit(std::atomic<u8>* bits, u32 index, bool on) {

@@ -3,6 +3,7 @@
 // SetScreen closes it.
 #pragma once
 
+#include "core/tokens.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -15,14 +16,14 @@ enum ListWindowStates : u16 {
 
 // The CommandTokens of the object kinds it lists.
 enum ListWindowKind : u16 {
-  kListPosPalettes = 38,  // 38-43: POS, DIM, COL, GOB, BEAM, XTRA palettes
-  kListXtraPalettes = 43,
-  kListShapes = 44,
-  kListCues = 55,
-  kListGroups = 56,
-  kListEffects = 57,
-  kListPages = 58,
-  kListMacros = 59,
+  kListPosPalettes = kTokenPosPalette,  // to kTokenXtraPalette: POS, DIM, COL, GOB, BEAM, XTRA
+  kListXtraPalettes = kTokenXtraPalette,
+  kListShapes = kTokenShape,
+  kListCues = kTokenCue,
+  kListGroups = kTokenGroup,
+  kListEffects = kTokenEffect,
+  kListPages = kTokenPage,
+  kListMacros = kTokenMacro,
 };
 
 enum ListWindowView : u16 {

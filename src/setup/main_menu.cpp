@@ -55,32 +55,32 @@ constexpr u32 kExitTextRow = 16;
 // Where the items lead. An item goes back to the output screen until its screen is built;
 // building one means setting its `built` here.
 constexpr SetupMenuTarget kSetupMenuTargets[] = {
-    {1, 1, kPatchScreen, 0, false, false},          // Channels: channel patch
-    {2, 2, kPatchScreen, 1, false, false},          // Dimmers: dimmer patch
-    {3, 3, 34, 0, false, false},                    // Dmx In
-    {4, 4, kFixturesPatchScreen, 0, false, false},  // Fixtures
-    {5, 5, 51, 0, false, false},                    // Define Curves
-    {6, 6, 58, 0, false, false},                    // Define Timings
-    {7, 7, 35, 0, false, false},                    // Autogroups
-    {10, 10, 36, 0, false, false},                  // Shows
-    {11, 11, 37, 0, false, false},                  // Printer
-    {12, 12, 38, 0, false, false},                  // Autosave
-    {20, 20, kDevicesScreen, 0, false, false},      // Devices
-    {21, 21, 40, 0, false, false},                  // Midi
-    {22, 22, kExtSoundScreen, 0, false, false},     // Ext & Sound
-    {23, 23, kTimeCodeScreen, 0, false, false},     // Time Code
-    {30, 36, kSetupScreen, 0, true, false},         // setup rows, at the item's section
-    {40, 40, kEthernetScreen, 0, false, false},     // Ethernet Configuration
-    {50, 50, 56, 0, false, false},                  // Console Configuration
-    {60, 60, 50, 0, false, false},                  // Monitors Configuration
-    {69, 69, kHelpScreen, 0, false, false},         // Help
-    {70, 71, 52, 0, true, false},                   // special commands
-    {79, 79, kToolsScreen, 0, false, false},        // Tools, Software Updates...
-    {80, 82, 44, 0, true, false},                   // panel tests
-    {83, 83, kDmxInTestScreen, 0, false, false},    // Dmx In test
-    {84, 84, kDmxOutTestScreen, 0, false, false},   // Dmx Out test
-    {85, 88, 44, 0, true, false},                   // memory and port tests
-    {90, 90, 44, 0, true, false},                   // floppy disk test
+    {1, 1, kPatchScreen, 0, false, false},             // Channels: channel patch
+    {2, 2, kPatchScreen, 1, false, false},             // Dimmers: dimmer patch
+    {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
+    {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
+    {5, 5, kCurvesScreen, 0, false, false},            // Define Curves
+    {6, 6, kTimingsScreen, 0, false, false},           // Define Timings
+    {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
+    {10, 10, kShowsScreen, 0, false, false},           // Shows
+    {11, 11, kPrinterScreen, 0, false, false},         // Printer
+    {12, 12, kAutosaveScreen, 0, false, false},        // Autosave
+    {20, 20, kDevicesScreen, 0, false, false},         // Devices
+    {21, 21, kMidiScreen, 0, false, false},            // Midi
+    {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
+    {23, 23, kTimeCodeScreen, 0, false, false},        // Time Code
+    {30, 36, kSetupScreen, 0, true, false},            // setup rows, at the item's section
+    {40, 40, kEthernetScreen, 0, false, false},        // Ethernet Configuration
+    {50, 50, kConsoleConfigScreen, 0, false, false},   // Console Configuration
+    {60, 60, kMonitorsScreen, 0, false, false},        // Monitors Configuration
+    {69, 69, kHelpScreen, 0, false, false},            // Help
+    {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
+    {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...
+    {80, 82, kTestsScreen, 0, true, false},            // panel tests
+    {83, 83, kDmxInTestScreen, 0, false, false},       // Dmx In test
+    {84, 84, kDmxOutTestScreen, 0, false, false},      // Dmx Out test
+    {85, 88, kTestsScreen, 0, true, false},            // memory and port tests
+    {90, 90, kTestsScreen, 0, true, false},            // floppy disk test
 };
 
 // The menu's text: group titles (item -1) in their band, items with their mouse area.
@@ -222,7 +222,7 @@ void AskExit() {
     enter = WaitKeyPress();
   }
   if (enter) {
-    SetScreen(36, 0);
+    SetScreen(kShowsScreen, 0);
     return;
   }
   FatalExit("");

@@ -153,7 +153,7 @@ TEST_F(DispatcherTest, PendingQuestionIsConfirmedByItsOwnKeyAndDroppedByAnyOther
   AskMessage(101, ConfirmAtCall);
   RunUntilIdle();
   ASSERT_TRUE(MessageLineBusy());
-  Send(0x0100 + kKeyCall, 1);
+  Send(kKeyEventBase + kKeyCall, 1);
   EXPECT_EQ(g_confirmed, 1);
   EXPECT_EQ(g_calls, std::vector<std::string>{"confirm"});  // the slot ran once, as confirm
   EXPECT_FALSE(MessageLineBusy());
@@ -332,7 +332,7 @@ TEST_F(DispatcherTest, GmFaderTakesOverThenFollows) {
   ASSERT_FALSE(tone_.calls.empty());
   EXPECT_TRUE(tone_.calls.front().start);
   EXPECT_TRUE(WasDispatched(kApplyShapesEvent, 0));
-  EXPECT_TRUE(WasDispatched(kUpdateEventBase + 0x0c, 0));
+  EXPECT_TRUE(WasDispatched(kModesUpdateEvent, 0));
   Send(0x0204, 90);
   EXPECT_EQ(GrandMasterLevel, 90);
 }

@@ -51,12 +51,12 @@ class HotSpotTest : public test::ConsoleFixture {
 
   // An item from the REMOTE, encoded as the network posts it.
   void SendRemote(u16 item, bool pressed, u8 id = kRemoteIdUsed) {
-    const u16 code = static_cast<u16>(0x0800 | (id << 3) | (item & 7));
+    const u16 code = static_cast<u16>(kHandheldHotSpotClass << 8 | (id << 3) | (item & 7));
     PostInput(code, static_cast<u8>(((item >> 3) << 2) | (pressed ? 2 : 0)));
     RunUntilIdle();
   }
   void SendPocket(u16 item, bool pressed) {
-    PostInput(static_cast<u16>(0x0E00 | (item & 0xFF)),
+    PostInput(static_cast<u16>(kPocketPcHotSpotClass << 8 | (item & 0xFF)),
               static_cast<u8>((item & 0x100 ? 0x80 : 0) | (pressed ? 1 : 0)));
     RunUntilIdle();
   }

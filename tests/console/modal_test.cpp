@@ -4,6 +4,7 @@
 
 #include "core/beeper.h"
 #include "core/heap.h"
+#include "core/keys.h"
 #include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "support/console_fixture.h"
@@ -13,9 +14,9 @@ namespace {
 
 using test::ConsoleFixture;
 
-constexpr u16 kEnter = 0x141;
-constexpr u16 kExit = 0x13c;
-constexpr u16 kGo = 0x110;
+constexpr u16 kEnter = kKeyEventBase + kKeyEnter;
+constexpr u16 kExit = kKeyEventBase + kKeyExit;
+constexpr u16 kOtherKey = kKeyEventBase + kKeyBank5;  // neither ENTER nor EXIT
 
 class ModalTest : public ConsoleFixture {
  protected:
@@ -31,8 +32,8 @@ class ModalTest : public ConsoleFixture {
 };
 
 TEST_F(ModalTest, WaitEnterIgnoresOtherKeysAndReturnsOnThePress) {
-  Press(kGo);  // keys are the wait's own: not dispatched
-  Release(kGo);
+  Press(kOtherKey);  // keys are the wait's own: not dispatched
+  Release(kOtherKey);
   Release(kEnter);  // a release does not answer
   PostInput(kMouseColumnEvent, 12);
   Press(kEnter);
@@ -68,8 +69,8 @@ TEST_F(ModalTest, WaitKeepsTakingTicksAndOtherEventsButDropsTheFullRedraw) {
 }
 
 TEST_F(ModalTest, WaitKeyPressAnswersOnAnyPressAndTellsEnter) {
-  Release(kGo);
-  Press(kGo);
+  Release(kOtherKey);
+  Press(kOtherKey);
   EXPECT_FALSE(WaitKeyPress());
   PostInput(kMacroReplayMark | kEnter, 1);  // a replayed ENTER answers too
   EXPECT_TRUE(WaitKeyPress());
@@ -77,7 +78,7 @@ TEST_F(ModalTest, WaitKeyPressAnswersOnAnyPressAndTellsEnter) {
 
 TEST_F(ModalTest, WaitExitKeyIgnoresOtherKeys) {
   Press(kEnter);
-  Press(kGo);
+  Press(kOtherKey);
   PostInput(kRemoteInputMark | kExit, 1);
   WaitExitKey();
   EXPECT_TRUE(test::QueuesIdle());

@@ -110,5 +110,12 @@ TEST_F(EventsTest, InputQueueTakesPostsFromAnotherThread) {
   EXPECT_EQ(chars, 100);
 }
 
+TEST(EventClassTest, TheClassAndTheIndexAreReadUnderTheMarks) {
+  EXPECT_EQ(EventClass(kRemoteInputMark | 0x0141), kKeyClass);
+  EXPECT_EQ(EventClass(kMacroReplayMark | kIgnoredMark | 0x0c0e), kUpdateClass);
+  EXPECT_EQ(EventClass(kExternalInputMark | 0x0203), kAnalogClass);
+  EXPECT_EQ(EventIndex(kExternalInputMark | 0x0203), 3);
+}
+
 }  // namespace
 }  // namespace zn

@@ -6,6 +6,7 @@
 #include "console/console_main.h"
 #include "console/macro_playback.h"
 #include "core/heap.h"
+#include "core/keys.h"
 #include "core/messages.h"
 #include "core/object_table.h"
 #include "core/screen_manager.h"
@@ -18,12 +19,12 @@ namespace {
 
 using test::ConsoleFixture;
 
-constexpr u16 kGo = 0x0100 + 88;
-constexpr u16 kCue = 0x0100 + 54;
-constexpr u16 kExcept = 0x0100 + 47;
-constexpr u16 kInvert = 0x0100 + 41;
-constexpr u16 kFlip = 0x0100 + 85;
-constexpr u16 kRescue = 0x0100 + 61;
+constexpr u16 kGo = kKeyEventBase + kKeyGo;
+constexpr u16 kCue = kKeyEventBase + kKeyCue;
+constexpr u16 kExcept = kKeyEventBase + kKeyExcept;
+constexpr u16 kInvert = kKeyEventBase + kKeyInvert;
+constexpr u16 kFlip = kKeyEventBase + kKeyFlip;
+constexpr u16 kRescue = kKeyEventBase + kKeyRescue;
 
 struct MacroStepView {
   u16 code;

@@ -10,10 +10,11 @@
 
 #include "console/panel_link.h"
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/level_math.h"
+#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/screen_manager.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -326,18 +327,17 @@ TEST_F(InputMapTest, CtrlLinksASecondFaderUntilCtrlIsReleased) {
 }
 
 TEST_F(InputMapTest, CtrlClickHoldsAKeyUntilCtrlIsReleased) {
-  constexpr u8 kRec = 52, kCue = 54;
   TranslatePcKey(Down(kPcKeyCtrl, kPcModCtrl));
-  const PanelRect rec = KeyRect(48, kRec);
-  const PanelRect cue = KeyRect(48, kCue);
+  const PanelRect rec = KeyRect(48, kKeyRec);
+  const PanelRect cue = KeyRect(48, kKeyCue);
   Click(rec.left + 2, rec.top + 2);
   PanelMouseUp();
   Click(cue.left + 2, cue.top + 2);
   PanelMouseUp();
   EXPECT_EQ(TakeFrames(),
-            (Frames{KeyFrame(kRec, true), KeyFrame(kCue, true), KeyFrame(kCue, false)}));
+            (Frames{KeyFrame(kKeyRec, true), KeyFrame(kKeyCue, true), KeyFrame(kKeyCue, false)}));
   TranslatePcKey(Up(kPcKeyCtrl, 0));
-  EXPECT_EQ(TakeFrames(), (Frames{KeyFrame(kRec, false)}));
+  EXPECT_EQ(TakeFrames(), (Frames{KeyFrame(kKeyRec, false)}));
 }
 
 TEST_F(InputMapTest, LosingTheFocusReleasesHeldControls) {

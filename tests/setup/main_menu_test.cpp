@@ -28,7 +28,7 @@
 namespace zn {
 namespace {
 
-constexpr u8 kOutputScreen = 0;
+constexpr u8 kOutputScreen = kMastersBaseScreen;
 
 // What the console saw while a question of the menu waited for its key, and the key the
 // question then gets. The question runs its own event loop; its ticks reach the observer.
