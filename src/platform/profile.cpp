@@ -39,7 +39,9 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // One line of the file as offsets into its text: [begin, contentEnd) is the line without
 // its terminator ("\n" or "\r\n"), [contentEnd, end) the terminator, empty on a last line
-// that has none.
+// that has none. A last line's lone "\r" (a "\r\n" cut short) counts as its terminator
+// too, and a write that appends completes it with "\n" (LineBreakAfter), so the line
+// reads the same before and after.
 struct ProfileLine {
   std::size_t begin, contentEnd, end;
 };
@@ -60,7 +62,8 @@ std::vector<ProfileLine> SplitLines(std::string_view text) {
     ProfileLine line;
     line.begin = begin;
     if (newline == std::string_view::npos) {
-      line.contentEnd = line.end = text.size();
+      line.end = text.size();
+      line.contentEnd = text.back() == '\r' ? line.end - 1 : line.end;
     } else {
       line.end = newline + 1;
       line.contentEnd = (newline > begin && text[newline - 1] == '\r') ? newline - 1 : newline;
@@ -170,6 +173,11 @@ bool NeedsQuotes(std::string_view value) {
   return value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front();
 }
 
+// The line break to append after a text whose last line has no "\n".
+std::string LineBreakAfter(std::string_view text, const std::string& newline) {
+  return !text.empty() && text.back() == '\r' ? "\n" : newline;
+}
+
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -246,11 +254,13 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
   } else if (found.sectionFound) {
     const ProfileLine& line = lines[found.lastLineOfSection];
     std::string entry = std::string(key) + "=" + shownValue;
-    entry = line.end == line.contentEnd ? newline + entry : entry + newline;
+    entry = text[line.end - 1] != '\n'
+                ? LineBreakAfter(std::string_view(text).substr(0, line.end), newline) + entry
+                : entry + newline;
     updated = text.substr(0, line.end) + entry + text.substr(line.end);
   } else {
     updated = text;
-    if (!updated.empty() && updated.back() != '\n') updated += newline;
+    if (!updated.empty() && updated.back() != '\n') updated += LineBreakAfter(updated, newline);
     if (!lines.empty() &&
         !Trim(std::string_view(text).substr(lines.back().begin,
                                             lines.back().contentEnd - lines.back().begin))

@@ -7,6 +7,7 @@
 // around them ignored; the value is the text after the first '=' with surrounding blanks
 // removed and one pair of matching quotes ("..." or '...') taken off. Lines starting with
 // ';' or '#' are comments. When a section or key appears twice, the first one counts.
+// Lines end at "\n" or "\r\n"; a "\r" that ends the file ends its last line.
 // A missing or unreadable file reads as empty.
 //
 // Writing changes one line, or adds one, and keeps every other byte of the file: comments,

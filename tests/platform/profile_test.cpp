@@ -127,6 +127,40 @@ TEST(ProfileTest, WritingChangesOneLineAndKeepsTheRest) {
   }
 }
 
+// A file cut off after the "\r" of its last "\r\n": whatever a write appends must not turn
+// that "\r" into part of the last line's value, nor make it change on the write.
+TEST(ProfileTest, ALastLineEndingInALoneCarriageReturnKeepsItsValue) {
+  struct Case {
+    const char* original;
+    const char* section;
+    const char* key;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"[S]\r\nk=v\r", "S", "new", "[S]\r\nk=v\r\nnew=x"},  // a new key after it
+      {"[S]\nk=v\r", "Other", "j", "[S]\nk=v\r\n\n[Other]\nj=x\n"},  // a new section
+      {"k=1\n[S]\nk=v\r", "S", "new", "k=1\n[S]\nk=v\r\nnew=x"},
+  };
+  TempFolder tmp;
+  std::string path = tmp / "zn.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.original);
+    WriteText(path, c.original);
+    std::string before;
+    ASSERT_TRUE(ReadProfileString(path, "S", "k", before));
+    EXPECT_EQ(before, "v");
+    ASSERT_TRUE(WriteProfileString(path, c.section, c.key, "x"));
+    EXPECT_EQ(ReadText(path), c.want);
+    std::string after;
+    ASSERT_TRUE(ReadProfileString(path, "S", "k", after));
+    EXPECT_EQ(after, "v");
+  }
+  // The value of that last line itself is replaced in front of the "\r".
+  WriteText(path, "[S]\nk=v\r");
+  ASSERT_TRUE(WriteProfileString(path, "S", "k", "w"));
+  EXPECT_EQ(ReadText(path), "[S]\nk=w\r");
+}
+
 TEST(ProfileTest, WritingCreatesTheFolder) {
   TempFolder tmp;
   std::string path = tmp / "config/zn/zn.ini";
