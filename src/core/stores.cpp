@@ -1,5 +1,7 @@
 #include "core/stores.h"
 
+#include <iterator>
+
 #include "core/events.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
@@ -50,8 +52,13 @@ void InitEffects() { CreateObjectTable(kEffectTableOffset, kEffectRecordSize); }
 void InitPages() { CreateObjectTable(kPageTableOffset, kPageRecordSize); }
 
 bool ObjectTablesValid() {
-  for (const ObjectFamily& family : kObjectFamilies) {
+  for (u32 f = 0; f < std::size(kObjectFamilies); ++f) {
+    const ObjectFamily& family = kObjectFamilies[f];
     if (!ObjectTableValid(family.table, family.recordSize)) return false;
+    // Two tables on one block would each resize and move records under the other's count.
+    for (u32 g = 0; g < f; ++g) {
+      if (TableHandle(kObjectFamilies[g].table) == TableHandle(family.table)) return false;
+    }
   }
   return true;
 }

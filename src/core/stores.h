@@ -34,7 +34,8 @@ void InitPages();
 // so a snapshot taken during a playback cannot block the macro for ever.
 void InitMacros(int mode);
 
-// True when every table descriptor and block read from a snapshot is sound.
+// True when every table descriptor and block read from a snapshot is sound, each table
+// on a block of its own.
 bool ObjectTablesValid();
 
 // The six built-in timing profiles T1-T6 into the show memory at 0x102, and the default

@@ -9,6 +9,7 @@
 #include "core/events.h"
 #include "core/messages.h"
 #include "core/show_memory.h"
+#include "core/stores.h"
 
 namespace zn {
 namespace {
@@ -294,6 +295,30 @@ TEST_F(ObjectTableTest, TablesThatStartUpRefuses) {
   }
   std::copy(good.begin(), good.end(), g_Arena);
   EXPECT_FALSE(ObjectTableValid(kTable, kSize + 2));
+}
+
+// Each table is sound on its own, but two of them name one block: the first insert into
+// one would move records under the other's count, so a snapshot like this is refused.
+TEST(ObjectTablesTest, StartUpRefusesTwoTablesOnOneBlock) {
+  ClearArena();
+  ResetMessages();
+  SetEventOverflowHandler(OnEventQueueFull, true);
+  ASSERT_TRUE(AttachHeap(kHeap, OnHeapFull, true, kHeapAreaOffset, kHeapAreaEnd));
+  InitPalettes();
+  InitShapes();
+  InitCues(0);
+  InitGroups(0);
+  InitEffects();
+  InitPages();
+  InitMacros(0);
+  for (u16 key : {10, 20}) {
+    ASSERT_NE(InsertRecord(kPosPaletteTableOffset, key), 0u);
+    ASSERT_NE(InsertRecord(kDimPaletteTableOffset, key), 0u);
+  }
+  ASSERT_TRUE(ObjectTablesValid());
+  Store32(kDimPaletteTableOffset + kTableHandleWord, TableHandle(kPosPaletteTableOffset));
+  EXPECT_TRUE(ObjectTableValid(kDimPaletteTableOffset, kPaletteRecordSize));
+  EXPECT_FALSE(ObjectTablesValid());
 }
 
 }  // namespace
