@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Each seed is a small input of the target's own format (see the comment at the top of
+fuzz/<target>.cpp), nearly all of them valid, so that the fuzzers start from inputs that
+reach deep into their parsers; a few are inputs of faults fixed since, kept as
+regressions. Also writes each target's dictionary, fuzz/dict/<target>.dict. Run it again
+after changing a format; its output is committed.
+"""
+import os
+import shutil
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "corpus")
+
+
+def u16(v):
+    return struct.pack("<H", v)
+
+
+def u32(v):
+    return struct.pack("<I", v)
+
+
+def text(s, width):
+    b = s.encode("ascii")[:width]
+    return b + bytes(width - len(b))
+
+
+# ---------------------------------------------------------------------------------------
+# Fixture type records, file form.
+
+NONE = 99
+
+
+def even_steps(n, prefix, code=NONE):
+    return [(f"{prefix}{i}", i * 65536 // n, (i + 1) * 65536 // n - 1, 0, code) for i in range(n)]
+
+
+def fixture_record(name, file_name, footprint, params, controls=0, control_offset=NONE,
+                   older=False, mount=2):
+    """params: (name, function, coarse, fine, steps, home, sub, group, invert)."""
+    out = bytearray()
+    out += text(name, 5) + text(file_name, 12) + text("made for fuzzing", 25)
+    out += u16(540) + u16(270) + bytes([1, 2, footprint, mount])
+    checksum = sum(out[:50]) & 0xFFFF
+    out += u16(checksum if older else (checksum + 1) & 0xFFFF)
+    out += bytes([control_offset, 10, controls, len(params)])
+    for i in range(controls):
+        out += text(f"Ctl{i}", 6) + bytes([200 + i, 3, i % 3])
+    for (pname, function, coarse, fine, steps, home, sub, group, invert) in params:
+        out += text(pname, 8) + u16(home) + bytes([function, sub, coarse, fine, invert, group, 1])
+        out += bytes([len(steps)]) if older else bytes([0]) + u16(len(steps))
+        for (sname, lo, hi, stop, code) in steps:
+            out += text(sname, 6) + u16(lo) + u16(hi) + bytes([stop, code])
+    return bytes(out)
+
+
+def dimmer_only():
+    return fixture_record("DIM", "FUZZDIM-.---", 1,
+                          [("Dimmer", 20, 0, NONE, [("Dim", 0, 0xFFFF, 0, 7)], 0, 0, 0, 0)])
+
+
+def small_head():
+    full = [("Full", 0, 0xFFFF, 0, NONE)]
+    return fixture_record("HEAD", "FUZZHEAD.---", 8, [
+        ("Dimmer", 20, 0, NONE, [("Dim", 0, 0xFFFF, 0, 7)], 0, 0, 0, 0),
+        ("Pan", 0, 1, 2, full, 32768, 0, 0, 0),
+        ("Tilt", 1, 3, 4, full, 32768, 0, 0, 1),
+        ("Color", 47, 5, NONE, even_steps(4, "C", 2), 0, 0, 2, 0),
+        ("Gobo", 60, 6, NONE, even_steps(3, "G", 1), 0, 0, 3, 0),
+        ("Control", 106, 7, NONE, even_steps(2, "K"), 0, 0, 5, 0),
+    ], controls=3, control_offset=7)
+
+
+def older_head():
+    # The older form: 8-bit dimmer values, 18-byte parameter heads, the plain checksum.
+    return fixture_record("OLD", "FUZZOLD-.---", 4, [
+        ("Dimmer", 20, 0, NONE, [("Dim", 0, 255, 0, NONE)], 200, 0, 0, 0),
+        ("Cyan", 40, 1, NONE, [("Full", 0, 255, 0, NONE)], 0, 0, 2, 0),
+        ("Magenta", 41, 2, NONE, [("Full", 0, 255, 0, NONE)], 0, 0, 2, 0),
+        ("Yellow", 42, 3, NONE, [("Full", 0, 255, 0, NONE)], 0, 0, 2, 0),
+    ], older=True, mount=1)
+
+
+def scroller():
+    return fixture_record("SCRL", "FUZZSCRL.---", 2, [
+        ("Dimmer", 20, 98, NONE, [("Dim", 0, 0xFFFF, 0, 7)], 0, 0, 0, 0),
+        ("Scroll", 50, 0, 1, even_steps(16, "F", 3), 0, 0, 2, 0),
+    ], mount=0)
+
+
+def single_records(*pairs):
+    out = bytearray([0])
+    for slot, record in pairs:
+        out += bytes([slot]) + u16(len(record)) + record
+    return bytes(out)
+
+
+def show_section(*records):
+    out = bytearray([1])
+    for record in records:
+        out += u32(len(record)) + record
+    return bytes(out + u32(0))
+
+
+# ---------------------------------------------------------------------------------------
+# Patch lists: {u8 window, u16 offset, u8 length, bytes}.
+
+def patch(window, offset, data):
+    return bytes([window]) + u16(offset) + bytes([len(data)]) + data
+
+
+# ---------------------------------------------------------------------------------------
+# Messages.
+
+def message_file(title, records, end=True):
+    out = bytearray(title.encode("ascii") + b"\0")
+    for number, message in records:
+        out += u16(number) + u16(0) + message.encode("ascii") + b"\0"
+    if end:
+        out += u16(1000) + u16(0)
+    return bytes(out)
+
+
+# ---------------------------------------------------------------------------------------
+# Panel link: escaped frames and chunks {u8 kind, u8 length, bytes}.
+
+def frame(kind, data=b""):
+    return b"\x01" + kind.encode("ascii") + data.replace(b"\x01", b"\x01\x01")
+
+
+def chunk(kind, data):
+    assert len(data) < 256
+    return bytes([kind, len(data)]) + data
+
+
+def key(code, pressed):
+    return frame("c", bytes([0x20 | (code & 0x1F), (code & 0xE0) | (2 if pressed else 0)]))
+
+
+# ---------------------------------------------------------------------------------------
+# Profile: five lengths, five texts, the file.
+
+def profile(section, key_, value, other_section, other_key, file_text):
+    texts = [section, key_, value, other_section, other_key]
+    head = bytes(len(t) for t in texts)
+    return head + "".join(texts).encode("ascii") + file_text.encode("ascii")
+
+
+# ---------------------------------------------------------------------------------------
+# Floppy requests: {kind, head, u16 cylinder, sector, count}, then data.
+
+def request(kind, head, cylinder, sector, count):
+    return bytes([kind, head]) + u16(cylinder) + bytes([sector, count])
+
+
+def format_entries(cylinder, head):
+    return b"".join(bytes([cylinder, head, s, 2]) for s in range(1, 19))
+
+
+def seeds():
+    head, dim, old, scrl = small_head(), dimmer_only(), older_head(), scroller()
+    yield "fixture_record", "head", single_records((3, head))
+    yield "fixture_record", "dimmer-then-scroller", single_records((0, dim), (1, scrl))
+    yield "fixture_record", "older-form", single_records((5, old))
+    yield "fixture_record", "show-section", show_section(head, scrl, old)
+
+    yield "fixture_cache", "as-written", b""
+    yield "fixture_cache", "comment", patch(1, 20, b"another comment\0")
+    yield "fixture_cache", "slot-offsets", patch(25, 96, u32(300000))
+
+    yield "messages", "small", message_file("English", [
+        (1, "Hello"), (100, "Event queue full"), (500, "%s items on %u cues, 100%%")])
+    yield "messages", "no-end", message_file("Deutsch", [(2, "Zwei"), (2, "Noch zwei"),
+                                                         (999, "Hilfe")], end=False)
+    yield "messages", "title-only", b"Titel ohne Ende"
+
+    ops = bytes([4, 7, 50, 0,  0, 40, 0, 2,  5, 7, 20, 0,  3, 0, 0, 0,  2, 1, 0, 9,  1, 2, 0, 0])
+    yield "snapshot", "as-saved", b"\x00\x00"
+    yield "snapshot", "operations", b"\x00" + bytes([len(ops) // 4]) + ops
+    yield "snapshot", "through-file", b"\x01\x02" + ops[:8] + b"3.34\0\0" + b"\x00"
+    yield "snapshot", "heap-words", b"\x00\x00" + patch(0, 16, u32(0)) + patch(0, 24, u16(0))
+    # The dim palettes' descriptor naming the position palettes' block, then an insert.
+    yield "snapshot", "shared-table-block", b"\x00\x01" + bytes([4, 0, 50, 0]) + \
+        patch(0, 0xBE - 0x94, u32(0x400000 - 8))
+
+    status = bytes(range(8)) + bytes(range(100, 148)) + bytes(13) + b"\x01" + bytes(5) + \
+        u32(0x01020304) + b"\x02\x00"
+    yield "panel_link", "controls", b"\x00\x00" + chunk(0, key(12, True) + key(12, False) +
+                                                     frame("c", b"\x88\x40") +
+                                                     frame("c", b"\x13\xfe"))
+    yield "panel_link", "status-version", b"\x06\x00" + chunk(0, frame("e", status)) + \
+        chunk(4, b"\x04" + frame("v", b"1.00-M24"))
+    yield "panel_link", "to-panel", b"\x00\x00" + chunk(1, frame("S", bytes(range(24)))) + \
+        chunk(1, frame("E") + frame("V") + frame("O")) + chunk(3, b"\x00" * 3)
+    yield "panel_link", "text-entry", b"\x01\x10" + chunk(0, key(2, True) + key(2, False) +
+                                                      key(2, True) + key(10, True)) + \
+        chunk(2, b"D" + bytes(range(40)))
+
+    for name, value in [("own-temp", b"\x00TEMP\\wQteKorvoZel.mem"),
+                        ("drive-show", b"\x00C:SHOWS\\DEMO.SHW"),
+                        ("link-inside", b"\x01C:\\LIB\\demo.shw"),
+                        ("linked-drive", b"\x01A:DISK\\NEW.SHW"),
+                        ("drive-of-links", b"\x00D:shows\\deeper\\X.SHW")]:
+        yield "paths", name, value
+
+    yield "profile", "crlf", profile("Console", "Language", "2", "Display", "Monitors",
+                                     "[Console]\r\nLanguage=1\r\n\r\n[Display]\r\nMonitors=2\r\n")
+    yield "profile", "new-section", profile("Network", "Interface", " lo ", "console", "language",
+                                            "; settings\n[Console]\nlanguage = 'one'\n")
+    yield "profile", "empty-file", profile("A", "b", "\"quoted\"", "A", "c", "")
+    yield "profile", "cut-crlf", profile("S", "new", "x", "S", "k", "[S]\r\nk=v\r")
+
+    data = bytes((i * 7) & 0xFF for i in range(1024))
+    yield "floppy", "write-read", request(1, 0, 3, 5, 2) + data + request(0, 0, 3, 5, 2)
+    yield "floppy", "format", request(2, 1, 79, 0, 18) + format_entries(79, 1) + \
+        request(3, 0, 79, 18, 0) + request(4, 0, 0, 0, 0)
+    yield "floppy", "protected", request(5, 1, 0, 0, 0) + request(1, 0, 0, 1, 1) + data[:512] + \
+        request(5, 0, 0, 0, 0) + request(6, 0, 0, 0, 0) + request(0, 0, 0, 1, 1) + \
+        request(6, 0, 0, 0, 0)
+
+
+def dictionaries():
+    """Tokens each target's parser looks for, so that mutations find them sooner."""
+    yield "profile", [b"\r", b"\n", b"\r\n", b"[", b"]", b"=", b";", b"#", b'"', b"'", b" ",
+                      b"\t"]
+    yield "messages", [b"\0", u16(1000) + u16(0), b"%s", b"%u", b"%d", b"%%"]
+    yield "panel_link", [b"\x01", b"\x01\x01"] + [b"\x01" + bytes([k]) for k in b"ceovrCDSEVO"]
+    yield "paths", [b"\\", b"/", b"..", b".", b":", b"C:", b"A:", b"D:", b"a:", b"TEMP",
+                    b"SHOWS", b"DEMO.SHW", b"LIB", b"DEEP", b"OUT", b"UP", b"TOA", b"DANGLE",
+                    b"LOOP", b"BACK", b"Self", b"ESC", b"DISK", b"floppy-escape", b"Mixed",
+                    b"FILE.TXT", b"Sub"]
+    # The header, and the handles of the good show's first blocks: slots downwards from
+    # the end of the heap area.
+    yield "snapshot", [b"3.34\0\0"] + [u32(0x400000 - 8 * k) for k in range(1, 17)]
+    yield "fixture_record", [b"MAC500M4.---", b"GOLDSCAN.HPE", b"FUZZHEAD.---", b"\x14",
+                             b"\x32", b"\x62", b"\x63"]
+
+
+def write_dictionaries():
+    folder = os.path.join(HERE, "dict")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for target, tokens in dictionaries():
+        with open(os.path.join(folder, target + ".dict"), "w") as f:
+            for token in tokens:
+                shown = "".join(chr(c) if 0x20 <= c < 0x7F and c not in b'"\\' else
+                                f"\\x{c:02x}" for c in token)
+                f.write(f'"{shown}"\n')
+
+
+def main():
+    written = 0
+    targets = set()
+    for target, name, data in seeds():
+        folder = os.path.join(OUT, target)
+        if target not in targets:
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            targets.add(target)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        written += 1
+    write_dictionaries()
+    print(f"{written} seeds for {len(targets)} targets in {OUT}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
