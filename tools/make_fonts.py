@@ -2,6 +2,7 @@
 """Draws the console's two character fonts and writes them as C++ tables.
 
     python3 tools/make_fonts.py          # rewrites src/core/monitor_font.cpp and lcd_font.cpp
+    python3 tools/make_fonts.py OUT      # writes them under OUT instead, at the same paths
 
 The glyphs are drawn here as text art ('#' lit, '.' dark) so that a wrong pixel is easy to
 spot and fix in review. Printable ASCII is a 5 x 7 design; letters with descenders get nine
@@ -254,12 +255,15 @@ def emit(font, path, header, comment):
         label = chr(code) if 0x20 < code < 0x7F and chr(code) != '\\' else f"0x{code:02X}"
         out.append("    {" + ", ".join(f"0x{b:02X}" for b in g) + "},  // " + label)
     out += ["};", "// clang-format on", "", "}  // namespace zn", ""]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         f.write("\n".join(out))
 
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if len(sys.argv) > 1:
+        root = sys.argv[1]
     monitor = Font("MonitorFont", 8, 11, 1, 2, lcd=False)
     lcd = Font("LcdFont", 6, 8, 0, 0, lcd=True)
     draw(monitor)
