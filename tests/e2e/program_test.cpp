@@ -39,6 +39,8 @@ bool OnPath(const char* program) {
   return false;
 }
 
+// Every wait of this test: true as soon as `done` holds, false once `seconds` have passed
+// without it. The deadlines are generous; a passing run never waits them out.
 bool WaitFor(const std::function<bool()>& done, int seconds) {
   const auto until = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < until) {
@@ -151,47 +153,46 @@ class ProgramTest : public ::testing::Test {
   bool StartProgram(Child& zn, const std::string& option = "--fresh") {
     return zn.Start({ZN_PROGRAM, option}, env_, home_ / "zn.log");
   }
-  // xdotool's output, or "" when it failed.
-  std::string Xdotool(const std::vector<std::string>& args) {
+  // xdotool's output, or "" when it failed (a test failure unless `mayFail`).
+  std::string Xdotool(const std::vector<std::string>& args, bool mayFail = false) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = home_ / "xdotool.out";
     fs::remove(out);
     Child tool;
     if (!tool.Start(argv, env_, out) || !tool.WaitExit(20) || tool.ExitCode() != 0) {
-      ADD_FAILURE() << "xdotool " << args.front() << ": " << ReadText(out);
+      if (!mayFail) ADD_FAILURE() << "xdotool " << args.front() << ": " << ReadText(out);
       return "";
     }
     const std::string text = ReadText(out);
     return text.empty() ? "ok" : text;
   }
+  // The mapped windows of that title: a window counts once it is on the screen. None
+  // while nothing matches, and none when a window went away during the search (xdotool
+  // then reports an X error): the callers wait and look again.
   std::vector<std::string> Windows(const std::string& name) {
-    // search answers 1 when nothing matches yet
-    Child tool;
-    const std::string found = home_ / "search.out";
-    fs::remove(found);
-    if (!tool.Start({"xdotool", "search", "--name", name}, env_, found) || !tool.WaitExit(20)) {
-      return {};
-    }
-    std::stringstream ids(ReadText(found));
+    std::stringstream ids(Xdotool({"search", "--onlyvisible", "--name", name}, true));
     std::vector<std::string> out;
     for (std::string id; ids >> id;) {
-      if (id != "ok") out.push_back(id);
+      if (id.find_first_not_of("0123456789") != std::string::npos) return {};
+      out.push_back(id);
     }
     return out;
   }
   struct Geometry {
+    bool known = false;  // false when the window has gone
     int x = 0;
     int y = 0;
     int width = 0;
   };
   Geometry WindowGeometry(const std::string& id) {
     Geometry g;
-    std::stringstream shape(Xdotool({"getwindowgeometry", "--shell", id}));
+    std::stringstream shape(Xdotool({"getwindowgeometry", "--shell", id}, true));
     for (std::string line; std::getline(shape, line);) {
       if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
       if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
       if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
+      if (line.rfind("HEIGHT=", 0) == 0) g.known = true;
     }
     return g;
   }
@@ -203,7 +204,7 @@ class ProgramTest : public ::testing::Test {
           for (const std::string& w : Windows("^WKorvoZel$")) {
             g = WindowGeometry(w);
             const bool wide = g.width == kPanelWidth24 || g.width == kPanelWidth48;
-            if (wide == panel) {
+            if (g.known && wide == panel) {
               id = w;
               return true;
             }
@@ -213,14 +214,11 @@ class ProgramTest : public ::testing::Test {
         30);
   }
   // The panel of a fresh show: it opens wide and narrows to 24 masters at the first paint
-  // after the console has set its master count.
-  bool FindPanel(std::string& id, int& x, int& y) {
+  // after the console has set its master count, by a resize and then a move. The place
+  // is only final once the window has painted again after the narrowing.
+  bool FindPanel(std::string& id) {
     Geometry g;
-    const bool narrow =
-        WaitFor([&] { return FindTitled(true, id, g) && g.width == kPanelWidth24; }, 30);
-    x = g.x;
-    y = g.y;
-    return narrow;
+    return WaitFor([&] { return FindTitled(true, id, g) && g.width == kPanelWidth24; }, 30);
   }
   // Keys go where the X focus is, as an operator's keyboard would.
   void PressKey(const std::string& window, const char* key) {
@@ -231,89 +229,128 @@ class ProgramTest : public ::testing::Test {
     const PanelRect r = KeyRect(24, key);
     const int x = panelX + (r.left + r.right) / 2;
     const int y = panelY + (r.top + r.bottom) / 2;
-    ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
+    // mousemove --sync waits for the pointer to move: it must not be there already.
+    const std::string at = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+    if (Xdotool({"getmouselocation", "--shell"}).rfind(at, 0) != 0) {
+      ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
+    }
     ASSERT_NE(Xdotool({"click", "1"}), "");
     (void)id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  std::string Shot(const char* name) const { return home_ / (std::string("zn/") + name); }
-  bool WaitFile(const std::string& path) {
-    return WaitFor([&] { return fs::exists(path) && fs::file_size(path) > 54; }, 30);
+  // Pause: every window paints a picture of itself, numbered from 1 in each run and
+  // from 0 again after 255. The program writes each file whole under its final name, so
+  // a file that is there loads; the test removes it once read, so that a number used
+  // again never finds an old picture.
+  std::string Shot(const char* prefix, int number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "zn/%s%03d.bmp", prefix, number % 256);
+    return home_ / name;
+  }
+  // False (with the reason reported) when the pictures do not come.
+  bool TakeShots(const std::string& window, Bitmap& panel, Bitmap& monitor) {
+    PressKey(window, "Pause");
+    if (HasFatalFailure()) return false;
+    ++shots_;
+    const std::string panelShot = Shot("korvo", shots_);
+    const std::string monitorShot = Shot("mon1_", shots_);
+    if (WaitFor([&] { return fs::exists(panelShot) && fs::exists(monitorShot); }, 30) &&
+        panel.Load(panelShot) && monitor.Load(monitorShot)) {
+      fs::remove(panelShot);
+      fs::remove(monitorShot);
+      return true;
+    }
+    ADD_FAILURE() << "no whole pictures " << panelShot << " and " << monitorShot << "\n"
+                  << ReadText(home_ / "zn.log");
+    return false;
+  }
+  // Takes pictures until the monitor's picture `shows` what is awaited.
+  bool WaitShown(const std::string& window, Bitmap& panel, Bitmap& monitor,
+                 const std::function<bool(const Bitmap&)>& shows) {
+    bool pictures = true;
+    const bool shown = WaitFor(
+        [&] {
+          pictures = TakeShots(window, panel, monitor);
+          return !pictures || shows(monitor);
+        },
+        60);
+    return pictures && shown;
   }
 
   test::TempFolder home_;
   Child xvfb_;
   std::string display_;
   std::vector<std::string> env_;
+  int shots_ = 0;
 };
 
 constexpr unsigned kLightBlue = 0x5555FF;
 constexpr unsigned kRed = 0xAA0000;
+constexpr unsigned kWhite = 0xFFFFFF;
+
+// A picture is painted inverted while the program has no focus: every colour complemented.
+bool IsColour(unsigned pixel, unsigned colour) {
+  return pixel == colour || pixel == (~colour & 0xFFFFFF);
+}
+// The middle of a text cell of the monitor picture: its background where the cell is blank.
+unsigned CellColour(const Bitmap& monitor, int column, int row) {
+  return monitor.Pixel(1 + 8 * column + 3, 1 + 11 * row + 5);
+}
+constexpr int kQuestionRows[] = {14, 15, 17, 18};
+std::string QuestionColours(const Bitmap& monitor) {
+  std::stringstream out;
+  for (int row : kQuestionRows)
+    out << " row " << row << ' ' << std::hex << CellColour(monitor, 70, row);
+  return out.str();
+}
 
 TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   Child zn;
   ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  int px = 0;
-  int py = 0;
-  ASSERT_TRUE(FindPanel(panel, px, py)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
   // The working folder and its files are there.
   EXPECT_TRUE(fs::exists(home_ / "zn/66666666.000"));
   EXPECT_TRUE(fs::is_directory(home_ / "zn/TEMP"));
 
-  // Pause: screenshots of the panel (24 masters) and the console monitor.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  PressKey(panel, "Pause");
-  ASSERT_TRUE(WaitFile(Shot("korvo001.bmp")));
-  ASSERT_TRUE(WaitFile(Shot("mon1_001.bmp")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Pause: pictures of the panel (24 masters) and the console monitor, taken until the
+  // console has drawn its screen over the start-up picture (which is blue where the
+  // console's screen is white).
   Bitmap picture;
-  ASSERT_TRUE(picture.Load(Shot("korvo001.bmp")));
+  Bitmap monitor;
+  ASSERT_TRUE(WaitShown(panel, picture, monitor,
+                        [](const Bitmap& m) { return IsColour(CellColour(m, 5, 5), kWhite); }))
+      << std::hex << CellColour(monitor, 5, 5) << "\n"
+      << ReadText(home_ / "zn.log");
   EXPECT_EQ(picture.width, 1094);
   EXPECT_EQ(picture.height, 538);
-  // The LCD's first cell is a blank normal cell: light blue (the program may have the
-  // focus or not; an inverted picture complements every colour).
+  // The LCD's first cell is a blank normal cell: light blue.
   const unsigned lcd = picture.Pixel(610, 184);
-  EXPECT_TRUE(lcd == kLightBlue || lcd == (~kLightBlue & 0xFFFFFF)) << std::hex << lcd;
-  Bitmap monitor;
-  ASSERT_TRUE(monitor.Load(Shot("mon1_001.bmp")));
+  EXPECT_TRUE(IsColour(lcd, kLightBlue)) << std::hex << lcd;
   EXPECT_EQ(monitor.width, 642);
   EXPECT_EQ(monitor.height, 398);
+  // Painted since it narrowed: the panel stands where it stays.
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known && place.width == kPanelWidth24) << place.width;
+  const int px = place.x;
+  const int py = place.y;
 
-  // MENU, then 9 and 9: the exit question, message 703 on rows 14-18 in 0x4F. The console
-  // may still be starting when the first click comes; a try that did not reach the
-  // question is left with EXIT and made again.
-  int shots = 1;
-  auto questionShown = [&] {
-    PressKey(panel, "Pause");
-    char name[32];
-    std::snprintf(name, sizeof name, "mon1_%03d.bmp", ++shots);
-    if (!WaitFile(Shot(name))) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (!monitor.Load(Shot(name))) return false;
-    const unsigned cell = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 14 + 5);
-    return cell == kRed || cell == (~kRed & 0xFFFFFF);
-  };
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    ClickPanelKey(panel, px, py, 57);
-    ClickPanelKey(panel, px, py, 9);
-    ClickPanelKey(panel, px, py, 9);
-    for (int look = 0; look < 5 && !shown; ++look) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      shown = questionShown();
-    }
-    if (!shown) ClickPanelKey(panel, px, py, 60);
-  }
-  ASSERT_TRUE(shown) << ReadText(home_ / "zn.log");
+  // MENU, then 9 and 9: the exit question, message 703 on rows 14-18 in 0x4F.
+  ClickPanelKey(panel, px, py, 57);
+  ClickPanelKey(panel, px, py, 9);
+  ClickPanelKey(panel, px, py, 9);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor,
+                        [](const Bitmap& m) {
+                          for (int row : kQuestionRows) {
+                            if (!IsColour(CellColour(m, 70, row), kRed)) return false;
+                          }
+                          return true;
+                        }))
+      << QuestionColours(monitor) << "\n"
+      << ReadText(home_ / "zn.log");
   const unsigned margin = monitor.Pixel(0, 0);
   EXPECT_TRUE(margin == 0 || margin == 0xFFFFFF) << std::hex << margin;
-  for (int row : {14, 15, 17, 18}) {
-    const unsigned cell = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * row + 5);
-    EXPECT_TRUE(cell == kRed || cell == (~kRed & 0xFFFFFF)) << "row " << row << std::hex << cell;
-  }
-  const unsigned above = monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 13 + 5);
-  EXPECT_NE(above, monitor.Pixel(1 + 8 * 70 + 3, 1 + 11 * 14 + 5)) << "row 13 is not the question";
+  EXPECT_NE(CellColour(monitor, 70, 13), CellColour(monitor, 70, 14))
+      << "row 13 is not the question";
 
   // Any key ends the program with every working file written.
   ClickPanelKey(panel, px, py, 60);
