@@ -70,8 +70,6 @@ void GoEffectMaster(u8 master, u8 step);
 void ResetMasterRate(u8 master);
 // The effect a master of an effect kind plays, 0 none.
 u16 MasterEffectNumber(u8 master);
-// The learned step time (tenths) into the stored effect.
-void SetEffectStepTime(u16 effect, u16 tenths);
 // cue in tenths, 0xFFFF the next cue; false when the cue list master refuses.
 bool GotoCueListMasterCue(u8 master, u16 cue);
 void BackCueListMaster(u8 master);
