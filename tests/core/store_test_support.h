@@ -96,10 +96,12 @@ inline void ExpectFailuresAtTheEdgeChangeNothing(const std::function<bool()>& op
     }
     const std::vector<u8> before = content();
     const std::pair<u32, u32> live = LiveBlocks();
-    // One slot's handle may be needed for the filler itself.
+    // The filler may need a new handle slot of its own, which the free room also pays.
     const u32 room = HeapFreeRoom(kTestHeap);
-    const u32 fill = room > slack + kBlockHandleSize ? room - slack - kBlockHandleSize : 0;
-    const BlockHandle filler = fill == 0 ? 0 : HeapTryAlloc(kTestHeap, fill);
+    BlockHandle filler = room > slack ? HeapTryAlloc(kTestHeap, room - slack) : 0;
+    if (filler == 0 && room > slack + kBlockHandleSize) {
+      filler = HeapTryAlloc(kTestHeap, room - slack - kBlockHandleSize);
+    }
     const bool ok = op();
     HeapFree(kTestHeap, filler);
     while (CompactHeapOnce(kTestHeap)) {
