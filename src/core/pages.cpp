@@ -130,6 +130,22 @@ bool StorePage(u16 number, u8* buffer) {
   return true;
 }
 
+bool RecordPage(u16 number) {
+  u8 buffer[kPageSize];
+  CapturePageEntries(buffer);
+  if (!StorePage(number, buffer)) return false;
+  SetRecordedPage(number);
+  return true;
+}
+
+bool UpdatePage(u16 number) {
+  u8 buffer[kPageSize];
+  CapturePageEntries(buffer);
+  ReplacePage(number, buffer);
+  SetUpdatedPage(number);
+  return true;
+}
+
 void ReplacePage(u16 number, u8* buffer) {
   const u32 record = FindPageRecord(number);
   if (record == 0 || buffer == nullptr) return;
@@ -262,6 +278,40 @@ void MovePages(u16 first, u16 last, u16 target) {
   }
   MarkShowModified();
   PostPageUpdate();
+}
+
+namespace {
+
+// Every record's text begins right after its number.
+constexpr u32 kRecordTextField = 2;
+constexpr u32 kCueTextSize = 20;
+constexpr u32 kTargetTextSize = 5;
+
+u32 CopyRecordText(u32 table, u16 number, u32 size, char* buffer) {
+  if (number == 0 || number == kEndMarkKey) return 0;
+  const u32 record = FindRecord(table, kFindExact, number);
+  if (record == 0 || Load8(record + kRecordTextField) == 0) return 0;
+  std::memcpy(buffer, ArenaPtr(record + kRecordTextField), size);
+  return size;
+}
+
+}  // namespace
+
+u32 PageEntryTargetText(const u8* entry, char* buffer) {
+  const u16 kind = LoadLE16(entry + kPageEntryKindField);
+  const u16 number = LoadLE16(entry + kPageEntryNumberField);
+  u32 table = 0;
+  if (IsOneOf(kind, kAssignGroupKinds, std::size(kAssignGroupKinds))) table = kGroupTableOffset;
+  if (IsOneOf(kind, kAssignCueKinds, std::size(kAssignCueKinds)) || kind == kAssignCueList) {
+    table = kCueTableOffset;
+  }
+  if (IsOneOf(kind, kAssignEffectKinds, std::size(kAssignEffectKinds))) table = kEffectTableOffset;
+  return table == 0 ? 0 : CopyRecordText(table, number, kTargetTextSize, buffer);
+}
+
+u32 CueListEntryText(const u8* entry, char* buffer) {
+  return CopyRecordText(kCueTableOffset, LoadLE16(entry + kPageEntryNumberField), kCueTextSize,
+                        buffer);
 }
 
 }  // namespace zn

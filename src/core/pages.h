@@ -46,6 +46,13 @@ inline constexpr u32 PageCrossfaderEntry(u32 x) {
 }
 
 bool PageExists(u16 number);
+// Clears a page buffer (kPageSize bytes) and fills its master and crossfader entries from
+// the current assignments; the masters know them (engine/page_capture.cpp).
+void CapturePageEntries(u8* buffer);
+// Captures and stores a new page; false when memory is exhausted.
+bool RecordPage(u16 number);
+// Captures into an existing page, which keeps its text; always true.
+bool UpdatePage(u16 number);
 // The page's record (valid until the next heap call), 0 when there is none.
 u32 FindPageRecord(u16 number);
 
@@ -68,5 +75,14 @@ void MovePages(u16 first, u16 last, u16 target);
 // What the store tells the masters' page state; the masters define them (engine/masters.cpp).
 void ForgetDeletedPages(u16 first, u16 last);
 void MarkPageModified(u16 page);
+void SetRecordedPage(u16 page);
+void SetUpdatedPage(u16 page);
+
+// The first 5 characters of the text of the group, cue or effect that a master entry
+// assigns, and 5; 0 when the object is missing, has no text or the kind names no object.
+u32 PageEntryTargetText(const u8* entry, char* buffer);
+// The 20-character text of the cue named by the entry's number word, and 20; 0 when the
+// word is 0, the cue is missing or has no text.
+u32 CueListEntryText(const u8* entry, char* buffer);
 
 }  // namespace zn

@@ -85,5 +85,9 @@ void UnassignDeletedEffects(u16, u16) {}
 void ForgetDeletedPages(u16, u16) {}
 // SEAM: least body until the master pages are built.
 void MarkPageModified(u16) {}
+// SEAM: least body until the master pages are built.
+void SetRecordedPage(u16) {}
+// SEAM: least body until the master pages are built.
+void SetUpdatedPage(u16) {}
 
 }  // namespace zn

@@ -8,6 +8,9 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
+#include "engine/crossfaders.h"
+#include "engine/engine_init.h"
+#include "engine/masters.h"
 #include "store_test_support.h"
 #include "support/console_fixture.h"
 
@@ -261,6 +264,105 @@ TEST_F(PageStoreTest, ExhaustedMemoryLeavesThePagesAsTheyWere) {
       },
       content, "MovePages");
   EXPECT_FALSE(PageExists(20));
+}
+
+// A recorded page holds each master's kind with the words of its kind, the crossfaders'
+// cues without their mark bit, and nothing behind the master and crossfader counts.
+TEST_F(PageStoreTest, RecordAndUpdateCaptureTheAssignments) {
+  ASSERT_EQ(MasterCount(), 24);
+  const struct {
+    u8 kind;
+    u32 field;
+    u16 value;
+    EntryView entry;
+  } masters[] = {
+      {1, kMasterNumberField, 120, {1, 120, 0}},
+      {3, kMasterNumberField, 50, {3, 50, 0}},
+      {6, kMasterNumberField, 20, {6, 20, 0}},
+      {8, kMasterEffectNumberField, 70, {8, 70, 0}},
+      {9, kMasterEffectNumberField, 80, {9, 80, 0}},
+      {10, kMasterPlayerField + kPlayerFirstCueField, 10, {10, 10, 90}},
+      {11, kMasterAssignBytesField, 0x0301, {11, 1, 3}},
+      {12, kMasterAssignBytesField, 0x0702, {12, 2, 7}},
+      {0, kMasterNumberField, 99, {0, 0, 0}},
+  };
+  for (u32 m = 0; m < std::size(masters); ++m) {
+    Store8(MasterOffset(m) + kMasterKindField, masters[m].kind);
+    Store16(MasterOffset(m) + masters[m].field, masters[m].value);
+  }
+  Store16(MasterOffset(5) + kMasterPlayerField + kPlayerLastCueField, 90);
+  Store8(MasterOffset(6) + kMasterAssignBytesField + 2, 9);
+  Store8(MasterOffset(30) + kMasterKindField, 3);  // behind the master count
+  Store16(CrossfaderOffset(0) + kPlayerOutCueField, 0x8000 | 40);
+  Store16(CrossfaderOffset(0) + kPlayerInCueField, 50);
+  Store16(CrossfaderOffset(0) + kPlayerFirstCueField, 10);
+  Store16(CrossfaderOffset(0) + kPlayerLastCueField, 200);
+  Store16(CrossfaderOffset(1) + kPlayerOutCueField, 60);
+  g_CrossfaderCount = 1;
+
+  ASSERT_TRUE(RecordPage(10));
+  for (u32 m = 0; m < std::size(masters); ++m) {
+    EXPECT_EQ(MasterEntry(10, m), masters[m].entry) << m;
+  }
+  const u32 record = FindPageRecord(10);
+  EXPECT_EQ(Load16(record + PageMasterEntry(6) + 6), 9);
+  EXPECT_EQ(Load16(record + PageMasterEntry(7) + 6), 0);
+  EXPECT_EQ(MasterEntry(10, 30), (EntryView{0, 0, 0}));
+  EXPECT_EQ(CrossfaderEntry(10, 0), (EntryView{40, 50, 10}));
+  EXPECT_EQ(Load16(record + PageCrossfaderEntry(0) + 6), 200);
+  EXPECT_EQ(CrossfaderEntry(10, 1), (EntryView{0, 0, 0}));
+  EXPECT_EQ(PageText(10), "");
+  EXPECT_FALSE(RecordPage(0));
+
+  std::memcpy(ArenaPtr(FindPageRecord(10) + kPageTextField), "Kept", 4);
+  g_CrossfaderCount = 2;
+  Store8(MasterOffset(0) + kMasterKindField, 0);
+  test::ForgetChanges();
+  EXPECT_TRUE(UpdatePage(10));
+  EXPECT_EQ(PageText(10), "Kept");
+  EXPECT_EQ(MasterEntry(10, 0), (EntryView{0, 0, 0}));
+  EXPECT_EQ(CrossfaderEntry(10, 1), (EntryView{60, 0, 0}));
+  EXPECT_TRUE(test::UpdatePending(kPageUpdateEvent));
+  EXPECT_EQ(ShowModified(), 1);
+}
+
+TEST_F(PageStoreTest, EntryTextsNameTheAssignedObjects) {
+  auto named = [](u32 table, u16 number, const char* text) {
+    const u32 record = InsertRecord(table, number);
+    ASSERT_NE(record, 0u);
+    std::memcpy(ArenaPtr(record + 2), text, std::strlen(text));
+  };
+  named(kCueTableOffset, 10, "Opening cue of the s");
+  named(kCueTableOffset, 20, "");
+  named(kGroupTableOffset, 30, "Front wash");
+  named(kEffectTableOffset, 40, "Chase");
+  const struct {
+    u16 kind;
+    u16 number;
+    std::string target;  // PageEntryTargetText; empty for 0
+  } cases[] = {
+      {3, 10, "Openi"}, {5, 10, "Openi"}, {7, 10, "Openi"}, {10, 10, "Openi"},
+      {2, 30, "Front"}, {4, 30, "Front"}, {6, 30, "Front"}, {8, 40, "Chase"},
+      {9, 40, "Chase"}, {3, 20, ""},      {3, 15, ""},      {1, 10, ""},
+      {11, 10, ""},     {2, 10, ""},      {0, 10, ""},      {3, 0, ""},
+  };
+  for (const auto& c : cases) {
+    u8 entry[kPageEntrySize] = {};
+    StoreLE16(entry, c.kind);
+    StoreLE16(entry + 2, c.number);
+    char text[32] = {};
+    const u32 length = PageEntryTargetText(entry, text);
+    EXPECT_EQ(std::string(text, length), c.target) << c.kind << " " << c.number;
+  }
+  u8 entry[kPageEntrySize] = {};
+  char text[32] = {};
+  StoreLE16(entry + 2, 10);
+  ASSERT_EQ(CueListEntryText(entry, text), 20u);
+  EXPECT_EQ(std::string(text, 20), "Opening cue of the s");
+  for (u16 number : {0, 20, 15}) {
+    StoreLE16(entry + 2, number);
+    EXPECT_EQ(CueListEntryText(entry, text), 0u) << number;
+  }
 }
 
 }  // namespace
