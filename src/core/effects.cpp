@@ -256,9 +256,9 @@ bool DeleteEffectStep(u16 number, u32 index) {
 }
 
 void DeleteEffects(u16 first, u16 last) {
-  if (first == 0) last = kEndMarkKey - 1;
   RemoveEffectFromPages(first, last);
   UnassignDeletedEffects(first, last);
+  if (first == 0) last = kEndMarkKey - 1;
   // Each deletion moves the table, so the next effect is looked up again every time.
   const u16 from = first == 0 ? 1 : first;
   for (;;) {

@@ -157,8 +157,8 @@ void ReplacePage(u16 number, u8* buffer) {
 }
 
 void DeletePages(u16 first, u16 last) {
-  if (first == 0) last = kEndMarkKey - 1;
   ForgetDeletedPages(first, last);
+  if (first == 0) last = kEndMarkKey - 1;
   const u16 from = first == 0 ? 1 : first;
   for (;;) {
     const u32 record = FindRecord(kTable, kFindAtOrAbove, from);

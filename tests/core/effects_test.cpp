@@ -278,6 +278,42 @@ TEST_F(EffectStoreTest, CopyMoveAndDelete) {
   EXPECT_EQ(TableCount(kEffectTableOffset), 0);
 }
 
+// Every change of the store posts the effect update and marks the show modified.
+TEST_F(EffectStoreTest, EveryChangePostsTheUpdateAndMarksTheShow) {
+  const struct {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"store", [] { StoreEffect(30, 0); }},
+      {"mode", [] { SetEffectModeBits(10, 1, 1); }},
+      {"step time", [] { SetEffectStepTime(10, 3); }},
+      {"in/out time", [] { SetEffectInOutTime(10, 3); }},
+      {"cue word", [] { SetEffectCueWord(10, 3); }},
+      {"insert", [] { InsertEffectStep(10, 0, 1); }},
+      {"insert next", [] { InsertNextEffectStep(10, 0); }},
+      {"set", [] { SetEffectStep(10, 0, 1); }},
+      {"delete a step", [] { DeleteEffectStep(10, 0); }},
+      {"copy over", [] { CopyEffect(10, 20); }},
+      {"copy new", [] { CopyEffect(10, 30); }},
+      {"copy range", [] { CopyEffectRange(10, 20, 40); }},
+      {"swap", [] { MoveEffects(10, 10, 20); }},
+      {"renumber", [] { MoveEffects(10, 10, 50); }},
+      {"delete", [] { DeleteEffects(10, 10); }},
+      {"delete all", [] { DeleteEffects(0, 0); }},
+      {"remove a cue", [] { RemoveCueFromEffects(10, 10); }},
+      {"remove a group", [] { RemoveGroupFromEffects(10, 10); }},
+  };
+  for (const auto& c : cases) {
+    DeleteEffects(0, 0);
+    MakeEffect(10, kEffectOnCues, {10, 20});
+    MakeEffect(20, kEffectOnGroups, {10}, 10);
+    test::ForgetChanges();
+    c.change();
+    EXPECT_TRUE(test::UpdatePending(kEffectUpdateEvent)) << c.what;
+    EXPECT_EQ(ShowModified(), 1) << c.what;
+  }
+}
+
 // Deleting an effect clears the page entries that assign it.
 TEST_F(EffectStoreTest, DeletedEffectsLeaveThePages) {
   MakeEffect(10, kEffectOnCues, {10});

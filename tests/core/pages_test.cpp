@@ -266,6 +266,38 @@ TEST_F(PageStoreTest, ExhaustedMemoryLeavesThePagesAsTheyWere) {
   EXPECT_FALSE(PageExists(20));
 }
 
+// Every change of the store posts the page update and marks the show modified.
+TEST_F(PageStoreTest, EveryChangePostsTheUpdateAndMarksTheShow) {
+  const struct {
+    const char* what;
+    void (*change)();
+  } cases[] = {
+      {"store", [] { Store(30, PageBuffer().Master(0, 2, 1)); }},
+      {"record", [] { RecordPage(30); }},
+      {"replace", [] { ReplacePage(10, PageBuffer().bytes); }},
+      {"update", [] { UpdatePage(10); }},
+      {"copy over", [] { CopyPage(10, 20); }},
+      {"copy new", [] { CopyPage(10, 30); }},
+      {"copy range", [] { CopyPageRange(10, 20, 40); }},
+      {"swap", [] { MovePages(10, 10, 20); }},
+      {"renumber", [] { MovePages(10, 10, 50); }},
+      {"delete", [] { DeletePages(10, 10); }},
+      {"delete all", [] { DeletePages(0, 0); }},
+      {"remove a cue", [] { RemoveCueFromPages(50, 50); }},
+      {"remove a group", [] { RemoveGroupFromPages(20, 20); }},
+      {"remove an effect", [] { RemoveEffectFromPages(70, 70); }},
+  };
+  for (const auto& c : cases) {
+    DeletePages(0, 0);
+    Store(10, PageBuffer().Master(0, 3, 50).Master(1, 2, 20).Master(2, 8, 70));
+    Store(20, PageBuffer().Master(0, 2, 20));
+    test::ForgetChanges();
+    c.change();
+    EXPECT_TRUE(test::UpdatePending(kPageUpdateEvent)) << c.what;
+    EXPECT_EQ(ShowModified(), 1) << c.what;
+  }
+}
+
 // A recorded page holds each master's kind with the words of its kind, the crossfaders'
 // cues without their mark bit, and nothing behind the master and crossfader counts.
 TEST_F(PageStoreTest, RecordAndUpdateCaptureTheAssignments) {
