@@ -121,10 +121,10 @@ u32 FindPageRecord(u16 number) {
 
 bool PageExists(u16 number) { return FindPageRecord(number) != 0; }
 
-bool StorePage(u16 number, u8* buffer) {
+bool StorePage(u16 number, const u8* buffer) {
   if (number == 0 || number > kRecordNumberTop || buffer == nullptr) return false;
-  std::memset(buffer + kPageTextField, 0, kPageTextSize);
   if (!InsertPage(number, buffer)) return false;
+  std::memset(ArenaPtr(FindPageRecord(number) + kPageTextField), 0, kPageTextSize);
   MarkShowModified();
   PostPageUpdate();
   return true;
@@ -139,6 +139,8 @@ bool RecordPage(u16 number) {
 }
 
 bool UpdatePage(u16 number) {
+  // A page that is not there is not updated, and says so.
+  if (!PageExists(number)) return false;
   u8 buffer[kPageSize];
   CapturePageEntries(buffer);
   ReplacePage(number, buffer);

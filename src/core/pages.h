@@ -51,14 +51,14 @@ bool PageExists(u16 number);
 void CapturePageEntries(u8* buffer);
 // Captures and stores a new page; false when memory is exhausted.
 bool RecordPage(u16 number);
-// Captures into an existing page, which keeps its text; always true.
+// Captures into an existing page, which keeps its text; false when there is no such page.
 bool UpdatePage(u16 number);
 // The page's record (valid until the next heap call), 0 when there is none.
 u32 FindPageRecord(u16 number);
 
 // A new page with the buffer's entries (kPageSize bytes, outside the heap) and an empty
 // text. False when memory is exhausted; the caller tests PageExists first.
-bool StorePage(u16 number, u8* buffer);
+bool StorePage(u16 number, const u8* buffer);
 // The buffer takes the stored page's text, then becomes the stored page.
 void ReplacePage(u16 number, u8* buffer);
 // first 0: every page.

@@ -177,6 +177,7 @@ void ComputeShapeFamilies(u32 record) {
 }
 
 void InitShapes() {
+  Store16(kBuiltinShapeCountOffset, 0);
   if (!CreateObjectTable(kShapeTableOffset, kShapeRecordSize)) return;
   if (!ReserveTableRecords(kShapeTableOffset, static_cast<u16>(kLibraryShapes))) return;
   while (CompactHeapOnce(kHeap)) {

@@ -89,6 +89,7 @@ TEST_F(PageStoreTest, StoreAndReplaceKeepTheStoredText) {
   ASSERT_TRUE(StorePage(10, buffer.bytes));
   EXPECT_TRUE(PageExists(10));
   EXPECT_EQ(PageText(10), "");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.bytes + kPageTextField), 7), "ignored");
   EXPECT_EQ(MasterEntry(10, 0), (EntryView{3, 50, 0}));
   EXPECT_EQ(CrossfaderEntry(10, 1), (EntryView{10, 20, 10}));
   EXPECT_TRUE(test::UpdatePending(kPageUpdateEvent));
@@ -345,6 +346,8 @@ TEST_F(PageStoreTest, RecordAndUpdateCaptureTheAssignments) {
   EXPECT_EQ(CrossfaderEntry(10, 1), (EntryView{0, 0, 0}));
   EXPECT_EQ(PageText(10), "");
   EXPECT_FALSE(RecordPage(0));
+  EXPECT_FALSE(UpdatePage(20));
+  EXPECT_FALSE(PageExists(20));
 
   std::memcpy(ArenaPtr(FindPageRecord(10) + kPageTextField), "Kept", 4);
   g_CrossfaderCount = 2;
