@@ -9,6 +9,7 @@
 #include "console/panel_link.h"
 #include "core/beeper.h"
 #include "core/dmx_in_triggers.h"
+#include "core/effects.h"
 #include "core/heap.h"
 #include "core/input_fields.h"
 #include "core/level_math.h"

@@ -27,8 +27,6 @@ void InitPalettes() {
   for (int f = 0; f < 6; ++f) CreateObjectTable(kObjectFamilies[f].table, kPaletteRecordSize);
 }
 
-void InitShapes() { CreateObjectTable(kShapeTableOffset, kShapeRecordSize); }
-
 void InitCues(int keep) {
   if (keep == 0) {
     Store16(kDefaultOutTimeOffset, 30);
@@ -46,10 +44,6 @@ void InitGroups(int keep) {
   }
   CreateObjectTable(kGroupTableOffset, kGroupRecordSize);
 }
-
-void InitEffects() { CreateObjectTable(kEffectTableOffset, kEffectRecordSize); }
-
-void InitPages() { CreateObjectTable(kPageTableOffset, kPageRecordSize); }
 
 bool ObjectTablesValid() {
   for (u32 f = 0; f < std::size(kObjectFamilies); ++f) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/effects.h"
+#include "core/pages.h"
 #include "core/settings.h"
 
 namespace zn {
@@ -60,7 +62,6 @@ void GotoEffectStep(u8, u16) {}           // SEAM: least body until the master p
 void GoEffectMaster(u8, u8) {}            // SEAM: least body until the master playback is built.
 void ResetMasterRate(u8) {}               // SEAM: least body until the master playback is built.
 u16 MasterEffectNumber(u8) { return 0; }  // SEAM: least body until the master playback is built.
-void SetEffectStepTime(u16, u16) {}       // SEAM: least body until the master playback is built.
 // SEAM: least body until the master playback is built.
 bool GotoCueListMasterCue(u8, u16) { return true; }
 void BackCueListMaster(u8) {}  // SEAM: least body until the master playback is built.
@@ -70,5 +71,23 @@ void NudgeMaster(u8, i16) {}           // SEAM: least body until the master play
 void ZeroAllMasters() {}               // SEAM: least body until the master playback is built.
 void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
 void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
+
+// What the effect and page stores tell the masters.
+// SEAM: least body until the master assignment is built.
+void RefreshMastersForEffect(u16) {}
+// SEAM: least body until the master assignment is built.
+void EffectStepInserted(u16, u32) {}
+// SEAM: least body until the master assignment is built.
+void EffectStepDeleted(u16, u32) {}
+// SEAM: least body until the master assignment is built.
+void UnassignDeletedEffects(u16, u16) {}
+// SEAM: least body until the master pages are built.
+void ForgetDeletedPages(u16, u16) {}
+// SEAM: least body until the master pages are built.
+void MarkPageModified(u16) {}
+// SEAM: least body until the master pages are built.
+void SetRecordedPage(u16) {}
+// SEAM: least body until the master pages are built.
+void SetUpdatedPage(u16) {}
 
 }  // namespace zn

@@ -30,12 +30,28 @@ inline constexpr u32 kMasterRateField = 3;
 inline constexpr u32 kMasterTakeoverField = 4;
 inline constexpr u32 kMasterNameField = 6;
 
+// The kinds' fields that a page records: the object of a content master (kinds 1-7), the
+// effect of an effect master (8, 9), the CueListPlayer of a cue-list master (10) and the
+// three assignment bytes of a LEVEL or RATE master (11, 12).
+inline constexpr u32 kMasterNumberField = 18;
+inline constexpr u32 kMasterEffectNumberField = 26;
+inline constexpr u32 kMasterPlayerField = 12;
+inline constexpr u32 kMasterAssignBytesField = 12;
+
 inline constexpr u8 kFullPlaybackLevel = 255;
 inline constexpr u8 kNormalPlaybackRate = 127;
 
 inline constexpr u32 MasterOffset(u32 master) {
   return kMastersOffset + master * kMasterRecordSize;
 }
+
+// The AssignKinds.
+inline constexpr u8 kAssignLastContentKind = 7;
+inline constexpr u8 kAssignEffectLevel = 8;
+inline constexpr u8 kAssignEffectRate = 9;
+inline constexpr u8 kAssignCueListKind = 10;
+inline constexpr u8 kAssignLevelMaster = 11;
+inline constexpr u8 kAssignRateMaster = 12;
 
 // The options share the device option bytes' 20-byte row; they take its last 12.
 inline constexpr u32 kPlaybackOptionsOffset = 0x47174;
@@ -70,8 +86,6 @@ void GoEffectMaster(u8 master, u8 step);
 void ResetMasterRate(u8 master);
 // The effect a master of an effect kind plays, 0 none.
 u16 MasterEffectNumber(u8 master);
-// The learned step time (tenths) into the stored effect.
-void SetEffectStepTime(u16 effect, u16 tenths);
 // cue in tenths, 0xFFFF the next cue; false when the cue list master refuses.
 bool GotoCueListMasterCue(u8 master, u16 cue);
 void BackCueListMaster(u8 master);
