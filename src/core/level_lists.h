@@ -37,6 +37,7 @@
 
 #include "core/arena.h"
 #include "core/heap.h"
+#include "core/record_numbers.h"
 #include "core/show_memory.h"
 
 namespace zn {
@@ -70,9 +71,7 @@ inline constexpr u16 kPlainIndexMask = 0x7FFF;
 
 // PaletteId: family in bits 12-14 (7 DIM), number in bits 0-9; same family when bits
 // 10-15 agree.
-inline constexpr u16 kPaletteFamilyMask = 0x7000;
 inline constexpr u16 kPaletteDimFamily = 0x7000;
-inline constexpr u16 kPaletteNumberMask = 0x03FF;
 inline constexpr bool SamePaletteFamily(u16 a, u16 b) { return (a & 0xFC00) == (b & 0xFC00); }
 
 // FadeList entries.

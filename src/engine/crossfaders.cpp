@@ -1,6 +1,8 @@
 #include "engine/crossfaders.h"
 
 #include <cstring>
+
+#include "core/palettes.h"
 #include <initializer_list>
 
 #include "core/beeper.h"
@@ -92,5 +94,8 @@ void ZeroAllCrossfaders() {}      // SEAM: least body until the crossfader playb
 void ResetCrossfaderFaders(u8, i16) {}
 // SEAM: least body until the crossfader playback is built.
 void TakeUpCrossfaderFaders(u8, u8, u8) {}
+
+// Entry point that palette changes call (core/palettes.h).
+void RefreshCrossfadersForPalette(u16, bool) {}  // SEAM: least body until the crossfaders' palette refresh is built.
 
 }  // namespace zn

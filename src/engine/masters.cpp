@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/palettes.h"
+
 #include "core/settings.h"
 
 namespace zn {
@@ -70,5 +72,8 @@ void NudgeMaster(u8, i16) {}           // SEAM: least body until the master play
 void ZeroAllMasters() {}               // SEAM: least body until the master playback is built.
 void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
 void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
+
+// Entry point that palette changes call (core/palettes.h).
+void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
 }  // namespace zn
