@@ -381,7 +381,6 @@ void MovePalettes(u16 first, u16 last, u16 target) {
     std::memset(ArenaPtr(source + 2), 0, kPaletteRecordSize - 2);
     DeleteRecordRange(table, Number(from), Number(from));
   }
-  SetTableCurrent(table, Number(target));
   MarkShowModified();
   PostPaletteUpdate();
 }

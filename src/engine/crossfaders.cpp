@@ -1,13 +1,12 @@
 #include "engine/crossfaders.h"
 
 #include <cstring>
-
-#include "core/palettes.h"
 #include <initializer_list>
 
 #include "core/beeper.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
+#include "core/palettes.h"
 #include "engine/masters.h"
 
 namespace zn {

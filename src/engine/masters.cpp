@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/groups.h"
 #include "core/palettes.h"
-
 #include "core/settings.h"
 
 namespace zn {
@@ -75,5 +75,8 @@ void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master play
 
 // Entry point that palette changes call (core/palettes.h).
 void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
+
+void UnassignDeletedGroups(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
+void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
 }  // namespace zn

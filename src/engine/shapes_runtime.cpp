@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/groups.h"
+
 namespace zn {
 
 u32 ShapeRowIndex[kShapeRowIndexEntries] = {};
@@ -29,5 +31,8 @@ void ResetShapeRuntime() {
 }
 
 u8 AdvanceShapeRows(u8) { return 0; }  // SEAM: least body until the shape generator is built.
+
+// Entry point of the stored looks (core/groups.h).
+void MarkShapeListOutputs(u32) {}  // SEAM: least body until the shape generator runtime is built.
 
 }  // namespace zn
