@@ -1,5 +1,6 @@
 #include "engine/editor.h"
 
+#include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/palettes.h"
 
@@ -25,5 +26,7 @@ u8 FocusFixtureType() { return kNoFocusFixtureType; }
 bool IsBlind() { return false; }  // SEAM: least body until the Editor's Blind buffer is built.
 void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palette recall is built.
 void ClearPaletteReferences(u16, u16) {}  // SEAM: least body until the Editor's palette recall is built.
+
+bool EditorCellChanged(u32) { return false; }  // SEAM: least body until the Editor's change marks are built.
 
 }  // namespace zn

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cues.h"
 #include "core/groups.h"
 #include "core/palettes.h"
 #include "core/settings.h"
@@ -78,5 +79,8 @@ void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits
 
 void UnassignDeletedGroups(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
 void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
+
+void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
+void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
 }  // namespace zn

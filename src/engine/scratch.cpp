@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/cues.h"
 #include "core/look_layouts.h"
 #include "core/palettes.h"
 
@@ -35,5 +36,7 @@ u32 GatherScratchListFields(u32* channelFields, u32* attributeFields, u32 max) {
   }
   return n;
 }
+
+void StoreScratchMemory(u32, u32, u16) {}  // SEAM: least body until the scratch memory store is built.
 
 }  // namespace zn
