@@ -620,4 +620,29 @@ void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode) {
   }
 }
 
+
+bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
+  const u32 cue = FindCue(first);
+  if (cue == 0) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
+  ExpandCue(cue, old.offset());
+  constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
+  if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
+      !GetEditorChanges()) {
+    return true;
+  }
+  if (!UpdateCue(first, image, kKeepCueTiming)) return false;
+  if (last <= first) return true;
+  ScratchLevelImage target;
+  if (!target) return false;
+  for (u32 n = first + 1u; n <= last; ++n) {
+    if (!CueExists(static_cast<u16>(n))) continue;
+    ExpandCue(FindCue(static_cast<u16>(n)), target.offset());
+    MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
+    if (!UpdateCue(static_cast<u16>(n), target.offset(), kKeepCueTiming)) return false;
+  }
+  return true;
+}
+
 }  // namespace zn

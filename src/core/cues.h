@@ -90,6 +90,10 @@ inline constexpr u8 kMergeTrack = 0x04;
 inline constexpr u8 kMergeAddMissing = 0x08;
 inline constexpr u8 kMergeAtFull = 0x10;
 void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode);
+// Stores the edit into the first cue and carries it through the existing cues of the range
+// by the merge rules; nothing when the edit changes nothing. False when a store failed or
+// no working image was free.
+bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode);
 
 // Entry points that cue changes call in the engine and in the effect and page stores.
 void RemoveCueFromEffects(u16 first, u16 last);
@@ -101,5 +105,6 @@ void RefreshMastersForCue(u16 number, bool blind);
 void RefreshCrossfadersForCue(u16 number, bool blind);
 void StoreScratchMemory(u32 slot, u32 image, u16 number);
 bool EditorCellChanged(u32 cell);
+bool GetEditorChanges();
 
 }  // namespace zn

@@ -226,4 +226,29 @@ void MoveGroups(u16 first, u16 last, u16 target) {
   PostGroupUpdate();
 }
 
+
+bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
+  const u32 group = FindGroup(first);
+  if (group == 0) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
+  ExpandGroup(group, old.offset());
+  constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
+  if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
+      !GetEditorChanges()) {
+    return true;
+  }
+  if (!UpdateGroup(first, image, kKeepTiming)) return false;
+  if (last <= first) return true;
+  ScratchLevelImage target;
+  if (!target) return false;
+  for (u32 n = first + 1u; n <= last; ++n) {
+    if (!GroupExists(static_cast<u16>(n))) continue;
+    ExpandGroup(FindGroup(static_cast<u16>(n)), target.offset());
+    MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
+    if (!UpdateGroup(static_cast<u16>(n), target.offset(), kKeepTiming)) return false;
+  }
+  return true;
+}
+
 }  // namespace zn

@@ -34,6 +34,8 @@ void ExpandGroup(u32 group, u32 image);
 // the given one unless kKeepTiming. The old lists stay until the new ones are stored, so a
 // failure leaves the group as it was.
 bool UpdateGroup(u16 number, u32 image, u16 timing);
+// As MergeIntoCue, through the groups of the range.
+bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode);
 // first 0: every group.
 void DeleteGroups(u16 first, u16 last);
 bool CopyGroup(u16 source, u16 target);

@@ -28,5 +28,6 @@ void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palett
 void ClearPaletteReferences(u16, u16) {}  // SEAM: least body until the Editor's palette recall is built.
 
 bool EditorCellChanged(u32) { return false; }  // SEAM: least body until the Editor's change marks are built.
+bool GetEditorChanges() { return false; }  // SEAM: least body until the Editor's change marks are built.
 
 }  // namespace zn

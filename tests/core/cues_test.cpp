@@ -319,5 +319,27 @@ TEST_F(CueTest, MergeRules) {
   }
 }
 
+
+// An edit stored into the first cue is carried through the range by the merge rules: a
+// cue that tracked the old level follows, one with a level of its own keeps it.
+TEST_F(CueTest, MergeIntoCueCarriesTheEditThroughTheRange) {
+  ASSERT_TRUE(Store(10, {{0, 100, 1}, {1, 40, 1}}));
+  ASSERT_TRUE(Store(20, {{0, 100, 1}}));
+  ASSERT_TRUE(Store(30, {{0, 90, 1}}));
+  ASSERT_TRUE(Store(50, {{0, 100, 1}}));
+  Drain();
+  ScratchLevelImage edit;
+  Fill(edit.offset(), {{0, 100, 1}, {1, 40, 1}});
+  ASSERT_TRUE(MergeIntoCue(10, 30, edit.offset(), kMergeTrack));
+  EXPECT_TRUE(Drain().empty());  // nothing changed, nothing stored
+  Fill(edit.offset(), {{0, 150, 1}, {1, 40, 1}});
+  ASSERT_TRUE(MergeIntoCue(10, 30, edit.offset(), kMergeTrack));
+  EXPECT_EQ(Channels(10), (Words{0, 150, 1, 40, 0xFFFF}));
+  EXPECT_EQ(Channels(20), (Words{0, 150, 0xFFFF}));
+  EXPECT_EQ(Channels(30), (Words{0, 90, 0xFFFF}));
+  EXPECT_EQ(Channels(50), (Words{0, 100, 0xFFFF}));  // outside the range
+  EXPECT_EQ(LevelImagesInUse(), 1u);
+}
+
 }  // namespace
 }  // namespace zn

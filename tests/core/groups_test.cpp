@@ -267,5 +267,18 @@ TEST_F(GroupTest, CopyRangeCopiesContentsTextAndTimes) {
   EXPECT_EQ(Channels(105), (Words{5, 55, 0xFFFF}));
 }
 
+
+TEST_F(GroupTest, MergeIntoGroupCarriesTheEditThroughTheRange) {
+  ASSERT_TRUE(Store(10, {{0, 100, 1}}));
+  ASSERT_TRUE(Store(20, {{0, 100, 1}, {1, 5, 1}}));
+  ASSERT_TRUE(Store(30, {{2, 7, 1}}));
+  ScratchLevelImage edit;
+  Fill(edit.offset(), {{0, 150, 1}});
+  ASSERT_TRUE(MergeIntoGroup(10, 30, edit.offset(), kMergeRelative | kMergeAddMissing));
+  EXPECT_EQ(Channels(10), (Words{0, 150, 0xFFFF}));
+  EXPECT_EQ(Channels(20), (Words{0, 150, 1, 5, 0xFFFF}));
+  EXPECT_EQ(Channels(30), (Words{0, 150, 2, 7, 0xFFFF}));  // added: relative and rising
+}
+
 }  // namespace
 }  // namespace zn
