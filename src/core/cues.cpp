@@ -645,4 +645,75 @@ bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
   return true;
 }
 
+
+BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
+  const u32 listBytes = ShapeListBytes(list);
+  if (listBytes == 0) return 0;
+  const u32 listLayers = ShapeListLayers(list);
+  if (listLayers >= kMaxShapeLayers) {
+    Store32(image + kImageShapeListField, list);
+    return 0;
+  }
+  const BlockHandle own = Load32(image + kImageShapeListField);
+  const LevelListRef ownList = ListOfHandle(own);
+  // The image's shapes that stay: drop first shapes while both together reach 30 layers.
+  u32 ownLayers = ShapeListLayers(own);
+  u32 skipBytes = 2;
+  u32 keptShapes = ShapeListBytes(own) == 0 ? 0 : Load16(ownList.offset);
+  WalkShapes(ownList, [&](u32 shape, u32 layersAt, u32 layers) {
+    if (ownLayers + listLayers < kMaxShapeLayers) return false;
+    DeleteShapeStates(0, layers);
+    StartBeeps(5);
+    ownLayers -= layers;
+    --keptShapes;
+    skipBytes = layersAt - ownList.offset + 2 + layers * kShapeLayerSize;
+    (void)shape;
+    return true;
+  });
+  const u32 ownBytes = keptShapes == 0 ? 2 : ShapeListBytes(own);
+  const u32 keptBytes = keptShapes == 0 ? 0 : ownBytes - skipBytes;
+  const BlockHandle merged = HeapAlloc(kHeap, 2 + keptBytes + (listBytes - 2));
+  if (merged == 0) return 0;
+  const u32 to = BlockAddress(merged);
+  const u32 from = BlockAddress(list);
+  Store16(to, static_cast<u16>(keptShapes + Load16(from)));
+  if (keptBytes != 0) {
+    std::memcpy(ArenaPtr(to + 2), ArenaPtr(BlockAddress(own) + skipBytes), keptBytes);
+  }
+  std::memcpy(ArenaPtr(to + 2 + keptBytes), ArenaPtr(from + 2), listBytes - 2);
+  InsertShapeStates(row);
+  RemoveDuplicateShapeLayers(merged);
+  Store32(image + kImageShapeListField, merged);
+  return merged;
+}
+
+bool ModifyCue(u16 number, u32 row, u32 edits) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return false;
+  ScratchLevelImage work;
+  if (!work) return false;
+  ExpandCue(cue, work.offset());
+  const u32 count = ChannelCount() + CueAttributeCells();
+  for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
+    const u32 edit = CellAt(edits + kImageCellsField, i);
+    u16 flags = Load16(edit + kCellFlagsField);
+    if (flags == 0) continue;
+    const u32 stored = CellAt(work.cells(), i);
+    const u16 part = flags & kCellPartMask;
+    if (part == 0) {
+      flags = static_cast<u16>(flags | (Load16(stored + kCellFlagsField) & kCellPartMask));
+    } else if (part == kCellPartMask) {
+      flags = static_cast<u16>(flags & ~kCellPartMask);
+    }
+    Store16(stored + kCellValueField, Load16(edit + kCellValueField));
+    Store16(stored + kCellFlagsField, flags);
+  }
+  BeginShapeStateEdit(row);
+  const BlockHandle merged = MergeShapeLists(work.offset(), row, Load32(edits + kImageShapeListField));
+  const bool ok = UpdateCue(number, work.offset(), kKeepCueTiming);
+  EndShapeStateEdit(row);
+  HeapFree(kHeap, merged);
+  return ok;
+}
+
 }  // namespace zn

@@ -95,6 +95,16 @@ void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode);
 // no working image was free.
 bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode);
 
+// Adds edited shapes to an image's shapes: a list of 30 layers or more replaces them;
+// otherwise the image's first shapes go (five error beeps) while both together reach 30
+// layers, and the list's shapes are appended. The merged list is a new block that the
+// image refers to; the caller frees the returned handle once it has stored the image (0:
+// nothing to free).
+BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list);
+// MODIFY: every edited cell (flags non-zero) replaces the stored one, part bits 0 taking
+// the stored cell's part and 15 meaning part 0; the edits' shapes are merged in.
+bool ModifyCue(u16 number, u32 row, u32 edits);
+
 // Entry points that cue changes call in the engine and in the effect and page stores.
 void RemoveCueFromEffects(u16 first, u16 last);
 void RemoveCueFromPages(u16 first, u16 last);
@@ -106,5 +116,10 @@ void RefreshCrossfadersForCue(u16 number, bool blind);
 void StoreScratchMemory(u32 slot, u32 image, u16 number);
 bool EditorCellChanged(u32 cell);
 bool GetEditorChanges();
+void BeginShapeStateEdit(u32 row);
+void EndShapeStateEdit(u32 row);
+void InsertShapeStates(u32 row);
+void DeleteShapeStates(u32 position, u32 count);
+void RemoveDuplicateShapeLayers(BlockHandle list);
 
 }  // namespace zn

@@ -251,4 +251,27 @@ bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
   return true;
 }
 
+
+bool ModifyGroup(u16 number, u32 row, u32 edits) {
+  const u32 group = FindGroup(number);
+  if (group == 0) return false;
+  ScratchLevelImage work;
+  if (!work) return false;
+  ExpandGroup(group, work.offset());
+  const u32 count = ChannelCount() + AttributeCells();
+  for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
+    const u32 edit = CellAt(edits + kImageCellsField, i);
+    const u16 flags = Load16(edit + kCellFlagsField);
+    if (flags == 0) continue;
+    Store16(CellAt(work.cells(), i) + kCellValueField, Load16(edit + kCellValueField));
+    Store16(CellAt(work.cells(), i) + kCellFlagsField, flags);
+  }
+  BeginShapeStateEdit(row);
+  const BlockHandle merged = MergeShapeLists(work.offset(), row, Load32(edits + kImageShapeListField));
+  const bool ok = UpdateGroup(number, work.offset(), kKeepTiming);
+  EndShapeStateEdit(row);
+  HeapFree(kHeapControlOffset, merged);
+  return ok;
+}
+
 }  // namespace zn

@@ -34,6 +34,9 @@ void ExpandGroup(u32 group, u32 image);
 // the given one unless kKeepTiming. The old lists stay until the new ones are stored, so a
 // failure leaves the group as it was.
 bool UpdateGroup(u16 number, u32 image, u16 timing);
+// MODIFY: every edited cell replaces the stored one (no part rule); shapes merge as for
+// cues.
+bool ModifyGroup(u16 number, u32 row, u32 edits);
 // As MergeIntoCue, through the groups of the range.
 bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode);
 // first 0: every group.

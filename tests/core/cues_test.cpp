@@ -99,6 +99,37 @@ class CueTest : public ConsoleFixture {
     std::memset(ArenaPtr(FindCue(n) + kCueTextField), 0, kCueTextSize);
     std::memcpy(ArenaPtr(FindCue(n) + kCueTextField), text, std::strlen(text));
   }
+  // A shape list of shapes with the given layer counts; layer words number the layers.
+  static BlockHandle ShapeList(const std::vector<u16>& layers, u16 mark = 1) {
+    u32 bytes = 2;
+    for (u16 l : layers) bytes += 6 + l * kShapeLayerSize;
+    const BlockHandle h = HeapAlloc(kHeap, bytes);
+    u32 at = BlockAddress(h);
+    Store16(at, static_cast<u16>(layers.size()));
+    at += 2;
+    for (u16 l : layers) {
+      Store16(at, 1);
+      Store16(at + 2, mark);
+      Store16(at + 4, l);
+      for (u32 i = 0; i < l; ++i) Store16(at + 6 + i * kShapeLayerSize, mark++);
+      at += 6 + l * kShapeLayerSize;
+    }
+    return h;
+  }
+  // Per shape: its layer count and the mark of its first layer.
+  static std::vector<std::pair<u16, u16>> Shapes(BlockHandle h) {
+    std::vector<std::pair<u16, u16>> out;
+    u32 at = BlockAddress(h);
+    const u16 count = Load16(at);
+    at += 2;
+    for (u16 s = 0; s < count; ++s) {
+      const u16 targets = Load16(at);
+      const u16 layers = Load16(at + 2 + targets * 2);
+      out.push_back({layers, Load16(at + 4 + targets * 2)});
+      at += 4 + targets * 2 + layers * kShapeLayerSize;
+    }
+    return out;
+  }
   static std::string Text(u16 n) {
     const char* p = reinterpret_cast<const char*>(ArenaPtr(FindCue(n) + kCueTextField));
     return std::string(p, strnlen(p, kCueTextSize));
@@ -339,6 +370,60 @@ TEST_F(CueTest, MergeIntoCueCarriesTheEditThroughTheRange) {
   EXPECT_EQ(Channels(30), (Words{0, 90, 0xFFFF}));
   EXPECT_EQ(Channels(50), (Words{0, 100, 0xFFFF}));  // outside the range
   EXPECT_EQ(LevelImagesInUse(), 1u);
+}
+
+
+// MODIFY: an edit of part 0 keeps the stored cell's part, part 15 means part 0 given
+// explicitly, and untouched cells stay.
+TEST_F(CueTest, ModifyAppliesThePartRules) {
+  ASSERT_TRUE(Store(10, {{1, 10, 0x0101}, {2, 20, 0x0201}, {3, 30, 0x0201}}));
+  ScratchLevelImage edits;
+  Fill(edits.offset(), {{1, 77, 0x0001}, {2, 88, 0x0F01}, {5, 99, 0x0301}});
+  ASSERT_TRUE(ModifyCue(10, 100, edits.offset()));
+  EXPECT_EQ(Channels(10), (Words{1, 77, 2, 88, 3, 30, 5, 99, 0xFFFF}));
+  const auto parts = Parts(10);
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].part, 0);
+  EXPECT_EQ(parts[0].channels, (Words{2, 88, 0xFFFF}));
+  EXPECT_EQ(parts[1].channels, (Words{1, 77, 0xFFFF}));
+  EXPECT_EQ(parts[2].channels, (Words{3, 30, 0xFFFF}));
+  EXPECT_EQ(parts[3].part, 3);
+  EXPECT_EQ(LevelImagesInUse(), 1u);
+}
+
+TEST_F(CueTest, MergingShapesDropsTheImagesFirstShapesWhileThirtyLayersAreReached) {
+  struct Case {
+    const char* name;
+    std::vector<u16> own;
+    std::vector<u16> edit;
+    std::vector<std::pair<u16, u16>> merged;  // {layers, first mark}
+    bool beeps;
+  };
+  const std::vector<Case> cases = {
+      {"room for both", {5, 6}, {4}, {{5, 1}, {6, 6}, {4, 100}}, false},
+      {"the first shape goes", {10, 15}, {10}, {{15, 11}, {10, 100}}, true},
+      {"every own shape goes", {20, 5}, {25}, {{25, 100}}, true},
+      {"no own shapes", {}, {3}, {{3, 100}}, false},
+      {"30 layers replace the image's shapes", {2}, {30}, {{30, 100}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchLevelImage image;
+    const BlockHandle own = c.own.empty() ? 0 : ShapeList(c.own);
+    Store32(image.offset() + kImageShapeListField, own);
+    const BlockHandle edit = ShapeList(c.edit, 100);
+    StopBeeps();
+    const BlockHandle merged = MergeShapeLists(image.offset(), 100, edit);
+    EXPECT_EQ(Shapes(Load32(image.offset() + kImageShapeListField)), c.merged);
+    EXPECT_EQ(g_Beeper.beepsLeft != 0 || IsBeepToneOn(), c.beeps);
+    if (merged != 0) {
+      EXPECT_EQ(BlockSize(merged), ShapeListBytes(merged));
+    }
+    HeapFree(kHeap, merged);
+  }
+  ScratchLevelImage image;
+  EXPECT_EQ(MergeShapeLists(image.offset(), 100, 0), 0u);
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), 0u);
 }
 
 }  // namespace

@@ -280,5 +280,17 @@ TEST_F(GroupTest, MergeIntoGroupCarriesTheEditThroughTheRange) {
   EXPECT_EQ(Channels(30), (Words{0, 150, 2, 7, 0xFFFF}));  // added: relative and rising
 }
 
+
+TEST_F(GroupTest, ModifyReplacesEditedCellsAndKeepsTheRest) {
+  ASSERT_TRUE(Store(10, {{0, 10, 1}, {1, 20, 1}}, 2));
+  ScratchLevelImage edits;
+  Fill(edits.offset(), {{1, 99, 0x0301}, {kChannels + 2, 5000, 1}});
+  ASSERT_TRUE(ModifyGroup(10, 100, edits.offset()));
+  EXPECT_EQ(Channels(10), (Words{0, 10, 1, 99, 0xFFFF}));
+  EXPECT_EQ(Attributes(10), (Words{2, 5000, 0xFFFF}));
+  EXPECT_EQ(Load8(FindGroup(10) + kGroupTimingField), 2);
+  EXPECT_FALSE(ModifyGroup(20, 100, edits.offset()));
+}
+
 }  // namespace
 }  // namespace zn
