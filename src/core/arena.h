@@ -39,7 +39,7 @@ inline constexpr u32 kShapeInstancePoolSize = 1'048'572;
 // The scratch level images that stores, merges and edits expand lists into: a small pool,
 // one image per user at a time, so that nested users never share one (level_lists.h).
 inline constexpr u32 kLevelImageBytes = 173'848;
-inline constexpr u32 kLevelImagePoolCount = 4;
+inline constexpr u32 kLevelImagePoolCount = 6;
 inline constexpr u32 kLevelImagePoolOffset = kShapeInstancePoolOffset + kShapeInstancePoolSize;
 inline constexpr u32 kLevelImagePoolSize = kLevelImagePoolCount * kLevelImageBytes;
 inline constexpr u32 kWorkAreaEnd = kLevelImagePoolOffset + kLevelImagePoolSize;

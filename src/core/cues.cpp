@@ -376,16 +376,13 @@ void ExpandCuePart(u32 part, u32 image) {
 
 bool UpdateCue(u16 number, u32 image, u16 timing) {
   if (!CueExists(number)) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
   CueContents c;
   if (!BuildCueContents(image, c)) return false;
-  // The old look for the scratch memory, while its lists are still stored.
-  {
-    ScratchLevelImage old;
-    if (old) {
-      ExpandCue(FindCue(number), old.offset());
-      StoreScratchMemory(30, old.offset(), number);
-    }
-  }
+  // The old look goes to the scratch memory while its lists are still stored.
+  ExpandCue(FindCue(number), old.offset());
+  StoreScratchMemory(30, old.offset(), number);
   const u32 cue = FindCue(number);
   const CueContents before = ContentsOf(cue);
   u8 byte = timing == kKeepCueTiming ? Load8(cue + kCueTimingField) : static_cast<u8>(timing);

@@ -10,6 +10,7 @@
 #include "core/fixture_patch.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
@@ -424,6 +425,26 @@ TEST_F(CueTest, MergingShapesDropsTheImagesFirstShapesWhileThirtyLayersAreReache
   ScratchLevelImage image;
   EXPECT_EQ(MergeShapeLists(image.offset(), 100, 0), 0u);
   EXPECT_EQ(Load32(image.offset() + kImageShapeListField), 0u);
+}
+
+
+// Working images come from the pool: with every image taken the store is refused with its
+// message, and nothing is overwritten.
+TEST_F(CueTest, AnUpdateWithoutAFreeWorkingImageIsRefused) {
+  ASSERT_TRUE(Store(10, {{1, 10, 1}}));
+  ScratchLevelImage edit;
+  Fill(edit.offset(), {{1, 20, 1}});
+  std::vector<u32> taken;
+  while (LevelImagesInUse() < kLevelImagePoolCount) taken.push_back(AcquireLevelImage());
+  EXPECT_FALSE(UpdateCue(10, edit.offset(), kKeepCueTiming));
+  EXPECT_EQ(g_Messages.current, kMsgNoFreeLevelImage);
+  EXPECT_FALSE(CopyCue(10, 20));
+  for (u32 image : taken) ReleaseLevelImage(image);
+  EXPECT_EQ(Channels(10), (Words{1, 10, 0xFFFF}));
+  EXPECT_FALSE(CueExists(20));
+  EXPECT_EQ(Load16(CellAt(edit.offset(), 1)), 20);
+  EXPECT_TRUE(UpdateCue(10, edit.offset(), kKeepCueTiming));
+  EXPECT_EQ(Channels(10), (Words{1, 20, 0xFFFF}));
 }
 
 }  // namespace
