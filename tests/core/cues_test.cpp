@@ -276,9 +276,17 @@ TEST_F(CueTest, DeleteMoveAndCopyRange) {
   MoveCues(30, 30, 50);
   EXPECT_EQ(Numbers(), (std::vector<u16>{10, 20, 50}));
   EXPECT_TRUE(IsLiveBlock(kHeap, l30));
+  Store16(FindCue(20) + kCueOutTimeField, 15);
+  Store16(FindCue(20) + kCueWaitField, 0xFFFF);
+  Store16(FindCue(20) + kCueJumpField, 50);
+  Store8(FindCue(20) + kCueTimingField, 4);
   ASSERT_TRUE(CopyCueRange(10, 25, 100));
   EXPECT_EQ(Numbers(), (std::vector<u16>{10, 20, 50, 100, 110}));
   EXPECT_EQ(Text(110), "A");
+  EXPECT_EQ(Load16(FindCue(110) + kCueOutTimeField), 15);
+  EXPECT_EQ(Load16(FindCue(110) + kCueWaitField), 0xFFFF);
+  EXPECT_EQ(Load16(FindCue(110) + kCueJumpField), 50);
+  EXPECT_EQ(Load8(FindCue(110) + kCueTimingField), 4);
   DeleteCues(15, 105);  // neither end is a cue
   EXPECT_EQ(Numbers(), (std::vector<u16>{10, 110}));
   EXPECT_FALSE(IsLiveBlock(kHeap, l30));
