@@ -651,7 +651,9 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
     Store32(image + kImageShapeListField, list);
     return 0;
   }
-  const BlockHandle own = Load32(image + kImageShapeListField);
+  // A damaged list of the image's own counts as none.
+  const BlockHandle own =
+      ShapeListBytes(Load32(image + kImageShapeListField)) != 0 ? Load32(image + kImageShapeListField) : 0;
   const LevelListRef ownList = ListOfHandle(own);
   // The image's shapes that stay: drop first shapes while both together reach 30 layers.
   u32 ownLayers = ShapeListLayers(own);
