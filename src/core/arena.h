@@ -36,13 +36,21 @@ inline constexpr u32 kControlOverridesSize = 131'072;
 // The shape instance pool shared by every shape row: 19,418 records of 54 bytes.
 inline constexpr u32 kShapeInstancePoolOffset = kControlOverridesOffset + kControlOverridesSize;
 inline constexpr u32 kShapeInstancePoolSize = 1'048'572;
-inline constexpr u32 kWorkAreaEnd = kShapeInstancePoolOffset + kShapeInstancePoolSize;
+// The scratch level images that stores, merges and edits expand lists into: a small pool,
+// one image per user at a time, so that nested users never share one (level_lists.h).
+inline constexpr u32 kLevelImageBytes = 173'848;
+inline constexpr u32 kLevelImagePoolCount = 6;
+inline constexpr u32 kLevelImagePoolOffset = kShapeInstancePoolOffset + kShapeInstancePoolSize;
+inline constexpr u32 kLevelImagePoolSize = kLevelImagePoolCount * kLevelImageBytes;
+inline constexpr u32 kWorkAreaEnd = kLevelImagePoolOffset + kLevelImagePoolSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
 // Words in the work areas stay 4-byte aligned, as they are in the show memory's records.
 static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0 &&
-              kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0);
+              kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0 &&
+              kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0);
+static_assert(kLevelImageBytes == kMixBufferSize);
 
 extern u8 g_Arena[kArenaSize];
 

@@ -7,6 +7,7 @@
 #include "core/fixture_types.h"
 #include "core/heap.h"
 #include "core/key_leds.h"
+#include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -24,6 +25,7 @@ void ResetCoreState() {
   ResetFixtureTypeCache();  // and the fixture patch's run-time tables
   ResetPanelLeds();
   ResetMacroPlayback();
+  ResetLevelImagePool();
   ResetConsoleSettingsState();
   ResetTextScreens();
 }

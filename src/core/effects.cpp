@@ -70,6 +70,7 @@ void ForEachEffect(Visit visit) {
     const u32 record = FindRecord(kTable, kFindAtOrAbove, next);
     if (record == 0 || IsEndMark(record)) return;
     const u16 number = RecordKey(record);
+    if (number < next) return;  // a key below the one asked for: the table is not sound
     visit(number);
     if (number >= kEndMarkKey - 1) return;
     next = static_cast<u16>(number + 1);
@@ -263,7 +264,8 @@ void DeleteEffects(u16 first, u16 last) {
   const u16 from = first == 0 ? 1 : first;
   for (;;) {
     const u32 record = FindRecord(kTable, kFindAtOrAbove, from);
-    if (record == 0 || IsEndMark(record) || RecordKey(record) > last) break;
+    if (record == 0 || IsEndMark(record) || RecordKey(record) < from || RecordKey(record) > last)
+      break;
     DeleteOneEffect(RecordKey(record));
   }
   MarkShowModified();
@@ -311,8 +313,8 @@ bool CopyEffect(u16 source, u16 target) {
       return false;
     }
     if (!HeapResize(kHeap, to, size)) return false;
-    std::memmove(ArenaPtr(BlockAddress(to)), ArenaPtr(BlockAddress(StepList(FindEffectRecord(source)))),
-                 size);
+    std::memmove(ArenaPtr(BlockAddress(to)),
+                 ArenaPtr(BlockAddress(StepList(FindEffectRecord(source)))), size);
   } else {
     const BlockHandle to = HeapAlloc(kHeap, size);
     if (to == 0) return false;

@@ -266,7 +266,7 @@ void DeleteMacros(u16 first, u16 last) {
     const u32 record = FindRecord(kMacroTableOffset, kFindAtOrAbove, first);
     if (record == 0 || IsEndMark(record)) break;
     const u16 number = RecordKey(record);
-    if (number > last) break;
+    if (number < first || number > last) break;  // below: the table is not sound
     DeleteOneMacro(number);
   }
   PostMacroUpdate();

@@ -41,6 +41,7 @@ void ForEachPage(Visit visit) {
     const u32 record = FindRecord(kTable, kFindAtOrAbove, next);
     if (record == 0 || IsEndMark(record)) return;
     const u16 number = RecordKey(record);
+    if (number < next) return;  // a key below the one asked for: the table is not sound
     visit(number);
     if (number >= kEndMarkKey - 1) return;
     next = static_cast<u16>(number + 1);
@@ -164,7 +165,8 @@ void DeletePages(u16 first, u16 last) {
   const u16 from = first == 0 ? 1 : first;
   for (;;) {
     const u32 record = FindRecord(kTable, kFindAtOrAbove, from);
-    if (record == 0 || IsEndMark(record) || RecordKey(record) > last) break;
+    if (record == 0 || IsEndMark(record) || RecordKey(record) < from || RecordKey(record) > last)
+      break;
     const u16 number = RecordKey(record);
     DeleteRecordRange(kTable, number, number);
   }
@@ -216,7 +218,9 @@ void RemoveCueFromPages(u16 first, u16 last) {
   });
 }
 
-void RemoveGroupFromPages(u16 first, u16 last) { RemoveFromMasters(kAssignGroupKinds, first, last); }
+void RemoveGroupFromPages(u16 first, u16 last) {
+  RemoveFromMasters(kAssignGroupKinds, first, last);
+}
 
 void RemoveEffectFromPages(u16 first, u16 last) {
   RemoveFromMasters(kAssignEffectKinds, first, last);

@@ -4,8 +4,10 @@
 #include <initializer_list>
 
 #include "core/beeper.h"
+#include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
+#include "core/palettes.h"
 #include "engine/masters.h"
 
 namespace zn {
@@ -92,5 +94,11 @@ void ZeroAllCrossfaders() {}      // SEAM: least body until the crossfader playb
 void ResetCrossfaderFaders(u8, i16) {}
 // SEAM: least body until the crossfader playback is built.
 void TakeUpCrossfaderFaders(u8, u8, u8) {}
+
+// Entry point that palette changes call (core/palettes.h).
+void RefreshCrossfadersForPalette(u16, bool) {}  // SEAM: least body until the crossfaders' palette refresh is built.
+
+void ClearCrossfadersOfCues(u16, u16) {}  // SEAM: least body until the crossfaders' cue-list players are built.
+void RefreshCrossfadersForCue(u16, bool) {}  // SEAM: least body until the crossfaders' cue-list players are built.
 
 }  // namespace zn

@@ -1,6 +1,8 @@
 #include "engine/editor.h"
 
+#include "core/cues.h"
 #include "core/key_leds.h"
+#include "core/palettes.h"
 
 namespace zn {
 
@@ -19,5 +21,13 @@ void LeaveBlind() {}  // SEAM: least body until the Editor's Blind buffer is bui
 
 // SEAM: least body until the Editor's fixture selection is built.
 u8 FocusFixtureType() { return kNoFocusFixtureType; }
+
+// Entry points that palette changes call (core/palettes.h).
+bool IsBlind() { return false; }  // SEAM: least body until the Editor's Blind buffer is built.
+void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palette recall is built.
+void ClearPaletteReferences(u16, u16) {}  // SEAM: least body until the Editor's palette recall is built.
+
+bool EditorCellChanged(u32) { return false; }  // SEAM: least body until the Editor's change marks are built.
+bool GetEditorChanges() { return false; }  // SEAM: least body until the Editor's change marks are built.
 
 }  // namespace zn

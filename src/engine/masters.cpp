@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "core/cues.h"
 #include "core/effects.h"
+#include "core/groups.h"
 #include "core/pages.h"
+#include "core/palettes.h"
 #include "core/settings.h"
 
 namespace zn {
@@ -89,5 +92,13 @@ void MarkPageModified(u16) {}
 void SetRecordedPage(u16) {}
 // SEAM: least body until the master pages are built.
 void SetUpdatedPage(u16) {}
+// Entry point that palette changes call (core/palettes.h).
+void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
+
+void UnassignDeletedGroups(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
+void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
+
+void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
+void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
 }  // namespace zn

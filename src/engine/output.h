@@ -7,13 +7,14 @@
 #pragma once
 
 #include "core/arena.h"
+#include "core/level_lists.h"
 #include "core/show_memory.h"
 
 namespace zn {
 
 // MixBuffer: a level image of {u16 level, u16 owner} cells, the shape touch map (per cell
 // the shape row + 1 that claimed it in the last rebuild, 0 none), then the image's tail.
-inline constexpr u32 kMixCellSize = 4;
+// The mix cell size is the level lists' (kMixCellSize).
 inline constexpr u32 kMixCellsSize = kLevelImageCells * kMixCellSize;
 inline constexpr u32 kMixShapeTouchMapOffset = kMixBufferOffset + kMixCellsSize;
 inline constexpr u32 kMixShapeListWordOffset = kMixShapeTouchMapOffset + kLevelImageCells;

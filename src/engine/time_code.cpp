@@ -1,5 +1,6 @@
 #include "engine/time_code.h"
 
+#include "core/cues.h"
 #include "core/heap.h"
 #include "platform/clock.h"
 
@@ -57,5 +58,8 @@ void ClockTick(u32 /*ticks*/) {
 }
 
 u32 GetClockTime() { return g_ClockTick.packed; }
+
+// Entry point of the cue store (core/cues.h).
+void ClearTimeCodeCue(u16) {}  // SEAM: least body until the time-code events are built.
 
 }  // namespace zn

@@ -1,0 +1,720 @@
+#include "core/cues.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/beeper.h"
+#include "core/events.h"
+#include "core/fixture_patch.h"
+#include "core/groups.h"
+#include "core/palettes.h"
+#include "core/record_numbers.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "core/stores.h"
+
+namespace zn {
+
+namespace {
+
+constexpr u32 kHeap = kHeapControlOffset;
+
+// Walks the shapes of a list: `visit`(shape offset, layer count offset, layers) for each
+// shape whose words lie inside the block; returns the bytes walked (0 when damaged).
+template <typename Visit>
+u32 WalkShapes(LevelListRef list, Visit visit) {
+  if (list.bytes < 2) return 0;
+  const u32 count = Load16(list.offset);
+  u32 at = 2;
+  for (u32 s = 0; s < count; ++s) {
+    if (at + 2 > list.bytes) return 0;
+    const u32 targets = Load16(list.offset + at);
+    const u32 layersAt = at + 2 + targets * 2;
+    if (layersAt + 2 > list.bytes) return 0;
+    const u32 layers = Load16(list.offset + layersAt);
+    const u32 end = layersAt + 2 + layers * kShapeLayerSize;
+    if (end > list.bytes) return 0;
+    if (!visit(list.offset + at, list.offset + layersAt, layers)) return at;
+    at = end;
+  }
+  return count == 0 ? 0 : at;
+}
+
+}  // namespace
+
+u32 ShapeListBytes(BlockHandle list) {
+  return WalkShapes(ListOfHandle(list), [](u32, u32, u32) { return true; });
+}
+
+u32 ShapeListLayers(BlockHandle list) {
+  u32 layers = 0;
+  if (WalkShapes(ListOfHandle(list), [&](u32, u32, u32 l) {
+        layers += l;
+        return true;
+      }) == 0) {
+    return 0;
+  }
+  return layers;
+}
+
+bool LimitShapeList(BlockHandle list) {
+  const LevelListRef ref = ListOfHandle(list);
+  const u32 whole = ShapeListBytes(list);
+  if (whole == 0) return false;
+  u32 total = 0;
+  u32 kept = 0;
+  u32 keptEnd = 2;
+  bool cut = false;
+  WalkShapes(ref, [&](u32, u32 layersAt, u32 layers) {
+    if (total + layers > kMaxShapeLayers) {
+      const u32 fit = kMaxShapeLayers - total;
+      cut = true;
+      if (fit > 0) {
+        Store16(layersAt, static_cast<u16>(fit));
+        ++kept;
+        keptEnd = layersAt - ref.offset + 2 + fit * kShapeLayerSize;
+      }
+      return false;
+    }
+    total += layers;
+    ++kept;
+    keptEnd = layersAt - ref.offset + 2 + layers * kShapeLayerSize;
+    return true;
+  });
+  if (!cut) return false;
+  Store16(ref.offset, static_cast<u16>(kept));
+  HeapResize(kHeap, list, keptEnd);  // shrinking never fails
+  StartBeeps(5);
+  return true;
+}
+
+BlockHandle CopyImageShapeList(u32 image, bool& ok) {
+  ok = true;
+  const BlockHandle from = Load32(image + kImageShapeListField);
+  const u32 bytes = ShapeListBytes(from);
+  if (bytes == 0) return 0;
+  const BlockHandle to = HeapAlloc(kHeap, bytes);
+  if (to == 0) {
+    ok = false;
+    return 0;
+  }
+  std::memcpy(ArenaPtr(BlockAddress(to)), ArenaPtr(BlockAddress(from)), bytes);
+  LimitShapeList(to);
+  return to;
+}
+
+// ---------------------------------------------------------------------------------------
+// Cues
+
+namespace {
+
+struct CueContents {
+  BlockHandle channels = 0;
+  BlockHandle attributes = 0;
+  BlockHandle shapes = 0;
+  BlockHandle parts = 0;
+};
+
+u32 CueAttributeCells() {
+  const u32 f =
+      FixturePatchInfo.fixtureCount < kFixtureCount ? FixturePatchInfo.fixtureCount : kFixtureCount;
+  return f * kFixtureAttributes;
+}
+
+// The live part table of a record, as a bounded list of entries.
+LevelListRef PartTableOf(u32 cue) {
+  if (cue == 0) return {};
+  return ListOfHandle(Load32(cue + kCuePartTableField));
+}
+
+template <typename Visit>
+void ForParts(LevelListRef table, Visit visit) {
+  for (u32 at = 0; at + kCuePartSize <= table.bytes; at += kCuePartSize) {
+    const u32 part = table.offset + at;
+    if (Load16(part) == kCuePartEnd) return;
+    visit(part);
+  }
+}
+
+void FreeCueParts(BlockHandle table) {
+  if (table == 0) return;
+  std::vector<BlockHandle> lists;
+  ForParts(ListOfHandle(table), [&](u32 part) {
+    lists.push_back(Load32(part + kCuePartChannelListField));
+    lists.push_back(Load32(part + kCuePartAttributeListField));
+  });
+  for (BlockHandle h : lists) HeapFree(kHeap, h);
+  HeapFree(kHeap, table);
+}
+
+void FreeContents(const CueContents& c) {
+  HeapFree(kHeap, c.channels);
+  HeapFree(kHeap, c.attributes);
+  HeapFree(kHeap, c.shapes);
+  FreeCueParts(c.parts);
+}
+
+u32 HighestCellPart(u32 cells, u32 count) {
+  u32 highest = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 part = (Load16(CellAt(cells, i) + kCellFlagsField) & kCellPartMask) >> 8;
+    if (part > highest) highest = part;
+  }
+  return highest;
+}
+
+// A list of the cells of one filter in a new block; `ok` false when memory ran out.
+BlockHandle PackList(bool ranged, u32 cells, u32 count, u16 filter, bool& ok, bool always) {
+  const u32 size =
+      ranged ? RangedListSize(cells, count, filter) : PlainListSize(cells, count, filter);
+  if (!always && size <= 2) return 0;
+  const BlockHandle h = HeapAlloc(kHeap, size);
+  if (h == 0) {
+    ok = false;
+    return 0;
+  }
+  if (ranged) {
+    PackRangedLevels(BlockAddress(h), cells, count, filter);
+  } else {
+    PackPlainLevels(BlockAddress(h), cells, count, filter);
+  }
+  return h;
+}
+
+// The part table of an image: false with `table` 0 when the look needs none; true when
+// memory ran out (everything made so far freed).
+bool BuildCueParts(BlockHandle& table, u32 image, BlockHandle shapes) {
+  table = 0;
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  const u32 attributes = CellAt(cells, n);
+  const u32 count = CueAttributeCells();
+  const u32 shapePart = Load16(image + kImageShapePartField) & 0x0F;
+  u32 highest = HighestCellPart(cells, n);
+  const u32 attributeHighest = HighestCellPart(attributes, count);
+  if (attributeHighest > highest) highest = attributeHighest;
+  if (shapePart > highest) highest = shapePart;
+  if (highest == 0) return false;
+  struct Entry {
+    u16 part;
+    u16 word;
+    BlockHandle channels;
+    BlockHandle attributes;
+    BlockHandle shapes;
+  };
+  std::vector<Entry> entries;
+  auto freeEntries = [&] {
+    for (const Entry& e : entries) {
+      HeapFree(kHeap, e.channels);
+      HeapFree(kHeap, e.attributes);
+    }
+  };
+  for (u32 p = 0; p <= highest; ++p) {
+    bool ok = true;
+    const u16 filter = static_cast<u16>(p << 8);
+    Entry e{static_cast<u16>(p), 0, 0, 0, 0};
+    e.channels = PackList(true, cells, n, filter, ok, false);
+    if (ok) e.attributes = PackList(false, attributes, count, filter, ok, false);
+    if (!ok) {
+      HeapFree(kHeap, e.channels);
+      freeEntries();
+      return true;
+    }
+    if (shapes != 0 && shapePart == p) {
+      e.shapes = shapes;
+      e.word = Load16(image + kImagePartWordField);
+    }
+    if (e.channels != 0 || e.attributes != 0 || e.shapes != 0) entries.push_back(e);
+  }
+  if (entries.empty() || (entries.size() == 1 && entries[0].part == 0)) {
+    freeEntries();
+    return false;
+  }
+  const BlockHandle h = HeapAlloc(kHeap, static_cast<u32>(entries.size()) * kCuePartSize + 2);
+  if (h == 0) {
+    freeEntries();
+    return true;
+  }
+  const u16 inTime = Load16(kDefaultInTimeOffset);
+  u32 at = BlockAddress(h);
+  for (const Entry& e : entries) {
+    Store16(at, e.part);
+    Store16(at + kCuePartWordField, e.word);
+    Store16(at + kCuePartTimeField, inTime);
+    Store16(at + kCuePartDelayField, 0);
+    Store32(at + kCuePartChannelListField, e.channels);
+    Store32(at + kCuePartAttributeListField, e.attributes);
+    Store32(at + kCuePartShapeListField, e.shapes);
+    at += kCuePartSize;
+  }
+  Store16(at, kCuePartEnd);
+  table = h;
+  return false;
+}
+
+// Everything a cue stores of an image, in new blocks; false (nothing left allocated) when
+// memory runs out.
+bool BuildCueContents(u32 image, CueContents& out) {
+  out = {};
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  bool ok = true;
+  out.channels = PackList(true, cells, n, kAllParts, ok, true);
+  if (ok)
+    out.attributes = PackList(false, CellAt(cells, n), CueAttributeCells(), kAllParts, ok, true);
+  if (ok) out.shapes = CopyImageShapeList(image, ok);
+  if (ok && BuildCueParts(out.parts, image, out.shapes)) ok = false;
+  if (!ok) {
+    FreeContents(out);
+    out = {};
+  }
+  return ok;
+}
+
+CueContents ContentsOf(u32 cue) {
+  if (cue == 0) return {};
+  return {Load32(cue + kCueChannelListField), Load32(cue + kCueAttributeListField),
+          Load32(cue + kCueShapeListField), Load32(cue + kCuePartTableField)};
+}
+
+void PutContents(u32 cue, const CueContents& c) {
+  Store32(cue + kCueChannelListField, c.channels);
+  Store32(cue + kCueAttributeListField, c.attributes);
+  Store32(cue + kCueShapeListField, c.shapes);
+  Store32(cue + kCuePartTableField, c.parts);
+}
+
+void PostCueUpdate() { PostEventSet(UpdateQueue, kCueUpdateEvent, 0); }
+bool ValidCueNumber(u16 number) { return number != 0 && number <= kRecordNumberTop; }
+
+void AttachShapes(u32 image, BlockHandle shapes, u16 part, u16 word) {
+  if (shapes == 0 || !IsLiveBlock(kHeap, shapes)) return;
+  Store32(image + kImageShapeListField, shapes);
+  Store16(image + kImageShapePartField, part);
+  Store16(image + kImagePartWordField, word);
+  MarkShapeListOutputs(image);
+}
+
+void ExpandPartInto(u32 part, u32 image) {
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  const u16 p = Load16(part) & 0x0F;
+  const u16 flags = static_cast<u16>(p << 8 | 1);
+  ExpandRangedHandle(cells, flags, Load32(part + kCuePartChannelListField), n);
+  ExpandPlainHandle(CellAt(cells, n), flags, Load32(part + kCuePartAttributeListField),
+                    CueAttributeCells());
+  AttachShapes(image, Load32(part + kCuePartShapeListField), p, Load16(part + kCuePartWordField));
+}
+
+// Takes a cue out of everything that names it.
+void ForgetCues(u16 first, u16 last) {
+  RemoveCueFromEffects(first, last);
+  RemoveCueFromPages(first, last);
+  UnassignDeletedCues(first, last);
+  ClearCrossfadersOfCues(first, last);
+}
+
+void DeleteOneCue(u16 number) {
+  const u32 cue = FindCue(number);
+  if (Load16(cue + kCueCommandField) & kCueTimeCodeMark) ClearTimeCodeCue(number);
+  const CueContents c = ContentsOf(FindCue(number));
+  PutContents(FindCue(number), {});
+  FreeContents(c);
+  DeleteRecordRange(kCueTableOffset, number, number);
+}
+
+u32 RowsOf(u32 cue) {
+  u32 rows = 1;
+  ForParts(PartTableOf(cue), [&](u32 part) { rows += Load16(part) != 0; });
+  return rows;
+}
+
+}  // namespace
+
+u32 FindCue(u16 number) {
+  if (number == 0 || TableHandle(kCueTableOffset) == 0) return 0;
+  return FindRecord(kCueTableOffset, kFindExact, number);
+}
+
+bool CueExists(u16 number) { return FindCue(number) != 0; }
+
+bool StoreCue(u16 number, u32 image, u8 timing) {
+  if (!ValidCueNumber(number) || TableHandle(kCueTableOffset) == 0) return false;
+  CueContents c;
+  if (!BuildCueContents(image, c)) return false;
+  const u32 cue = InsertRecord(kCueTableOffset, number);
+  if (cue == 0) {
+    FreeContents(c);
+    return false;
+  }
+  Store8(cue + kCueTimingField, static_cast<u8>(c.parts != 0 ? timing | kCueHasParts : timing));
+  PutContents(cue, c);
+  MarkShowModified();
+  PostCueUpdate();
+  return true;
+}
+
+void ExpandCue(u32 cue, u32 image) {
+  ClearLevelImage(image);
+  if (cue == 0) return;
+  const LevelListRef parts = PartTableOf(cue);
+  if ((Load8(cue + kCueTimingField) & kCueHasParts) && parts.bytes != 0) {
+    ForParts(parts, [&](u32 part) { ExpandPartInto(part, image); });
+    return;
+  }
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  ExpandRangedHandle(cells, 1, Load32(cue + kCueChannelListField), n);
+  ExpandPlainHandle(CellAt(cells, n), 1, Load32(cue + kCueAttributeListField), CueAttributeCells());
+  AttachShapes(image, Load32(cue + kCueShapeListField), 0, 0);
+}
+
+void ExpandCuePart(u32 part, u32 image) {
+  ClearLevelImage(image);
+  if (part != 0) ExpandPartInto(part, image);
+}
+
+bool UpdateCue(u16 number, u32 image, u16 timing) {
+  if (!CueExists(number)) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
+  CueContents c;
+  if (!BuildCueContents(image, c)) return false;
+  // The old look goes to the scratch memory while its lists are still stored.
+  ExpandCue(FindCue(number), old.offset());
+  StoreScratchMemory(30, old.offset(), number);
+  const u32 cue = FindCue(number);
+  const CueContents before = ContentsOf(cue);
+  u8 byte = timing == kKeepCueTiming ? Load8(cue + kCueTimingField) : static_cast<u8>(timing);
+  if (c.parts != 0) byte |= kCueHasParts;
+  Store8(cue + kCueTimingField, byte);
+  // Parts that stay keep their word, time and delay; new ones take the cue's in time and
+  // in delay.
+  const LevelListRef oldParts = ListOfHandle(before.parts);
+  u16 inTime = Load16(cue + kCueInTimeField);
+  if (inTime == 0) inTime = Load16(kDefaultInTimeOffset);
+  const u16 inDelay = Load16(cue + kCueInDelayField);
+  ForParts(ListOfHandle(c.parts), [&](u32 part) {
+    u32 match = 0;
+    ForParts(oldParts, [&](u32 o) {
+      if (Load16(o) == Load16(part)) match = o;
+    });
+    if (match != 0) {
+      std::memcpy(ArenaPtr(part + kCuePartWordField), ArenaPtr(match + kCuePartWordField), 6);
+    } else {
+      Store16(part + kCuePartTimeField, inTime);
+      Store16(part + kCuePartDelayField, inDelay);
+    }
+  });
+  PutContents(cue, c);
+  FreeContents(before);
+  MarkShowModified();
+  PostCueUpdate();
+  RefreshMastersForCue(number, IsBlind());
+  RefreshCrossfadersForCue(number, IsBlind());
+  return true;
+}
+
+void DeleteCues(u16 first, u16 last) {
+  ForgetCues(first, last);
+  u16 low = first;
+  u16 high = last;
+  if (first == 0) {
+    low = 1;
+    high = kEndMarkKey - 1;
+  }
+  for (;;) {
+    const u32 record = FindRecord(kCueTableOffset, kFindAtOrAbove, low);
+    if (record == 0 || IsEndMark(record)) break;
+    const u16 number = RecordKey(record);
+    if (number < low || number > high) break;  // below: the table is not sound
+    DeleteOneCue(number);
+  }
+  MarkShowModified();
+  PostCueUpdate();
+}
+
+bool CopyCue(u16 source, u16 target) {
+  const u32 from = FindCue(source);
+  if (from == 0 || !ValidCueNumber(target)) return false;
+  if (source == target) return true;
+  ScratchLevelImage image;
+  if (!image) return false;
+  ExpandCue(from, image.offset());
+  const bool stored = CueExists(target) ? UpdateCue(target, image.offset(), kKeepCueTiming)
+                                        : StoreCue(target, image.offset(), 0);
+  if (!stored) return false;
+  const u32 s = FindCue(source);
+  const u32 t = FindCue(target);
+  const u8 keepParts = Load8(t + kCueTimingField) & kCueHasParts;
+  std::memcpy(ArenaPtr(t + 2), ArenaPtr(s + 2), kCueChannelListField - 2);
+  Store8(t + kCueTimingField,
+         static_cast<u8>((Load8(t + kCueTimingField) & ~kCueHasParts) | keepParts));
+  const LevelListRef sp = PartTableOf(s);
+  const LevelListRef tp = PartTableOf(t);
+  for (u32 at = 0; at + kCuePartSize <= sp.bytes && at + kCuePartSize <= tp.bytes;
+       at += kCuePartSize) {
+    if (Load16(sp.offset + at) == kCuePartEnd || Load16(tp.offset + at) == kCuePartEnd) break;
+    std::memcpy(ArenaPtr(tp.offset + at), ArenaPtr(sp.offset + at), 8);
+  }
+  return true;
+}
+
+bool CopyCueRange(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return true;
+  const u32 span = plan.last - plan.first;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    const u16 source = static_cast<u16>(plan.first + offset);
+    if (!CueExists(source)) continue;
+    if (!CopyCue(source, static_cast<u16>(plan.target + offset))) return false;
+  }
+  return true;
+}
+
+void MoveCues(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return;
+  const u32 span = plan.last - plan.first;
+  constexpr u32 kBody = kCueRecordSize - 2;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    const u16 from = static_cast<u16>(plan.first + offset);
+    const u16 to = static_cast<u16>(plan.target + offset);
+    if (!CueExists(from)) continue;
+    if (CueExists(to)) {
+      u8 a[kBody];
+      u8 b[kBody];
+      std::memcpy(a, ArenaPtr(FindCue(from) + 2), kBody);
+      std::memcpy(b, ArenaPtr(FindCue(to) + 2), kBody);
+      std::memcpy(ArenaPtr(FindCue(from) + 2), b, kBody);
+      std::memcpy(ArenaPtr(FindCue(to) + 2), a, kBody);
+      for (u16 n : {from, to}) {
+        RefreshMastersForCue(n, false);
+        RefreshCrossfadersForCue(n, false);
+      }
+      continue;
+    }
+    if (InsertRecord(kCueTableOffset, to) == 0) break;
+    if (Load16(FindCue(from) + kCueCommandField) & kCueTimeCodeMark) ClearTimeCodeCue(from);
+    ForgetCues(from, from);
+    std::memcpy(ArenaPtr(FindCue(to) + 2), ArenaPtr(FindCue(from) + 2), kBody);
+    std::memset(ArenaPtr(FindCue(from) + 2), 0, kBody);
+    DeleteRecordRange(kCueTableOffset, from, from);
+  }
+  MarkShowModified();
+  PostCueUpdate();
+}
+
+u32 FindCuePart(u16 number, u16 part) {
+  u32 found = 0;
+  ForParts(PartTableOf(FindCue(number)), [&](u32 p) {
+    if (found == 0 && Load16(p) == part) found = p;
+  });
+  return found;
+}
+
+u32 CountCueParts(BlockHandle table) {
+  u32 count = 0;
+  ForParts(ListOfHandle(table), [&](u32 p) { count += Load16(p) != 0; });
+  return count;
+}
+
+u32 CountCueRowsUpTo(u16 number) {
+  u32 rows = 0;
+  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
+    const u32 cue = RecordAt(kCueTableOffset, i);
+    if (RecordKey(cue) > number) break;
+    rows += RowsOf(cue);
+  }
+  return rows;
+}
+
+u32 CueRowIndex(u16 number) {
+  const u32 count = TableCount(kCueTableOffset);
+  u32 rows = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 cue = RecordAt(kCueTableOffset, i);
+    if (RecordKey(cue) >= number) return rows;
+    if (i + 1 == count) return rows;  // beyond the list: the last cue's row
+    rows += RowsOf(cue);
+  }
+  return 0;
+}
+
+CueRow CueRowAt(u32 row) {
+  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
+    const u32 cue = RecordAt(kCueTableOffset, i);
+    if (row == 0) return {RecordKey(cue), kNoPart};
+    --row;
+    CueRow found;
+    ForParts(PartTableOf(cue), [&](u32 part) {
+      if (found.cue != kEndMarkKey || Load16(part) == 0) return;
+      if (row == 0) {
+        found = {RecordKey(cue), Load16(part)};
+      } else {
+        --row;
+      }
+    });
+    if (found.cue != kEndMarkKey) return found;
+  }
+  return {};
+}
+
+void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode) {
+  const u32 n = ChannelCount();
+  const u32 count = n + CueAttributeCells();
+  for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
+    const u32 ra = CellAt(oldCells, i);
+    const u32 rb = CellAt(newCells, i);
+    const u32 rr = CellAt(targetCells, i);
+    const u16 a = Load16(ra);
+    const u16 b = Load16(rb);
+    const u16 bFlags = Load16(rb + 2);
+    const u16 r = Load16(rr);
+    const u16 rFlags = Load16(rr + 2);
+    if (a == b && !EditorCellChanged(i)) continue;
+    auto take = [&] {
+      Store16(rr, b);
+      Store16(rr + 2, bFlags);
+    };
+    const bool anyRef = ((Load16(ra + 2) | bFlags | rFlags) & kCellPaletteRef) != 0;
+    const bool levelRule = i < n || (i - n) % kFixtureAttributes == 0;
+    if (!levelRule || anyRef) {
+      if (rFlags == 0) {
+        if ((mode & kMergeAddMissing) && ((mode & kMergeReplace) || a == 0)) take();
+      } else if ((mode & kMergeReplace) || r == a) {
+        take();
+      }
+      continue;
+    }
+    if (rFlags == 0) {
+      if (!(mode & kMergeAddMissing)) continue;
+      if ((mode & kMergeReplace) || ((mode & kMergeRelative) && a < b) ||
+          ((mode & kMergeTrack) && a == 0)) {
+        take();
+      }
+      continue;
+    }
+    const bool atFull = (mode & kMergeAtFull) != 0;
+    if (mode & kMergeReplace) {
+      if (!(a >= b && !atFull && r == 255)) take();
+    } else if (mode & kMergeRelative) {
+      if (b > a) {
+        const u32 v = static_cast<u32>(r) + (b - a);
+        Store16(rr, static_cast<u16>(v > 255 ? 255 : v));
+        Store16(rr + 2, bFlags);
+      } else if (!atFull && r == 255) {
+      } else if (a - b < r) {
+        Store16(rr, static_cast<u16>(r - (a - b)));
+        Store16(rr + 2, bFlags);
+      } else {
+        Store16(rr, 0);
+        Store16(rr + 2, 0);
+      }
+    } else if (mode & kMergeTrack) {
+      if (r == a) take();
+    }
+  }
+}
+
+bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
+  const u32 cue = FindCue(first);
+  if (cue == 0) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
+  ExpandCue(cue, old.offset());
+  constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
+  if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
+      !GetEditorChanges()) {
+    return true;
+  }
+  if (!UpdateCue(first, image, kKeepCueTiming)) return false;
+  if (last <= first) return true;
+  ScratchLevelImage target;
+  if (!target) return false;
+  for (u32 n = first + 1u; n <= last; ++n) {
+    if (!CueExists(static_cast<u16>(n))) continue;
+    ExpandCue(FindCue(static_cast<u16>(n)), target.offset());
+    MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
+    if (!UpdateCue(static_cast<u16>(n), target.offset(), kKeepCueTiming)) return false;
+  }
+  return true;
+}
+
+BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
+  const u32 listBytes = ShapeListBytes(list);
+  if (listBytes == 0) return 0;
+  const u32 listLayers = ShapeListLayers(list);
+  if (listLayers >= kMaxShapeLayers) {
+    Store32(image + kImageShapeListField, list);
+    return 0;
+  }
+  // A damaged list of the image's own counts as none.
+  const BlockHandle own = ShapeListBytes(Load32(image + kImageShapeListField)) != 0
+                              ? Load32(image + kImageShapeListField)
+                              : 0;
+  const LevelListRef ownList = ListOfHandle(own);
+  // The image's shapes that stay: drop first shapes while both together reach 30 layers.
+  u32 ownLayers = ShapeListLayers(own);
+  u32 skipBytes = 2;
+  u32 keptShapes = ShapeListBytes(own) == 0 ? 0 : Load16(ownList.offset);
+  WalkShapes(ownList, [&](u32 shape, u32 layersAt, u32 layers) {
+    if (ownLayers + listLayers < kMaxShapeLayers) return false;
+    DeleteShapeStates(0, layers);
+    StartBeeps(5);
+    ownLayers -= layers;
+    --keptShapes;
+    skipBytes = layersAt - ownList.offset + 2 + layers * kShapeLayerSize;
+    (void)shape;
+    return true;
+  });
+  const u32 ownBytes = keptShapes == 0 ? 2 : ShapeListBytes(own);
+  const u32 keptBytes = keptShapes == 0 ? 0 : ownBytes - skipBytes;
+  const BlockHandle merged = HeapAlloc(kHeap, 2 + keptBytes + (listBytes - 2));
+  if (merged == 0) return 0;
+  const u32 to = BlockAddress(merged);
+  const u32 from = BlockAddress(list);
+  Store16(to, static_cast<u16>(keptShapes + Load16(from)));
+  if (keptBytes != 0) {
+    std::memcpy(ArenaPtr(to + 2), ArenaPtr(BlockAddress(own) + skipBytes), keptBytes);
+  }
+  std::memcpy(ArenaPtr(to + 2 + keptBytes), ArenaPtr(from + 2), listBytes - 2);
+  InsertShapeStates(row);
+  RemoveDuplicateShapeLayers(merged);
+  Store32(image + kImageShapeListField, merged);
+  return merged;
+}
+
+bool ModifyCue(u16 number, u32 row, u32 edits) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return false;
+  ScratchLevelImage work;
+  if (!work) return false;
+  ExpandCue(cue, work.offset());
+  const u32 count = ChannelCount() + CueAttributeCells();
+  for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
+    const u32 edit = CellAt(edits + kImageCellsField, i);
+    u16 flags = Load16(edit + kCellFlagsField);
+    if (flags == 0) continue;
+    const u32 stored = CellAt(work.cells(), i);
+    const u16 part = flags & kCellPartMask;
+    if (part == 0) {
+      flags = static_cast<u16>(flags | (Load16(stored + kCellFlagsField) & kCellPartMask));
+    } else if (part == kCellPartMask) {
+      flags = static_cast<u16>(flags & ~kCellPartMask);
+    }
+    Store16(stored + kCellValueField, Load16(edit + kCellValueField));
+    Store16(stored + kCellFlagsField, flags);
+  }
+  BeginShapeStateEdit(row);
+  const BlockHandle merged =
+      MergeShapeLists(work.offset(), row, Load32(edits + kImageShapeListField));
+  const bool ok = UpdateCue(number, work.offset(), kKeepCueTiming);
+  EndShapeStateEdit(row);
+  HeapFree(kHeap, merged);
+  return ok;
+}
+
+}  // namespace zn

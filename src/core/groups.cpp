@@ -1,0 +1,276 @@
+#include "core/groups.h"
+
+#include <cstring>
+
+#include "core/cues.h"
+#include "core/events.h"
+#include "core/fixture_patch.h"
+#include "core/level_lists.h"
+#include "core/palettes.h"
+#include "core/record_numbers.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "core/stores.h"
+
+namespace zn {
+
+namespace {
+
+constexpr u32 kHeap = kHeapControlOffset;
+
+struct GroupLists {
+  BlockHandle channels = 0;
+  BlockHandle attributes = 0;
+  BlockHandle shapes = 0;
+};
+
+u32 AttributeCells() {
+  const u32 f =
+      FixturePatchInfo.fixtureCount < kFixtureCount ? FixturePatchInfo.fixtureCount : kFixtureCount;
+  return f * kFixtureAttributes;
+}
+
+void FreeLists(const GroupLists& lists) {
+  HeapFree(kHeap, lists.channels);
+  HeapFree(kHeap, lists.attributes);
+  HeapFree(kHeap, lists.shapes);
+}
+
+// The image packed into new blocks; false (nothing left allocated) when memory runs out.
+bool PackGroupLists(u32 image, GroupLists& out) {
+  out = {};
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  const u32 attributes = CellAt(cells, n);
+  const u32 count = AttributeCells();
+  out.channels = HeapAlloc(kHeap, RangedListSize(cells, n, kAllParts));
+  if (out.channels == 0) return false;
+  PackRangedLevels(BlockAddress(out.channels), cells, n, kAllParts);
+  out.attributes = HeapAlloc(kHeap, PlainListSize(attributes, count, kAllParts));
+  if (out.attributes == 0) {
+    FreeLists(out);
+    out = {};
+    return false;
+  }
+  PackPlainLevels(BlockAddress(out.attributes), attributes, count, kAllParts);
+  bool ok = true;
+  out.shapes = CopyImageShapeList(image, ok);
+  if (!ok) {
+    FreeLists(out);
+    out = {};
+    return false;
+  }
+  return true;
+}
+
+GroupLists ListsOf(u32 record) {
+  if (record == 0) return {};
+  return {Load32(record + kGroupChannelListField), Load32(record + kGroupAttributeListField),
+          Load32(record + kGroupShapeListField)};
+}
+
+void PutLists(u32 record, const GroupLists& lists) {
+  Store32(record + kGroupChannelListField, lists.channels);
+  Store32(record + kGroupAttributeListField, lists.attributes);
+  Store32(record + kGroupShapeListField, lists.shapes);
+}
+
+void PostGroupUpdate() { PostEventSet(UpdateQueue, kGroupUpdateEvent, 0); }
+
+bool ValidNumber(u16 number) { return number != 0 && number <= kRecordNumberTop; }
+
+// Frees and deletes one stored group.
+void DeleteOneGroup(u16 number) {
+  const GroupLists lists = ListsOf(FindGroup(number));
+  PutLists(FindGroup(number), {});
+  FreeLists(lists);
+  DeleteRecordRange(kGroupTableOffset, number, number);
+}
+
+}  // namespace
+
+u32 FindGroup(u16 number) {
+  if (number == 0 || TableHandle(kGroupTableOffset) == 0) return 0;
+  return FindRecord(kGroupTableOffset, kFindExact, number);
+}
+
+bool GroupExists(u16 number) { return FindGroup(number) != 0; }
+
+bool StoreGroup(u16 number, u32 image, u8 timing) {
+  if (!ValidNumber(number) || TableHandle(kGroupTableOffset) == 0) return false;
+  GroupLists lists;
+  if (!PackGroupLists(image, lists)) return false;
+  const u32 record = InsertRecord(kGroupTableOffset, number);
+  if (record == 0) {
+    FreeLists(lists);
+    return false;
+  }
+  Store8(record + kGroupTimingField, timing);
+  PutLists(record, lists);
+  MarkShowModified();
+  PostGroupUpdate();
+  return true;
+}
+
+void ExpandGroup(u32 group, u32 image) {
+  ClearLevelImage(image);
+  const GroupLists lists = ListsOf(group);
+  const u32 n = ChannelCount();
+  const u32 cells = image + kImageCellsField;
+  ExpandRangedHandle(cells, 1, lists.channels, n);
+  ExpandPlainHandle(CellAt(cells, n), 1, lists.attributes, AttributeCells());
+  if (lists.shapes != 0 && IsLiveBlock(kHeap, lists.shapes)) {
+    Store32(image + kImageShapeListField, lists.shapes);
+    MarkShapeListOutputs(image);
+  }
+}
+
+bool UpdateGroup(u16 number, u32 image, u16 timing) {
+  if (!GroupExists(number)) return false;
+  GroupLists lists;
+  if (!PackGroupLists(image, lists)) return false;
+  const u32 record = FindGroup(number);
+  const GroupLists old = ListsOf(record);
+  PutLists(record, lists);
+  if (timing != kKeepTiming) Store8(record + kGroupTimingField, static_cast<u8>(timing));
+  FreeLists(old);
+  MarkShowModified();
+  PostGroupUpdate();
+  RefreshMastersForGroup(number, IsBlind());
+  return true;
+}
+
+void DeleteGroups(u16 first, u16 last) {
+  RemoveGroupFromEffects(first, last);
+  RemoveGroupFromPages(first, last);
+  UnassignDeletedGroups(first, last);
+  u16 low = first;
+  u16 high = last;
+  if (first == 0) {
+    low = 1;
+    high = kEndMarkKey - 1;
+  }
+  // One stored group at a time: ends that name no group free nothing and leave nothing
+  // dangling.
+  for (;;) {
+    const u32 record = FindRecord(kGroupTableOffset, kFindAtOrAbove, low);
+    if (record == 0 || IsEndMark(record)) break;
+    const u16 number = RecordKey(record);
+    if (number < low || number > high) break;  // below: the table is not sound
+    DeleteOneGroup(number);
+  }
+  MarkShowModified();
+  PostGroupUpdate();
+}
+
+bool CopyGroup(u16 source, u16 target) {
+  const u32 from = FindGroup(source);
+  if (from == 0 || !ValidNumber(target)) return false;
+  if (source == target) return true;
+  ScratchLevelImage image;
+  if (!image) return false;
+  ExpandGroup(from, image.offset());
+  const bool stored = GroupExists(target) ? UpdateGroup(target, image.offset(), kKeepTiming)
+                                          : StoreGroup(target, image.offset(), 0);
+  if (!stored) return false;
+  u8 fields[kGroupChannelListField - 2];
+  std::memcpy(fields, ArenaPtr(FindGroup(source) + 2), sizeof fields);
+  std::memcpy(ArenaPtr(FindGroup(target) + 2), fields, sizeof fields);
+  return true;
+}
+
+bool CopyGroupRange(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return true;
+  const u32 span = plan.last - plan.first;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    const u16 source = static_cast<u16>(plan.first + offset);
+    if (!GroupExists(source)) continue;
+    if (!CopyGroup(source, static_cast<u16>(plan.target + offset))) return false;
+  }
+  return true;
+}
+
+void MoveGroups(u16 first, u16 last, u16 target) {
+  const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
+  if (!plan.run) return;
+  const u32 span = plan.last - plan.first;
+  constexpr u32 kBody = kGroupRecordSize - 2;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    const u16 from = static_cast<u16>(plan.first + offset);
+    const u16 to = static_cast<u16>(plan.target + offset);
+    if (!GroupExists(from)) continue;
+    if (GroupExists(to)) {
+      u8 a[kBody];
+      u8 b[kBody];
+      std::memcpy(a, ArenaPtr(FindGroup(from) + 2), kBody);
+      std::memcpy(b, ArenaPtr(FindGroup(to) + 2), kBody);
+      std::memcpy(ArenaPtr(FindGroup(from) + 2), b, kBody);
+      std::memcpy(ArenaPtr(FindGroup(to) + 2), a, kBody);
+      RefreshMastersForGroup(from, false);
+      RefreshMastersForGroup(to, false);
+      continue;
+    }
+    // The new record first: when it cannot be made, nothing has changed.
+    if (InsertRecord(kGroupTableOffset, to) == 0) break;
+    RemoveGroupFromEffects(from, from);
+    RemoveGroupFromPages(from, from);
+    UnassignDeletedGroups(from, from);
+    std::memcpy(ArenaPtr(FindGroup(to) + 2), ArenaPtr(FindGroup(from) + 2), kBody);
+    std::memset(ArenaPtr(FindGroup(from) + 2), 0, kBody);
+    DeleteRecordRange(kGroupTableOffset, from, from);
+  }
+  MarkShowModified();
+  PostGroupUpdate();
+}
+
+bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
+  const u32 group = FindGroup(first);
+  if (group == 0) return false;
+  ScratchLevelImage old;
+  if (!old) return false;
+  ExpandGroup(group, old.offset());
+  constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
+  if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
+      !GetEditorChanges()) {
+    return true;
+  }
+  if (!UpdateGroup(first, image, kKeepTiming)) return false;
+  if (last <= first) return true;
+  ScratchLevelImage target;
+  if (!target) return false;
+  for (u32 n = first + 1u; n <= last; ++n) {
+    if (!GroupExists(static_cast<u16>(n))) continue;
+    ExpandGroup(FindGroup(static_cast<u16>(n)), target.offset());
+    MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
+    if (!UpdateGroup(static_cast<u16>(n), target.offset(), kKeepTiming)) return false;
+  }
+  return true;
+}
+
+bool ModifyGroup(u16 number, u32 row, u32 edits) {
+  const u32 group = FindGroup(number);
+  if (group == 0) return false;
+  ScratchLevelImage work;
+  if (!work) return false;
+  ExpandGroup(group, work.offset());
+  const u32 count = ChannelCount() + AttributeCells();
+  for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
+    const u32 edit = CellAt(edits + kImageCellsField, i);
+    const u16 flags = Load16(edit + kCellFlagsField);
+    if (flags == 0) continue;
+    Store16(CellAt(work.cells(), i) + kCellValueField, Load16(edit + kCellValueField));
+    Store16(CellAt(work.cells(), i) + kCellFlagsField, flags);
+  }
+  BeginShapeStateEdit(row);
+  const BlockHandle merged =
+      MergeShapeLists(work.offset(), row, Load32(edits + kImageShapeListField));
+  const bool ok = UpdateGroup(number, work.offset(), kKeepTiming);
+  EndShapeStateEdit(row);
+  HeapFree(kHeapControlOffset, merged);
+  return ok;
+}
+
+}  // namespace zn
