@@ -28,7 +28,10 @@ namespace zn {
 
 namespace {
 
-extern "C" void OnStopSignal(int) { g_StopRequested.store(true, std::memory_order_relaxed); }
+extern "C" void OnStopSignal(int) {
+  g_StopSignalled.store(true);
+  g_StopRequested.store(true, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -112,7 +115,7 @@ void StartConsoleThread() {
 int RunHeadless() {
   StartConsoleThread();
   while (!g_ExitRequested.load()) SleepMilliseconds(10);
-  return 0;
+  return g_ExitCode.load();
 }
 
 void EndProgram(int code) {

@@ -10,6 +10,8 @@ namespace zn {
 
 std::atomic<bool> g_ContinueAnswer{false};
 std::atomic<bool> g_ExitRequested{false};
+std::atomic<int> g_ExitCode{0};
+std::atomic<bool> g_StopSignalled{false};
 MonitorCursorCell g_MonitorCursor;
 
 namespace {
@@ -22,7 +24,8 @@ void ShowExitMessage(const char* text) {
   if (text != nullptr && text[0] != '\0') {
     std::fputs(text, stderr);
     std::fflush(stderr);
-    AskMessageBox(kMessageBoxError, "Error", text, true);
+    if (!g_StopSignalled.load()) AskMessageBox(kMessageBoxError, "Error", text, true);
+    g_ExitCode.store(1);
   }
   g_ExitRequested.store(true);
   // The console has finished: this pause only lets the window thread act, so it is real
@@ -50,6 +53,8 @@ void ResetWindowLink() {
   ResetMessageBoxes();
   g_ContinueAnswer.store(false);
   g_ExitRequested.store(false);
+  g_ExitCode.store(0);
+  g_StopSignalled.store(false);
   SetMonitorCursor(255, 255);
   for (auto& request : g_RepaintRequests) request.store(false);
 }

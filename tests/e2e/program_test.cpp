@@ -388,5 +388,36 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
 }
 
+// The console's own fatal errors are failures for whoever started it: a script or a
+// service manager must see them in the exit status.
+TEST_F(ProgramTest, AFatalErrorAtStartEndsWithAFailureStatus) {
+  // A folder where the fixture working file must go: the fresh start cannot write it.
+  fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.fix");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn, "--headless"));
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1) << ReadText(home_ / "zn.log");
+  EXPECT_NE(ReadText(home_ / "zn.log").find("Error: FIXTURE write"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
+// SIGTERM must end the program even when the save fails and the Error box would wait
+// for an OK that nobody gives: the message goes to standard error, the working files that
+// can be written are.
+TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
+  fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.mem");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1);
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_NE(log.find("Error: TEMP\\wQteKorvoZel.mem write"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+}
+
 }  // namespace
 }  // namespace zn

@@ -574,7 +574,7 @@ bool RunWindowThread(int& exitCode) {
     PaintMonitorsAsAsked();
     // A stop signal must not wait for an operator: questions take their answer without
     // a display, so the console reaches its next event and ends.
-    if (g_StopRequested.load()) {
+    if (g_StopSignalled.load()) {
       CloseMessageWindow(g_ContinueAnswer.load());
       DetachMessageBoxHost();
     }
@@ -596,7 +596,7 @@ bool RunWindowThread(int& exitCode) {
   DetachMessageBoxHost();
   RemoveSdlTone();
   SDL_Quit();
-  exitCode = 0;
+  exitCode = g_ExitCode.load();
   return true;
 }
 
