@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
       return 0;  // one console per user: the running one stays as it is
     case zn::kProgramFailed:
       std::fprintf(stderr, "zn: %s\n", error.c_str());
+      std::fflush(stderr);
+      if (!options.headless) zn::ShowStartupError(error);
       return 1;
     case zn::kProgramStarted:
       break;

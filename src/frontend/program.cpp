@@ -19,6 +19,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform_reset.h"
+#include "platform/profile.h"
 #include "platform/window_link.h"
 #include "screens/screens_reset.h"
 #include "setup/setup_reset.h"
@@ -65,9 +66,8 @@ const char* ProgramUsage() {
 }
 
 std::string InstanceLockPath() {
-  std::string path;
-  if (!MapDosPath("TEMP\\ZN.LCK", path)) path = DataRoot() + "/TEMP/ZN.LCK";
-  return path;
+  std::string path = ProfilePath();
+  return path.substr(0, path.rfind('/') + 1) + "zn.lock";
 }
 
 // Bottom-up, so that a folder's reset may lean on the state of the floors below it: the
@@ -94,7 +94,14 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
     error = "cannot create the working folder " + DataRoot() + "/TEMP";
     return kProgramFailed;
   }
-  if (!AcquireInstanceLock(InstanceLockPath())) return kProgramAlreadyRunning;
+  switch (AcquireInstanceLock(InstanceLockPath(), &error)) {
+    case kInstanceLockTaken:
+      break;
+    case kInstanceLockHeld:
+      return kProgramAlreadyRunning;
+    case kInstanceLockFailed:
+      return kProgramFailed;
+  }
   g_ContinueAnswer.store(options.continueShow);
 
   struct sigaction stop {};

@@ -419,5 +419,50 @@ TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
   EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
 }
 
+// One console per user: a second start with a working folder of its own is still turned
+// away while the first runs, since both would write the one zn.ini.
+TEST_F(ProgramTest, ASecondConsoleInAnotherWorkingFolderIsTurnedAway) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30))
+      << ReadText(home_ / "zn.log");
+  std::vector<std::string> other = env_;
+  other.insert(other.begin(), "ZN_HOME=" + home_ / "other");
+  Child second;
+  ASSERT_TRUE(second.Start({ZN_PROGRAM, "--headless"}, other, home_ / "second.log"));
+  ASSERT_TRUE(second.WaitExit(20)) << ReadText(home_ / "second.log");
+  EXPECT_EQ(second.ExitCode(), 0);
+  EXPECT_FALSE(fs::exists(home_ / "other/TEMP/wQteKorvoZel.dev")) << "the second console ran";
+  EXPECT_FALSE(first.Exited());
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  EXPECT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+// A working folder whose TEMP cannot be written is an error with its reason and a failure
+// status, not a silent "already running". Root writes anywhere, so then the program runs
+// as nobody.
+TEST_F(ProgramTest, AReadOnlyTempFolderIsAFailureThatSaysWhy) {
+  fs::create_directories(home_ / "zn/TEMP");
+  fs::create_directories(home_ / "cfg");
+  for (const std::string& folder : {home_.Path(), home_ / "cfg"}) {
+    fs::permissions(folder, fs::perms::all);
+  }
+  fs::permissions(home_ / "zn", fs::perms::all);
+  fs::permissions(home_ / "zn/TEMP", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> argv = {ZN_PROGRAM, "--headless"};
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Child zn;
+  ASSERT_TRUE(zn.Start(argv, env_, home_ / "zn.log"));
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_NE(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  EXPECT_NE(ReadText(home_ / "zn.log").find("TEMP"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
 }  // namespace
 }  // namespace zn

@@ -537,7 +537,10 @@ void CloseWindows() {
 
 }  // namespace
 
-bool RunWindowThread(int& exitCode) {
+namespace {
+
+// SDL's video on a display that shows something; false (SDL shut again) without one.
+bool OpenDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Plain pixels to the window: no GL context, so SDL never recreates our windows for one.
@@ -550,6 +553,24 @@ bool RunWindowThread(int& exitCode) {
     SDL_Quit();
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void ShowStartupError(const std::string& text) {
+  if (!OpenDisplay()) return;
+  if (OpenMessageWindow(MessageBoxRequest{kMessageBoxError, "Error", text}, nullptr)) {
+    while (MessageWindowOpen()) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100) != 0) MessageWindowEvent(e);
+    }
+  }
+  SDL_Quit();
+}
+
+bool RunWindowThread(int& exitCode) {
+  if (!OpenDisplay()) return false;
   g_Thread = WindowThreadState{};
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
