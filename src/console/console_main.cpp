@@ -1,5 +1,6 @@
 #include "console/console_main.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "library/library_services.h"
 #include "network/network.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
 #include "screens/screen_services.h"
@@ -205,6 +207,24 @@ bool WriteMemorySnapshot() {
   return false;
 }
 
+void ReportUnusedSnapshot(const std::string& reason) {
+  std::string snapshot;
+  std::string backup;
+  std::string kept;
+  if (MapDosPath(kSnapshotFile, snapshot) && MapDosPath(kSnapshotBackupFile, backup) &&
+      std::rename(snapshot.c_str(), backup.c_str()) == 0) {
+    kept = std::string("It is kept as ") + kSnapshotBackupFile + ".\n";
+  } else {
+    kept = std::string("It could not be kept as ") + kSnapshotBackupFile + ": " +
+           std::strerror(errno) + ".\n";
+  }
+  const std::string text =
+      "The last show could not be continued: " + reason + ".\n" + kept + "Starting a fresh show.\n";
+  std::fprintf(stderr, "zn: %s", text.c_str());
+  std::fflush(stderr);
+  AskMessageBox(kMessageBoxError, "Error", text.c_str(), true);
+}
+
 void ConsoleStartup() {
   g_CrossfaderCount = 1;
   Note("RestoreShowMemory");
@@ -220,7 +240,7 @@ void ConsoleStartup() {
   // Continue only on a sound snapshot whose heap and tables check out.
   if (code != kFreshStartCode && !(g_ConsoleRun.snapshotRestored && AttachRestoredHeap())) {
     if (g_ConsoleRun.snapshotRestored) {
-      std::fprintf(stderr, "zn: the working snapshot is damaged; starting a fresh show\n");
+      ReportUnusedSnapshot("its show memory is damaged (heap or object tables)");
     }
     code = kFreshStartCode;
   }

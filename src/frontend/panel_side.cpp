@@ -253,8 +253,20 @@ bool SnapshotUsable() {
 }  // namespace
 
 u16 PanelStartupAnswer() {
-  if (!WorkingFileExists(kSnapshotFile) || !WorkingFileExists(kFixtureCacheFile) ||
-      !WorkingFileExists(kDeviceCacheFile) || !SnapshotUsable()) {
+  // No snapshot: no show to lose.
+  if (!WorkingFileExists(kSnapshotFile)) return kPanelAnswerFresh;
+  const char* reason = nullptr;
+  if (!WorkingFileExists(kFixtureCacheFile)) {
+    reason = "the fixture working file TEMP\\wQteKorvoZel.fix is missing";
+  } else if (!WorkingFileExists(kDeviceCacheFile)) {
+    reason = "the device working file TEMP\\wQteKorvoZel.dev is missing";
+  } else if (!SnapshotUsable()) {
+    reason = "the working snapshot TEMP\\wQteKorvoZel.mem is not a whole snapshot of this version";
+  }
+  if (reason != nullptr) {
+    // Whoever would have been asked is told why, and the show is kept from the exit's
+    // snapshot; a --fresh start without a display chose to drop it.
+    if (MessageBoxHostAttached() || g_ContinueAnswer.load()) ReportUnusedSnapshot(reason);
     return kPanelAnswerFresh;
   }
   // Without a display the answer is the program's option.

@@ -50,6 +50,12 @@ void AttachMessageBoxHost() {
   box.host = true;
 }
 
+bool MessageBoxHostAttached() {
+  Mailbox& box = Box();
+  std::lock_guard<std::mutex> hold(box.lock);
+  return box.host;
+}
+
 void DetachMessageBoxHost() {
   Mailbox& box = Box();
   {

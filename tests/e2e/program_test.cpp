@@ -464,5 +464,31 @@ TEST_F(ProgramTest, AReadOnlyTempFolderIsAFailureThatSaysWhy) {
       << ReadText(home_ / "zn.log");
 }
 
+// A show that cannot be continued is never lost in silence: the reason is said, and the
+// snapshot survives the fresh start's exit as the backup.
+TEST_F(ProgramTest, AContinueThatCannotBeDoneSaysWhyAndKeepsTheShow) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  const std::string show = ReadText(home_ / "zn/TEMP/wQteKorvoZel.mem");
+  ASSERT_EQ(show.size(), 4'194'310u);
+  fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
+
+  Child again;
+  ASSERT_TRUE(again.Start({ZN_PROGRAM, "--headless", "--continue"}, env_, home_ / "again.log"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.fix"); }, 30));
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
+  EXPECT_EQ(again.ExitCode(), 0);
+  const std::string log = ReadText(home_ / "again.log");
+  EXPECT_NE(log.find("could not be continued: the fixture working file"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("wQteKorvoZel.bak"), std::string::npos) << log;
+  EXPECT_TRUE(ReadText(home_ / "zn/TEMP/wQteKorvoZel.bak") == show) << "the old show is kept";
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+}
+
 }  // namespace
 }  // namespace zn
