@@ -490,5 +490,46 @@ TEST_F(ProgramTest, AContinueThatCannotBeDoneSaysWhyAndKeepsTheShow) {
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
 }
 
+// A window destroyed from outside (xdotool windowclose, a crashing window manager) ends
+// the console as its exit item does: no X error, every working file written.
+TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
+  for (const bool panelWindow : {true, false}) {
+    SCOPED_TRACE(panelWindow ? "panel" : "monitor");
+    for (const char* file : {"zn/TEMP/wQteKorvoZel.mem", "zn/TEMP/wQteKorvoZel.fix",
+                             "zn/TEMP/wQteKorvoZel.dev"}) {
+      fs::remove(home_ / file);
+    }
+    Child zn;
+    ASSERT_TRUE(StartProgram(zn));
+    std::string panel;
+    ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+    std::string target = panel;
+    if (!panelWindow) {
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            std::stringstream ids(Xdotool(
+                {"search", "--onlyvisible", "--pid", std::to_string(zn.pid)}, true));
+            for (std::string id; ids >> id;) {
+              if (WindowGeometry(id).width == 642) {
+                target = id;
+                return true;
+              }
+            }
+            return false;
+          },
+          30));
+    }
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+    ASSERT_NE(Xdotool({"windowclose", target}), "");
+    ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+    EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+    EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+    EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
+    EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");  // the next start is a fresh one again
+  }
+}
+
 }  // namespace
 }  // namespace zn

@@ -7,6 +7,7 @@
 // inputs.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ struct WindowThreadState {
   bool active = false;        // one of our windows has the keyboard focus
   bool focusChanged = false;  // look at the focus once the event batch is done
   bool capsHeld = false;
+  // A window was destroyed from outside: nothing is painted or made any more while the
+  // console ends.
+  bool windowLost = false;
 };
 WindowThreadState g_Thread;
 
@@ -529,6 +533,26 @@ void ShowAskedMessageBox() {
   if (!OpenMessageWindow(request, g_Thread.panel)) AnswerMessageBox(HeadlessAnswer(request));
 }
 
+// Every window of ours that X could take away.
+bool OnLostWindow(const SDL_Event& e) {
+  SDL_Window* ours[kWindowSlots + 2];
+  int count = 0;
+  if (g_Thread.panel != nullptr) ours[count++] = g_Thread.panel;
+  if (MessageWindowHandle() != nullptr) ours[count++] = MessageWindowHandle();
+  for (const MonitorWindow& m : g_Thread.monitors) {
+    if (m.window != nullptr) ours[count++] = m.window;
+  }
+  if (!IsLostWindowEvent(e, ours, count)) return false;
+  // The console ends as its exit item does, with the working files saved.
+  if (!g_Thread.windowLost) std::fputs("zn: a window was destroyed; ending the console\n", stderr);
+  g_Thread.windowLost = true;
+  g_StopRequested.store(true);
+  // No box is opened or closed any more (closing one waits on X as well): a waiting
+  // question takes its headless answer, exit texts go to standard error.
+  DetachMessageBoxHost();
+  return true;
+}
+
 void CloseWindows() {
   for (u32 slot = 0; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
   if (g_Thread.panel != nullptr) SDL_DestroyWindow(g_Thread.panel);
@@ -572,6 +596,7 @@ void ShowStartupError(const std::string& text) {
 bool RunWindowThread(int& exitCode) {
   if (!OpenDisplay()) return false;
   g_Thread = WindowThreadState{};
+  WatchForLostWindows();
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
   AttachMessageBoxHost();
@@ -588,11 +613,11 @@ bool RunWindowThread(int& exitCode) {
   SDL_StartTextInput();
   g_Windows.stepMark = SDL_GetTicks();
   while (!g_ExitRequested.load()) {
-    if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0) {
+    if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0 && !g_Thread.windowLost) {
       RunStep();
       PaintPanelWindow();
     }
-    PaintMonitorsAsAsked();
+    if (!g_Thread.windowLost) PaintMonitorsAsAsked();
     // A stop signal must not wait for an operator: questions take their answer without
     // a display, so the console reaches its next event and ends.
     if (g_StopSignalled.load()) {
@@ -603,7 +628,7 @@ bool RunWindowThread(int& exitCode) {
     SDL_Event e;
     if (SDL_PollEvent(&e) != 0) {
       do {
-        if (!MessageWindowEvent(e)) OnEvent(e);
+        if (!OnLostWindow(e) && !MessageWindowEvent(e)) OnEvent(e);
       } while (SDL_PollEvent(&e) != 0);
     } else {
       SDL_Delay(10);
@@ -611,12 +636,14 @@ bool RunWindowThread(int& exitCode) {
     CheckFocus();
   }
   // The console has saved its working files; what is left is the window places. The
-  // panel's x is taken back to the wide panel's by the layout actually shown.
-  CloseWindows();
+  // panel's x is taken back to the wide panel's by the layout actually shown. SDL would
+  // wait for ever for a destroyed window to unmap: after a loss the windows are left to
+  // the end of the process, which takes them with the display connection.
+  if (!g_Thread.windowLost) CloseWindows();
   SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters);
   DetachMessageBoxHost();
   RemoveSdlTone();
-  SDL_Quit();
+  if (!g_Thread.windowLost) SDL_Quit();
   exitCode = g_ExitCode.load();
   return true;
 }
