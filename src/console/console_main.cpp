@@ -56,18 +56,30 @@ void Note(const char* step) {
   if (g_StartupObserver != nullptr) g_StartupObserver(step);
 }
 
+// The failing entry goes with the message: a stray folder or link in TEMP must be found.
+std::string WithFixtureProblem(const char* line) {
+  std::string text = line;
+  if (!FixtureCacheProblem().empty()) text += FixtureCacheProblem() + "\n";
+  return text;
+}
+
 // The fixture working files are the console's own: failing to use them ends the program.
 void EndOnFixtureCacheFailure(int result) {
+  const char* line = nullptr;
   switch (result) {
     case kFixtureCacheOpenFailed:
-      FatalExit("Error: FIXTURE open\n");
-    case kFixtureCacheReadFailed:
-      FatalExit("Error: FIXTURE read\n");
-    case kFixtureCacheWriteFailed:
-      FatalExit("Error: FIXTURE write\n");
-    default:
+      line = "Error: FIXTURE open\n";
       break;
+    case kFixtureCacheReadFailed:
+      line = "Error: FIXTURE read\n";
+      break;
+    case kFixtureCacheWriteFailed:
+      line = "Error: FIXTURE write\n";
+      break;
+    default:
+      return;
   }
+  FatalExit(WithFixtureProblem(line).c_str());
 }
 
 void StartFresh() {
@@ -283,7 +295,9 @@ std::string PrepareExit(const char* message, int save) {
   if (save != 0) {
     if (!WriteMemorySnapshot()) text += "Error: TEMP\\wQteKorvoZel.mem write\n";
     // Working files that were never loaded in this run are left as they are on disk.
-    if (FixtureCacheLoaded() && !SaveFixtureTypeCacheFile()) text += "Error: FIXTURE write\n";
+    if (FixtureCacheLoaded() && !SaveFixtureTypeCacheFile()) {
+      text += WithFixtureProblem("Error: FIXTURE write\n");
+    }
     if (DeviceCacheLoaded() && !SaveDeviceCacheFile()) text += "Error: DEVICE write\n";
   }
   CloseVisualizerLink();

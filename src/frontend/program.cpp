@@ -102,6 +102,9 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
     case kInstanceLockFailed:
       return kProgramFailed;
   }
+  // Only now, with the lock held: the temporaries of a running console's save are its own.
+  std::string temp;
+  if (MapDosPath("TEMP", temp)) RemoveStaleTemporaries(temp);
   g_ContinueAnswer.store(options.continueShow);
 
   struct sigaction stop {};
