@@ -640,7 +640,10 @@ bool RunWindowThread(int& exitCode) {
   // wait for ever for a destroyed window to unmap: after a loss the windows are left to
   // the end of the process, which takes them with the display connection.
   if (!g_Thread.windowLost) CloseWindows();
-  SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters);
+  std::string error;
+  if (!SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters, &error)) {
+    std::fprintf(stderr, "zn: the window places were not saved: %s\n", error.c_str());
+  }
   DetachMessageBoxHost();
   RemoveSdlTone();
   if (!g_Thread.windowLost) SDL_Quit();
