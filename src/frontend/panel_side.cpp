@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "frontend/panel_layout.h"
 #include "library/library_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -251,6 +252,17 @@ bool SnapshotUsable() {
 }
 
 }  // namespace
+
+u8 ExpectedPanelMasters() {
+  std::string path;
+  if (!SnapshotUsable() || !MapDosPath(kSnapshotFile, path)) return PanelMastersFor(0);
+  std::ifstream in(path, std::ios::binary);
+  char count = 0;
+  if (!in.seekg(sizeof kSnapshotHeader + kSettingMasterCount) || !in.read(&count, 1)) {
+    return PanelMastersFor(0);
+  }
+  return PanelMastersFor(static_cast<u8>(count));
+}
 
 u16 PanelStartupAnswer() {
   // No snapshot: no show to lose.

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "frontend/panel_layout.h"
 #include "support/test_files.h"
 
@@ -184,6 +187,7 @@ class ProgramTest : public ::testing::Test {
     int x = 0;
     int y = 0;
     int width = 0;
+    int height = 0;
   };
   Geometry WindowGeometry(const std::string& id) {
     Geometry g;
@@ -192,7 +196,10 @@ class ProgramTest : public ::testing::Test {
       if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
       if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
       if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) g.known = true;
+      if (line.rfind("HEIGHT=", 0) == 0) {
+        g.height = std::stoi(line.substr(7));
+        g.known = true;
+      }
     }
     return g;
   }
@@ -213,12 +220,24 @@ class ProgramTest : public ::testing::Test {
         },
         30);
   }
-  // The panel of a fresh show: it opens wide and narrows to 24 masters at the first paint
-  // after the console has set its master count, by a resize and then a move. The place
-  // is only final once the window has painted again after the narrowing.
+  // The panel of a fresh show: it opens at the 24-master layout, the one the console asks
+  // for.
   bool FindPanel(std::string& id) {
     Geometry g;
     return WaitFor([&] { return FindTitled(true, id, g) && g.width == kPanelWidth24; }, 30);
+  }
+  // A pixel of the whole screen as it is shown: what lies on top there, 0x00RRGGBB.
+  unsigned ScreenPixel(int x, int y) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (display == nullptr) return 0xFFFFFFFF;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned pixel = 0xFFFFFFFF;
+    if (image != nullptr) {
+      pixel = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+      XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixel;
   }
   // Keys go where the X focus is, as an operator's keyboard would.
   void PressKey(const std::string& window, const char* key) {
@@ -529,6 +548,51 @@ TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
     EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
     fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");  // the next start is a fresh one again
   }
+}
+
+// Xvfb has no window manager: nothing but the program keeps its question above the panel.
+// The box must be the top window where it sits, centred on the panel as shown, and answer
+// a click; the panel opens at its final size.
+TEST_F(ProgramTest, TheContinueBoxIsOnTopCentredOnThePanelAndTakesAClick) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  Geometry panelShape;
+  ASSERT_TRUE(FindTitled(true, panel, panelShape)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(panelShape.width, kPanelWidth24) << "the panel's first size is its final one";
+  std::string box;
+  Geometry boxShape;
+  ASSERT_TRUE(FindTitled(false, box, boxShape)) << ReadText(home_ / "zn.log");
+  // Settled: the monitors are up and the panel has its place.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        panelShape = WindowGeometry(panel);
+        boxShape = WindowGeometry(box);
+        return panelShape.known && boxShape.known &&
+               ScreenPixel(boxShape.x + 4, boxShape.y + 4) == 0xD4D0C8;
+      },
+      30))
+      << std::hex << ScreenPixel(boxShape.x + 4, boxShape.y + 4) << " at " << std::dec
+      << boxShape.x << "," << boxShape.y;
+  EXPECT_EQ(panelShape.width, kPanelWidth24);
+  EXPECT_LE(std::abs((boxShape.x + boxShape.width / 2) - (panelShape.x + panelShape.width / 2)), 1);
+  EXPECT_LE(std::abs((boxShape.y + boxShape.height / 2) - (panelShape.y + 538 / 2)), 1);
+  // The Yes button: the left one of the two 72 x 24 buttons, 16 apart, 16 above the bottom.
+  const int yesX = boxShape.x + (boxShape.width - 160) / 2 + 36;
+  const int yesY = boxShape.y + boxShape.height - 16 - 12;
+  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(yesX), std::to_string(yesY)}), "");
+  ASSERT_NE(Xdotool({"click", "1"}), "");
+  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30))
+      << "the click did not answer the box";
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
 }  // namespace

@@ -130,6 +130,12 @@ void WriteLcdStartText() {
 
 void CreateMonitorWindow(u32 slot);
 
+// Without a window manager nothing keeps the box above a window that is mapped, moved or
+// resized after it: the box is raised again after each such change of ours.
+void KeepMessageWindowOnTop() {
+  if (MessageWindowOpen()) SDL_RaiseWindow(MessageWindowHandle());
+}
+
 bool CreatePanelWindow() {
   const i32 width = PanelWidth(g_Thread.layoutMasters);
   WindowPlace& place = g_Windows.panel;
@@ -159,6 +165,7 @@ void FollowMasterCount() {
   SDL_SetWindowSize(g_Thread.panel, PanelWidth(target), kPanelHeight);
   SDL_SetWindowPosition(g_Thread.panel, g_Windows.panel.x,
                         g_Windows.panel.y + g_Thread.captionHeight);
+  KeepMessageWindowOnTop();
 }
 
 void PaintPanelWindow() {
@@ -192,6 +199,7 @@ void CreateMonitorWindow(u32 slot) {
   m.dirty = true;
   m.held = false;
   ClearWindowShots();
+  KeepMessageWindowOnTop();
 }
 
 void DestroyMonitorWindow(u32 slot) {
@@ -602,6 +610,10 @@ bool RunWindowThread(int& exitCode) {
   AttachMessageBoxHost();
   InstallSdlTone();
   WriteLcdStartText();
+  // The layout is known before the console starts (and may move the snapshot away), so the
+  // panel opens at its final size instead of jumping once the console has set its count.
+  g_Thread.layoutMasters = ExpectedPanelMasters();
+  SetPanelInputMasters(g_Thread.layoutMasters);
   StartConsoleThread();
   if (!CreatePanelWindow()) {
     // Without a panel there is nothing to drive the console with: end as a failed start.
