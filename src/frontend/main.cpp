@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   }
   int code = 0;
   if (options.headless || !zn::RunWindowThread(code)) {
-    if (!options.headless) std::fputs("zn: no display; running without windows\n", stderr);
+    if (!options.headless) {
+      std::fprintf(stderr, "zn: no display (%s); running without windows\n",
+                   zn::NoDisplayReason().c_str());
+    }
     code = zn::RunHeadless();
   }
   zn::EndProgram(code);

@@ -50,6 +50,8 @@ int RunHeadless();
 // nothing started; else it starts the console thread, runs the windows until the console
 // has finished and stores the exit code.
 bool RunWindowThread(int& exitCode);
+// Why RunWindowThread found no display (SDL's own words), for the program's message.
+std::string NoDisplayReason();
 // A start that failed before the console ran: with a display, the Error box shows `text`
 // until it is dismissed; without one, nothing (the caller has put it on standard error).
 void ShowStartupError(const std::string& text);

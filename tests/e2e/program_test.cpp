@@ -595,5 +595,23 @@ TEST_F(ProgramTest, TheContinueBoxIsOnTopCentredOnThePanelAndTakesAClick) {
   EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
+// Without a display only the program's own lines reach standard error: no library's
+// complaint about a session that is not there.
+TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
+  std::vector<std::string> none = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="};
+  none.insert(none.end(), env_.begin() + 1, env_.end());  // all but DISPLAY
+  Child zn;
+  ASSERT_TRUE(zn.Start({ZN_PROGRAM, "--fresh"}, none, home_ / "zn.log"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_NE(log.find("zn: no display ("), std::string::npos) << log;
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind("zn: ", 0), 0u) << "not the program's own: " << line;
+  }
+}
+
 }  // namespace
 }  // namespace zn

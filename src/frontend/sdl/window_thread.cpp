@@ -571,17 +571,27 @@ void CloseWindows() {
 
 namespace {
 
+std::string g_NoDisplayReason;
+
 // SDL's video on a display that shows something; false (SDL shut again) without one.
 bool OpenDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Plain pixels to the window: no GL context, so SDL never recreates our windows for one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // Only the display the environment names: a Wayland driver tried without a Wayland
+  // session writes its own complaint to standard error. SDL_VIDEODRIVER still rules.
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && wayland[0] != '\0' ? "x11,wayland" : "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    g_NoDisplayReason = SDL_GetError();
+    return false;
+  }
   // SDL falls back to drivers that show nothing: that is no display.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
       SDL_strcasecmp(driver, "dummy") == 0) {
+    g_NoDisplayReason = std::string("video driver ") + (driver != nullptr ? driver : "none");
     SDL_Quit();
     return false;
   }
@@ -589,6 +599,8 @@ bool OpenDisplay() {
 }
 
 }  // namespace
+
+std::string NoDisplayReason() { return g_NoDisplayReason; }
 
 void ShowStartupError(const std::string& text) {
   if (!OpenDisplay()) return;
