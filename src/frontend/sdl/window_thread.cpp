@@ -65,6 +65,8 @@ struct MonitorWindow {
 struct WindowThreadState {
   SDL_Window* panel = nullptr;
   std::vector<u32> panelPixels;
+  PanelPaintInput panelShown;  // the input of the picture on the screen
+  bool panelDirty = true;      // the screen's picture is not panelShown's (or none yet)
   u8 layoutMasters = 48;
   i32 captionHeight = 0;
   MonitorWindow monitors[kWindowSlots];
@@ -168,13 +170,20 @@ void FollowMasterCount() {
   KeepMessageWindowOnTop();
 }
 
+// The picture is painted and shown only when its input changed (LCD, LEDs, knobs, blink
+// phase, held controls, focus), when X lost the window's contents, or for a screenshot:
+// an idle console then costs next to nothing.
 void PaintPanelWindow() {
   if (g_Thread.panel == nullptr) return;
   FollowMasterCount();
   const PanelPaintInput input = GatherPanelPaintInput(g_Thread.active);
+  const bool shot = (g_WindowShots.requests.load() & kPanelShotBit) != 0;
+  if (!g_Thread.panelDirty && !shot && input == g_Thread.panelShown) return;
   PaintPanel(input, g_Thread.panelPixels);
   const int width = PanelWidth(input.masters);
   PresentPicture(g_Thread.panel, g_Thread.panelPixels, width, kPanelHeight);
+  g_Thread.panelShown = input;
+  g_Thread.panelDirty = false;
   if (TakeWindowShot(kPanelShotBit)) {
     SaveWindowBitmap(g_Thread.panelPixels.data(), static_cast<u32>(width), kPanelHeight,
                      ShotPath(-1));
@@ -452,7 +461,10 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       g_Thread.focusChanged = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
       if (slot >= 0) g_Thread.monitors[slot].dirty = true;
+      if (IsPanel(e.windowID)) g_Thread.panelDirty = true;
       break;
     case SDL_WINDOWEVENT_MOVED:
       if (IsPanel(e.windowID)) {
