@@ -124,7 +124,7 @@ void StartConsoleThread() {
 
 int RunHeadless() {
   StartConsoleThread();
-  while (!g_ExitRequested.load()) SleepMilliseconds(10);
+  while (!g_ExitRequested.load()) SleepMilliseconds(50);
   return g_ExitCode.load();
 }
 

@@ -9,12 +9,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "console/console_main.h"
 #include "console/panel_link.h"
 #include "frontend/input_map.h"
+#include "core/text_screen.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
 #include "frontend/panel_side.h"
@@ -55,6 +57,13 @@ struct MonitorWindow {
   std::vector<u32> pixels;
   bool dirty = true;
   bool lastInverted = false;
+  // What the shown picture was painted from: a repaint request that changes none of it
+  // (the console asks after every redraw) paints nothing.
+  u8 shownScreen = 255;
+  u8 shownColumn = 255;
+  u8 shownRow = 255;
+  std::vector<u8> shownChars;
+  std::vector<u8> shownAttrs;
   // A held button: where and when it was pressed, to drag the window after 500 ms.
   bool held = false;
   i32 pressX = 0;
@@ -218,7 +227,7 @@ void DestroyMonitorWindow(u32 slot) {
   m.window = nullptr;
 }
 
-void PaintMonitorWindow(u32 slot) {
+void PaintMonitorWindow(u32 slot, bool always) {
   MonitorWindow& m = g_Thread.monitors[slot];
   const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
   const bool inverted =
@@ -229,10 +238,23 @@ void PaintMonitorWindow(u32 slot) {
     column = g_MonitorCursor.column.load(std::memory_order_relaxed);
     row = g_MonitorCursor.row.load(std::memory_order_relaxed);
   }
+  std::vector<u8> chars(kTextCells);
+  std::vector<u8> attrs(kTextCells);
+  CopyTextScreen(screen, chars.data(), attrs.data());
+  if (!always && !m.dirty && inverted == m.lastInverted && screen == m.shownScreen &&
+      column == m.shownColumn && row == m.shownRow && chars == m.shownChars &&
+      attrs == m.shownAttrs) {
+    return;
+  }
   PaintMonitor(screen, column, row, inverted, m.pixels);
   PresentPicture(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
   m.dirty = false;
   m.lastInverted = inverted;
+  m.shownScreen = screen;
+  m.shownColumn = column;
+  m.shownRow = row;
+  m.shownChars = std::move(chars);
+  m.shownAttrs = std::move(attrs);
   if (TakeWindowShot(static_cast<u8>(2u << slot))) {
     SaveWindowBitmap(m.pixels.data(), kMonitorWidth, kMonitorHeight,
                      ShotPath(static_cast<int>(slot)));
@@ -249,8 +271,9 @@ void PaintMonitorsAsAsked() {
     MonitorWindow& m = g_Thread.monitors[slot];
     if (m.window == nullptr) continue;
     const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
-    if (m.dirty || asked[screen] || m.lastInverted != inverted || (shots & (2u << slot)) != 0) {
-      PaintMonitorWindow(slot);
+    const bool shot = (shots & (2u << slot)) != 0;
+    if (m.dirty || asked[screen] || m.lastInverted != inverted || shot) {
+      PaintMonitorWindow(slot, shot);
     }
   }
 }
