@@ -29,8 +29,10 @@ measure() {  # label, then the program's options
     'BEGIN { printf "%-22s %.2f %% of one core over %d s\n", l, 100 * (a - b) / t / s, s }'
 }
 
-Xvfb :99 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# A display number nobody uses: Xvfb picks it and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
-sleep 1
-DISPLAY=:99 measure "with windows (Xvfb)" --fresh
-DISPLAY=:99 measure "headless" --headless --fresh
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+display=:$(cat "$work/display")
+DISPLAY=$display measure "with windows (Xvfb)" --fresh
+DISPLAY=$display measure "headless" --headless --fresh

@@ -17,6 +17,8 @@ MonitorCursorCell g_MonitorCursor;
 namespace {
 
 std::atomic<bool> g_RepaintRequests[4];
+std::atomic<WindowWakeFn> g_WindowWake{nullptr};
+std::atomic<bool> g_WakePending{false};
 
 }  // namespace
 
@@ -28,15 +30,37 @@ void ShowExitMessage(const char* text) {
     g_ExitCode.store(1);
   }
   g_ExitRequested.store(true);
+  WakeWindowThread();
   // The console has finished: this pause only lets the window thread act, so it is real
   // time even under a test clock, and the parked thread never touches the clock again.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void RepaintMonitor() { g_RepaintRequests[0].store(true, std::memory_order_release); }
-void RepaintMonitor2() { g_RepaintRequests[1].store(true, std::memory_order_release); }
-void RepaintMonitor3() { g_RepaintRequests[2].store(true, std::memory_order_release); }
-void RepaintMonitor4() { g_RepaintRequests[3].store(true, std::memory_order_release); }
+void SetWindowWake(WindowWakeFn wake) { g_WindowWake.store(wake); }
+
+void WakeWindowThread() {
+  const WindowWakeFn wake = g_WindowWake.load();
+  if (wake != nullptr && !g_WakePending.exchange(true)) wake();
+}
+
+void TakeWindowWake() { g_WakePending.store(false); }
+
+void RepaintMonitor() {
+  g_RepaintRequests[0].store(true, std::memory_order_release);
+  WakeWindowThread();
+}
+void RepaintMonitor2() {
+  g_RepaintRequests[1].store(true, std::memory_order_release);
+  WakeWindowThread();
+}
+void RepaintMonitor3() {
+  g_RepaintRequests[2].store(true, std::memory_order_release);
+  WakeWindowThread();
+}
+void RepaintMonitor4() {
+  g_RepaintRequests[3].store(true, std::memory_order_release);
+  WakeWindowThread();
+}
 
 bool TakeRepaintRequest(u8 monitor) {
   if (monitor >= 4) return false;
@@ -55,6 +79,8 @@ void ResetWindowLink() {
   g_ExitRequested.store(false);
   g_ExitCode.store(0);
   g_StopSignalled.store(false);
+  g_WindowWake.store(nullptr);
+  g_WakePending.store(false);
   SetMonitorCursor(255, 255);
   for (auto& request : g_RepaintRequests) request.store(false);
 }

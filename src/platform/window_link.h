@@ -45,6 +45,16 @@ struct MonitorCursorCell {
 };
 extern MonitorCursorCell g_MonitorCursor;
 
+// Called (from any thread) when the window thread has something to do that is not an
+// event of its display: a repaint request, a message box, the exit. The SDL layer sets it
+// to wake its event wait; nullptr without windows. Wakes are folded: one per
+// TakeWindowWake.
+using WindowWakeFn = void (*)();
+void SetWindowWake(WindowWakeFn wake);
+void WakeWindowThread();
+// The window thread, once woken: later wakes reach it again.
+void TakeWindowWake();
+
 // Program-start state of everything above, the message boxes included.
 void ResetWindowLink();
 

@@ -1,5 +1,7 @@
 #include "platform/window_link.h"
 
+#include <atomic>
+
 #include "platform/message_box.h"
 #include "support/console_fixture.h"
 
@@ -41,6 +43,29 @@ TEST_F(WindowLinkTest, AfterAStopSignalAnExitMessageWaitsForNobody) {
   EXPECT_TRUE(g_ExitRequested.load());
   EXPECT_NE(g_ExitCode.load(), 0);
   DetachMessageBoxHost();
+}
+
+std::atomic<int> g_Wakes{0};
+void CountWake() { g_Wakes.fetch_add(1); }
+
+// The window thread sleeps until it is woken: every request of the console wakes it, and
+// a burst of requests wakes it once until it has looked.
+TEST_F(WindowLinkTest, RequestsWakeTheWindowThreadOncePerLook) {
+  g_Wakes = 0;
+  SetWindowWake(CountWake);
+  RepaintMonitor();
+  RepaintMonitor2();
+  SetMonitorCursor(3, 4);
+  EXPECT_EQ(g_Wakes.load(), 1);
+  TakeWindowWake();
+  RepaintMonitor4();
+  EXPECT_EQ(g_Wakes.load(), 2);
+  TakeWindowWake();
+  testing::internal::CaptureStderr();
+  ShowExitMessage("");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_Wakes.load(), 3) << "the exit wakes it";
+  SetWindowWake(nullptr);
 }
 
 }  // namespace

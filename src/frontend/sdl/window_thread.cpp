@@ -596,6 +596,20 @@ bool OnLostWindow(const SDL_Event& e) {
   return true;
 }
 
+Uint32 g_WakeEvent = static_cast<Uint32>(-1);
+
+// Any thread: SDL_PushEvent may be called from threads other than the video thread.
+void PushWakeEvent() {
+  SDL_Event e{};
+  e.type = g_WakeEvent;
+  SDL_PushEvent(&e);
+}
+
+u32 MsToNextStep() {
+  const u32 since = SDL_GetTicks() - g_Windows.stepMark;
+  return since >= kWindowStepMs ? 0 : kWindowStepMs - since;
+}
+
 void CloseWindows() {
   for (u32 slot = 0; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
   if (g_Thread.panel != nullptr) SDL_DestroyWindow(g_Thread.panel);
@@ -671,7 +685,11 @@ bool RunWindowThread(int& exitCode) {
   }
   SDL_StartTextInput();
   g_Windows.stepMark = SDL_GetTicks();
+  g_WakeEvent = SDL_RegisterEvents(1);
+  if (g_WakeEvent != static_cast<Uint32>(-1)) SetWindowWake(PushWakeEvent);
   while (!g_ExitRequested.load()) {
+    // Before looking at what the console asked for: a wake after this comes as an event.
+    TakeWindowWake();
     if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0 && !g_Thread.windowLost) {
       RunStep();
       PaintPanelWindow();
@@ -684,13 +702,13 @@ bool RunWindowThread(int& exitCode) {
       DetachMessageBoxHost();
     }
     ShowAskedMessageBox();
+    // Asleep until the display has an event, the console wakes us (a repaint, a box, the
+    // exit) or the next step is due: an idle console's windows cost next to nothing.
     SDL_Event e;
-    if (SDL_PollEvent(&e) != 0) {
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(MsToNextStep())) != 0) {
       do {
         if (!OnLostWindow(e) && !MessageWindowEvent(e)) OnEvent(e);
       } while (SDL_PollEvent(&e) != 0);
-    } else {
-      SDL_Delay(10);
     }
     CheckFocus();
   }
@@ -699,6 +717,7 @@ bool RunWindowThread(int& exitCode) {
   // wait for ever for a destroyed window to unmap: after a loss the windows are left to
   // the end of the process, which takes them with the display connection.
   if (!g_Thread.windowLost) CloseWindows();
+  SetWindowWake(nullptr);
   std::string error;
   if (!SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters, &error)) {
     std::fprintf(stderr, "zn: the window places were not saved: %s\n", error.c_str());
