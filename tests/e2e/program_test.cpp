@@ -458,6 +458,34 @@ TEST_F(ProgramTest, ASecondConsoleInAnotherWorkingFolderIsTurnedAway) {
   EXPECT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
+// With a display a lock that cannot be made is also shown: an Error box, dismissed by a
+// click on OK, then the failure status.
+TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
+  fs::create_directories(home_ / "cfg/zn/zn.lock");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<std::string> found = Windows("^Error$");
+        if (found.empty()) return false;
+        box = found.front();
+        return true;
+      },
+      30))
+      << ReadText(home_ / "zn.log");
+  const Geometry g = WindowGeometry(box);
+  ASSERT_TRUE(g.known);
+  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(g.x + g.width / 2),
+                     std::to_string(g.y + g.height - 16 - 12)}),
+            "");
+  ASSERT_NE(Xdotool({"click", "1"}), "");
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1);
+  EXPECT_NE(ReadText(home_ / "zn.log").find("zn.lock"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
 // A working folder whose TEMP cannot be written is an error with its reason and a failure
 // status, not a silent "already running". Root writes anywhere, so then the program runs
 // as nobody.
