@@ -327,8 +327,9 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   ASSERT_TRUE(StartProgram(zn));
   std::string panel;
   ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
-  // The working folder and its files are there.
-  EXPECT_TRUE(fs::exists(home_ / "zn/66666666.000"));
+  // The working folder and its files are there. The panel opens before the console has
+  // set up its message files: they come soon after.
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/66666666.000"); }, 30));
   EXPECT_TRUE(fs::is_directory(home_ / "zn/TEMP"));
 
   // Pause: pictures of the panel (24 masters) and the console monitor, taken until the
