@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zn: %s\n", error.c_str());
       std::fflush(stderr);
       if (!options.headless) zn::ShowStartupError(error);
-      return 1;
+      // As every other way out: SDL's display connection is left to the end of the process.
+      zn::EndProgram(1);
     case zn::kProgramStarted:
       break;
   }
