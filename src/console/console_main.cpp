@@ -1,5 +1,6 @@
 #include "console/console_main.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "library/library_services.h"
 #include "network/network.h"
 #include "platform/files.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
 #include "screens/screen_services.h"
@@ -54,18 +56,30 @@ void Note(const char* step) {
   if (g_StartupObserver != nullptr) g_StartupObserver(step);
 }
 
+// The failing entry goes with the message: a stray folder or link in TEMP must be found.
+std::string WithFixtureProblem(const char* line) {
+  std::string text = line;
+  if (!FixtureCacheProblem().empty()) text += FixtureCacheProblem() + "\n";
+  return text;
+}
+
 // The fixture working files are the console's own: failing to use them ends the program.
 void EndOnFixtureCacheFailure(int result) {
+  const char* line = nullptr;
   switch (result) {
     case kFixtureCacheOpenFailed:
-      FatalExit("Error: FIXTURE open\n");
-    case kFixtureCacheReadFailed:
-      FatalExit("Error: FIXTURE read\n");
-    case kFixtureCacheWriteFailed:
-      FatalExit("Error: FIXTURE write\n");
-    default:
+      line = "Error: FIXTURE open\n";
       break;
+    case kFixtureCacheReadFailed:
+      line = "Error: FIXTURE read\n";
+      break;
+    case kFixtureCacheWriteFailed:
+      line = "Error: FIXTURE write\n";
+      break;
+    default:
+      return;
   }
+  FatalExit(WithFixtureProblem(line).c_str());
 }
 
 void StartFresh() {
@@ -205,6 +219,24 @@ bool WriteMemorySnapshot() {
   return false;
 }
 
+void ReportUnusedSnapshot(const std::string& reason) {
+  std::string snapshot;
+  std::string backup;
+  std::string kept;
+  if (MapDosPath(kSnapshotFile, snapshot) && MapDosPath(kSnapshotBackupFile, backup) &&
+      std::rename(snapshot.c_str(), backup.c_str()) == 0) {
+    kept = std::string("It is kept as ") + kSnapshotBackupFile + ".\n";
+  } else {
+    kept = std::string("It could not be kept as ") + kSnapshotBackupFile + ": " +
+           std::strerror(errno) + ".\n";
+  }
+  const std::string text =
+      "The last show could not be continued: " + reason + ".\n" + kept + "Starting a fresh show.\n";
+  std::fprintf(stderr, "zn: %s", text.c_str());
+  std::fflush(stderr);
+  AskMessageBox(kMessageBoxError, "Error", text.c_str(), true);
+}
+
 void ConsoleStartup() {
   g_CrossfaderCount = 1;
   Note("RestoreShowMemory");
@@ -220,7 +252,7 @@ void ConsoleStartup() {
   // Continue only on a sound snapshot whose heap and tables check out.
   if (code != kFreshStartCode && !(g_ConsoleRun.snapshotRestored && AttachRestoredHeap())) {
     if (g_ConsoleRun.snapshotRestored) {
-      std::fprintf(stderr, "zn: the working snapshot is damaged; starting a fresh show\n");
+      ReportUnusedSnapshot("its show memory is damaged (heap or object tables)");
     }
     code = kFreshStartCode;
   }
@@ -263,7 +295,9 @@ std::string PrepareExit(const char* message, int save) {
   if (save != 0) {
     if (!WriteMemorySnapshot()) text += "Error: TEMP\\wQteKorvoZel.mem write\n";
     // Working files that were never loaded in this run are left as they are on disk.
-    if (FixtureCacheLoaded() && !SaveFixtureTypeCacheFile()) text += "Error: FIXTURE write\n";
+    if (FixtureCacheLoaded() && !SaveFixtureTypeCacheFile()) {
+      text += WithFixtureProblem("Error: FIXTURE write\n");
+    }
     if (DeviceCacheLoaded() && !SaveDeviceCacheFile()) text += "Error: DEVICE write\n";
   }
   CloseVisualizerLink();

@@ -13,6 +13,9 @@ namespace zn {
 inline constexpr const char* kSnapshotFile = "TEMP\\wQteKorvoZel.mem";
 inline constexpr char kSnapshotHeader[6] = {'3', '.', '3', '4', 0, 0};
 inline constexpr u32 kSnapshotSize = 6 + 4'194'304;
+// A snapshot that could not be continued, kept (one generation) before a fresh start's
+// exit writes a new snapshot over its name.
+inline constexpr const char* kSnapshotBackupFile = "TEMP\\wQteKorvoZel.bak";
 
 // The console thread's body: the start-up followed by the loop; never returns.
 [[noreturn]] void ConsoleMain();
@@ -26,6 +29,10 @@ void ConsoleStartup();
 bool RestoreShowMemory();
 // Writes the snapshot atomically; false (the old file kept) when the write failed.
 bool WriteMemorySnapshot();
+// The last show cannot be continued for `reason`: the snapshot is moved to the backup
+// name (an older backup goes), and the reason, with the backup's fate, goes to standard
+// error and to the Error box when a display shows one.
+void ReportUnusedSnapshot(const std::string& reason);
 // The saving and stopping steps of FatalExit, without the hand-over and the park; the
 // result is the text to show: the message, plus a line for every working file that could
 // not be written.

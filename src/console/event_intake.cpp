@@ -40,7 +40,10 @@ bool GetEvent(Event& event) {
   for (EventQueue* queue : {&InputQueue, &UpdateQueue, &RedrawQueue, &MemoryQueue}) {
     if (TakeEvent(*queue, event)) return true;
   }
-  SleepMilliseconds(10);
+  // Nothing to do until the next tick, or until another thread posts an event: an idle
+  // console wakes 20 times a second, not 100.
+  const u64 sinceMark = MicrosecondTimer() - g_TickMark;
+  IdleWait(sinceMark < kTickPeriodUs ? kTickPeriodUs - sinceMark : 0);
   return false;
 }
 

@@ -1,5 +1,7 @@
 #include "core/events.h"
 
+#include "platform/clock.h"
+
 namespace zn {
 
 EventQueue InputQueue;
@@ -57,6 +59,8 @@ void Post(EventQueue& queue, u16 code, u8 value, Merge merge) {
       pending->value = static_cast<u8>(sum > 255 ? 255 : sum);
     }
   }
+  // An event from the window thread ends the console's idle wait.
+  WakeIdleWait();
   // Outside the lock: the handler shows a message, which posts a redraw of its own.
   if (dropped && g_OverflowHandler != nullptr) g_OverflowHandler();
 }

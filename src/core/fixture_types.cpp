@@ -306,6 +306,34 @@ void ClearSlots() {
   std::memset(FixtureTypeCache.names, 0, kSlotNamesSize);
 }
 
+// The entry and the reason of the last working file step that failed, for the message that
+// ends the program: a stray folder or link under a working file's name must be named.
+std::string g_FileProblem;
+
+bool MapWorkingFile(const std::string& dosName, std::string& path) {
+  if (MapDosPath(dosName, path)) return true;
+  g_FileProblem = dosName + ": refused, a link there leads out of the working folder";
+  return false;
+}
+
+bool WorkingFilePresent(const std::string& path) {
+  if (FileExists(path)) return true;
+  g_FileProblem = path + ": missing or not a plain file";
+  return false;
+}
+
+bool WriteWorkingFile(const std::string& path, std::span<const ByteChunk> chunks) {
+  std::string error;
+  if (WritePrivateFileAtomic(path, chunks, &error)) return true;
+  g_FileProblem = error;
+  return false;
+}
+
+bool WriteWorkingFile(const std::string& path, const u8* data, std::size_t size) {
+  const ByteChunk chunk{data, size};
+  return WriteWorkingFile(path, std::span<const ByteChunk>(&chunk, 1));
+}
+
 // The working file of a slot: "TEMP\" and the slot's file name. Names reached the slot
 // only through IsValidTypeFileName, so they never leave TEMP.
 bool SlotFilePath(u32 slot, std::string& path) {
@@ -313,18 +341,18 @@ bool SlotFilePath(u32 slot, std::string& path) {
   const char* name =
       reinterpret_cast<const char*>(Pool() + FixtureSlotOffset(slot) + kTypeFileName);
   if (!IsValidTypeFileName(name, kTypeFileNameLength)) return false;
-  return MapDosPath("TEMP\\" + std::string(name, kTypeFileNameLength), path);
+  return MapWorkingFile("TEMP\\" + std::string(name, kTypeFileNameLength), path);
 }
 
 bool WriteNamesFile() {
   std::string path;
-  return EnsureDosFolder("TEMP") && MapDosPath(kSlotNamesFile, path) &&
-         WritePrivateFileAtomic(path, FixtureTypeCache.names, kSlotNamesSize);
+  return EnsureDosFolder("TEMP") && MapWorkingFile(kSlotNamesFile, path) &&
+         WriteWorkingFile(path, FixtureTypeCache.names, kSlotNamesSize);
 }
 
 bool WriteCacheFile() {
   std::string path;
-  if (!EnsureDosFolder("TEMP") || !MapDosPath(kFixtureCacheFile, path)) return false;
+  if (!EnsureDosFolder("TEMP") || !MapWorkingFile(kFixtureCacheFile, path)) return false;
   u8 offsets[kSlotOffsetsSize];
   for (u32 i = 0; i <= kFixtureTypeSlotCount; ++i) {
     StoreLE32(offsets + i * 4, FixtureTypeCache.offsets[i]);
@@ -332,7 +360,7 @@ bool WriteCacheFile() {
   const ByteChunk chunks[] = {{FixtureTypeCache.names, kSlotNamesSize},
                               {Pool(), kFixturePoolSize},
                               {offsets, kSlotOffsetsSize}};
-  return WritePrivateFileAtomic(path, chunks);
+  return WriteWorkingFile(path, chunks);
 }
 
 // The cache file, every slot file and the names file.
@@ -407,7 +435,9 @@ bool SerialiseMemoryRecord(const u8* t, u32 length, std::vector<u8>& out) {
 
 int ReadCacheFileIntoSlots() {
   std::string path;
-  if (!MapDosPath(kFixtureCacheFile, path) || !FileExists(path)) return kFixtureCacheOpenFailed;
+  if (!MapWorkingFile(kFixtureCacheFile, path) || !WorkingFilePresent(path)) {
+    return kFixtureCacheOpenFailed;
+  }
   std::vector<u8> bytes;
   if (!ReadWholeFile(path, bytes, kFixtureCacheFileSize) || bytes.size() != kFixtureCacheFileSize) {
     return kFixtureCacheReadFailed;
@@ -577,7 +607,7 @@ void SerialiseFixtureTypeCache(std::vector<u8>& out) {
 
 int LoadFixtureTypeSlotFile(u32 slot) {
   std::string path;
-  if (!SlotFilePath(slot, path) || !FileExists(path)) return kFixtureCacheOpenFailed;
+  if (!SlotFilePath(slot, path) || !WorkingFilePresent(path)) return kFixtureCacheOpenFailed;
   std::vector<u8> bytes;
   if (!ReadWholeFile(path, bytes, kMaxFixtureFileSize) || bytes.empty()) {
     return kFixtureCacheReadFailed;
@@ -594,7 +624,7 @@ int SaveFixtureTypeSlotFile(u32 slot, bool alsoNames) {
       SerialiseFixtureType(slot, bytes) == 0) {
     return kFixtureCacheOpenFailed;
   }
-  if (!WritePrivateFileAtomic(path, bytes.data(), bytes.size())) return kFixtureCacheWriteFailed;
+  if (!WriteWorkingFile(path, bytes.data(), bytes.size())) return kFixtureCacheWriteFailed;
   if (alsoNames && !WriteNamesFile()) return kFixtureCacheWriteFailed;
   return kFixtureCacheOk;
 }
@@ -680,7 +710,9 @@ int InitFixtureTypeCache(int mode, const u8* showData, std::size_t showSize) {
       if (result != kFixtureCacheOk) return result;
       std::string path;
       std::vector<u8> names;
-      if (!MapDosPath(kSlotNamesFile, path) || !FileExists(path)) return kFixtureCacheOpenFailed;
+      if (!MapWorkingFile(kSlotNamesFile, path) || !WorkingFilePresent(path)) {
+        return kFixtureCacheOpenFailed;
+      }
       if (!ReadWholeFile(path, names, kSlotNamesSize) || names.size() < kSlotNamesSize) {
         return kFixtureCacheReadFailed;
       }
@@ -720,7 +752,10 @@ int InitFixtureTypeCache(int mode, const u8* showData, std::size_t showSize) {
 
 bool FixtureCacheLoaded() { return FixtureTypeCache.loaded; }
 
+const std::string& FixtureCacheProblem() { return g_FileProblem; }
+
 void ResetFixtureTypeCache() {
+  g_FileProblem.clear();
   ClearSlots();
   std::memset(FixtureTypeCache.store, 0, kFixtureStoreSize);
   std::memset(FixtureTypeCache.screenTable, 0, kFixtureTypeSlotCount);

@@ -293,6 +293,9 @@ bool IsValidTypeFileName(const char* name, std::size_t length);
 // True once the cache was set up in this run, so that an exit before then never replaces
 // good working files with an empty cache.
 bool FixtureCacheLoaded();
+// The entry (a path or a refused name) and the reason of the last working file step that
+// failed; empty when none did.
+const std::string& FixtureCacheProblem();
 
 // Program-start state of the cache and of the fixture patch state (fixture_patch.h).
 void ResetFixtureTypeCache();

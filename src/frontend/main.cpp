@@ -16,13 +16,19 @@ int main(int argc, char** argv) {
       return 0;  // one console per user: the running one stays as it is
     case zn::kProgramFailed:
       std::fprintf(stderr, "zn: %s\n", error.c_str());
-      return 1;
+      std::fflush(stderr);
+      if (!options.headless) zn::ShowStartupError(error);
+      // As every other way out: SDL's display connection is left to the end of the process.
+      zn::EndProgram(1);
     case zn::kProgramStarted:
       break;
   }
   int code = 0;
   if (options.headless || !zn::RunWindowThread(code)) {
-    if (!options.headless) std::fputs("zn: no display; running without windows\n", stderr);
+    if (!options.headless) {
+      std::fprintf(stderr, "zn: no display (%s); running without windows\n",
+                   zn::NoDisplayReason().c_str());
+    }
     code = zn::RunHeadless();
   }
   zn::EndProgram(code);

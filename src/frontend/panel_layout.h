@@ -63,6 +63,7 @@ PanelRect LcdRect(u8 masters);
 struct PanelPoint {
   i32 x = 0;
   i32 y = 0;
+  bool operator==(const PanelPoint&) const = default;
 };
 PanelPoint TrackballCentre(u8 masters);
 PanelPoint EncoderCentre(u8 masters, u32 encoder);
@@ -104,6 +105,7 @@ struct PanelHit {
 struct PanelFaderLevels {
   u8 special[kSpecialFaderCount] = {};
   u8 masters[kPanelMaxMasters] = {};
+  bool operator==(const PanelFaderLevels&) const = default;
 };
 
 // Keys, flash keys, special fader knobs, then master fader knobs, the first hit wins.

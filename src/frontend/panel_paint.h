@@ -46,6 +46,8 @@ struct PanelPaintInput {
   bool wheelDrag = false;
   i32 wheelMark = 0;
   bool inverted = false;  // every pixel's colour complemented
+  // Equal inputs paint equal pictures: the window is repainted only when this changes.
+  bool operator==(const PanelPaintInput&) const = default;
 };
 
 // The input as the panel side, the panel input state and the show memory stand now.

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "frontend/panel_layout.h"
 #include "library/library_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -252,9 +253,32 @@ bool SnapshotUsable() {
 
 }  // namespace
 
+u8 ExpectedPanelMasters() {
+  std::string path;
+  if (!SnapshotUsable() || !MapDosPath(kSnapshotFile, path)) return PanelMastersFor(0);
+  std::ifstream in(path, std::ios::binary);
+  char count = 0;
+  if (!in.seekg(sizeof kSnapshotHeader + kSettingMasterCount) || !in.read(&count, 1)) {
+    return PanelMastersFor(0);
+  }
+  return PanelMastersFor(static_cast<u8>(count));
+}
+
 u16 PanelStartupAnswer() {
-  if (!WorkingFileExists(kSnapshotFile) || !WorkingFileExists(kFixtureCacheFile) ||
-      !WorkingFileExists(kDeviceCacheFile) || !SnapshotUsable()) {
+  // No snapshot: no show to lose.
+  if (!WorkingFileExists(kSnapshotFile)) return kPanelAnswerFresh;
+  const char* reason = nullptr;
+  if (!WorkingFileExists(kFixtureCacheFile)) {
+    reason = "the fixture working file TEMP\\wQteKorvoZel.fix is missing";
+  } else if (!WorkingFileExists(kDeviceCacheFile)) {
+    reason = "the device working file TEMP\\wQteKorvoZel.dev is missing";
+  } else if (!SnapshotUsable()) {
+    reason = "the working snapshot TEMP\\wQteKorvoZel.mem is not a whole snapshot of this version";
+  }
+  if (reason != nullptr) {
+    // Whoever would have been asked is told why, and the show is kept from the exit's
+    // snapshot; a --fresh start without a display chose to drop it.
+    if (MessageBoxHostAttached() || g_ContinueAnswer.load()) ReportUnusedSnapshot(reason);
     return kPanelAnswerFresh;
   }
   // Without a display the answer is the program's option.

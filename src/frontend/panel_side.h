@@ -74,4 +74,9 @@ void CopyPanelSideLeds(u8* out);
 // Program-start state.
 void ResetPanelSide();
 
+// The panel layout (24 or 48 masters) the console will ask for at start: the master count
+// of a snapshot the console will read, else the fresh show's. Read before the console
+// thread starts, so that the panel opens at its final size.
+u8 ExpectedPanelMasters();
+
 }  // namespace zn

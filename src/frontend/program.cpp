@@ -19,6 +19,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/platform_reset.h"
+#include "platform/profile.h"
 #include "platform/window_link.h"
 #include "screens/screens_reset.h"
 #include "setup/setup_reset.h"
@@ -28,7 +29,10 @@ namespace zn {
 
 namespace {
 
-extern "C" void OnStopSignal(int) { g_StopRequested.store(true, std::memory_order_relaxed); }
+extern "C" void OnStopSignal(int) {
+  g_StopSignalled.store(true);
+  g_StopRequested.store(true, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -62,9 +66,8 @@ const char* ProgramUsage() {
 }
 
 std::string InstanceLockPath() {
-  std::string path;
-  if (!MapDosPath("TEMP\\ZN.LCK", path)) path = DataRoot() + "/TEMP/ZN.LCK";
-  return path;
+  std::string path = ProfilePath();
+  return path.substr(0, path.rfind('/') + 1) + "zn.lock";
 }
 
 // Bottom-up, so that a folder's reset may lean on the state of the floors below it: the
@@ -91,7 +94,17 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
     error = "cannot create the working folder " + DataRoot() + "/TEMP";
     return kProgramFailed;
   }
-  if (!AcquireInstanceLock(InstanceLockPath())) return kProgramAlreadyRunning;
+  switch (AcquireInstanceLock(InstanceLockPath(), &error)) {
+    case kInstanceLockTaken:
+      break;
+    case kInstanceLockHeld:
+      return kProgramAlreadyRunning;
+    case kInstanceLockFailed:
+      return kProgramFailed;
+  }
+  // Only now, with the lock held: the temporaries of a running console's save are its own.
+  std::string temp;
+  if (MapDosPath("TEMP", temp)) RemoveStaleTemporaries(temp);
   g_ContinueAnswer.store(options.continueShow);
 
   struct sigaction stop {};
@@ -111,8 +124,8 @@ void StartConsoleThread() {
 
 int RunHeadless() {
   StartConsoleThread();
-  while (!g_ExitRequested.load()) SleepMilliseconds(10);
-  return 0;
+  while (!g_ExitRequested.load()) SleepMilliseconds(50);
+  return g_ExitCode.load();
 }
 
 void EndProgram(int code) {

@@ -26,12 +26,14 @@ const char* ProgramUsage();
 void ResetProcessState();
 
 enum ProgramStart { kProgramStarted, kProgramAlreadyRunning, kProgramFailed };
-// Resets the process state, takes the one-instance lock, creates the working folder and its
+// Resets the process state, takes the one-instance lock (kProgramFailed with the reason
+// in `error` when the lock file cannot be made), creates the working folder and its
 // TEMP, installs the SIGINT and SIGTERM handlers (a stop ends the console as the menu's
 // exit does) and sets the headless answer of the start-up question. Runs before any thread
 // of the program starts.
 ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error);
-// The lock file beside the working snapshot.
+// The lock file of one console per user: zn.lock beside zn.ini, the file that consoles
+// with different working folders would otherwise both write.
 std::string InstanceLockPath();
 
 // The console thread's body: the console, which never returns.
@@ -48,5 +50,10 @@ int RunHeadless();
 // nothing started; else it starts the console thread, runs the windows until the console
 // has finished and stores the exit code.
 bool RunWindowThread(int& exitCode);
+// Why RunWindowThread found no display (SDL's own words), for the program's message.
+std::string NoDisplayReason();
+// A start that failed before the console ran: with a display, the Error box shows `text`
+// until it is dismissed; without one, nothing (the caller has put it on standard error).
+void ShowStartupError(const std::string& text);
 
 }  // namespace zn

@@ -68,9 +68,10 @@ void LoadWindowPositions(const std::string& profilePath, WindowTable& table) {
   }
 }
 
-bool SaveWindowPositions(const std::string& profilePath, const WindowTable& table, u8 masterCount) {
+bool SaveWindowPositions(const std::string& profilePath, const WindowTable& table, u8 masterCount,
+                         std::string* error) {
   return WriteProfileString(profilePath, kProfileSection, kProfileKey,
-                            FormatWindowPositions(table, masterCount));
+                            FormatWindowPositions(table, masterCount), error);
 }
 
 void PlacePanel(WindowPlace& place, const WorkArea& area, i32 width, i32 captionHeight) {

@@ -48,7 +48,8 @@ std::string FormatWindowPositions(const WindowTable& table, u8 masterCount);
 bool IsPointOnScreen(i32 x, i32 y, u32 flags = 0);
 // Reads zn.ini, then unplaces every window whose place IsPointOnScreen refuses.
 void LoadWindowPositions(const std::string& profilePath, WindowTable& table);
-bool SaveWindowPositions(const std::string& profilePath, const WindowTable& table, u8 masterCount);
+bool SaveWindowPositions(const std::string& profilePath, const WindowTable& table, u8 masterCount,
+                         std::string* error = nullptr);
 
 struct WorkArea {
   i32 left = 0;

@@ -1,6 +1,9 @@
 #include "platform/clock.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 
 namespace zn {
@@ -17,7 +20,26 @@ u64 ReadClockMicros(clockid_t id) {
   return static_cast<u64>(ts.tv_sec) * kMicrosPerSecond + static_cast<u64>(ts.tv_nsec) / 1000;
 }
 
+// The idle wait's wake-up: a flag under a lock, so that a wake between two waits is not
+// lost but ends the next one at once.
+struct IdleWake {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool woken = false;
+};
+IdleWake& TheIdleWake() {
+  static IdleWake* idle = new IdleWake;  // never destroyed: a thread may wait at exit
+  return *idle;
+}
+
 struct SystemClockSource : ClockSource {
+  void IdleWait(u64 us) override {
+    IdleWake& idle = TheIdleWake();
+    std::unique_lock<std::mutex> hold(idle.lock);
+    idle.wake.wait_for(hold, std::chrono::microseconds(us), [&] { return idle.woken; });
+    idle.woken = false;
+  }
+
   u64 MicrosecondTimer() override { return ReadClockMicros(CLOCK_MONOTONIC); }
 
   void SleepMicroseconds(u64 us) override {
@@ -88,6 +110,15 @@ ClockSource& CurrentClock() {
 u64 MicrosecondTimer() { return CurrentClock().MicrosecondTimer(); }
 void SleepMilliseconds(u32 ms) { CurrentClock().SleepMicroseconds(static_cast<u64>(ms) * 1000); }
 void SleepMicroseconds(u64 us) { CurrentClock().SleepMicroseconds(us); }
+void IdleWait(u64 us) { CurrentClock().IdleWait(us); }
+void WakeIdleWait() {
+  IdleWake& idle = TheIdleWake();
+  {
+    std::lock_guard<std::mutex> hold(idle.lock);
+    idle.woken = true;
+  }
+  idle.wake.notify_one();
+}
 
 i64 ConsoleClockOffset() { return g_Clock.consoleClockOffset.load(std::memory_order_relaxed); }
 void SetConsoleClockOffset(i64 us) {

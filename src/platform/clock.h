@@ -21,6 +21,14 @@ struct ClockSource {
   // Microseconds since an arbitrary origin; never goes backwards.
   virtual u64 MicrosecondTimer() = 0;
   virtual void SleepMicroseconds(u64 us) = 0;
+  // The event loop's wait when it has nothing to do: at most `us`, and the system clock
+  // ends it early at WakeIdleWait. Other clocks take the loop's old fixed idle step of
+  // 10 ms, so that virtual time moves as it always did.
+  virtual void IdleWait(u64 us) {
+    (void)us;
+    SleepMicroseconds(kIdleStepUs);
+  }
+  static constexpr u64 kIdleStepUs = 10'000;
   // Wall clock: microseconds since 1970-01-01 00:00:00 UTC.
   virtual i64 RealTimeMicroseconds() = 0;
 };
@@ -77,6 +85,10 @@ ClockSource& CurrentClock();
 u64 MicrosecondTimer();
 void SleepMilliseconds(u32 ms);
 void SleepMicroseconds(u64 us);
+// The event loop's idle wait (see ClockSource::IdleWait), and its early end: called by
+// whoever gives the loop something to do from another thread.
+void IdleWait(u64 us);
+void WakeIdleWait();
 
 // A moment of the console clock in the machine's time zone. Weekday 0 is Sunday.
 struct LocalTime {

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace zn {
 
@@ -197,6 +201,55 @@ bool ReadWholeFile(const std::string& path, std::vector<u8>& out, std::size_t ma
   }
   out.resize(used);
   return true;
+}
+
+namespace {
+
+// The pid of a name TempNameFor made, or 0 for any other name.
+long TemporaryOwner(const std::string& name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 2 + kTail.size() || name[0] != '.' ||
+      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0) {
+    return 0;
+  }
+  std::size_t end = name.size() - kTail.size();
+  long pid = 0;
+  for (int field = 0; field < 3; ++field) {  // attempt, counter, then pid
+    const std::size_t dot = name.rfind('.', end - 1);
+    if (dot == std::string::npos || dot == 0 || dot + 1 == end) return 0;
+    const std::string digits = name.substr(dot + 1, end - dot - 1);
+    if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      return 0;
+    }
+    if (field == 2) pid = std::strtol(digits.c_str(), nullptr, 10);
+    end = dot;
+  }
+  return pid;
+}
+
+}  // namespace
+
+u32 RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const long pid = TemporaryOwner(name);
+    if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    stale.push_back(name);
+  }
+  closedir(dir);
+  u32 removed = 0;
+  for (const std::string& name : stale) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 bool FileExists(const std::string& path) {

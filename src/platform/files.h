@@ -44,6 +44,11 @@ bool WritePrivateFileAtomic(const std::string& path, const u8* data, std::size_t
 bool ReadWholeFile(const std::string& path, std::vector<u8>& out, std::size_t maxSize,
                    std::string* error = nullptr);
 
+// Removes the temporary files that interrupted replacements left in `folder` (the hidden
+// ".<name>.<pid>.<n>.<n>.tmp" of the writers above) whose process no longer runs; plain
+// files only. Returns how many went.
+u32 RemoveStaleTemporaries(const std::string& folder);
+
 // True for an existing regular file (following links).
 bool FileExists(const std::string& path);
 // True for an existing folder (following links).

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/window_link.h"
+
 namespace zn {
 
 namespace {
@@ -34,6 +36,7 @@ bool AskMessageBox(MessageBoxKind kind, const char* title, const char* text, boo
   box.request = MessageBoxRequest{kind, title != nullptr ? title : "", text != nullptr ? text : ""};
   box.pending = true;
   box.shown = false;
+  WakeWindowThread();
   const u32 serial = box.serial;
   box.answered.wait(hold, [&] { return box.serial != serial || !box.host; });
   if (box.serial == serial) {  // the host went away before answering
@@ -48,6 +51,12 @@ void AttachMessageBoxHost() {
   Mailbox& box = Box();
   std::lock_guard<std::mutex> hold(box.lock);
   box.host = true;
+}
+
+bool MessageBoxHostAttached() {
+  Mailbox& box = Box();
+  std::lock_guard<std::mutex> hold(box.lock);
+  return box.host;
 }
 
 void DetachMessageBoxHost() {

@@ -32,6 +32,8 @@ bool AskMessageBox(MessageBoxKind kind, const char* title, const char* text, boo
 // headless answer).
 void AttachMessageBoxHost();
 void DetachMessageBoxHost();
+// True while a window thread shows boxes.
+bool MessageBoxHostAttached();
 // Window thread: the waiting question, once; then AnswerMessageBox.
 bool TakeMessageBoxRequest(MessageBoxRequest& out);
 void AnswerMessageBox(bool yes);

@@ -184,6 +184,32 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where a write of `path` goes: the file itself, or, when it is a symbolic link, the link's
+// target, so that a user's linked zn.ini stays a link. A target outside the file's own
+// folder (or a dangling link) is refused: the write would land elsewhere.
+bool WriteTarget(const std::string& path, std::string& target, std::string* error) {
+  target = path;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+  char* resolved = realpath(path.c_str(), nullptr);
+  char* folder = realpath(FolderOf(path).c_str(), nullptr);
+  bool inside = false;
+  if (resolved != nullptr && folder != nullptr) {
+    const std::string f = folder;
+    const std::string r = resolved;
+    inside = r.size() > f.size() && r.compare(0, f.size(), f) == 0 &&
+             (f == "/" || r[f.size()] == '/');
+    target = r;
+  }
+  std::free(resolved);
+  std::free(folder);
+  if (inside) return true;
+  if (error != nullptr) {
+    *error = path + " is a link that leads out of its folder or to nothing; it is left as it is";
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string ProfilePath() {
@@ -233,13 +259,16 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
 }
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value) {
+                        std::string_view value, std::string* error) {
   if (!IsWritableName(section) || section.find(']') != std::string_view::npos) return false;
   if (!IsWritableName(key) || key.find('=') != std::string_view::npos) return false;
   if (key[0] == '[' || key[0] == ';' || key[0] == '#') return false;
   if (HasLineBreakOrNul(value)) return false;
   std::string text;
-  if (!LoadProfile(path, text)) return false;
+  if (!LoadProfile(path, text)) {
+    if (error != nullptr) *error = path + " cannot be read as a profile file";
+    return false;
+  }
 
   std::string shownValue(value);
   if (NeedsQuotes(value)) shownValue = "\"" + shownValue + "\"";
@@ -270,8 +299,14 @@ bool WriteProfileString(const std::string& path, std::string_view section, std::
     updated +=
         "[" + std::string(section) + "]" + newline + std::string(key) + "=" + shownValue + newline;
   }
-  if (!MakeFolders(FolderOf(path))) return false;
-  return WriteFileAtomic(path, reinterpret_cast<const u8*>(updated.data()), updated.size());
+  if (!MakeFolders(FolderOf(path))) {
+    if (error != nullptr) *error = "cannot create the folder " + FolderOf(path);
+    return false;
+  }
+  std::string target;
+  if (!WriteTarget(path, target, error)) return false;
+  return WriteFileAtomic(target, reinterpret_cast<const u8*>(updated.data()), updated.size(),
+                         error);
 }
 
 }  // namespace zn

@@ -39,8 +39,11 @@ int ReadProfileInt(const std::string& path, std::string_view section, std::strin
 // Refused (false, file untouched): an empty section or key, a section containing ']',
 // a key containing '=' or starting with '[', ';' or '#', a line break or NUL in any of
 // the three, a key or section with surrounding blanks, or an existing file too large to be
-// a profile (1 MB). False also when the file cannot be written; the old file is then kept.
+// a profile (1 MB). False also when the file cannot be written; the old file is then kept,
+// and `error` (when given) says why.
+// A zn.ini that is a symbolic link stays one: the write goes to the link's target when that
+// lies inside the file's own folder, and is refused (with the reason) otherwise.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value);
+                        std::string_view value, std::string* error = nullptr);
 
 }  // namespace zn

@@ -16,10 +16,17 @@ namespace zn {
 // (--continue / --fresh, default fresh) and by tests.
 extern std::atomic<bool> g_ContinueAnswer;
 
-// The last step of FatalExit: a non-empty text is shown (on standard error, without a
-// display), the window thread's exit flag is set, then the console thread waits 100 ms.
+// The last step of FatalExit: a non-empty text goes to standard error and is shown in the
+// Error box (not after a stop signal: nobody may be there to answer it), the exit code
+// is set (non-zero for a non-empty text: the console ended on an error), the window
+// thread's exit flag is set, then the console thread waits 100 ms.
 void ShowExitMessage(const char* text);
 extern std::atomic<bool> g_ExitRequested;
+// The program's exit status once g_ExitRequested is set.
+extern std::atomic<int> g_ExitCode;
+// Set by the SIGINT and SIGTERM handler and never cleared: from then on the program ends
+// without waiting for an operator.
+extern std::atomic<bool> g_StopSignalled;
 
 // Repaint requests of the windows that show text screens 1 to 4; the window thread takes
 // them with TakeRepaintRequest.
@@ -37,6 +44,16 @@ struct MonitorCursorCell {
   std::atomic<u8> row{255};
 };
 extern MonitorCursorCell g_MonitorCursor;
+
+// Called (from any thread) when the window thread has something to do that is not an
+// event of its display: a repaint request, a message box, the exit. The SDL layer sets it
+// to wake its event wait; nullptr without windows. Wakes are folded: one per
+// TakeWindowWake.
+using WindowWakeFn = void (*)();
+void SetWindowWake(WindowWakeFn wake);
+void WakeWindowThread();
+// The window thread, once woken: later wakes reach it again.
+void TakeWindowWake();
 
 // Program-start state of everything above, the message boxes included.
 void ResetWindowLink();

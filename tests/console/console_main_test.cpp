@@ -249,8 +249,13 @@ TEST_F(ConsoleStartupTest, ADamagedHeapInASoundSnapshotGivesAFreshStart) {
   std::vector<u8> bytes = ReadFile(Snapshot());
   StoreLE32(bytes.data() + 6 + kHeapControlOffset + 8, 0x3fffff0);  // data top past the area
   WriteFile(Snapshot(), bytes);
+  testing::internal::CaptureStderr();
   StartConsole(true);
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(g_ConsoleRun.continued);
+  // Said why, and the show is kept out of the way of the exit's snapshot.
+  EXPECT_NE(said.find("could not be continued"), std::string::npos) << said;
+  EXPECT_EQ(ReadFile(DataPath("TEMP/wQteKorvoZel.bak")), bytes);
   EXPECT_LT(HeapDataTop(kHeapControlOffset), HeapTableBottom(kHeapControlOffset));
   EXPECT_EQ(TableCount(kCueTableOffset), 0u);
 }

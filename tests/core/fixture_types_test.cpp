@@ -128,6 +128,35 @@ TEST_F(FixtureTypesTest, AFreshStartWritesTheWorkingFilesAndTheExitLeavesOnlyThe
   for (const BuiltinCounts& b : kBuiltins) EXPECT_FALSE(FileExists(Temp(b.fileName)));
 }
 
+// One stray entry under a working file's name stops the start; the message must say which.
+TEST_F(FixtureTypesTest, AStrayEntryUnderAWorkingFileNameIsNamed) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* name;
+    bool link;
+  };
+  const Case cases[] = {
+      {"a folder named like a slot file", "MAC500M4.---", false},
+      {"a folder named like the names file", "88888888.000", false},
+      {"a link out of the working folder named like a slot file", "MAC600M4.---", true},
+  };
+  for (const Case& c : cases) {
+    ResetFixtureTypeCache();
+    fs::remove_all(DataPath("TEMP"));
+    fs::create_directories(DataPath("TEMP"));
+    if (c.link) {
+      fs::create_symlink("/tmp", Temp(c.name));
+    } else {
+      fs::create_directories(Temp(c.name));
+    }
+    EXPECT_NE(InitFixtureTypeCache(0), kFixtureCacheOk) << c.what;
+    EXPECT_NE(FixtureCacheProblem().find(c.name), std::string::npos)
+        << c.what << ": " << FixtureCacheProblem();
+  }
+  fs::remove_all(DataPath("TEMP"));
+}
+
 TEST_F(FixtureTypesTest, ContinuingReloadsEverySlotFromTheCacheFile) {
   StartWithMessages(false);
   TypeSpec custom = test::SmallHead();

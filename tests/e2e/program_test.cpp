@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "frontend/panel_layout.h"
 #include "support/test_files.h"
 
@@ -184,6 +187,7 @@ class ProgramTest : public ::testing::Test {
     int x = 0;
     int y = 0;
     int width = 0;
+    int height = 0;
   };
   Geometry WindowGeometry(const std::string& id) {
     Geometry g;
@@ -192,7 +196,10 @@ class ProgramTest : public ::testing::Test {
       if (line.rfind("X=", 0) == 0) g.x = std::stoi(line.substr(2));
       if (line.rfind("Y=", 0) == 0) g.y = std::stoi(line.substr(2));
       if (line.rfind("WIDTH=", 0) == 0) g.width = std::stoi(line.substr(6));
-      if (line.rfind("HEIGHT=", 0) == 0) g.known = true;
+      if (line.rfind("HEIGHT=", 0) == 0) {
+        g.height = std::stoi(line.substr(7));
+        g.known = true;
+      }
     }
     return g;
   }
@@ -213,12 +220,24 @@ class ProgramTest : public ::testing::Test {
         },
         30);
   }
-  // The panel of a fresh show: it opens wide and narrows to 24 masters at the first paint
-  // after the console has set its master count, by a resize and then a move. The place
-  // is only final once the window has painted again after the narrowing.
+  // The panel of a fresh show: it opens at the 24-master layout, the one the console asks
+  // for.
   bool FindPanel(std::string& id) {
     Geometry g;
     return WaitFor([&] { return FindTitled(true, id, g) && g.width == kPanelWidth24; }, 30);
+  }
+  // A pixel of the whole screen as it is shown: what lies on top there, 0x00RRGGBB.
+  unsigned ScreenPixel(int x, int y) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (display == nullptr) return 0xFFFFFFFF;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned pixel = 0xFFFFFFFF;
+    if (image != nullptr) {
+      pixel = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+      XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixel;
   }
   // Keys go where the X focus is, as an operator's keyboard would.
   void PressKey(const std::string& window, const char* key) {
@@ -308,8 +327,9 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   ASSERT_TRUE(StartProgram(zn));
   std::string panel;
   ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
-  // The working folder and its files are there.
-  EXPECT_TRUE(fs::exists(home_ / "zn/66666666.000"));
+  // The working folder and its files are there. The panel opens before the console has
+  // set up its message files: they come soon after.
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/66666666.000"); }, 30));
   EXPECT_TRUE(fs::is_directory(home_ / "zn/TEMP"));
 
   // Pause: pictures of the panel (24 masters) and the console monitor, taken until the
@@ -386,6 +406,240 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   ASSERT_TRUE(again.WaitExit(30));
   EXPECT_EQ(again.ExitCode(), 0);
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+}
+
+// The console's own fatal errors are failures for whoever started it: a script or a
+// service manager must see them in the exit status.
+TEST_F(ProgramTest, AFatalErrorAtStartEndsWithAFailureStatus) {
+  // A folder where the fixture working file must go: the fresh start cannot write it.
+  fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.fix");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn, "--headless"));
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1) << ReadText(home_ / "zn.log");
+  EXPECT_NE(ReadText(home_ / "zn.log").find("Error: FIXTURE write"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
+// SIGTERM must end the program even when the save fails and the Error box would wait
+// for an OK that nobody gives: the message goes to standard error, the working files that
+// can be written are.
+TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
+  fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.mem");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1);
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_NE(log.find("Error: TEMP\\wQteKorvoZel.mem write"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+}
+
+// One console per user: a second start with a working folder of its own is still turned
+// away while the first runs, since both would write the one zn.ini.
+TEST_F(ProgramTest, ASecondConsoleInAnotherWorkingFolderIsTurnedAway) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30))
+      << ReadText(home_ / "zn.log");
+  std::vector<std::string> other = env_;
+  other.insert(other.begin(), "ZN_HOME=" + home_ / "other");
+  Child second;
+  ASSERT_TRUE(second.Start({ZN_PROGRAM, "--headless"}, other, home_ / "second.log"));
+  ASSERT_TRUE(second.WaitExit(20)) << ReadText(home_ / "second.log");
+  EXPECT_EQ(second.ExitCode(), 0);
+  EXPECT_FALSE(fs::exists(home_ / "other/TEMP/wQteKorvoZel.dev")) << "the second console ran";
+  EXPECT_FALSE(first.Exited());
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  EXPECT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+// With a display a lock that cannot be made is also shown: an Error box, dismissed by a
+// click on OK, then the failure status.
+TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
+  fs::create_directories(home_ / "cfg/zn/zn.lock");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string box;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<std::string> found = Windows("^Error$");
+        if (found.empty()) return false;
+        box = found.front();
+        return true;
+      },
+      30))
+      << ReadText(home_ / "zn.log");
+  const Geometry g = WindowGeometry(box);
+  ASSERT_TRUE(g.known);
+  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(g.x + g.width / 2),
+                     std::to_string(g.y + g.height - 16 - 12)}),
+            "");
+  ASSERT_NE(Xdotool({"click", "1"}), "");
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1);
+  EXPECT_NE(ReadText(home_ / "zn.log").find("zn.lock"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
+// A working folder whose TEMP cannot be written is an error with its reason and a failure
+// status, not a silent "already running". Root writes anywhere, so then the program runs
+// as nobody.
+TEST_F(ProgramTest, AReadOnlyTempFolderIsAFailureThatSaysWhy) {
+  fs::create_directories(home_ / "zn/TEMP");
+  fs::create_directories(home_ / "cfg");
+  for (const std::string& folder : {home_.Path(), home_ / "cfg"}) {
+    fs::permissions(folder, fs::perms::all);
+  }
+  fs::permissions(home_ / "zn", fs::perms::all);
+  fs::permissions(home_ / "zn/TEMP", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> argv = {ZN_PROGRAM, "--headless"};
+  if (geteuid() == 0) {
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  Child zn;
+  ASSERT_TRUE(zn.Start(argv, env_, home_ / "zn.log"));
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_NE(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  EXPECT_NE(ReadText(home_ / "zn.log").find("TEMP"), std::string::npos)
+      << ReadText(home_ / "zn.log");
+}
+
+// A show that cannot be continued is never lost in silence: the reason is said, and the
+// snapshot survives the fresh start's exit as the backup.
+TEST_F(ProgramTest, AContinueThatCannotBeDoneSaysWhyAndKeepsTheShow) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  const std::string show = ReadText(home_ / "zn/TEMP/wQteKorvoZel.mem");
+  ASSERT_EQ(show.size(), 4'194'310u);
+  fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
+
+  Child again;
+  ASSERT_TRUE(again.Start({ZN_PROGRAM, "--headless", "--continue"}, env_, home_ / "again.log"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.fix"); }, 30));
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
+  EXPECT_EQ(again.ExitCode(), 0);
+  const std::string log = ReadText(home_ / "again.log");
+  EXPECT_NE(log.find("could not be continued: the fixture working file"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("wQteKorvoZel.bak"), std::string::npos) << log;
+  EXPECT_TRUE(ReadText(home_ / "zn/TEMP/wQteKorvoZel.bak") == show) << "the old show is kept";
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+}
+
+// A window destroyed from outside (xdotool windowclose, a crashing window manager) ends
+// the console as its exit item does: no X error, every working file written.
+TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
+  for (const bool panelWindow : {true, false}) {
+    SCOPED_TRACE(panelWindow ? "panel" : "monitor");
+    for (const char* file : {"zn/TEMP/wQteKorvoZel.mem", "zn/TEMP/wQteKorvoZel.fix",
+                             "zn/TEMP/wQteKorvoZel.dev"}) {
+      fs::remove(home_ / file);
+    }
+    Child zn;
+    ASSERT_TRUE(StartProgram(zn));
+    std::string panel;
+    ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+    std::string target = panel;
+    if (!panelWindow) {
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            std::stringstream ids(Xdotool(
+                {"search", "--onlyvisible", "--pid", std::to_string(zn.pid)}, true));
+            for (std::string id; ids >> id;) {
+              if (WindowGeometry(id).width == 642) {
+                target = id;
+                return true;
+              }
+            }
+            return false;
+          },
+          30));
+    }
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+    ASSERT_NE(Xdotool({"windowclose", target}), "");
+    ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+    EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+    EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+    EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
+    EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");  // the next start is a fresh one again
+  }
+}
+
+// Xvfb has no window manager: nothing but the program keeps its question above the panel.
+// The box must be the top window where it sits, centred on the panel as shown, and answer
+// a click; the panel opens at its final size.
+TEST_F(ProgramTest, TheContinueBoxIsOnTopCentredOnThePanelAndTakesAClick) {
+  Child first;
+  ASSERT_TRUE(StartProgram(first, "--headless"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  Geometry panelShape;
+  ASSERT_TRUE(FindTitled(true, panel, panelShape)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(panelShape.width, kPanelWidth24) << "the panel's first size is its final one";
+  std::string box;
+  Geometry boxShape;
+  ASSERT_TRUE(FindTitled(false, box, boxShape)) << ReadText(home_ / "zn.log");
+  // Settled: the monitors are up and the panel has its place.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        panelShape = WindowGeometry(panel);
+        boxShape = WindowGeometry(box);
+        return panelShape.known && boxShape.known &&
+               ScreenPixel(boxShape.x + 4, boxShape.y + 4) == 0xD4D0C8;
+      },
+      30))
+      << std::hex << ScreenPixel(boxShape.x + 4, boxShape.y + 4) << " at " << std::dec
+      << boxShape.x << "," << boxShape.y;
+  EXPECT_EQ(panelShape.width, kPanelWidth24);
+  EXPECT_LE(std::abs((boxShape.x + boxShape.width / 2) - (panelShape.x + panelShape.width / 2)), 1);
+  EXPECT_LE(std::abs((boxShape.y + boxShape.height / 2) - (panelShape.y + 538 / 2)), 1);
+  // The Yes button: the left one of the two 72 x 24 buttons, 16 apart, 16 above the bottom.
+  const int yesX = boxShape.x + (boxShape.width - 160) / 2 + 36;
+  const int yesY = boxShape.y + boxShape.height - 16 - 12;
+  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(yesX), std::to_string(yesY)}), "");
+  ASSERT_NE(Xdotool({"click", "1"}), "");
+  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30))
+      << "the click did not answer the box";
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+// Without a display only the program's own lines reach standard error: no library's
+// complaint about a session that is not there.
+TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
+  std::vector<std::string> none = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="};
+  none.insert(none.end(), env_.begin() + 1, env_.end());  // all but DISPLAY
+  Child zn;
+  ASSERT_TRUE(zn.Start({ZN_PROGRAM, "--fresh"}, none, home_ / "zn.log"));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_NE(log.find("zn: no display ("), std::string::npos) << log;
+  std::stringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_EQ(line.rfind("zn: ", 0), 0u) << "not the program's own: " << line;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {
@@ -66,10 +67,34 @@ TEST_F(PanelStartupTest, AMissingWorkingFileOrAnUnusableSnapshotMeansAFreshStart
       {"one byte too long", [&] { WriteSnapshot(version, kSnapshot + 1); }},
       {"only the header", [&] { WriteSnapshot(version, 6); }},
   };
-  for (const Case& c : cases) {
-    WriteAllWorkingFiles();
-    c.spoil();
-    EXPECT_EQ(PanelStartupAnswer(), kPanelAnswerFresh) << c.what;
+  namespace fs = std::filesystem;
+  const std::string snapshot = DataPath("TEMP/wQteKorvoZel.mem");
+  const std::string backup = DataPath("TEMP/wQteKorvoZel.bak");
+  for (const bool asked : {true, false}) {
+    g_ContinueAnswer = asked;
+    for (const Case& c : cases) {
+      WriteAllWorkingFiles();
+      fs::remove(backup);
+      c.spoil();
+      const bool show = fs::exists(snapshot);
+      const std::string old = show ? test::ReadText(snapshot) : "";
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(PanelStartupAnswer(), kPanelAnswerFresh) << c.what;
+      const std::string said = testing::internal::GetCapturedStderr();
+      if (show && asked) {
+        // A continue that was asked for and cannot be done says why, and the show is kept
+        // from the exit's new snapshot.
+        EXPECT_NE(said.find("could not be continued"), std::string::npos) << c.what << said;
+        EXPECT_NE(said.find("wQteKorvoZel.bak"), std::string::npos) << c.what << said;
+        EXPECT_FALSE(fs::exists(snapshot)) << c.what;
+        EXPECT_EQ(test::ReadText(backup), old) << c.what;
+      } else {
+        // Nothing to lose, or a fresh start was chosen: nothing said, nothing moved.
+        EXPECT_EQ(said, "") << c.what;
+        EXPECT_FALSE(fs::exists(backup)) << c.what;
+        EXPECT_EQ(fs::exists(snapshot), show) << c.what;
+      }
+    }
   }
 }
 

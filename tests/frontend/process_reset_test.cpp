@@ -24,6 +24,7 @@
 #include "setup/setup_pattern.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {
@@ -78,6 +79,9 @@ const FolderGlobal kFolderGlobals[] = {
 void ResetOnly() { ResetProcessState(); }
 
 void StartProgram() {
+  // The lock lies beside zn.ini: a folder of the test's own, never the user's.
+  test::TempFolder config;
+  test::ScopedEnv configHome("XDG_CONFIG_HOME", config.Path());
   std::string error;
   ASSERT_EQ(PrepareProgram(ProgramOptions{}, error), kProgramStarted) << error;
   ReleaseInstanceLock();

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "support/test_files.h"
 
 namespace zn {
 namespace {
@@ -51,15 +54,25 @@ class ProgramStartTest : public test::ConsoleFixture {
 };
 
 TEST_F(ProgramStartTest, TheFirstStartMakesTheWorkingFolderAndASecondOneIsTurnedAway) {
+  test::ScopedEnv config("XDG_CONFIG_HOME", DataPath("cfg"));
   ProgramOptions options;
   options.continueShow = true;
   std::string error;
   ASSERT_EQ(PrepareProgram(options, error), kProgramStarted) << error;
   EXPECT_TRUE(g_ContinueAnswer.load());
-  std::string temp;
-  ASSERT_TRUE(MapDosPath("TEMP", temp));
-  EXPECT_EQ(InstanceLockPath().rfind(temp, 0), 0u) << "the lock lies beside the working files";
+  // One console per user, whatever its working folder: the lock lies beside zn.ini.
+  const std::string profile = ProfilePath();
+  EXPECT_EQ(InstanceLockPath(), profile.substr(0, profile.rfind('/')) + "/zn.lock");
   EXPECT_EQ(PrepareProgram(options, error), kProgramAlreadyRunning);
+}
+
+// A lock that cannot be made is a failed start with its reason, not a running console.
+TEST_F(ProgramStartTest, ALockFileThatCannotBeMadeIsAFailedStart) {
+  test::ScopedEnv config("XDG_CONFIG_HOME", DataPath("cfg"));
+  std::ofstream(DataPath("cfg")) << "not a folder";
+  std::string error;
+  EXPECT_EQ(PrepareProgram(ProgramOptions{}, error), kProgramFailed);
+  EXPECT_NE(error.find("zn.lock"), std::string::npos) << error;
 }
 
 }  // namespace

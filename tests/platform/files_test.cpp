@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +85,33 @@ TEST(WriteFileAtomicTest, MissingFolderFails) {
   EXPECT_FALSE(WriteString(tmp / "no/such/file", "x", &error));
   EXPECT_NE(error.find("no/such/file"), std::string::npos) << error;
   EXPECT_TRUE(ListFolder(tmp.Path()).empty());
+}
+
+// Interrupted saves leave their temporaries behind; a start clears those of processes
+// that are gone and nothing else.
+TEST(RemoveStaleTemporariesTest, OnlyPlainTemporariesOfEndedProcessesGo) {
+  TempFolder tmp;
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);  // a pid that no process has now
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(getppid());
+  const std::string own = std::to_string(getpid());
+  WriteText(tmp / (".wQteKorvoZel.mem." + dead + ".3.0.tmp"), "old");
+  WriteText(tmp / (".MAC500M4.---." + dead + ".0.1.tmp"), "old");
+  WriteText(tmp / (".wQteKorvoZel.mem." + live + ".1.0.tmp"), "being written");
+  WriteText(tmp / (".wQteKorvoZel.mem." + own + ".1.0.tmp"), "being written");
+  WriteText(tmp / (".notes." + dead + ".tmp"), "someone else's");
+  WriteText(tmp / ("wQteKorvoZel.mem." + dead + ".3.0.tmp"), "not hidden");
+  fs::create_directories(tmp / (".dir." + dead + ".1.0.tmp"));
+  EXPECT_EQ(RemoveStaleTemporaries(tmp.Path()), 2u);
+  const std::set<std::string> kept = {
+      ".wQteKorvoZel.mem." + live + ".1.0.tmp", ".wQteKorvoZel.mem." + own + ".1.0.tmp",
+      ".notes." + dead + ".tmp", "wQteKorvoZel.mem." + dead + ".3.0.tmp",
+      ".dir." + dead + ".1.0.tmp"};
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp.Path())) left.insert(e.path().filename());
+  EXPECT_EQ(left, kept);
 }
 
 TEST(ReadWholeFileTest, SizeCapAndSpecialFiles) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <climits>
 #include <set>
 #include <string>
@@ -169,6 +171,48 @@ TEST(ProfileTest, WritingCreatesTheFolder) {
   ASSERT_TRUE(ReadProfileString(path, "KorvoZelB", "XYw", out));
   EXPECT_EQ(out, "12345678,0");
   EXPECT_EQ(test::ListFolder(tmp / "config/zn"), std::set<std::string>{"zn.ini"});
+}
+
+// A user's zn.ini may be a link (into a dotfiles folder beside it, say): it stays a link.
+// A link out of the folder is not written through, and every failed write says why.
+TEST(ProfileTest, ALinkedFileStaysALinkAndAFailedWriteSaysWhy) {
+  namespace fs = std::filesystem;
+  TempFolder tmp;
+  fs::create_directories(tmp / "cfg/zn/dotfiles");
+  WriteText(tmp / "cfg/zn/dotfiles/zn.ini", "[A]\nk=1\n");
+  fs::create_symlink("dotfiles/zn.ini", tmp / "cfg/zn/zn.ini");
+  std::string error;
+  ASSERT_TRUE(WriteProfileString(tmp / "cfg/zn/zn.ini", "A", "k", "2", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(tmp / "cfg/zn/zn.ini"));
+  EXPECT_EQ(ReadText(tmp / "cfg/zn/dotfiles/zn.ini"), "[A]\nk=2\n");
+
+  struct Case {
+    const char* what;
+    const char* target;  // of the link zn.ini in a folder of its own; nullptr: no link
+    bool folderIsFile;
+  };
+  const Case cases[] = {
+      {"a link out of the folder", "../outside.ini", false},
+      {"a dangling link", "gone.ini", false},
+      {"a folder that cannot be made", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder t;
+    WriteText(t / "outside.ini", "[A]\nk=1\n");
+    if (c.folderIsFile) {
+      WriteText(t / "zn", "a file");
+    } else {
+      fs::create_directories(t / "zn");
+      fs::create_symlink(c.target, t / "zn/zn.ini");
+    }
+    error.clear();
+    EXPECT_FALSE(WriteProfileString(t / "zn/zn.ini", "A", "k", "2", &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(ReadText(t / "outside.ini"), "[A]\nk=1\n") << c.what;
+    if (!c.folderIsFile) {
+      EXPECT_TRUE(fs::is_symlink(t / "zn/zn.ini")) << c.what;
+    }
+  }
 }
 
 TEST(ProfileTest, RefusedWritesLeaveTheFileAlone) {

@@ -30,4 +30,11 @@ bool MessageWindowEvent(const SDL_Event& e);
 // The program ends with a box still open: it is answered with `answer`.
 void CloseMessageWindow(bool answer);
 
+// Windows destroyed from outside: from now on a failed X call on a gone window is let
+// pass instead of ending the process; IsLostWindowEvent is true for the event that says
+// one of `windows` was destroyed (not through SDL_DestroyWindow: such a window is no longer
+// among them).
+void WatchForLostWindows();
+bool IsLostWindowEvent(const SDL_Event& e, SDL_Window* const* windows, int count);
+
 }  // namespace zn

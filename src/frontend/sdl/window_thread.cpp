@@ -7,13 +7,16 @@
 // inputs.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "console/console_main.h"
 #include "console/panel_link.h"
 #include "frontend/input_map.h"
+#include "core/text_screen.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
 #include "frontend/panel_side.h"
@@ -54,6 +57,13 @@ struct MonitorWindow {
   std::vector<u32> pixels;
   bool dirty = true;
   bool lastInverted = false;
+  // What the shown picture was painted from: a repaint request that changes none of it
+  // (the console asks after every redraw) paints nothing.
+  u8 shownScreen = 255;
+  u8 shownColumn = 255;
+  u8 shownRow = 255;
+  std::vector<u8> shownChars;
+  std::vector<u8> shownAttrs;
   // A held button: where and when it was pressed, to drag the window after 500 ms.
   bool held = false;
   i32 pressX = 0;
@@ -64,12 +74,17 @@ struct MonitorWindow {
 struct WindowThreadState {
   SDL_Window* panel = nullptr;
   std::vector<u32> panelPixels;
+  PanelPaintInput panelShown;  // the input of the picture on the screen
+  bool panelDirty = true;      // the screen's picture is not panelShown's (or none yet)
   u8 layoutMasters = 48;
   i32 captionHeight = 0;
   MonitorWindow monitors[kWindowSlots];
   bool active = false;        // one of our windows has the keyboard focus
   bool focusChanged = false;  // look at the focus once the event batch is done
   bool capsHeld = false;
+  // A window was destroyed from outside: nothing is painted or made any more while the
+  // console ends.
+  bool windowLost = false;
 };
 WindowThreadState g_Thread;
 
@@ -126,6 +141,12 @@ void WriteLcdStartText() {
 
 void CreateMonitorWindow(u32 slot);
 
+// Without a window manager nothing keeps the box above a window that is mapped, moved or
+// resized after it: the box is raised again after each such change of ours.
+void KeepMessageWindowOnTop() {
+  if (MessageWindowOpen()) SDL_RaiseWindow(MessageWindowHandle());
+}
+
 bool CreatePanelWindow() {
   const i32 width = PanelWidth(g_Thread.layoutMasters);
   WindowPlace& place = g_Windows.panel;
@@ -155,15 +176,23 @@ void FollowMasterCount() {
   SDL_SetWindowSize(g_Thread.panel, PanelWidth(target), kPanelHeight);
   SDL_SetWindowPosition(g_Thread.panel, g_Windows.panel.x,
                         g_Windows.panel.y + g_Thread.captionHeight);
+  KeepMessageWindowOnTop();
 }
 
+// The picture is painted and shown only when its input changed (LCD, LEDs, knobs, blink
+// phase, held controls, focus), when X lost the window's contents, or for a screenshot:
+// an idle console then costs next to nothing.
 void PaintPanelWindow() {
   if (g_Thread.panel == nullptr) return;
   FollowMasterCount();
   const PanelPaintInput input = GatherPanelPaintInput(g_Thread.active);
+  const bool shot = (g_WindowShots.requests.load() & kPanelShotBit) != 0;
+  if (!g_Thread.panelDirty && !shot && input == g_Thread.panelShown) return;
   PaintPanel(input, g_Thread.panelPixels);
   const int width = PanelWidth(input.masters);
   PresentPicture(g_Thread.panel, g_Thread.panelPixels, width, kPanelHeight);
+  g_Thread.panelShown = input;
+  g_Thread.panelDirty = false;
   if (TakeWindowShot(kPanelShotBit)) {
     SaveWindowBitmap(g_Thread.panelPixels.data(), static_cast<u32>(width), kPanelHeight,
                      ShotPath(-1));
@@ -188,6 +217,7 @@ void CreateMonitorWindow(u32 slot) {
   m.dirty = true;
   m.held = false;
   ClearWindowShots();
+  KeepMessageWindowOnTop();
 }
 
 void DestroyMonitorWindow(u32 slot) {
@@ -197,7 +227,7 @@ void DestroyMonitorWindow(u32 slot) {
   m.window = nullptr;
 }
 
-void PaintMonitorWindow(u32 slot) {
+void PaintMonitorWindow(u32 slot, bool always) {
   MonitorWindow& m = g_Thread.monitors[slot];
   const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
   const bool inverted =
@@ -208,10 +238,23 @@ void PaintMonitorWindow(u32 slot) {
     column = g_MonitorCursor.column.load(std::memory_order_relaxed);
     row = g_MonitorCursor.row.load(std::memory_order_relaxed);
   }
+  std::vector<u8> chars(kTextCells);
+  std::vector<u8> attrs(kTextCells);
+  CopyTextScreen(screen, chars.data(), attrs.data());
+  if (!always && !m.dirty && inverted == m.lastInverted && screen == m.shownScreen &&
+      column == m.shownColumn && row == m.shownRow && chars == m.shownChars &&
+      attrs == m.shownAttrs) {
+    return;
+  }
   PaintMonitor(screen, column, row, inverted, m.pixels);
   PresentPicture(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
   m.dirty = false;
   m.lastInverted = inverted;
+  m.shownScreen = screen;
+  m.shownColumn = column;
+  m.shownRow = row;
+  m.shownChars = std::move(chars);
+  m.shownAttrs = std::move(attrs);
   if (TakeWindowShot(static_cast<u8>(2u << slot))) {
     SaveWindowBitmap(m.pixels.data(), kMonitorWidth, kMonitorHeight,
                      ShotPath(static_cast<int>(slot)));
@@ -228,8 +271,9 @@ void PaintMonitorsAsAsked() {
     MonitorWindow& m = g_Thread.monitors[slot];
     if (m.window == nullptr) continue;
     const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
-    if (m.dirty || asked[screen] || m.lastInverted != inverted || (shots & (2u << slot)) != 0) {
-      PaintMonitorWindow(slot);
+    const bool shot = (shots & (2u << slot)) != 0;
+    if (m.dirty || asked[screen] || m.lastInverted != inverted || shot) {
+      PaintMonitorWindow(slot, shot);
     }
   }
 }
@@ -440,7 +484,10 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
       g_Thread.focusChanged = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
       if (slot >= 0) g_Thread.monitors[slot].dirty = true;
+      if (IsPanel(e.windowID)) g_Thread.panelDirty = true;
       break;
     case SDL_WINDOWEVENT_MOVED:
       if (IsPanel(e.windowID)) {
@@ -529,6 +576,40 @@ void ShowAskedMessageBox() {
   if (!OpenMessageWindow(request, g_Thread.panel)) AnswerMessageBox(HeadlessAnswer(request));
 }
 
+// Every window of ours that X could take away.
+bool OnLostWindow(const SDL_Event& e) {
+  SDL_Window* ours[kWindowSlots + 2];
+  int count = 0;
+  if (g_Thread.panel != nullptr) ours[count++] = g_Thread.panel;
+  if (MessageWindowHandle() != nullptr) ours[count++] = MessageWindowHandle();
+  for (const MonitorWindow& m : g_Thread.monitors) {
+    if (m.window != nullptr) ours[count++] = m.window;
+  }
+  if (!IsLostWindowEvent(e, ours, count)) return false;
+  // The console ends as its exit item does, with the working files saved.
+  if (!g_Thread.windowLost) std::fputs("zn: a window was destroyed; ending the console\n", stderr);
+  g_Thread.windowLost = true;
+  g_StopRequested.store(true);
+  // No box is opened or closed any more (closing one waits on X as well): a waiting
+  // question takes its headless answer, exit texts go to standard error.
+  DetachMessageBoxHost();
+  return true;
+}
+
+Uint32 g_WakeEvent = static_cast<Uint32>(-1);
+
+// Any thread: SDL_PushEvent may be called from threads other than the video thread.
+void PushWakeEvent() {
+  SDL_Event e{};
+  e.type = g_WakeEvent;
+  SDL_PushEvent(&e);
+}
+
+u32 MsToNextStep() {
+  const u32 since = SDL_GetTicks() - g_Windows.stepMark;
+  return since >= kWindowStepMs ? 0 : kWindowStepMs - since;
+}
+
 void CloseWindows() {
   for (u32 slot = 0; slot < kWindowSlots; ++slot) DestroyMonitorWindow(slot);
   if (g_Thread.panel != nullptr) SDL_DestroyWindow(g_Thread.panel);
@@ -537,25 +618,63 @@ void CloseWindows() {
 
 }  // namespace
 
-bool RunWindowThread(int& exitCode) {
+namespace {
+
+std::string g_NoDisplayReason;
+
+// SDL's video on a display that shows something; false (SDL shut again) without one.
+bool OpenDisplay() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Plain pixels to the window: no GL context, so SDL never recreates our windows for one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  // Only the display the environment names: a Wayland driver tried without a Wayland
+  // session writes its own complaint to standard error. SDL_VIDEODRIVER still rules.
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && wayland[0] != '\0' ? "x11,wayland" : "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    g_NoDisplayReason = SDL_GetError();
+    return false;
+  }
   // SDL falls back to drivers that show nothing: that is no display.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
       SDL_strcasecmp(driver, "dummy") == 0) {
+    g_NoDisplayReason = std::string("video driver ") + (driver != nullptr ? driver : "none");
     SDL_Quit();
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string NoDisplayReason() { return g_NoDisplayReason; }
+
+void ShowStartupError(const std::string& text) {
+  if (!OpenDisplay()) return;
+  if (OpenMessageWindow(MessageBoxRequest{kMessageBoxError, "Error", text}, nullptr)) {
+    while (MessageWindowOpen()) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100) != 0) MessageWindowEvent(e);
+    }
+  }
+  SDL_Quit();
+}
+
+bool RunWindowThread(int& exitCode) {
+  if (!OpenDisplay()) return false;
   g_Thread = WindowThreadState{};
+  WatchForLostWindows();
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
   AttachMessageBoxHost();
   InstallSdlTone();
   WriteLcdStartText();
+  // The layout is known before the console starts (and may move the snapshot away), so the
+  // panel opens at its final size instead of jumping once the console has set its count.
+  g_Thread.layoutMasters = ExpectedPanelMasters();
+  SetPanelInputMasters(g_Thread.layoutMasters);
   StartConsoleThread();
   if (!CreatePanelWindow()) {
     // Without a panel there is nothing to drive the console with: end as a failed start.
@@ -566,37 +685,47 @@ bool RunWindowThread(int& exitCode) {
   }
   SDL_StartTextInput();
   g_Windows.stepMark = SDL_GetTicks();
+  g_WakeEvent = SDL_RegisterEvents(1);
+  if (g_WakeEvent != static_cast<Uint32>(-1)) SetWindowWake(PushWakeEvent);
   while (!g_ExitRequested.load()) {
-    if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0) {
+    // Before looking at what the console asked for: a wake after this comes as an event.
+    TakeWindowWake();
+    if (TakeWindowSteps(g_Windows, SDL_GetTicks()) != 0 && !g_Thread.windowLost) {
       RunStep();
       PaintPanelWindow();
     }
-    PaintMonitorsAsAsked();
+    if (!g_Thread.windowLost) PaintMonitorsAsAsked();
     // A stop signal must not wait for an operator: questions take their answer without
     // a display, so the console reaches its next event and ends.
-    if (g_StopRequested.load()) {
+    if (g_StopSignalled.load()) {
       CloseMessageWindow(g_ContinueAnswer.load());
       DetachMessageBoxHost();
     }
     ShowAskedMessageBox();
+    // Asleep until the display has an event, the console wakes us (a repaint, a box, the
+    // exit) or the next step is due: an idle console's windows cost next to nothing.
     SDL_Event e;
-    if (SDL_PollEvent(&e) != 0) {
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(MsToNextStep())) != 0) {
       do {
-        if (!MessageWindowEvent(e)) OnEvent(e);
+        if (!OnLostWindow(e) && !MessageWindowEvent(e)) OnEvent(e);
       } while (SDL_PollEvent(&e) != 0);
-    } else {
-      SDL_Delay(10);
     }
     CheckFocus();
   }
   // The console has saved its working files; what is left is the window places. The
-  // panel's x is taken back to the wide panel's by the layout actually shown.
-  CloseWindows();
-  SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters);
+  // panel's x is taken back to the wide panel's by the layout actually shown. SDL would
+  // wait for ever for a destroyed window to unmap: after a loss the windows are left to
+  // the end of the process, which takes them with the display connection.
+  if (!g_Thread.windowLost) CloseWindows();
+  SetWindowWake(nullptr);
+  std::string error;
+  if (!SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters, &error)) {
+    std::fprintf(stderr, "zn: the window places were not saved: %s\n", error.c_str());
+  }
   DetachMessageBoxHost();
   RemoveSdlTone();
-  SDL_Quit();
-  exitCode = 0;
+  if (!g_Thread.windowLost) SDL_Quit();
+  exitCode = g_ExitCode.load();
   return true;
 }
 
