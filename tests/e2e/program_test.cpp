@@ -44,6 +44,24 @@ bool OnPath(const char* program) {
 
 // Every wait of this test: true as soon as `done` holds, false once `seconds` have passed
 // without it. The deadlines are generous; a passing run never waits them out.
+// Whether a user with no rights of its own may run the file: every folder above it
+// searchable and the file itself executable by others.
+bool OthersCanReach(const fs::path& file) {
+  std::error_code error;
+  const fs::path full = fs::absolute(file, error);
+  if (error) return false;
+  if ((fs::status(full, error).permissions() & fs::perms::others_exec) == fs::perms::none) {
+    return false;
+  }
+  for (fs::path folder = full.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if ((fs::status(folder, error).permissions() & fs::perms::others_exec) == fs::perms::none) {
+      return false;
+    }
+    if (folder == folder.root_path()) break;
+  }
+  return true;
+}
+
 bool WaitFor(const std::function<bool()>& done, int seconds) {
   const auto until = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < until) {
@@ -502,6 +520,10 @@ TEST_F(ProgramTest, AReadOnlyTempFolderIsAFailureThatSaysWhy) {
                                          fs::perms::others_read | fs::perms::others_exec);
   std::vector<std::string> argv = {ZN_PROGRAM, "--headless"};
   if (geteuid() == 0) {
+    if (!OthersCanReach(ZN_PROGRAM)) {
+      GTEST_SKIP() << "running as root, and nobody may not reach " << ZN_PROGRAM
+                   << " from its folders: the read-only TEMP cannot be shown here";
+    }
     argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
   }
   Child zn;
