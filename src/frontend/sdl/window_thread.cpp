@@ -9,14 +9,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_main.h"
 #include "console/panel_link.h"
-#include "frontend/input_map.h"
 #include "core/text_screen.h"
+#include "frontend/input_map.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
 #include "frontend/panel_side.h"
@@ -631,8 +631,18 @@ bool OpenDisplay() {
   // Only the display the environment names: a Wayland driver tried without a Wayland
   // session writes its own complaint to standard error. SDL_VIDEODRIVER still rules.
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && wayland[0] != '\0' ? "x11,wayland" : "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER,
+              wayland != nullptr && wayland[0] != '\0' ? "x11,wayland" : "x11");
+  // A named X display can refuse a connection for a moment (a busy server's full listen
+  // queue): a few tries before the console decides there is no display.
+  const char* named = SDL_getenv("DISPLAY");
+  const int tries = named != nullptr && named[0] != '\0' ? 5 : 1;
+  bool opened = false;
+  for (int attempt = 0; attempt < tries && !opened; ++attempt) {
+    if (attempt != 0) SDL_Delay(250);
+    opened = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  if (!opened) {
     g_NoDisplayReason = SDL_GetError();
     return false;
   }
