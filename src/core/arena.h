@@ -42,15 +42,31 @@ inline constexpr u32 kLevelImageBytes = 173'848;
 inline constexpr u32 kLevelImagePoolCount = 6;
 inline constexpr u32 kLevelImagePoolOffset = kShapeInstancePoolOffset + kShapeInstancePoolSize;
 inline constexpr u32 kLevelImagePoolSize = kLevelImagePoolCount * kLevelImageBytes;
-inline constexpr u32 kWorkAreaEnd = kLevelImagePoolOffset + kLevelImagePoolSize;
+// The shape buffers that working images copy a stored shape list into, so that an image
+// keeps its shapes when the stored list is freed: a small pool beside the images, one
+// buffer per user at a time. A buffer holds the largest shape list of 30 layers (121,382
+// bytes); its slot is rounded up to keep the next one 4-byte aligned.
+inline constexpr u32 kShapeBufferBytes = 121'382;
+inline constexpr u32 kShapeBufferSlot = (kShapeBufferBytes + 3) & ~3u;
+inline constexpr u32 kShapeBufferPoolCount = 6;
+inline constexpr u32 kShapeBufferPoolOffset = kLevelImagePoolOffset + kLevelImagePoolSize;
+inline constexpr u32 kShapeBufferPoolSize = kShapeBufferPoolCount * kShapeBufferSlot;
+inline constexpr u32 kWorkAreaEnd = kShapeBufferPoolOffset + kShapeBufferPoolSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
 // Words in the work areas stay 4-byte aligned, as they are in the show memory's records.
 static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0 &&
               kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0 &&
-              kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0);
+              kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0 &&
+              kShapeBufferPoolOffset % 4 == 0 && kShapeBufferSlot % 4 == 0);
 static_assert(kLevelImageBytes == kMixBufferSize);
+static_assert(kShapeBufferSlot >= kShapeBufferBytes && kShapeBufferSlot - kShapeBufferBytes < 4);
+// The update and merge operations hold up to three buffers at once, nested in a caller's.
+static_assert(kShapeBufferPoolCount >= 4);
+// Offsets in the arena leave bit 31 free: an image's shape word uses it to say that it
+// names a buffer rather than a stored block (level_lists.h).
+static_assert(kWorkAreaEnd < 0x8000'0000u);
 
 extern u8 g_Arena[kArenaSize];
 

@@ -26,6 +26,7 @@ void ResetCoreState() {
   ResetPanelLeds();
   ResetMacroPlayback();
   ResetLevelImagePool();
+  ResetShapeBufferPool();
   ResetConsoleSettingsState();
   ResetTextScreens();
 }

@@ -90,17 +90,38 @@ bool LimitShapeList(BlockHandle list) {
 
 BlockHandle CopyImageShapeList(u32 image, bool& ok) {
   ok = true;
-  const BlockHandle from = Load32(image + kImageShapeListField);
-  const u32 bytes = ShapeListBytes(from);
+  const LevelListRef from = ImageShapeList(image);
+  const u32 bytes = WalkShapes(from, [](u32, u32, u32) { return true; });
   if (bytes == 0) return 0;
   const BlockHandle to = HeapAlloc(kHeap, bytes);
   if (to == 0) {
     ok = false;
     return 0;
   }
-  std::memcpy(ArenaPtr(BlockAddress(to)), ArenaPtr(BlockAddress(from)), bytes);
+  std::memcpy(ArenaPtr(BlockAddress(to)), ArenaPtr(from.offset), bytes);
   LimitShapeList(to);
   return to;
+}
+
+bool LoadShapeListIntoImage(u32 image, u32 room, BlockHandle list, u32 buffer) {
+  if (buffer != 0 && !IsShapeBuffer(buffer)) return false;
+  if (buffer != 0) Store32(image + kImageShapeListField, ShapeRefOfBuffer(buffer));
+  if (ShapeRefIsBuffer(Load32(image + kImageShapeListField))) {
+    const LevelListRef own = ImageShapeList(image);
+    if (own.bytes >= 2) Store16(own.offset, 0);
+  } else {
+    Store32(image + kImageShapeListField, 0);
+  }
+  if (list == 0 || !IsLiveBlock(kHeap, list)) return false;
+  if (buffer == 0) {
+    Store32(image + kImageShapeListField, list);
+  } else {
+    const u32 bytes = ShapeListBytes(list);
+    if (bytes > room || bytes > kShapeBufferBytes) return false;
+    if (bytes != 0) std::memcpy(ArenaPtr(buffer), ArenaPtr(BlockAddress(list)), bytes);
+  }
+  MarkShapeListOutputs(image);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -287,15 +308,16 @@ void PutContents(u32 cue, const CueContents& c) {
 void PostCueUpdate() { PostEventSet(UpdateQueue, kCueUpdateEvent, 0); }
 bool ValidCueNumber(u16 number) { return number != 0 && number <= kRecordNumberTop; }
 
-void AttachShapes(u32 image, BlockHandle shapes, u16 part, u16 word) {
-  if (shapes == 0 || !IsLiveBlock(kHeap, shapes)) return;
-  Store32(image + kImageShapeListField, shapes);
+// Only a part that has shapes loads them, so that a later part without any does not
+// empty the shapes an earlier one attached.
+void AttachShapes(u32 image, u32 room, u32 buffer, BlockHandle shapes, u16 part, u16 word) {
+  if (shapes == 0) return;
+  if (!LoadShapeListIntoImage(image, room, shapes, buffer)) return;
   Store16(image + kImageShapePartField, part);
   Store16(image + kImagePartWordField, word);
-  MarkShapeListOutputs(image);
 }
 
-void ExpandPartInto(u32 part, u32 image) {
+void ExpandPartInto(u32 part, u32 room, u32 image, u32 buffer) {
   const u32 n = ChannelCount();
   const u32 cells = image + kImageCellsField;
   const u16 p = Load16(part) & 0x0F;
@@ -303,7 +325,8 @@ void ExpandPartInto(u32 part, u32 image) {
   ExpandRangedHandle(cells, flags, Load32(part + kCuePartChannelListField), n);
   ExpandPlainHandle(CellAt(cells, n), flags, Load32(part + kCuePartAttributeListField),
                     CueAttributeCells());
-  AttachShapes(image, Load32(part + kCuePartShapeListField), p, Load16(part + kCuePartWordField));
+  AttachShapes(image, room, buffer, Load32(part + kCuePartShapeListField), p,
+               Load16(part + kCuePartWordField));
 }
 
 // Takes a cue out of everything that names it.
@@ -354,34 +377,37 @@ bool StoreCue(u16 number, u32 image, u8 timing) {
   return true;
 }
 
-void ExpandCue(u32 cue, u32 image) {
+void ExpandCue(u32 cue, u32 room, u32 image, u32 buffer) {
   ClearLevelImage(image);
   if (cue == 0) return;
   const LevelListRef parts = PartTableOf(cue);
   if ((Load8(cue + kCueTimingField) & kCueHasParts) && parts.bytes != 0) {
-    ForParts(parts, [&](u32 part) { ExpandPartInto(part, image); });
+    ForParts(parts, [&](u32 part) { ExpandPartInto(part, room, image, buffer); });
     return;
   }
   const u32 n = ChannelCount();
   const u32 cells = image + kImageCellsField;
   ExpandRangedHandle(cells, 1, Load32(cue + kCueChannelListField), n);
   ExpandPlainHandle(CellAt(cells, n), 1, Load32(cue + kCueAttributeListField), CueAttributeCells());
-  AttachShapes(image, Load32(cue + kCueShapeListField), 0, 0);
+  AttachShapes(image, room, buffer, Load32(cue + kCueShapeListField), 0, 0);
 }
 
-void ExpandCuePart(u32 part, u32 image) {
+void ExpandCuePart(u32 part, u32 room, u32 image, u32 buffer) {
   ClearLevelImage(image);
-  if (part != 0) ExpandPartInto(part, image);
+  if (part != 0) ExpandPartInto(part, room, image, buffer);
 }
 
 bool UpdateCue(u16 number, u32 image, u16 timing) {
   if (!CueExists(number)) return false;
   ScratchLevelImage old;
   if (!old) return false;
+  ScratchShapeBuffer oldShapes;
+  if (!oldShapes) return false;
   CueContents c;
   if (!BuildCueContents(image, c)) return false;
-  // The old look goes to the scratch memory while its lists are still stored.
-  ExpandCue(FindCue(number), old.offset());
+  // The old look goes to the scratch memory with a copy of its shapes, which stays whole
+  // when the old lists are freed below.
+  ExpandCue(FindCue(number), kShapeBufferBytes, old.offset(), oldShapes.offset());
   StoreScratchMemory(30, old.offset(), number);
   const u32 cue = FindCue(number);
   const CueContents before = ContentsOf(cue);
@@ -440,7 +466,9 @@ bool CopyCue(u16 source, u16 target) {
   if (source == target) return true;
   ScratchLevelImage image;
   if (!image) return false;
-  ExpandCue(from, image.offset());
+  ScratchShapeBuffer shapes;
+  if (!shapes) return false;
+  ExpandCue(from, kShapeBufferBytes, image.offset(), shapes.offset());
   const bool stored = CueExists(target) ? UpdateCue(target, image.offset(), kKeepCueTiming)
                                         : StoreCue(target, image.offset(), 0);
   if (!stored) return false;
@@ -624,7 +652,11 @@ bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
   if (cue == 0) return false;
   ScratchLevelImage old;
   if (!old) return false;
-  ExpandCue(cue, old.offset());
+  ScratchShapeBuffer oldShapes;
+  if (!oldShapes) return false;
+  // Copies of the shapes: the first cue's lists are freed by its update while the old
+  // look is still in use, and so is every later cue's by its own.
+  ExpandCue(cue, kShapeBufferBytes, old.offset(), oldShapes.offset());
   constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
   if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
       !GetEditorChanges()) {
@@ -634,9 +666,12 @@ bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
   if (last <= first) return true;
   ScratchLevelImage target;
   if (!target) return false;
+  ScratchShapeBuffer targetShapes;
+  if (!targetShapes) return false;
   for (u32 n = first + 1u; n <= last; ++n) {
     if (!CueExists(static_cast<u16>(n))) continue;
-    ExpandCue(FindCue(static_cast<u16>(n)), target.offset());
+    ExpandCue(FindCue(static_cast<u16>(n)), kShapeBufferBytes, target.offset(),
+              targetShapes.offset());
     MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
     if (!UpdateCue(static_cast<u16>(n), target.offset(), kKeepCueTiming)) return false;
   }
@@ -651,15 +686,18 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
     Store32(image + kImageShapeListField, list);
     return 0;
   }
-  // A damaged list of the image's own counts as none.
-  const BlockHandle own = ShapeListBytes(Load32(image + kImageShapeListField)) != 0
-                              ? Load32(image + kImageShapeListField)
-                              : 0;
-  const LevelListRef ownList = ListOfHandle(own);
+  // The image's own list, stored or in a buffer; a damaged one counts as none.
+  const LevelListRef whole = ImageShapeList(image);
+  const u32 ownWalked = WalkShapes(whole, [](u32, u32, u32) { return true; });
+  const LevelListRef ownList = ownWalked != 0 ? whole : LevelListRef{};
   // The image's shapes that stay: drop first shapes while both together reach 30 layers.
-  u32 ownLayers = ShapeListLayers(own);
+  u32 ownLayers = 0;
+  WalkShapes(ownList, [&](u32, u32, u32 l) {
+    ownLayers += l;
+    return true;
+  });
   u32 skipBytes = 2;
-  u32 keptShapes = ShapeListBytes(own) == 0 ? 0 : Load16(ownList.offset);
+  u32 keptShapes = ownWalked == 0 ? 0 : Load16(ownList.offset);
   WalkShapes(ownList, [&](u32 shape, u32 layersAt, u32 layers) {
     if (ownLayers + listLayers < kMaxShapeLayers) return false;
     DeleteShapeStates(0, layers);
@@ -670,7 +708,7 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
     (void)shape;
     return true;
   });
-  const u32 ownBytes = keptShapes == 0 ? 2 : ShapeListBytes(own);
+  const u32 ownBytes = keptShapes == 0 ? 2 : ownWalked;
   const u32 keptBytes = keptShapes == 0 ? 0 : ownBytes - skipBytes;
   const BlockHandle merged = HeapAlloc(kHeap, 2 + keptBytes + (listBytes - 2));
   if (merged == 0) return 0;
@@ -678,7 +716,7 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
   const u32 from = BlockAddress(list);
   Store16(to, static_cast<u16>(keptShapes + Load16(from)));
   if (keptBytes != 0) {
-    std::memcpy(ArenaPtr(to + 2), ArenaPtr(BlockAddress(own) + skipBytes), keptBytes);
+    std::memcpy(ArenaPtr(to + 2), ArenaPtr(ownList.offset + skipBytes), keptBytes);
   }
   std::memcpy(ArenaPtr(to + 2 + keptBytes), ArenaPtr(from + 2), listBytes - 2);
   InsertShapeStates(row);
@@ -692,7 +730,9 @@ bool ModifyCue(u16 number, u32 row, u32 edits) {
   if (cue == 0) return false;
   ScratchLevelImage work;
   if (!work) return false;
-  ExpandCue(cue, work.offset());
+  ScratchShapeBuffer workShapes;
+  if (!workShapes) return false;
+  ExpandCue(cue, kShapeBufferBytes, work.offset(), workShapes.offset());
   const u32 count = ChannelCount() + CueAttributeCells();
   for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
     const u32 edit = CellAt(edits + kImageCellsField, i);

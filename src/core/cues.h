@@ -23,9 +23,16 @@ u32 ShapeListLayers(BlockHandle list);
 // Cuts a list to 30 layers: the shape that crosses 30 keeps the layers that fit, later
 // shapes are dropped, the block shrinks and five error beeps sound. True when cut.
 bool LimitShapeList(BlockHandle list);
-// A stored copy of the image's shapes, cut to 30 layers; 0 with `ok` true when the image
-// has none, 0 with `ok` false when memory ran out.
+// A stored copy of the image's shapes (a stored list or a buffer), cut to 30 layers; 0
+// with `ok` true when the image has none, 0 with `ok` false when memory ran out.
 BlockHandle CopyImageShapeList(u32 image, bool& ok);
+// Attaches a stored shape list to an image. With a buffer (a shape buffer of the pool) the
+// image's shape word names the buffer; the image's existing list is emptied first (a
+// buffer's count set to 0; a stored list is let go of, never changed). No live handle:
+// false. Without a buffer the image names the stored block; with one the stored list is
+// copied into the buffer when it fits in `room` bytes (at most a buffer's size), false
+// otherwise. Then the shape touch map is rebuilt from the list; true.
+bool LoadShapeListIntoImage(u32 image, u32 room, BlockHandle list, u32 buffer);
 
 
 // Cue record fields before the lists (look_layouts.h has the lists).
@@ -57,9 +64,13 @@ u32 FindCue(u16 number);
 // (nothing stored) when memory runs out.
 bool StoreCue(u16 number, u32 image, u8 timing);
 // Clears the image and expands the cue (each part with flags part x 256 + 1 when it has a
-// part table) or one part; the image refers to the stored shape list by its handle.
-void ExpandCue(u32 cue, u32 image);
-void ExpandCuePart(u32 part, u32 image);
+// part table) or one part. With a shape buffer the image keeps a copy of the shapes (room
+// bytes of the buffer), so it stays whole when the cue is later updated or deleted;
+// without one (buffer 0) it refers to the stored shape list by its handle.
+void ExpandCue(u32 cue, u32 room, u32 image, u32 buffer);
+void ExpandCuePart(u32 part, u32 room, u32 image, u32 buffer);
+inline void ExpandCue(u32 cue, u32 image) { ExpandCue(cue, 0, image, 0); }
+inline void ExpandCuePart(u32 part, u32 image) { ExpandCuePart(part, 0, image, 0); }
 // Re-stores an existing cue, keeping its text, times and the times of the parts it keeps;
 // new parts take the cue's in time and in delay. The old contents stay until the new ones
 // are stored, so a failure leaves the cue as it was.

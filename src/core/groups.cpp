@@ -112,17 +112,14 @@ bool StoreGroup(u16 number, u32 image, u8 timing) {
   return true;
 }
 
-void ExpandGroup(u32 group, u32 image) {
+void ExpandGroup(u32 group, u32 room, u32 image, u32 buffer) {
   ClearLevelImage(image);
   const GroupLists lists = ListsOf(group);
   const u32 n = ChannelCount();
   const u32 cells = image + kImageCellsField;
   ExpandRangedHandle(cells, 1, lists.channels, n);
   ExpandPlainHandle(CellAt(cells, n), 1, lists.attributes, AttributeCells());
-  if (lists.shapes != 0 && IsLiveBlock(kHeap, lists.shapes)) {
-    Store32(image + kImageShapeListField, lists.shapes);
-    MarkShapeListOutputs(image);
-  }
+  if (lists.shapes != 0) LoadShapeListIntoImage(image, room, lists.shapes, buffer);
 }
 
 bool UpdateGroup(u16 number, u32 image, u16 timing) {
@@ -169,7 +166,9 @@ bool CopyGroup(u16 source, u16 target) {
   if (source == target) return true;
   ScratchLevelImage image;
   if (!image) return false;
-  ExpandGroup(from, image.offset());
+  ScratchShapeBuffer shapes;
+  if (!shapes) return false;
+  ExpandGroup(from, kShapeBufferBytes, image.offset(), shapes.offset());
   const bool stored = GroupExists(target) ? UpdateGroup(target, image.offset(), kKeepTiming)
                                           : StoreGroup(target, image.offset(), 0);
   if (!stored) return false;
@@ -231,7 +230,9 @@ bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
   if (group == 0) return false;
   ScratchLevelImage old;
   if (!old) return false;
-  ExpandGroup(group, old.offset());
+  ScratchShapeBuffer oldShapes;
+  if (!oldShapes) return false;
+  ExpandGroup(group, kShapeBufferBytes, old.offset(), oldShapes.offset());
   constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
   if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
       !GetEditorChanges()) {
@@ -241,9 +242,12 @@ bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
   if (last <= first) return true;
   ScratchLevelImage target;
   if (!target) return false;
+  ScratchShapeBuffer targetShapes;
+  if (!targetShapes) return false;
   for (u32 n = first + 1u; n <= last; ++n) {
     if (!GroupExists(static_cast<u16>(n))) continue;
-    ExpandGroup(FindGroup(static_cast<u16>(n)), target.offset());
+    ExpandGroup(FindGroup(static_cast<u16>(n)), kShapeBufferBytes, target.offset(),
+                targetShapes.offset());
     MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
     if (!UpdateGroup(static_cast<u16>(n), target.offset(), kKeepTiming)) return false;
   }
@@ -255,7 +259,9 @@ bool ModifyGroup(u16 number, u32 row, u32 edits) {
   if (group == 0) return false;
   ScratchLevelImage work;
   if (!work) return false;
-  ExpandGroup(group, work.offset());
+  ScratchShapeBuffer workShapes;
+  if (!workShapes) return false;
+  ExpandGroup(group, kShapeBufferBytes, work.offset(), workShapes.offset());
   const u32 count = ChannelCount() + AttributeCells();
   for (u32 i = 0; i < count && i < kLevelImageCells; ++i) {
     const u32 edit = CellAt(edits + kImageCellsField, i);

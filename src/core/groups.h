@@ -27,9 +27,11 @@ u32 FindGroup(u16 number);
 // A new group from the image: every cell of every part, without part numbers, and the
 // image's shapes cut to 30 layers; false (nothing stored) when memory runs out.
 bool StoreGroup(u16 number, u32 image, u8 timing);
-// Clears the image and expands the group with cell flags 1; the image refers to the
-// group's stored shape list, part 0.
-void ExpandGroup(u32 group, u32 image);
+// Clears the image and expands the group with cell flags 1, shapes of part 0: copied into
+// the shape buffer (room bytes of it) when there is one, else the image refers to the
+// group's stored shape list.
+void ExpandGroup(u32 group, u32 room, u32 image, u32 buffer);
+inline void ExpandGroup(u32 group, u32 image) { ExpandGroup(group, 0, image, 0); }
 // Re-stores an existing group: number, text, times and shape base stay; the timing byte is
 // the given one unless kKeepTiming. The old lists stay until the new ones are stored, so a
 // failure leaves the group as it was.

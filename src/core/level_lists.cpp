@@ -14,6 +14,16 @@ namespace zn {
 namespace {
 
 bool g_LevelImageBusy[kLevelImagePoolCount] = {};
+bool g_ShapeBufferBusy[kShapeBufferPoolCount] = {};
+
+// The pool index of a buffer's first byte, kShapeBufferPoolCount when it is none.
+u32 ShapeBufferIndex(u32 buffer) {
+  if (buffer < kShapeBufferPoolOffset) return kShapeBufferPoolCount;
+  const u32 at = buffer - kShapeBufferPoolOffset;
+  if (at % kShapeBufferSlot != 0) return kShapeBufferPoolCount;
+  const u32 i = at / kShapeBufferSlot;
+  return i < kShapeBufferPoolCount ? i : kShapeBufferPoolCount;
+}
 
 u16 CellValue(u32 cells, u32 i) { return Load16(CellAt(cells, i) + kCellValueField); }
 u16 CellFlags(u32 cells, u32 i) { return Load16(CellAt(cells, i) + kCellFlagsField); }
@@ -270,6 +280,42 @@ u32 LevelImagesInUse() {
 }
 
 void ResetLevelImagePool() { std::fill(std::begin(g_LevelImageBusy), std::end(g_LevelImageBusy), false); }
+
+u32 AcquireShapeBuffer() {
+  for (u32 i = 0; i < kShapeBufferPoolCount; ++i) {
+    if (g_ShapeBufferBusy[i]) continue;
+    g_ShapeBufferBusy[i] = true;
+    const u32 buffer = kShapeBufferPoolOffset + i * kShapeBufferSlot;
+    Store16(buffer, 0);
+    return buffer;
+  }
+  ShowMessage(kMsgNoFreeShapeBuffer);
+  return 0;
+}
+
+void ReleaseShapeBuffer(u32 buffer) {
+  const u32 i = ShapeBufferIndex(buffer);
+  if (i < kShapeBufferPoolCount) g_ShapeBufferBusy[i] = false;
+}
+
+u32 ShapeBuffersInUse() {
+  return static_cast<u32>(
+      std::count(std::begin(g_ShapeBufferBusy), std::end(g_ShapeBufferBusy), true));
+}
+
+void ResetShapeBufferPool() {
+  std::fill(std::begin(g_ShapeBufferBusy), std::end(g_ShapeBufferBusy), false);
+}
+
+bool IsShapeBuffer(u32 buffer) { return ShapeBufferIndex(buffer) < kShapeBufferPoolCount; }
+
+LevelListRef ImageShapeList(u32 image) {
+  const u32 ref = Load32(image + kImageShapeListField);
+  if (!ShapeRefIsBuffer(ref)) return ListOfHandle(ref);
+  const u32 buffer = ref & ~kShapeRefBufferTag;
+  if (ShapeBufferIndex(buffer) >= kShapeBufferPoolCount) return {};
+  return {buffer, kShapeBufferBytes};
+}
 
 void ClearLevelImage(u32 image) {
   CheckArenaRange(image, kLevelImageBytes);

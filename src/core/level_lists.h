@@ -14,8 +14,9 @@
 // LevelImage (173,848 bytes):
 //   +0       34,768 LevelCells
 //   +139,072 shape touch map, one byte per cell
-//   +173,840 u32 BlockHandle of the image's shape list, 0 for none (a handle, so that it
-//            stays valid across heap calls)
+//   +173,840 u32 the image's shape list, 0 for none: either the BlockHandle of a stored
+//            list (a handle, so that it stays valid across heap calls) or, with bit 31
+//            set, the arena offset of a shape buffer of the pool that holds a copy
 //   +173,844 u16 part the shapes belong to; +173,846 u16 that part's part word
 //
 // Ranged LevelList (channel lists), sorted, ended by the word 0xFFFF:
@@ -86,6 +87,13 @@ inline constexpr u32 kMixCellSize = 4;
 
 // No scratch image left: every one of the pool is in use by a nested user.
 inline constexpr u16 kMsgNoFreeLevelImage = 161;
+// No shape buffer left: every one of the pool is in use by a nested user.
+inline constexpr u16 kMsgNoFreeShapeBuffer = 162;
+
+// The image's shape word: a stored block's handle, or a buffer tagged by bit 31.
+inline constexpr u32 kShapeRefBufferTag = 0x8000'0000u;
+inline constexpr bool ShapeRefIsBuffer(u32 ref) { return (ref & kShapeRefBufferTag) != 0; }
+inline constexpr u32 ShapeRefOfBuffer(u32 buffer) { return buffer | kShapeRefBufferTag; }
 
 // A list in the arena: its first byte and how many bytes its block holds. Walks never read
 // at or past `offset + bytes`.
@@ -121,6 +129,34 @@ class ScratchLevelImage {
  private:
   u32 image_;
 };
+
+// Shape buffers: takes one of the pool, holding the empty list (the word 0); 0 (with
+// message 162 shown) when all are in use. Release ignores 0 and offsets outside the pool.
+u32 AcquireShapeBuffer();
+void ReleaseShapeBuffer(u32 buffer);
+u32 ShapeBuffersInUse();
+// True for the first byte of a buffer of the pool.
+bool IsShapeBuffer(u32 buffer);
+void ResetShapeBufferPool();
+
+// Holds one pool buffer for a scope.
+class ScratchShapeBuffer {
+ public:
+  ScratchShapeBuffer() : buffer_(AcquireShapeBuffer()) {}
+  ~ScratchShapeBuffer() { ReleaseShapeBuffer(buffer_); }
+  ScratchShapeBuffer(const ScratchShapeBuffer&) = delete;
+  ScratchShapeBuffer& operator=(const ScratchShapeBuffer&) = delete;
+  explicit operator bool() const { return buffer_ != 0; }
+  u32 offset() const { return buffer_; }
+
+ private:
+  u32 buffer_;
+};
+
+// The shape list an image's shape word names, bounded: a live stored block, or the whole
+// of a pool buffer; an empty list for none, for a handle that is not live and for a
+// buffer word that does not name a buffer of the pool.
+LevelListRef ImageShapeList(u32 image);
 
 // Clears the cells, the touch map and the shape words of an image.
 void ClearLevelImage(u32 image);

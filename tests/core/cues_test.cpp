@@ -118,9 +118,9 @@ class CueTest : public ConsoleFixture {
     return h;
   }
   // Per shape: its layer count and the mark of its first layer.
-  static std::vector<std::pair<u16, u16>> Shapes(BlockHandle h) {
+  static std::vector<std::pair<u16, u16>> Shapes(BlockHandle h) { return ShapesAt(BlockAddress(h)); }
+  static std::vector<std::pair<u16, u16>> ShapesAt(u32 at) {
     std::vector<std::pair<u16, u16>> out;
-    u32 at = BlockAddress(h);
     const u16 count = Load16(at);
     at += 2;
     for (u16 s = 0; s < count; ++s) {
@@ -130,6 +130,25 @@ class CueTest : public ConsoleFixture {
       at += 4 + targets * 2 + layers * kShapeLayerSize;
     }
     return out;
+  }
+  // The shapes of an image, read through its shape word (stored list or buffer).
+  static std::vector<std::pair<u16, u16>> ImageShapes(u32 image) {
+    const LevelListRef list = ImageShapeList(image);
+    if (list.bytes < 2) return {};
+    return ShapesAt(list.offset);
+  }
+  // Stores a cue of one channel whose shapes have the given layer counts; the cells all
+  // have `part`, and so do the shapes.
+  static bool StoreWithShapes(u16 number, const std::vector<u16>& layers, u16 part = 0,
+                              u16 mark = 1) {
+    ScratchLevelImage image;
+    Fill(image.offset(), {{0, number, static_cast<u16>(part << 8 | 1)}});
+    const BlockHandle shapes = ShapeList(layers, mark);
+    Store32(image.offset() + kImageShapeListField, shapes);
+    Store16(image.offset() + kImageShapePartField, part);
+    const bool ok = StoreCue(number, image.offset(), 0);
+    HeapFree(kHeap, shapes);
+    return ok;
   }
   static std::string Text(u16 n) {
     const char* p = reinterpret_cast<const char*>(ArenaPtr(FindCue(n) + kCueTextField));
@@ -453,6 +472,169 @@ TEST_F(CueTest, AnUpdateWithoutAFreeWorkingImageIsRefused) {
   EXPECT_EQ(Load16(CellAt(edit.offset(), 1)), 20);
   EXPECT_TRUE(UpdateCue(10, edit.offset(), kKeepCueTiming));
   EXPECT_EQ(Channels(10), (Words{1, 20, 0xFFFF}));
+}
+
+// An image expanded with a shape buffer holds its own copy of the cue's shapes: it keeps
+// them when the cue is updated and then deleted, and its heap blocks are reused by others.
+// Expanded without a buffer it names the stored list, which those changes free.
+TEST_F(CueTest, AnImageExpandedWithABufferKeepsItsShapesWhenTheCueGoes) {
+  struct Case {
+    const char* name;
+    u16 part;  // cells and shapes of this part (a part table when not 0)
+  };
+  for (const Case& c : {Case{"no parts", 0}, Case{"shapes in part 2", 2}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StoreWithShapes(10, {2, 3}, c.part, 7));
+    const auto stored = Shapes(Load32(FindCue(10) + kCueShapeListField));
+    ASSERT_EQ(stored, (std::vector<std::pair<u16, u16>>{{2, 7}, {3, 9}}));
+    ScratchLevelImage kept;
+    ScratchShapeBuffer buffer;
+    ScratchLevelImage plain;
+    ASSERT_TRUE(kept && buffer && plain);
+    ExpandCue(FindCue(10), kShapeBufferBytes, kept.offset(), buffer.offset());
+    ExpandCue(FindCue(10), plain.offset());
+    EXPECT_EQ(Load32(kept.offset() + kImageShapeListField), ShapeRefOfBuffer(buffer.offset()));
+    EXPECT_EQ(Load16(kept.offset() + kImageShapePartField), c.part);
+    const BlockHandle handle = Load32(plain.offset() + kImageShapeListField);
+    EXPECT_EQ(handle, Load32(FindCue(10) + kCueShapeListField));
+
+    ASSERT_TRUE(Update(10, {{0, 99, 1}}));
+    DeleteCues(10, 10);
+    EXPECT_FALSE(IsLiveBlock(kHeap, handle));
+    // Blocks that take the freed memory over write over it.
+    std::vector<BlockHandle> others;
+    for (int i = 0; i < 8; ++i) {
+      const BlockHandle h = HeapAlloc(kHeap, 400);
+      std::memset(ArenaPtr(BlockAddress(h)), 0xEE, 400);
+      others.push_back(h);
+    }
+    EXPECT_EQ(ImageShapes(kept.offset()), stored);
+    // The plain image's handle names nothing now, or a block of the others: the fault the
+    // buffer avoids.
+    const LevelListRef gone = ImageShapeList(plain.offset());
+    EXPECT_TRUE(gone.bytes == 0 || Load16(gone.offset) == 0xEEEE);
+
+    // The copy stores again as it was.
+    ASSERT_TRUE(StoreCue(20, kept.offset(), 0));
+    EXPECT_EQ(Shapes(Load32(FindCue(20) + kCueShapeListField)), stored);
+    DeleteCues(20, 20);
+    for (BlockHandle h : others) HeapFree(kHeap, h);
+  }
+}
+
+// With a buffer the stored list is copied only when it fits in the room given; without a
+// live handle there is nothing to load.
+TEST_F(CueTest, LoadingAShapeListIntoABufferNeedsRoomAndALiveList) {
+  const BlockHandle list = ShapeList({1, 2}, 5);
+  const u32 bytes = 2 + 2 * 6 + 3 * kShapeLayerSize;
+  const BlockHandle empty = HeapAlloc(kHeap, 2);
+  Store16(BlockAddress(empty), 0);
+  const BlockHandle freed = ShapeList({1});
+  HeapFree(kHeap, freed);
+  struct Case {
+    const char* name;
+    BlockHandle list;
+    u32 room;
+    bool loads;
+    std::vector<std::pair<u16, u16>> shapes;
+  };
+  const std::vector<std::pair<u16, u16>> full{{1, 5}, {2, 6}};
+  const std::vector<Case> cases{
+      {"exactly the room", list, bytes, true, full},
+      {"room to spare", list, kShapeBufferBytes, true, full},
+      {"one byte short", list, bytes - 1, false, {}},
+      {"no room", list, 0, false, {}},
+      {"room beyond the buffer", list, 0xFFFF'FFFFu, true, full},
+      {"an empty list", empty, 0, true, {}},
+      {"no handle", 0, kShapeBufferBytes, false, {}},
+      {"a freed block", freed, kShapeBufferBytes, false, {}},
+  };
+  ScratchLevelImage image;
+  ScratchShapeBuffer buffer;
+  ASSERT_TRUE(image && buffer);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The buffer holds an earlier list, which the load empties first.
+    ASSERT_TRUE(LoadShapeListIntoImage(image.offset(), kShapeBufferBytes, ShapeList({4}, 40),
+                                       buffer.offset()));
+    ASSERT_EQ(ImageShapes(image.offset()), (std::vector<std::pair<u16, u16>>{{4, 40}}));
+    EXPECT_EQ(LoadShapeListIntoImage(image.offset(), c.room, c.list, buffer.offset()), c.loads);
+    EXPECT_EQ(Load32(image.offset() + kImageShapeListField), ShapeRefOfBuffer(buffer.offset()));
+    EXPECT_EQ(ImageShapes(image.offset()), c.shapes);
+  }
+  EXPECT_EQ(Shapes(list), full);  // the stored list is only read
+  // An offset that is not a buffer of the pool is refused and the image left alone.
+  EXPECT_FALSE(LoadShapeListIntoImage(image.offset(), kShapeBufferBytes, list,
+                                      buffer.offset() + 4));
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), ShapeRefOfBuffer(buffer.offset()));
+}
+
+// Without a buffer the image names the stored block; an image that named a buffer lets
+// its list go, and one that named another stored list never changes that list.
+TEST_F(CueTest, LoadingAShapeListWithoutABufferNamesTheStoredBlock) {
+  const BlockHandle first = ShapeList({2}, 3);
+  const BlockHandle second = ShapeList({1}, 8);
+  ScratchLevelImage image;
+  ScratchShapeBuffer buffer;
+  ASSERT_TRUE(image && buffer);
+  ASSERT_TRUE(LoadShapeListIntoImage(image.offset(), 0, first, 0));
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), first);
+  EXPECT_FALSE(LoadShapeListIntoImage(image.offset(), 0, 0, 0));
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), 0u);
+  EXPECT_EQ(Shapes(first), (std::vector<std::pair<u16, u16>>{{2, 3}}));
+  ASSERT_TRUE(LoadShapeListIntoImage(image.offset(), kShapeBufferBytes, first, buffer.offset()));
+  ASSERT_TRUE(LoadShapeListIntoImage(image.offset(), 0, second, 0));
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), second);
+  EXPECT_EQ(Load16(buffer.offset()), 0);  // the buffer's list was emptied
+  EXPECT_EQ(Shapes(first), (std::vector<std::pair<u16, u16>>{{2, 3}}));
+}
+
+// The buffer pool is fixed: a full pool shows its message and gives none, and the
+// operations that need a buffer are refused with the cue left as it was.
+TEST_F(CueTest, AFullShapeBufferPoolIsRefused) {
+  ASSERT_TRUE(StoreWithShapes(10, {2}));
+  std::vector<u32> taken;
+  for (u32 i = 0; i < kShapeBufferPoolCount; ++i) {
+    const u32 b = AcquireShapeBuffer();
+    ASSERT_NE(b, 0u);
+    EXPECT_TRUE(IsShapeBuffer(b));
+    for (u32 t : taken) EXPECT_GE(b > t ? b - t : t - b, kShapeBufferBytes);
+    taken.push_back(b);
+  }
+  EXPECT_EQ(ShapeBuffersInUse(), kShapeBufferPoolCount);
+  g_Messages.current = 0;
+  EXPECT_EQ(AcquireShapeBuffer(), 0u);
+  EXPECT_EQ(g_Messages.current, kMsgNoFreeShapeBuffer);
+  EXPECT_FALSE(Update(10, {{0, 30, 1}}));
+  EXPECT_FALSE(CopyCue(10, 20));
+  EXPECT_EQ(Channels(10), (Words{0, 10, 0xFFFF}));
+  EXPECT_FALSE(CueExists(20));
+  ReleaseShapeBuffer(taken.back() + 2);  // not a buffer's first byte: ignored
+  EXPECT_EQ(ShapeBuffersInUse(), kShapeBufferPoolCount);
+  ReleaseShapeBuffer(taken.back());
+  EXPECT_EQ(ShapeBuffersInUse(), kShapeBufferPoolCount - 1);
+  EXPECT_TRUE(Update(10, {{0, 30, 1}}));
+  EXPECT_EQ(Channels(10), (Words{0, 30, 0xFFFF}));
+  for (u32 b : taken) ReleaseShapeBuffer(b);
+  EXPECT_EQ(ShapeBuffersInUse(), 0u);
+}
+
+// Carrying an edit through a range and copying keep every cue's shapes, with no buffer
+// left taken afterwards.
+TEST_F(CueTest, MergeAndCopyKeepTheShapesOfTheCuesTheyReplace) {
+  ASSERT_TRUE(StoreWithShapes(10, {2}, 0, 1));
+  ASSERT_TRUE(StoreWithShapes(11, {3}, 0, 20));
+  ScratchLevelImage edit;
+  ExpandCue(FindCue(10), edit.offset());
+  Store16(CellAt(edit.offset(), 0), 50);
+  ASSERT_TRUE(MergeIntoCue(10, 11, edit.offset(), kMergeReplace));
+  EXPECT_EQ(Channels(11), (Words{0, 50, 0xFFFF}));
+  EXPECT_EQ(Shapes(Load32(FindCue(11) + kCueShapeListField)),
+            (std::vector<std::pair<u16, u16>>{{3, 20}}));
+  ASSERT_TRUE(CopyCue(11, 10));
+  EXPECT_EQ(Shapes(Load32(FindCue(10) + kCueShapeListField)),
+            (std::vector<std::pair<u16, u16>>{{3, 20}}));
+  EXPECT_EQ(ShapeBuffersInUse(), 0u);
 }
 
 }  // namespace

@@ -292,5 +292,40 @@ TEST_F(GroupTest, ModifyReplacesEditedCellsAndKeepsTheRest) {
   EXPECT_FALSE(ModifyGroup(20, 100, edits.offset()));
 }
 
+// A group expanded with a shape buffer keeps a copy of its shapes that outlives the
+// group's update and deletion; expanded without one it names the stored list.
+TEST_F(GroupTest, AnImageExpandedWithABufferKeepsTheGroupsShapes) {
+  ScratchLevelImage image;
+  Fill(image.offset(), {{0, 1, 1}});
+  const BlockHandle shapes = ShapeList({2, 1});
+  Store32(image.offset() + kImageShapeListField, shapes);
+  ASSERT_TRUE(StoreGroup(10, image.offset(), 0));
+  HeapFree(kHeapControlOffset, shapes);
+  const BlockHandle stored = Load32(FindGroup(10) + kGroupShapeListField);
+  const u32 bytes = ShapeListBytes(stored);
+  ASSERT_NE(bytes, 0u);
+  std::vector<u8> before(ArenaPtr(BlockAddress(stored)), ArenaPtr(BlockAddress(stored)) + bytes);
+
+  ScratchLevelImage kept;
+  ScratchShapeBuffer buffer;
+  ASSERT_TRUE(kept && buffer);
+  ExpandGroup(FindGroup(10), kShapeBufferBytes, kept.offset(), buffer.offset());
+  ExpandGroup(FindGroup(10), image.offset());
+  EXPECT_EQ(Load32(image.offset() + kImageShapeListField), stored);
+  ASSERT_TRUE(Update(10, {{0, 5, 1}}, kKeepTiming));
+  DeleteGroups(10, 10);
+  EXPECT_FALSE(IsLiveBlock(kHeapControlOffset, stored));
+  const BlockHandle other = HeapAlloc(kHeapControlOffset, bytes);
+  std::memset(ArenaPtr(BlockAddress(other)), 0xEE, bytes);
+  const LevelListRef copy = ImageShapeList(kept.offset());
+  ASSERT_EQ(copy.offset, buffer.offset());
+  EXPECT_EQ(std::vector<u8>(ArenaPtr(copy.offset), ArenaPtr(copy.offset) + bytes), before);
+  // Too small a room loads nothing.
+  std::memcpy(ArenaPtr(BlockAddress(other)), before.data(), bytes);
+  EXPECT_FALSE(LoadShapeListIntoImage(kept.offset(), bytes - 1, other, buffer.offset()));
+  EXPECT_EQ(Load16(buffer.offset()), 0);
+  HeapFree(kHeapControlOffset, other);
+}
+
 }  // namespace
 }  // namespace zn
