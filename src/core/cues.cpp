@@ -489,16 +489,9 @@ bool CopyCue(u16 source, u16 target) {
 }
 
 bool CopyCueRange(u16 first, u16 last, u16 target) {
-  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
-  if (!plan.run) return true;
-  const u32 span = plan.last - plan.first;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 source = static_cast<u16>(plan.first + offset);
-    if (!CueExists(source)) continue;
-    if (!CopyCue(source, static_cast<u16>(plan.target + offset))) return false;
-  }
-  return true;
+  return ForEachPlannedNumber(
+      PlanCopyRange(first, last, target, kRecordNumberTop),
+      [](u16 from, u16 to) { return !CueExists(from) || CopyCue(from, to); });
 }
 
 void MoveCues(u16 first, u16 last, u16 target) {

@@ -336,16 +336,9 @@ bool CopyEffect(u16 source, u16 target) {
 }
 
 bool CopyEffectRange(u16 first, u16 last, u16 target) {
-  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
-  if (!plan.run) return true;
-  const u32 span = plan.last - plan.first;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 source = static_cast<u16>(plan.first + offset);
-    if (!EffectExists(source)) continue;
-    if (!CopyEffect(source, static_cast<u16>(plan.target + offset))) return false;
-  }
-  return true;
+  return ForEachPlannedNumber(
+      PlanCopyRange(first, last, target, kRecordNumberTop),
+      [](u16 from, u16 to) { return !EffectExists(from) || CopyEffect(from, to); });
 }
 
 void MoveEffects(u16 first, u16 last, u16 target) {

@@ -179,16 +179,9 @@ bool CopyGroup(u16 source, u16 target) {
 }
 
 bool CopyGroupRange(u16 first, u16 last, u16 target) {
-  const RangePlan plan = PlanCopyRange(first, last, target, kRecordNumberTop);
-  if (!plan.run) return true;
-  const u32 span = plan.last - plan.first;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 source = static_cast<u16>(plan.first + offset);
-    if (!GroupExists(source)) continue;
-    if (!CopyGroup(source, static_cast<u16>(plan.target + offset))) return false;
-  }
-  return true;
+  return ForEachPlannedNumber(
+      PlanCopyRange(first, last, target, kRecordNumberTop),
+      [](u16 from, u16 to) { return !GroupExists(from) || CopyGroup(from, to); });
 }
 
 void MoveGroups(u16 first, u16 last, u16 target) {

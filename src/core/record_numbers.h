@@ -60,4 +60,20 @@ struct RangePlan {
 RangePlan PlanCopyRange(u16 first, u16 last, u16 target, u16 top);
 RangePlan PlanMoveRange(u16 first, u16 last, u16 target, u16 top);
 
+// Calls step(from, to) for every number of the plan and its target, in the plan's order
+// (backwards where the ranges overlap so that a step never reads what an earlier one
+// wrote); false as soon as a step is.
+template <typename Step>
+bool ForEachPlannedNumber(const RangePlan& plan, Step step) {
+  if (!plan.run) return true;
+  const u32 span = plan.last - plan.first;
+  for (u32 k = 0; k <= span; ++k) {
+    const u32 offset = plan.backwards ? span - k : k;
+    if (!step(static_cast<u16>(plan.first + offset), static_cast<u16>(plan.target + offset))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace zn
