@@ -640,35 +640,42 @@ void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode) {
   }
 }
 
-bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
-  const u32 cue = FindCue(first);
-  if (cue == 0) return false;
+bool MergeIntoLooks(const LookFamily& family, u16 first, u16 last, u32 image, u8 mode) {
+  const u32 look = family.find(first);
+  if (look == 0) return false;
   ScratchLevelImage old;
   if (!old) return false;
   ScratchShapeBuffer oldShapes;
   if (!oldShapes) return false;
-  // Copies of the shapes: the first cue's lists are freed by its update while the old
-  // look is still in use, and so is every later cue's by its own.
-  ExpandCue(cue, kShapeBufferBytes, old.offset(), oldShapes.offset());
+  // Copies of the shapes: the first look's lists are freed by its update while the old
+  // look is still in use, and so is every later look's by its own.
+  family.expand(look, kShapeBufferBytes, old.offset(), oldShapes.offset());
   constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
   if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
       !GetEditorChanges()) {
     return true;
   }
-  if (!UpdateCue(first, image, kKeepCueTiming)) return false;
+  if (!family.update(first, image, kKeepCueTiming)) return false;
   if (last <= first) return true;
   ScratchLevelImage target;
   if (!target) return false;
   ScratchShapeBuffer targetShapes;
   if (!targetShapes) return false;
   for (u32 n = first + 1u; n <= last; ++n) {
-    if (!CueExists(static_cast<u16>(n))) continue;
-    ExpandCue(FindCue(static_cast<u16>(n)), kShapeBufferBytes, target.offset(),
-              targetShapes.offset());
+    const u32 record = family.find(static_cast<u16>(n));
+    if (record == 0) continue;
+    family.expand(record, kShapeBufferBytes, target.offset(), targetShapes.offset());
     MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
-    if (!UpdateCue(static_cast<u16>(n), target.offset(), kKeepCueTiming)) return false;
+    if (!family.update(static_cast<u16>(n), target.offset(), kKeepCueTiming)) return false;
   }
   return true;
+}
+
+bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
+  static constexpr LookFamily kCues = {
+      FindCue, [](u32 cue, u32 room, u32 to, u32 buffer) { ExpandCue(cue, room, to, buffer); },
+      UpdateCue};
+  return MergeIntoLooks(kCues, first, last, image, mode);
 }
 
 BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {

@@ -34,7 +34,6 @@ BlockHandle CopyImageShapeList(u32 image, bool& ok);
 // otherwise. Then the shape touch map is rebuilt from the list; true.
 bool LoadShapeListIntoImage(u32 image, u32 room, BlockHandle list, u32 buffer);
 
-
 // Cue record fields before the lists (look_layouts.h has the lists).
 inline constexpr u32 kCueTextField = 2;
 inline constexpr u32 kCueTextSize = 20;
@@ -105,6 +104,17 @@ void MergeImageCells(u32 oldCells, u32 newCells, u32 targetCells, u8 mode);
 // by the merge rules; nothing when the edit changes nothing. False when a store failed or
 // no working image was free.
 bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode);
+
+// A family of stored looks that a merge walks (cues, groups): its look-up, its expansion
+// into a working image with a shape buffer, and its update (the timing argument 0xFFFF
+// keeps the stored timing).
+struct LookFamily {
+  u32 (*find)(u16 number);
+  void (*expand)(u32 record, u32 room, u32 image, u32 buffer);
+  bool (*update)(u16 number, u32 image, u16 timing);
+};
+// The merge of MergeIntoCue for any family of looks.
+bool MergeIntoLooks(const LookFamily& family, u16 first, u16 last, u32 image, u8 mode);
 
 // Adds edited shapes to an image's shapes: a list of 30 layers or more replaces them;
 // otherwise the image's first shapes go (five error beeps) while both together reach 30

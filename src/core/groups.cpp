@@ -219,32 +219,12 @@ void MoveGroups(u16 first, u16 last, u16 target) {
 }
 
 bool MergeIntoGroup(u16 first, u16 last, u32 image, u8 mode) {
-  const u32 group = FindGroup(first);
-  if (group == 0) return false;
-  ScratchLevelImage old;
-  if (!old) return false;
-  ScratchShapeBuffer oldShapes;
-  if (!oldShapes) return false;
-  ExpandGroup(group, kShapeBufferBytes, old.offset(), oldShapes.offset());
-  constexpr u32 kCellBytes = kLevelImageCells * kLevelCellSize;
-  if (std::memcmp(ArenaPtr(old.cells()), ArenaPtr(image + kImageCellsField), kCellBytes) == 0 &&
-      !GetEditorChanges()) {
-    return true;
-  }
-  if (!UpdateGroup(first, image, kKeepTiming)) return false;
-  if (last <= first) return true;
-  ScratchLevelImage target;
-  if (!target) return false;
-  ScratchShapeBuffer targetShapes;
-  if (!targetShapes) return false;
-  for (u32 n = first + 1u; n <= last; ++n) {
-    if (!GroupExists(static_cast<u16>(n))) continue;
-    ExpandGroup(FindGroup(static_cast<u16>(n)), kShapeBufferBytes, target.offset(),
-                targetShapes.offset());
-    MergeImageCells(old.cells(), image + kImageCellsField, target.cells(), mode);
-    if (!UpdateGroup(static_cast<u16>(n), target.offset(), kKeepTiming)) return false;
-  }
-  return true;
+  static_assert(kKeepTiming == kKeepCueTiming);
+  static constexpr LookFamily kGroups = {
+      FindGroup,
+      [](u32 group, u32 room, u32 to, u32 buffer) { ExpandGroup(group, room, to, buffer); },
+      UpdateGroup};
+  return MergeIntoLooks(kGroups, first, last, image, mode);
 }
 
 bool ModifyGroup(u16 number, u32 row, u32 edits) {
