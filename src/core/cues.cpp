@@ -497,33 +497,25 @@ bool CopyCueRange(u16 first, u16 last, u16 target) {
 void MoveCues(u16 first, u16 last, u16 target) {
   const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
   if (!plan.run) return;
-  const u32 span = plan.last - plan.first;
-  constexpr u32 kBody = kCueRecordSize - 2;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 from = static_cast<u16>(plan.first + offset);
-    const u16 to = static_cast<u16>(plan.target + offset);
-    if (!CueExists(from)) continue;
+  ForEachPlannedNumber(plan, [](u16 from, u16 to) {
+    constexpr u32 kBody = kCueRecordSize - 2;
+    if (!CueExists(from)) return true;
     if (CueExists(to)) {
-      u8 a[kBody];
-      u8 b[kBody];
-      std::memcpy(a, ArenaPtr(FindCue(from) + 2), kBody);
-      std::memcpy(b, ArenaPtr(FindCue(to) + 2), kBody);
-      std::memcpy(ArenaPtr(FindCue(from) + 2), b, kBody);
-      std::memcpy(ArenaPtr(FindCue(to) + 2), a, kBody);
+      SwapRecordBytes(FindCue(from), FindCue(to), 2, kBody);
       for (u16 n : {from, to}) {
         RefreshMastersForCue(n, false);
         RefreshCrossfadersForCue(n, false);
       }
-      continue;
+      return true;
     }
-    if (InsertRecord(kCueTableOffset, to) == 0) break;
+    if (InsertRecord(kCueTableOffset, to) == 0) return false;
     if (Load16(FindCue(from) + kCueCommandField) & kCueTimeCodeMark) ClearTimeCodeCue(from);
     ForgetCues(from, from);
     std::memcpy(ArenaPtr(FindCue(to) + 2), ArenaPtr(FindCue(from) + 2), kBody);
     std::memset(ArenaPtr(FindCue(from) + 2), 0, kBody);
     DeleteRecordRange(kCueTableOffset, from, from);
-  }
+    return true;
+  });
   MarkShowModified();
   PostCueUpdate();
 }

@@ -100,16 +100,6 @@ bool RenumberEffect(u16 source, u16 target) {
   return true;
 }
 
-void SwapEffects(u16 a, u16 b) {
-  const u32 ra = FindEffectRecord(a);
-  const u32 rb = FindEffectRecord(b);
-  for (u32 i = kFieldsStart; i < kEffectStepsField + 4; ++i) {
-    const u8 t = Load8(ra + i);
-    Store8(ra + i, Load8(rb + i));
-    Store8(rb + i, t);
-  }
-}
-
 }  // namespace
 
 void InitEffects() { CreateObjectTable(kTable, kEffectRecordSize); }
@@ -344,22 +334,19 @@ bool CopyEffectRange(u16 first, u16 last, u16 target) {
 void MoveEffects(u16 first, u16 last, u16 target) {
   const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
   if (!plan.run) return;
-  const u32 span = plan.last - plan.first;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 source = static_cast<u16>(plan.first + offset);
-    const u16 to = static_cast<u16>(plan.target + offset);
-    if (!EffectExists(source)) continue;
+  ForEachPlannedNumber(plan, [](u16 source, u16 to) {
+    if (!EffectExists(source)) return true;
     if (EffectExists(to)) {
-      SwapEffects(source, to);
+      SwapRecordBytes(FindEffectRecord(source), FindEffectRecord(to), kFieldsStart,
+                      kEffectStepsField + 4 - kFieldsStart);
       RefreshMastersForEffect(source);
       RefreshMastersForEffect(to);
-      continue;
+      return true;
     }
     RemoveEffectFromPages(source, source);
     UnassignDeletedEffects(source, source);
-    if (!RenumberEffect(source, to)) break;
-  }
+    return RenumberEffect(source, to);
+  });
   MarkShowModified();
   PostEffectUpdate();
 }

@@ -187,33 +187,25 @@ bool CopyGroupRange(u16 first, u16 last, u16 target) {
 void MoveGroups(u16 first, u16 last, u16 target) {
   const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
   if (!plan.run) return;
-  const u32 span = plan.last - plan.first;
-  constexpr u32 kBody = kGroupRecordSize - 2;
-  for (u32 k = 0; k <= span; ++k) {
-    const u32 offset = plan.backwards ? span - k : k;
-    const u16 from = static_cast<u16>(plan.first + offset);
-    const u16 to = static_cast<u16>(plan.target + offset);
-    if (!GroupExists(from)) continue;
+  ForEachPlannedNumber(plan, [](u16 from, u16 to) {
+    constexpr u32 kBody = kGroupRecordSize - 2;
+    if (!GroupExists(from)) return true;
     if (GroupExists(to)) {
-      u8 a[kBody];
-      u8 b[kBody];
-      std::memcpy(a, ArenaPtr(FindGroup(from) + 2), kBody);
-      std::memcpy(b, ArenaPtr(FindGroup(to) + 2), kBody);
-      std::memcpy(ArenaPtr(FindGroup(from) + 2), b, kBody);
-      std::memcpy(ArenaPtr(FindGroup(to) + 2), a, kBody);
+      SwapRecordBytes(FindGroup(from), FindGroup(to), 2, kBody);
       RefreshMastersForGroup(from, false);
       RefreshMastersForGroup(to, false);
-      continue;
+      return true;
     }
     // The new record first: when it cannot be made, nothing has changed.
-    if (InsertRecord(kGroupTableOffset, to) == 0) break;
+    if (InsertRecord(kGroupTableOffset, to) == 0) return false;
     RemoveGroupFromEffects(from, from);
     RemoveGroupFromPages(from, from);
     UnassignDeletedGroups(from, from);
     std::memcpy(ArenaPtr(FindGroup(to) + 2), ArenaPtr(FindGroup(from) + 2), kBody);
     std::memset(ArenaPtr(FindGroup(from) + 2), 0, kBody);
     DeleteRecordRange(kGroupTableOffset, from, from);
-  }
+    return true;
+  });
   MarkShowModified();
   PostGroupUpdate();
 }

@@ -315,17 +315,12 @@ bool CopyMacroRange(u16 first, u16 last, u16 target) {
 void MoveMacros(u16 first, u16 last, u16 target) {
   const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
   if (!plan.run) return;
-  const u32 span = plan.last - plan.first;
-  for (u32 offset = 0; offset <= span; ++offset) {
-    const u16 source = static_cast<u16>(plan.first + offset);
-    const u16 to = static_cast<u16>(plan.target + offset);
-    if (!MacroExists(source)) continue;
-    if (MacroExists(to)) {
-      SwapMacros(source, to);
-    } else if (!RenumberMacro(source, to)) {
-      break;
-    }
-  }
+  ForEachPlannedNumber(plan, [](u16 source, u16 to) {
+    if (!MacroExists(source)) return true;
+    if (!MacroExists(to)) return RenumberMacro(source, to);
+    SwapMacros(source, to);
+    return true;
+  });
   MarkShowModified();
   PostMacroUpdate();
 }

@@ -1,5 +1,6 @@
 #include "core/object_table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -162,6 +163,10 @@ bool ObjectTableValid(u32 table, u16 recordSize) {
     previous = key;
   }
   return Load16(block + count * recordSize) == kEndMarkKey;
+}
+
+void SwapRecordBytes(u32 a, u32 b, u32 from, u32 size) {
+  std::swap_ranges(ArenaPtr(a + from), ArenaPtr(a + from) + size, ArenaPtr(b + from));
 }
 
 }  // namespace zn

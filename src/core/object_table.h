@@ -76,4 +76,8 @@ u32 FindRecord(u32 table, FindMode mode, u16 key);
 // fails.
 bool ObjectTableValid(u32 table, u16 recordSize);
 
+// Swaps bytes [from, from + size) of two records: their contents change numbers, each key
+// stays where it is.
+void SwapRecordBytes(u32 a, u32 b, u32 from, u32 size);
+
 }  // namespace zn

@@ -255,11 +255,8 @@ bool CopyPageRange(u16 first, u16 last, u16 target) {
 void MovePages(u16 first, u16 last, u16 target) {
   const RangePlan plan = PlanMoveRange(first, last, target, kRecordNumberTop);
   if (!plan.run) return;
-  const u32 span = plan.last - plan.first;
-  for (u32 offset = 0; offset <= span; ++offset) {
-    const u16 source = static_cast<u16>(plan.first + offset);
-    const u16 to = static_cast<u16>(plan.target + offset);
-    if (!PageExists(source)) continue;
+  ForEachPlannedNumber(plan, [](u16 source, u16 to) {
+    if (!PageExists(source)) return true;
     u8 body[kPageSize];
     std::memcpy(body, ArenaPtr(FindPageRecord(source)), kPageSize);
     if (PageExists(to)) {
@@ -268,13 +265,14 @@ void MovePages(u16 first, u16 last, u16 target) {
       CopyBody(body, FindPageRecord(to));
       MarkPageModified(source);
       MarkPageModified(to);
-      continue;
+      return true;
     }
     ForgetDeletedPages(source, source);
     // The new record first: when the table cannot grow the page keeps its number.
-    if (!InsertPage(to, body)) break;
+    if (!InsertPage(to, body)) return false;
     DeleteRecordRange(kTable, source, source);
-  }
+    return true;
+  });
   MarkShowModified();
   PostPageUpdate();
 }
