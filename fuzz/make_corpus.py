@@ -222,6 +222,16 @@ def seeds():
         request(5, 0, 0, 0, 0) + request(6, 0, 0, 0, 0) + request(0, 0, 0, 1, 1) + \
         request(6, 0, 0, 0, 0)
 
+    # Level lists: form and count (bit 0 ranged, count in the remaining 15 bits), the
+    # channel the look-ups ask for, then the list.
+    def levels(ranged, count, probe, *words):
+        head = bytes([(1 if ranged else 0) | ((count & 0x7F) << 1), count >> 7])
+        return head + u16(probe) + b"".join(u16(w) for w in words)
+    yield "level_lists", "ranged-run", levels(True, 512, 3, 0x4000, 4, 128, 6, 128, 0xFFFF)
+    yield "level_lists", "ranged-palette", levels(True, 512, 6, 5 | 0x8000, 0x7000 | 10, 0xFFFF)
+    yield "level_lists", "plain-attributes", levels(False, 512, 65, 64, 0, 65 | 0x8000, 0x7FFF,
+                                                    1, 0xFFFF)
+
 
 def dictionaries():
     """Tokens each target's parser looks for, so that mutations find them sooner."""
