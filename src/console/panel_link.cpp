@@ -13,6 +13,7 @@
 #include "engine/crossfaders.h"
 #include "engine/engine_init.h"
 #include "engine/masters.h"
+#include "engine/output.h"
 #include "network/network.h"
 #include "platform/clock.h"
 #include "platform/window_link.h"
@@ -33,7 +34,6 @@ constexpr u32 kInRingBytes = 2 * kPanelInRingCells;
 constexpr int kSendAttempts = 3;
 
 u8 g_DmxInputFrame[kDmxInputSlots] = {};
-u8 g_DmxOutputFrame[kDmxOutputBytes] = {};
 
 u16 NextOut(u16 position) { return static_cast<u16>((position + 1) % kPanelOutRingBytes); }
 u16 NextIn(u16 position) { return static_cast<u16>((position + 2) % kInRingBytes); }
@@ -508,16 +508,15 @@ void HardwareTick() {
 u16* GetStartupWordPtr() { return &HardwareBlock.startupWord; }
 u16 GetDmxInSlotCount() { return HardwareBlock.dmxInSlotCount; }
 const u8* GetDmxInput() { return g_DmxInputFrame; }
-u8* GetDmxOutputFrame() { return g_DmxOutputFrame; }
 
 void PublishDmxOutput() {
-  std::memcpy(HardwareBlock.dmxOutput, g_DmxOutputFrame, kDmxOutputBytes);
+  std::memcpy(HardwareBlock.dmxOutput, GetDmxOutputFrame(), kDmxOutputBytes);
   if (g_PanelLinkRun.startupDelay == 0) HardwareBlock.newFrame = 1;
 }
 
 void ClearDmxFrames() {
   std::memset(g_DmxInputFrame, 0, sizeof g_DmxInputFrame);
-  std::memset(g_DmxOutputFrame, 0, sizeof g_DmxOutputFrame);
+  std::memset(GetDmxOutputFrame(), 0, kDmxOutputFrameSize);
 }
 
 void ResetPanelLinkState() {

@@ -38,6 +38,7 @@
 #include <mutex>
 
 #include "core/key_leds.h"
+#include "engine/output.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -181,7 +182,7 @@ extern PanelLinkRunState g_PanelLinkRun;
 // The HardwareBlock: what console hardware would share with the console. Nothing in this
 // edition fills its DMX input or reads its output copy.
 inline constexpr u32 kDmxInputSlots = 512;
-inline constexpr u32 kDmxOutputBytes = 2'048;
+inline constexpr u32 kDmxOutputBytes = kDmxOutputFrameSize;
 inline constexpr u8 kHardwareStartupDelayTicks = 20;
 struct HardwareBlockRecord {
   u16 startupWord = 0;
@@ -201,8 +202,7 @@ u16* GetStartupWordPtr();
 u16 GetDmxInSlotCount();
 // The console's copy of the last DMX input frame (512 bytes).
 const u8* GetDmxInput();
-// The frame the output build writes (2,048 bytes), then hands on with PublishDmxOutput.
-u8* GetDmxOutputFrame();
+// Hands the output build's frame (engine/output.h) on to the panel side.
 void PublishDmxOutput();
 // Both DMX frames of the console cleared.
 void ClearDmxFrames();

@@ -22,6 +22,8 @@ void LeaveBlind() {}  // SEAM: least body until the Editor's Blind buffer is bui
 // SEAM: least body until the Editor's fixture selection is built.
 u8 FocusFixtureType() { return kNoFocusFixtureType; }
 
+void MixEditor(u32) {}  // SEAM: least body until the Editor in the mix is built.
+
 // Entry points that palette changes call (core/palettes.h).
 bool IsBlind() { return false; }  // SEAM: least body until the Editor's Blind buffer is built.
 void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palette recall is built.

@@ -18,4 +18,10 @@ void LeaveBlind();
 inline constexpr u8 kNoFocusFixtureType = 255;
 u8 FocusFixtureType();
 
+// Writes the live Editor into the level image at arena offset `image` ({u16 level, u16
+// owner} cells in the shared numbering): the channel list into the channel cells, the
+// fixture list into the fixture cells, then the Editor's shapes. The output rebuild calls
+// it for the MixBuffer.
+void MixEditor(u32 image);
+
 }  // namespace zn

@@ -10,6 +10,12 @@ u8 ControlOverridesActive = 0;
 u8 ControlOverrideTimers[kFixtureCount] = {};
 u8 ScrollerHoldActive = 0;
 
+namespace {
+u8 g_DmxOutputFrame[kDmxOutputFrameSize] = {};
+}  // namespace
+
+u8* GetDmxOutputFrame() { return g_DmxOutputFrame; }
+
 void ClearMixBuffer() { std::memset(ArenaPtr(kMixBufferOffset), 0, kMixBufferSize); }
 
 void EmptyShapeGeneratorList() { Store16(kShapeGeneratorListOffset, kShapeListEnd); }

@@ -64,6 +64,11 @@ extern u8 ControlOverrideTimers[kFixtureCount];
 // Set while a scroller is held: the DMX output is then rebuilt every second.
 extern u8 ScrollerHoldActive;
 
+// The DmxOutputFrame: four lines of 512 levels, line 1 first, that the output build
+// writes on the console thread; the network and the DMX test screens read it there.
+inline constexpr u32 kDmxOutputFrameSize = 2'048;
+u8* GetDmxOutputFrame();
+
 // Zeroes the whole mix: cells, touch map and tail.
 void ClearMixBuffer();
 // The generator list becomes its end record alone.
