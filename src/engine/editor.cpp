@@ -109,9 +109,14 @@ void StoreRunValue(u32 run, const EditorValue& v, u16 first, u16 last) {
   Store16(run + kRunLast, last);
 }
 
+// A run carries one fade slot, so entries that are fading join a run only when they fade
+// in the same slot: two batches that happen to pass the same value keep their own times.
+// Settled values ignore the slot they faded in.
 bool SameRunValue(const EditorValue& a, const EditorValue& b) {
+  constexpr u16 kFading = kStateReleased | kStateHeldFading | kStateSelectedFading;
   return a.state == b.state && a.part == b.part && a.palette == b.palette && a.value == b.value &&
-         a.target == b.target && a.start == b.start;
+         a.target == b.target && a.start == b.start &&
+         ((a.state & kFading) == 0 || a.fadeSlot == b.fadeSlot);
 }
 
 }  // namespace
