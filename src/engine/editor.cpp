@@ -462,6 +462,7 @@ void StartEditorFadeOut(u16 slot, i16 time) {
 void SettleFadeSlot(u32 slot) {
   const u32 fraction = Load8(FadeOffset(slot) + kEditorFadeFraction);
   const u32 lists[2] = {ChannelList(kLiveEditorOffset), FixtureList(kLiveEditorOffset)};
+  bool changed = false;
   for (const u32 list : lists) {
     u32 run = list;
     for (u32 i = 0; i < kFixtureRunRoom && !RunIsEnd(run); ++i) {
@@ -472,6 +473,7 @@ void SettleFadeSlot(u32 slot) {
       }
       if (v.state == kStateReleased && fraction == 0) {
         RemoveRun(run);
+        changed = true;
         continue;
       }
       if ((v.state == kStateHeldFading || v.state == kStateSelectedFading) && fraction == 255) {
@@ -480,17 +482,22 @@ void SettleFadeSlot(u32 slot) {
         v.target = 0;
         v.start = 0;
         StoreValueAt(run, v);
+        changed = true;
       }
       run += kEditorRunSize;
     }
   }
-  SetListsNewer(kLiveEditorOffset);
+  if (changed) SetListsNewer(kLiveEditorOffset);
 }
 
 u16 TakeEditorFadeSlot() {
   for (u16 slot = 0; slot < kEditorFadeSlots; ++slot) {
     const u8 kind = Load8(FadeOffset(slot) + kEditorFadeKind);
-    if (kind != kFadeIn && kind != kFadeOut) return slot;
+    if (kind == kFadeIn || kind == kFadeOut) continue;
+    // A fade that ended on the last tick leaves its entries for the next rebuild to
+    // settle; an operation may come first, and its new fade must not restart them.
+    SettleFadeSlot(slot);
+    return slot;
   }
   // Every slot runs: the oldest start, counted back from the next order number so that a
   // wrapped or restarted counter still finds it, is finished at once.

@@ -43,6 +43,23 @@ TEST_F(EditorFadesTest, TwoBatchesThatPassTheSameValueKeepTheirOwnTimes) {
   EXPECT_EQ(Value(Ch(2)), 255);
 }
 
+TEST_F(EditorFadesTest, ASlotFreedBeforeTheRebuildSettlesItsEntriesBeforeItIsTakenAgain) {
+  SelectChannels(1, 1);
+  ASSERT_TRUE(CallSelectionFull(0));
+  DeselectChannels(1, 1);
+  // The fade ends on the second tick; the edit that takes its slot comes before a rebuild.
+  AdvanceTicks(2);
+  EXPECT_EQ(State(Ch(1)), 8);
+  SelectChannels(2, 2);
+  ASSERT_TRUE(CallSelectionFull(10));
+  EXPECT_EQ(At(Ch(2)).fadeSlot, 0);
+  EXPECT_EQ(State(Ch(1)), 4);
+  EXPECT_EQ(Value(Ch(1)), 255);
+  Rebuild();
+  EXPECT_EQ(MixLevel(Ch(1)), 255);
+  EXPECT_EQ(MixLevel(Ch(2)), 0);
+}
+
 TEST_F(EditorFadesTest, ANewEditOfAFadingCellTakesOverAtOnce) {
   SelectChannels(1, 2);
   ASSERT_TRUE(CallSelectionFull(10));
