@@ -335,3 +335,116 @@ TEST_F(EditorValuesTest, OrderPositionsAndListsFromOutsideAreCheckedBeforeUse) {
 
 }  // namespace
 }  // namespace zn
+
+namespace zn {
+namespace {
+
+using test::EditorFixture;
+using test::TypeSpec;
+
+// Fixture 13: an RGB mixer without a dimmer; fixture 14: a lamp with two controls.
+class EditorTypesTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    TypeSpec led;
+    led.footprint = 3;
+    led.params = {{"Red", 43, 0}, {"Green", 44, 1}, {"Blue", 45, 2}};
+    Load(2, led);
+    TypeSpec lamp;
+    lamp.footprint = 3;
+    lamp.controlOffset = 2;
+    lamp.controls = 2;
+    lamp.params = {{"Dimmer", 20, 0}, {"Pan", 0, 1}};
+    Load(3, lamp);
+    SetFixtureType(12, 2);
+    SetFixtureType(13, 3);
+    RunUntilIdle();
+  }
+  static u8 LedAttribute(u8 function) { return FindParameterByCode(2, function).attribute; }
+};
+
+TEST_F(EditorTypesTest, AColourMixerWithoutDimmerDimsThroughItsColoursWhenVirtualDimmerIsOn) {
+  Store8(kSettingVirtualDimmer, 1);
+  SelectFixtures(13, 13);
+  EXPECT_TRUE(SelectionHasDimmer(1));
+  EXPECT_FALSE(SelectionHasDimmer(0));
+  for (const u8 f : {u8{43}, u8{44}, u8{45}}) SetTypeParameter(ChannelOrderPosition(FixtureAttributeIndex(12, LedAttribute(f))), 0x8000);
+  Rebuild();
+  MoveLevelWheel(-0x1000, 0);
+  for (const u8 f : {u8{43}, u8{44}, u8{45}}) {
+    EXPECT_EQ(Value(Fx(13, LedAttribute(f))), 0x7000) << int{f};
+    EXPECT_EQ(State(Fx(13, LedAttribute(f))), 4) << int{f};
+  }
+  Rebuild();
+  MoveDimmerWheel(-0x1000, 0);
+  for (const u8 f : {u8{43}, u8{44}, u8{45}}) EXPECT_EQ(Value(Fx(13, LedAttribute(f))), 0x6000) << int{f};
+  // Without the setting the mixer takes no part in a level move.
+  Store8(kSettingVirtualDimmer, 0);
+  ClearEditor(1);
+  SelectFixtures(13, 13);
+  MoveLevelWheel(-0x1000, 0);
+  EXPECT_EQ(State(Fx(13, LedAttribute(43))), 0);
+}
+
+TEST_F(EditorTypesTest, FixtureControlsGoToTheOverridesOfTheSelectedFixtures) {
+  SelectFixtures(14, 14);
+  SelectFixtures(1, 1);  // a head has no control channel
+  ClearDispatched();
+  SendFixtureControl(91);  // the first control coded "On"
+  const u32 block = ControlOverrideBlockOffset(13);
+  u32 set = 0;
+  u16 word = 0;
+  for (u32 w = 0; w < kControlOverrideWords; ++w) {
+    if (Load16(block + 2 * w) != 0) {
+      ++set;
+      word = Load16(block + 2 * w);
+    }
+  }
+  EXPECT_EQ(set, 1u);
+  EXPECT_EQ(word, 0x100 | 200);
+  EXPECT_EQ(ControlOverridesActive, 1);
+  EXPECT_EQ(ControlOverrideTimers[13], 6);
+  EXPECT_TRUE(AllBytesEqual(kControlOverrideBlockSize, 0, ArenaPtr(ControlOverrideBlockOffset(0))));
+  // A control by number works on the focus type only: the head comes first here.
+  auto holds = [&](u16 value) {
+    bool found = false;
+    for (u32 w = 0; w < kControlOverrideWords; ++w) found = found || Load16(block + 2 * w) == value;
+    return found;
+  };
+  SendFixtureControl(1);
+  EXPECT_FALSE(holds(0x100 | 201));
+  DeselectFixtures(1, 1);
+  SendFixtureControl(1);
+  EXPECT_TRUE(holds(0x100 | 201));
+}
+
+TEST_F(EditorTypesTest, ActiveSelectionsAndTheLastSelectionFollowTheMix) {
+  ClearMix();
+  Store16(MixCellOffset(Ch(4)) + 2, 9);     // a master drives channel 4
+  Store16(MixCellOffset(Fx(2, 1)) + 2, 9);  // and fixture 2's pan
+  SelectActiveChannels(1, 10);
+  EXPECT_EQ(State(Ch(4)), 1);
+  EXPECT_EQ(State(Ch(5)), 0);
+  SelectActiveFixtures(1, 5);
+  EXPECT_EQ(FixtureSelection(2), 16);
+  EXPECT_EQ(FixtureSelection(1), 0);
+  SetSelectionLevel(30 * 256);
+  DeselectActiveChannels(1, 10);
+  EXPECT_EQ(State(Ch(4)), 4);
+  // CHANNEL . and FIXTURE . select what the last level went to.
+  DeselectFixtures(1, 512);
+  ReselectLastChannels();
+  ReselectLastFixtures();
+  EXPECT_EQ(State(Ch(4)), 16);
+  EXPECT_EQ(FixtureSelection(2), 16);
+  // Hand changes are flagged until cleared.
+  EXPECT_TRUE(GetEditorChanges());
+  EXPECT_TRUE(EditorCellChanged(Ch(4)));
+  EXPECT_FALSE(EditorCellChanged(Ch(5)));
+  ClearEditorChanges();
+  EXPECT_FALSE(GetEditorChanges());
+}
+
+}  // namespace
+}  // namespace zn
