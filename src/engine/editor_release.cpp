@@ -234,31 +234,22 @@ void InvertSelection() {
   UnpackEditorLists();
   const u32 buffer = CurrentBuffer();
   const u32 channels = FixtureEntryBase();
+  // Selected channels are held as a deselection holds them (empty ones leave); held ones
+  // are selected, a held fade-in going on as a selected one.
   for (u32 e = 0; e < channels; ++e) {
     EditorValue v = LoadEntry(buffer, e);
-    switch (v.state) {
-      case kStateSelected:
-      case kStateLoaded:
-        v.state = kStateHeld;
-        v.target = 0;
-        v.start = 0;
-        break;
-      case kStateHeld:
-        v.state = kStateSelected;
-        v.target = 0;
-        v.start = 0;
-        break;
-      case kStateSelectedFading:
-        v.state = kStateHeldFading;
-        break;
-      case kStateHeldFading:
-        v.state = kStateSelectedFading;
-        break;
-      case kStateSelectedEmpty:
-        v = EditorValue{};
-        break;
-      default:
-        continue;
+    if ((v.state & kMaskSelected) != 0) {
+      DeselectEntry(e);
+      continue;
+    }
+    if (v.state == kStateHeld) {
+      v.state = kStateSelected;
+      v.target = 0;
+      v.start = 0;
+    } else if (v.state == kStateHeldFading) {
+      v.state = kStateSelectedFading;
+    } else {
+      continue;
     }
     StoreEntry(buffer, e, v);
   }

@@ -70,6 +70,19 @@ void Put(u32 entry, const EditorValue& v) { StoreEntry(CurrentBuffer(), entry, v
 // The level an item starts a move or a fade from: live its output, Blind its own value.
 u16 BaseLevel(u32 entry) { return CurrentIsLive() ? OutputLevelOf(entry) : Get(entry).value; }
 
+// An item joins a move in `state` with its level as the base the offsets add to.
+u16 TakeWheelBase(u32 entry, u16 state) {
+  const u16 base = BaseLevel(entry);
+  EditorValue v = Get(entry);
+  v.state = state;
+  v.value = base;
+  v.target = base;
+  v.start = 0;
+  Put(entry, v);
+  SetChangeFlag(entry);
+  return base;
+}
+
 void MarkPalette(u32 entry, EditorValue& v) {
   if (v.palette == 0) return;
   if (entry >= Base()) {
@@ -145,6 +158,24 @@ bool BeyondSection(u32 parameter, u16 value, i32 delta) {
   return value < TypeWord(FixtureStepAt(parameter, n - 1) + kStepMaximum);
 }
 
+// An item of a move takes its base plus the offset within [low, high]; the value it had.
+u16 ApplyWheelOffset(u32 entry, i32 offset, u16 low, u16 high) {
+  EditorValue v = Get(entry);
+  const u16 before = v.value;
+  v.value = static_cast<u16>(Clamp(v.target + offset, low, high));
+  MarkPalette(entry, v);
+  Put(entry, v);
+  SetChangeFlag(entry);
+  MarkFamilyChanged(entry - Base());
+  return before;
+}
+
+// The same within the step section of the item's base.
+u16 ApplyStepWheelOffset(u32 entry, i32 offset, u32 parameter) {
+  const u16 base = Get(entry).target;
+  return ApplyWheelOffset(entry, offset, StepLowerBound(parameter, base), StepUpperBound(parameter, base));
+}
+
 // ---- Type wheels: the dimmer and parameter wheels of the focus type ----
 
 void PrepareTypeWheel(u8 slot, u32 position, u16 state) {
@@ -153,16 +184,8 @@ void PrepareTypeWheel(u8 slot, u32 position, u16 state) {
   if (attribute < kFixtureAttributes) {
     for (u32 f = 0; f < Fixtures(); ++f) {
       if (!Selected(f) || FixtureSlotOf(f) != slot) continue;
-      const u32 e = EntryOf(f, attribute);
       const u32 parameter = AttributeParameter(f, attribute);
-      EditorValue v = Get(e);
-      const u16 base = BaseLevel(e);
-      v.state = state;
-      v.value = base;
-      v.target = base;
-      v.start = 0;
-      Put(e, v);
-      SetChangeFlag(e);
+      const u16 base = TakeWheelBase(EntryOf(f, attribute), state);
       WidenRange(w, base, StepLowerBound(parameter, base), StepUpperBound(parameter, base));
     }
   }
@@ -183,17 +206,10 @@ bool MoveTypeWheel(u8 slot, u32 position, u16 mask, i32 delta) {
   for (u32 f = 0; f < Fixtures(); ++f) {
     if (!Selected(f) || FixtureSlotOf(f) != slot) continue;
     const u32 e = EntryOf(f, attribute);
-    EditorValue v = Get(e);
-    if ((v.state & mask) == 0) continue;
+    if ((Get(e).state & mask) == 0) continue;
     const u32 parameter = AttributeParameter(f, attribute);
-    const u16 before = v.value;
-    v.value = static_cast<u16>(Clamp(v.target + w.position, StepLowerBound(parameter, v.target),
-                                     StepUpperBound(parameter, v.target)));
-    MarkPalette(e, v);
-    Put(e, v);
-    SetChangeFlag(e);
-    MarkFamilyChanged(e - Base());
-    if (StepIndexOf(parameter, before) != StepIndexOf(parameter, v.value)) newStep = true;
+    const u16 before = ApplyStepWheelOffset(e, w.position, parameter);
+    if (StepIndexOf(parameter, before) != StepIndexOf(parameter, Get(e).value)) newStep = true;
   }
   return newStep;
 }
@@ -296,15 +312,7 @@ void AddColourMixToWheel(u32 fixture, const ColourMix& mix, bool (&reset)[3]) {
   for (u32 k = 0; k < 3; ++k) {
     const u8 attribute = OrderAttribute(slot, mix.positions[k]);
     if (attribute >= kFixtureAttributes) continue;
-    const u32 e = EntryOf(fixture, attribute);
-    const u16 base = BaseLevel(e);
-    EditorValue v = Get(e);
-    v.state = kStateHeld;
-    v.value = base;
-    v.target = base;
-    v.start = 0;
-    Put(e, v);
-    SetChangeFlag(e);
+    const u16 base = TakeWheelBase(EntryOf(fixture, attribute), kStateHeld);
     WheelRec w = reset[k] ? LoadWheel(mix.positions[k]) : WheelRec{};
     reset[k] = true;
     const u32 parameter = AttributeParameter(fixture, attribute);
@@ -444,15 +452,7 @@ void ApplyColourMix(u32 fixture, const ColourMix& mix, i32 p, bool percent) {
     StoreWheel(mix.positions[k], c);
     const u8 attribute = OrderAttribute(slot, mix.positions[k]);
     if (attribute >= kFixtureAttributes) continue;
-    const u32 e = EntryOf(fixture, attribute);
-    EditorValue v = Get(e);
-    const u32 parameter = AttributeParameter(fixture, attribute);
-    v.value = static_cast<u16>(Clamp(v.target + c.position, StepLowerBound(parameter, v.target),
-                                     StepUpperBound(parameter, v.target)));
-    MarkPalette(e, v);
-    Put(e, v);
-    SetChangeFlag(e);
-    MarkFamilyChanged(e - Base());
+    ApplyStepWheelOffset(EntryOf(fixture, attribute), c.position, AttributeParameter(fixture, attribute));
   }
 }
 
@@ -593,16 +593,7 @@ void MoveAttributeWheel(u8 attribute, i32 delta) {
     WheelRec w;
     for (u32 f = 0; f < Fixtures(); ++f) {
       if (!Selected(f) || OrderEntry(FixtureSlotOf(f), attribute) >= kOrderEmpty) continue;
-      const u32 e = EntryOf(f, attribute);
-      const u16 base = BaseLevel(e);
-      EditorValue v = Get(e);
-      v.state = kStateSelected;
-      v.value = base;
-      v.target = base;
-      v.start = 0;
-      Put(e, v);
-      SetChangeFlag(e);
-      WidenRange(w, base, 0, 0xFFFF);
+      WidenRange(w, TakeWheelBase(EntryOf(f, attribute), kStateSelected), 0, 0xFFFF);
     }
     w.valid = 1;
     StoreWheel(attribute, w);
@@ -636,13 +627,7 @@ void MoveAttributeWheel(u8 attribute, i32 delta) {
     } else if (fan & kWheelFanOutCentre) {
       k = index < m ? m - index : index > h ? index - h : 0;
     }
-    const u32 e = EntryOf(moving[i], attribute);
-    EditorValue v = Get(e);
-    v.value = static_cast<u16>(Clamp(v.target + k * w.position, 0, 0xFFFF));
-    MarkPalette(e, v);
-    Put(e, v);
-    SetChangeFlag(e);
-    MarkFamilyChanged(e - Base());
+    ApplyWheelOffset(EntryOf(moving[i], attribute), k * w.position, 0, 0xFFFF);
   }
   FinishWheelMove();
 }
@@ -771,6 +756,19 @@ void WalkKind(u8 slot, u8 kind, Visit visit) {
   }
 }
 
+// Visits the attributes of a kind on every selected fixture.
+template <class Visit>
+void WalkSelectedKind(u8 kind, Visit visit) {
+  for (u32 f = 0; f < Fixtures(); ++f) {
+    if (!Selected(f)) continue;
+    const u8 type = FixtureSlotOf(f);
+    WalkKind(type, kind, [&](u8 position) {
+      const u8 attribute = OrderAttribute(type, position);
+      if (attribute < kFixtureAttributes) visit(f, attribute);
+    });
+  }
+}
+
 u8 FamilyOfKind(u8 kind) {
   switch (kind) {
     case kOrderPos:
@@ -823,15 +821,11 @@ void HomeFamily(u8 kind, i16 time) {
   Editor.batchFadeSlot = kNoBatchSlot;
   UnpackEditorLists();
   DeselectAllFixtureAttributes();
+  WalkSelectedKind(kind, [&](u32 f, u8 attribute) {
+    FadeEntryTo(EntryOf(f, attribute), TypeWord(AttributeParameter(f, attribute) + kParamHome), slot);
+  });
   for (u32 f = 0; f < Fixtures(); ++f) {
     if (!Selected(f)) continue;
-    const u8 type = FixtureSlotOf(f);
-    WalkKind(type, kind, [&](u8 position) {
-      const u8 attribute = OrderAttribute(type, position);
-      if (attribute >= kFixtureAttributes) return;
-      const u32 parameter = AttributeParameter(f, attribute);
-      FadeEntryTo(EntryOf(f, attribute), TypeWord(parameter + kParamHome), slot);
-    });
     for (u8 family = 0; family < kFamilyCount; ++family) {
       if (kind == 0 || family == FamilyOfKind(kind)) SetFamilyPaletteShown(static_cast<u16>(f), family, 0);
     }
@@ -887,26 +881,20 @@ void SelectFamily(u8 kind) {
   if (kind > kOrderDim) return;
   UnpackEditorLists();
   DeselectAllFixtureAttributes();
-  for (u32 f = 0; f < Fixtures(); ++f) {
-    if (!Selected(f)) continue;
-    const u8 type = FixtureSlotOf(f);
-    WalkKind(type, kind, [&](u8 position) {
-      const u8 attribute = OrderAttribute(type, position);
-      if (attribute >= kFixtureAttributes) return;
-      const u32 e = EntryOf(f, attribute);
-      EditorValue v = Get(e);
-      if ((v.state & 0x7C) != 0) {
-        v.state = kStateSelected;
-        v.target = 0;
-        v.start = 0;
-      } else {
-        v = EditorValue{kStateSelected, 0, 0, OutputLevelOf(e), 0, 0, v.fadeSlot};
-        SetChangeFlag(e);
-      }
-      Put(e, v);
-      MarkFamilyChanged(e - Base());
-    });
-  }
+  WalkSelectedKind(kind, [&](u32 f, u8 attribute) {
+    const u32 e = EntryOf(f, attribute);
+    EditorValue v = Get(e);
+    if ((v.state & 0x7C) != 0) {
+      v.state = kStateSelected;
+      v.target = 0;
+      v.start = 0;
+    } else {
+      v = EditorValue{kStateSelected, 0, 0, OutputLevelOf(e), 0, 0, v.fadeSlot};
+      SetChangeFlag(e);
+    }
+    Put(e, v);
+    MarkFamilyChanged(e - Base());
+  });
   InvalidateWheels();
   FinishValueEdit(false, true);
 }
