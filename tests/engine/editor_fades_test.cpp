@@ -135,6 +135,20 @@ TEST_F(EditorFadesTest, ReleaseFadesToThePlaybacksThenLeavesTheEditor) {
   EXPECT_EQ(Value(Ch(9)), 10);
 }
 
+TEST_F(EditorFadesTest, AnEditorTimeOfZeroReleasesOverOneTenth) {
+  Store16(kSettingEditorTime, 0);
+  SelectChannels(1, 1);
+  SetSelectionLevel(255 * 256);
+  Rebuild(100);
+  ReleaseSelection(0);
+  Tick(100);
+  EXPECT_EQ(State(Ch(1)), 2);
+  EXPECT_EQ(MixLevel(Ch(1)), 177);
+  Tick(100);
+  EXPECT_EQ(State(Ch(1)), 0);
+  EXPECT_EQ(MixLevel(Ch(1)), 100);
+}
+
 TEST_F(EditorFadesTest, ReleaseAgainOrInBlindRemovesAtOnce) {
   SelectChannels(1, 2);
   SetSelectionLevel(200 * 256);
