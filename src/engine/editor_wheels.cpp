@@ -256,6 +256,7 @@ ColourMix FindColourMixAttributes(u8 slot) {
   if (codes == nullptr) return mix;
   for (u32 k = 0; k < 3; ++k) {
     const ParameterByCode p = FindParameterByCode(slot, codes[k]);
+    if (p.attribute >= kFixtureAttributes) return ColourMix{};
     for (u8 pos = 3; pos < kOrderPositions; ++pos) {
       if (OrderEntry(slot, pos) == p.index) mix.positions[k] = pos;
     }

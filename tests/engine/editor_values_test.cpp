@@ -151,6 +151,20 @@ TEST_F(EditorValuesTest, LevelWheelKeepsTheSpreadAndLeavesStrobeDimmersAlone) {
   EXPECT_EQ(Value(Ch(2)), 150);
 }
 
+TEST_F(EditorValuesTest, RelativeLevelsInPercentMoveFromTheLevelsAsTheyWere) {
+  SelectChannels(1, 1);
+  SetSelectionLevel(128 * 256);  // 50 %
+  MoveLevelWheel(10, 1);
+  EXPECT_EQ(Value(Ch(1)), PercentToLevel(60));
+  MoveLevelWheel(10, 1);
+  EXPECT_EQ(Value(Ch(1)), PercentToLevel(70));
+  EXPECT_EQ(GetLevelWheelPercent(), 20);
+  EXPECT_TRUE(IsWheelValid(kIntensityWheel));
+  // No further than full.
+  MoveLevelWheel(90, 1);
+  EXPECT_EQ(Value(Ch(1)), 255);
+}
+
 TEST_F(EditorValuesTest, AttributeStepsFollowFineAndCoarse) {
   // The level step is 5 %, 13 levels: a step is 13 x 8, x 256 or x 2048 of the value.
   struct Case {
