@@ -1,5 +1,6 @@
 // Selection and value edits of the Editor: @, FULL, HOME, the wheels with their steps and
 // fan-out, and Blind.
+#include "core/beeper.h"
 #include "editor_test_support.h"
 #include "engine/wheel_page.h"
 
@@ -189,6 +190,33 @@ TEST_F(EditorValuesTest, AttributeStepsFollowFineAndCoarse) {
     EXPECT_EQ(State(Fx(1, 2)), 0);
   }
   WheelModeFlags = 0;
+}
+
+TEST_F(EditorValuesTest, TypeWheelsStayInTheirSectionAndMarkTheLimit) {
+  const u8 zoom = AttributeOf(83);
+  const u8 colour = AttributeOf(47);
+  SelectFixtures(1, 2);
+  SetTypeParameter(PositionOf(47), 500);
+  SetFixtureDimmers(0xE000);
+  Rebuild();
+  MoveParameterWheel(PositionOf(83), 0x100, 1);
+  EXPECT_EQ(Value(Fx(1, zoom)), 0x100);
+  EXPECT_EQ(Value(Fx(2, zoom)), 0x100);
+  // A colour wheel slot closed by its flag is a section of its own: the wheel stops at its
+  // end, and a further turn sounds the mark for a value that could go on.
+  MoveParameterWheel(PositionOf(47), 600, 1);
+  EXPECT_EQ(Value(Fx(1, colour)), 999);
+  EXPECT_EQ(GetFeedbackMark(), 0);  // still in its step: no click
+  MoveParameterWheel(PositionOf(47), 100, 1);
+  EXPECT_EQ(Value(Fx(1, colour)), 999);
+  EXPECT_EQ(GetFeedbackMark(), 2);
+  // The dimmer wheel keeps to the intensity step.
+  MoveDimmerWheel(0x2000, 0);
+  EXPECT_EQ(Value(Fx(1, 0)), kIntensityTop);
+  EXPECT_EQ(State(Fx(1, 0)), 16);
+  EXPECT_EQ(State(Fx(1, colour)), 4);  // the attribute edited before is held
+  MoveDimmerWheel(-0x1000, 0);
+  EXPECT_EQ(Value(Fx(1, 0)), kIntensityTop - 0x1000);
 }
 
 TEST_F(EditorValuesTest, StepsOfAWheelParameterGoToTheNextSlot) {
