@@ -43,12 +43,21 @@ void ApplyXyOptions(u8* words, u8 options) {
   }
 }
 
-void ApplyInversions(u8* words, u8 slot) {
+// The attributes a type inverts, one bit each.
+u64 InvertedAttributes(u8 slot) {
+  u64 mask = 0;
   const u8 count = TypeByte(FixtureSlotOffset(slot) + kTypeParameterCount);
   for (u8 k = 0; k < count; ++k) {
     const u32 p = FixtureParameterAt(slot, k);
     const u8 attribute = TypeByte(p + kParamAttribute);
-    if (TypeByte(p + kParamInvert) != 0 && attribute < kWordsPerFixture) InvertWord(words, attribute);
+    if (TypeByte(p + kParamInvert) != 0 && attribute < kWordsPerFixture) mask |= u64{1} << attribute;
+  }
+  return mask;
+}
+
+void ApplyInversions(u8* words, u64 mask) {
+  for (u32 a = 0; mask != 0; ++a, mask >>= 1) {
+    if ((mask & 1) != 0) InvertWord(words, a);
   }
 }
 
@@ -181,12 +190,21 @@ void ApplyDimmerTest() {
 
 void PostProcessFixtures(u8 sweep, u8* words, u32 fixtures) {
   ScrollerHoldActive = 0;
+  // Each type's inversions are looked up once per build, not once per fixture.
+  u64 inverted[kFixtureTypeSlotCount] = {};
+  bool known[kFixtureTypeSlotCount] = {};
   for (u32 f = 0; f < fixtures; ++f, words += kFixtureBytes) {
     const u8 slot = FixtureSlotOf(f);
     if (!FixtureSlotUsed(slot)) continue;
     ApplyXyOptions(words, Load8(FixturePatchEntry(f) + kFixturePatchOption));
     const u8 flags = TypeByte(FixtureSlotOffset(slot) + kTypeFlags);
-    if ((flags & kTypeFlagInverted) != 0) ApplyInversions(words, slot);
+    if ((flags & kTypeFlagInverted) != 0) {
+      if (!known[slot]) {
+        inverted[slot] = InvertedAttributes(slot);
+        known[slot] = true;
+      }
+      ApplyInversions(words, inverted[slot]);
+    }
     if ((flags & kTypeFlagScroller) != 0) MapScroller(words, f, slot, sweep);
   }
 }
