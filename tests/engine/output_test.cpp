@@ -214,6 +214,27 @@ TEST_F(OutputTest, AHeldAttributeSurvivesARestartThatContinuesTheShow) {
   EXPECT_EQ(Dmx(kHeadOutput + 2), 0x21);
 }
 
+TEST_F(OutputTest, AUserCurveAndTheCurveWordComeBackWithAContinuedShow) {
+  // The curve screen edits the working curve and keeps the show's copy and its word.
+  for (u32 in = 0; in < 256; ++in) {
+    GetCurveTable(8)[in] = static_cast<u8>(in / 2);
+    Store8(kUserCurvesOffset + 2 * kOutputCurveSize + in, static_cast<u8>(in / 2));
+  }
+  Store16(kCurveEditorWordOffset, 1);  // "Hard"
+  SetPatchField(0, 8, kPatchFieldCurve);
+  FeedChannelInput({200});
+  EXPECT_EQ(Dmx(0), 100);
+  ExitConsole();
+
+  ResetProcessState();
+  StartConsole(true);
+  RunUntilIdle();
+  EXPECT_EQ(GetCurveTable(8)[200], 100);
+  EXPECT_EQ(Mem16(kCurveEditorWordOffset), 1);
+  FeedChannelInput({200});
+  EXPECT_EQ(Dmx(0), 100);
+}
+
 TEST_F(OutputTest, AReaderOnAnotherThreadNeverSeesHalfOfOneFrame) {
   Store8(kSettingDmxInStatus, 0);
   Store8(kSettingDmxInMode, 1);
