@@ -16,7 +16,6 @@ namespace {
 
 using test::BuildRecord;
 using test::ConsoleFixture;
-using test::ParamSpec;
 using test::StepSpec;
 using test::TypeSpec;
 
