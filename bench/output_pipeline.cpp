@@ -140,8 +140,23 @@ void BM_OutputPassLargest(benchmark::State& state) { RunPass(state, {2'000, 512,
 // 512 channels and 64 fixtures of 16 attributes.
 void BM_OutputPassTypical(benchmark::State& state) { RunPass(state, {512, 64, 16}); }
 
+// The stand-in's own share of the passes above, to tell the pipeline's cost from it.
+void RunStandIn(benchmark::State& state, const Size& size) {
+  PrepareShow(size);
+  const u32 cells = MixCellsInUse();
+  u8 fade = 0;
+  for (auto _ : state) {
+    StandInEditor(size.channels, cells, fade++);
+    benchmark::DoNotOptimize(ArenaPtr(MixCellOffset(0))[0]);
+  }
+}
+void BM_EditorStandInLargest(benchmark::State& state) { RunStandIn(state, {2'000, 512, 64}); }
+void BM_EditorStandInTypical(benchmark::State& state) { RunStandIn(state, {512, 64, 16}); }
+
 BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStandInLargest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorStandInTypical)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zn
