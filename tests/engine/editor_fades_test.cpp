@@ -47,8 +47,9 @@ TEST_F(EditorFadesTest, ASlotFreedBeforeTheRebuildSettlesItsEntriesBeforeItIsTak
   SelectChannels(1, 1);
   ASSERT_TRUE(CallSelectionFull(0));
   DeselectChannels(1, 1);
-  // The fade ends on the second tick; the edit that takes its slot comes before a rebuild.
-  AdvanceTicks(2);
+  // The fade ends on the second tick; the edit that takes its slot comes before the
+  // rebuild the tick asked for has run.
+  EditorFadesTick(2);
   EXPECT_EQ(State(Ch(1)), 8);
   SelectChannels(2, 2);
   ASSERT_TRUE(CallSelectionFull(10));
