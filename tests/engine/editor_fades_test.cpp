@@ -298,5 +298,23 @@ TEST_F(EditorFadesTest, FadesRunOnInBlindAndTheEditorMixesIntoTheImageItIsGiven)
   EXPECT_EQ(MixLevel(Ch(1)), 7);
 }
 
+TEST_F(EditorFadesTest, TheLiveEditorReachesTheDmxFrameThroughTheRebuild) {
+  SelectChannels(1, 5);
+  SetSelectionLevel(128 * 256);
+  RunUntilIdle();
+  const u8* frame = GetDmxOutputFrame();
+  for (u32 c = 0; c < 5; ++c) EXPECT_EQ(frame[c], 128) << c;
+  EXPECT_EQ(frame[5], 0);
+  SetBlind(1);
+  SelectChannels(6, 6);
+  SetSelectionLevel(255 * 256);
+  RunUntilIdle();
+  EXPECT_EQ(frame[5], 0);
+  SetBlind(0);
+  ReleaseSelection(1);
+  RunUntilIdle();
+  EXPECT_EQ(frame[0], 0);
+}
+
 }  // namespace
 }  // namespace zn
