@@ -127,12 +127,26 @@ static_assert(kMasterSlotsField + 9 * 20 == kMasterFadeStartField);
 inline constexpr u32 kEffectLevelField = 12;
 inline constexpr u32 kEffectRateField = 13;
 inline constexpr u32 kEffectRunStateField = 14;
+inline constexpr u32 kEffectStepPhaseField = 15;
+inline constexpr u32 kEffectTouchMapAField = 18;
+inline constexpr u32 kEffectTouchMapBField = 22;
 inline constexpr u32 kEffectModeWordField = 28;
 inline constexpr u32 kEffectBackgroundCueField = 30;
 inline constexpr u32 kEffectStepCountWordField = 32;
 inline constexpr u32 kEffectInOutTimeWordField = 34;
 inline constexpr u32 kEffectStepTimeWordField = 36;
+inline constexpr u32 kEffectPendingStepField = 38;
+inline constexpr u32 kEffectStepIndexField = 40;
+inline constexpr u32 kEffectStepItemField = 42;
+inline constexpr u32 kEffectBackgroundIntensityField = 44;
+inline constexpr u32 kEffectStepCrossfadeField = 48;
+inline constexpr u32 kEffectStepIntensityField = 52;
 inline constexpr u32 kEffectStepListField = 56;
+inline constexpr u32 kEffectBackgroundAttributeField = 60;
+inline constexpr u32 kEffectStepAttributeField = 64;
+inline constexpr u32 kEffectBackgroundRowField = 68;
+inline constexpr u32 kEffectStepRowField = 69;
+inline constexpr u32 kEffectInOutCounterField = 74;
 inline constexpr u32 kEffectInOutLengthField = 70;
 inline constexpr u32 kEffectStepLengthField = 78;
 
@@ -180,6 +194,14 @@ bool LoadMasterContents(u8 master);
 // The master's timeline from its object's times; with `keep` the counter keeps its place
 // relative to the fade.
 void LoadMasterTimes(u8 master, bool keep);
+
+// The contents of an effect master: its background cue on the main areas, the touch map
+// of every intensity its steps use, and its current step on the second areas.
+void LoadEffectCue(u8 master);
+void BuildEffectTouchMaps(u8 master);
+void LoadEffectStep(u8 master);
+// Stopped on its first step, touch map B cleared; takes a waiting page entry.
+void ResetEffectMaster(u8 master);
 
 // ---- Assignments -------------------------------------------------------------------------
 

@@ -334,6 +334,10 @@ void AddLevelListsToContents(BlockHandle channels, BlockHandle attributes, bool 
 
 void AddIntensityCell(u16 cell, u16 level) { PushIntensity(cell, level); }
 
+void AddChannelLevel(u16 channel, u16 level) {
+  if (channel < ChannelCount()) PushChannelWords({channel, level});
+}
+
 void DropContentsAttributes() {
   Build.attribute = Build.attributeEnd - kAttributeAreaSize;
   Build.snapBytes = 0;

@@ -81,6 +81,9 @@ void EmptyContents(u32 intensityArea, u32 attributeArea);
 void AddLevelListsToContents(BlockHandle channels, BlockHandle attributes, bool compact);
 // Appends one cell entry {cell, level} to the part's intensities.
 void AddIntensityCell(u16 cell, u16 level);
+// Appends one channel entry {channel index, level} to the part's channel list (ignored at
+// or beyond the channel count).
+void AddChannelLevel(u16 channel, u16 level);
 // Drops every attribute of the build so far: the fading list restarts at the area's start
 // and the snapping scratch is emptied (an inhibit master plays intensities only).
 void DropContentsAttributes();

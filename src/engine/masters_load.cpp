@@ -18,6 +18,7 @@
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"
 #include "engine/masters_pending.h"
+#include "engine/output.h"
 
 namespace zn {
 
@@ -280,6 +281,12 @@ void TimePartSlots(u32 record, const ObjectTimes& t, u32 delayEnd, u32& fadeStar
   }
 }
 
+// The step engine's out list: an empty compact intensity list.
+void EmptyStepCrossfade(u8 master) {
+  Store16(StepCrossfadeBuffer(master), kListEnd);
+  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
+}
+
 void RefuseContents(u8 master) {
   const u32 record = MasterOffset(master);
   EmptyContents(master, master);
@@ -476,9 +483,12 @@ bool AssignMasterEffect(u8 master, u8 kind, u16 number) {
   Store32(record + kEffectStepLengthField, T1(step));
   Store32(record + kEffectStepListField, Load32(effect + kEffectStepsField));
   LoadEffectCue(master);
+  SetFadeStartsFromCells(AttributeListIn(Load32(record + kEffectBackgroundAttributeField)),
+                         kMixBufferOffset);
   BuildEffectTouchMaps(master);
   ResetEffectMaster(master);
   LoadEffectStep(master);
+  EmptyStepCrossfade(master);
   UpdateMasterKeyLed(master);
   if (!AnyMasterFlashing()) Store8(kOptionSoloActive, 0);
   UpdateAbsoluteMasterLevels();
@@ -587,10 +597,20 @@ void ReloadMastersAfterRestart() {
       LoadMasterTimes(m, true);
       RestartPartsPassed(record);
     } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
+      const bool running = Load8(record + kEffectRunStateField) != 0;
       LoadEffectCue(m);
+      SetFadeStartsFromValues(AttributeListIn(Load32(record + kEffectBackgroundAttributeField)),
+                              kFadeFromLevelsOffset);
+      if (running && Load8(record + kEffectBackgroundRowField) != kNoShapeRow)
+        PlayShapeRow(Load8(record + kEffectBackgroundRowField));
       BuildEffectTouchMaps(m);
       std::memset(ArenaPtr(TouchMap(m, 1)), 0, kTouchMapSize);
       LoadEffectStep(m);
+      SetFadeStartsFromValues(AttributeListIn(Load32(record + kEffectStepAttributeField)),
+                              kFadeFromLevelsOffset);
+      if (running && Load8(record + kEffectStepRowField) != kNoShapeRow)
+        PlayShapeRow(Load8(record + kEffectStepRowField));
+      EmptyStepCrossfade(m);
     } else if (kind == kAssignCueListKind) {
       const u32 player = record + kPlayerAreaField;
       InitMasterPlayer(m, player);

@@ -9,10 +9,6 @@ void SetShapeRowLevel(u8, u8, u8) {}           // SEAM: least body until the sha
 void ReleaseShapeClaims(u32, u8, u16) {}       // SEAM: least body until the shape generator is built.
 void AddRowToGenerators(u32, u8) {}            // SEAM: least body until the shape generator is built.
 
-void LoadEffectCue(u8) {}         // SEAM: least body until the effect step engine is built.
-void BuildEffectTouchMaps(u8) {}  // SEAM: least body until the effect step engine is built.
-void LoadEffectStep(u8) {}        // SEAM: least body until the effect step engine is built.
-void ResetEffectMaster(u8) {}     // SEAM: least body until the effect step engine is built.
 void MixEffectMaster(u32, u8, u16, u8) {}  // SEAM: least body until the effect step engine is built.
 
 void InitMasterPlayer(u8, u32) {}        // SEAM: least body until the cue-list player is built.

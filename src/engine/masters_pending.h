@@ -15,11 +15,7 @@ void SetShapeRowLevel(u8 row, u8 flags, u8 level);
 void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
 void AddRowToGenerators(u32 mix, u8 row);
 
-// Effect masters.
-void LoadEffectCue(u8 master);
-void BuildEffectTouchMaps(u8 master);
-void LoadEffectStep(u8 master);
-void ResetEffectMaster(u8 master);
+// Effect masters: the step engine's share of the mix.
 void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
 
 // Cue-list masters: the player at arena offset `player`, master index `master`.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cues.h"
+#include "core/effects.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_record_builder.h"
@@ -414,6 +415,34 @@ TEST_F(MastersTest, SoloSilencesMastersThatDoNotFlashButNotInhibitOnes) {
   SetFlashLevel(100);
   EXPECT_EQ(Mem8(Record(0) + kMasterFlashField), 100);
   EXPECT_EQ(Mem8(Record(0) + kMasterEffectiveField), 100);
+}
+
+TEST_F(MastersTest, AnEffectMasterMarksEveryIntensityItsStepsUseAndLoadsItsFirstStep) {
+  const u16 beyond = static_cast<u16>(ChannelCount() + 1);
+  ASSERT_TRUE(StoreEffect(10, 4));
+  SetEffectModeBits(10, kEffectItemKindMask, kEffectOnChannels);
+  for (auto [index, item] : {std::pair<u32, u16>{0, 3}, {1, 0}, {2, beyond}, {3, 5}})
+    ASSERT_TRUE(SetEffectStep(10, index, item));
+  StoreLookCue(20, {{7, 180}});
+  SetEffectCueWord(10, 20);
+  ASSERT_TRUE(AssignMasterEffect(4, kAssignEffectLevel, 10));
+  EXPECT_EQ(Mem8(Record(4) + kMasterKindField), kAssignEffectLevel);
+  EXPECT_EQ(MasterEffectNumber(4), 10);
+  const u32 map = Mem32(Record(4) + kEffectTouchMapAField);
+  for (u32 c = 0; c < ChannelCount(); ++c) EXPECT_EQ(Mem8(map + c), c == 2 || c == 4 ? 255 : 0) << c;
+  // A step item beyond the channels marks nothing, not even the fixtures' bytes.
+  for (u32 f = 0; f < kFixtureCount; ++f) EXPECT_EQ(Mem8(map + ChannelCount() + f), 0) << f;
+  // The first step is channel 3 at full, the background cue channel 8 at 180.
+  EXPECT_EQ(Mem16(Record(4) + kEffectStepItemField), 3);
+  const u32 step = Mem32(Record(4) + kEffectStepIntensityField);
+  EXPECT_EQ(Mem16(step), kListEnd);
+  EXPECT_EQ(Mem16(step + 2), 2);
+  EXPECT_EQ(Mem16(step + 4), 255);
+  const u32 background = Mem32(Record(4) + kEffectBackgroundIntensityField);
+  EXPECT_EQ(Mem16(background + 2), 7);
+  EXPECT_EQ(Mem16(background + 4), 180);
+  // Areas of the second side do not overlap the first.
+  EXPECT_EQ(step, IntensityArea(4 + kMasterSlots));
 }
 
 }  // namespace
