@@ -14,6 +14,7 @@
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/groups.h"
+#include "core/heap.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
 #include "core/object_table.h"
@@ -443,6 +444,48 @@ TEST_F(MastersTest, AnEffectMasterMarksEveryIntensityItsStepsUseAndLoadsItsFirst
   EXPECT_EQ(Mem16(background + 4), 180);
   // Areas of the second side do not overlap the first.
   EXPECT_EQ(step, IntensityArea(4 + kMasterSlots));
+}
+
+// Profile T1 with a Shape row as part 1 and the intensities in part 2, later in the fade.
+void ShapeFirstProfile() {
+  std::memset(ArenaPtr(kTimingProfilesOffset), 0, kTimingProfileSize);
+  const u8 rows[2][3] = {{14, 0, 25}, {1, 128, 255}};
+  for (u32 r = 0; r < 2; ++r)
+    for (u32 b = 0; b < 3; ++b) Store8(kTimingProfilesOffset + r * 4 + b, rows[r][b]);
+  Store16(kDefaultTimingOffset, 1);
+}
+
+BlockHandle OneShapeList() {
+  const BlockHandle h = HeapAlloc(kHeapControlOffset, 2 + 6 + kShapeLayerSize);
+  const u32 at = BlockAddress(h);
+  Store16(at, 1);
+  Store16(at + 2, 1);
+  Store16(at + 4, 0);
+  Store16(at + 6, 1);
+  return h;
+}
+
+TEST_F(MastersTest, AShapeOnlyPartThatGotNoCellsMixesNoLevels) {
+  ShapeFirstProfile();
+  {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    FillImage(image.offset(), {{0, 255}});
+    Store32(image.offset() + kImageShapeListField, OneShapeList());
+    ASSERT_TRUE(StoreGroup(10, image.offset(), 0));
+  }
+  ASSERT_NE(Load32(FindGroup(10) + kGroupShapeListField), 0u);
+  ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 10));
+  const u32 slot1 = Record(0) + kMasterSlotsField;
+  const u32 slot2 = slot1 + kPartSlotSize;
+  EXPECT_EQ(Mem8(slot1 + kSlotSourceField), kSlotFromProfile);
+  EXPECT_EQ(Mem8(slot1 + kSlotShapeRowField), 0);
+  EXPECT_EQ(Mem8(slot2 + kSlotSourceField), kSlotFromProfile);
+  // Part 1 is full and part 2 has not begun: channel 1 waits for part 2.
+  SetCounter(0, 2000);
+  EXPECT_EQ(Dmx(0), 0);
+  FullUp(0);
+  EXPECT_EQ(Dmx(0), 255);
 }
 
 }  // namespace
