@@ -20,6 +20,8 @@
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/settings.h"
+#include "engine/editor.h"
+#include "engine/editor_buffer.h"
 #include "engine/masters_contents.h"
 #include "engine/output.h"
 #include "support/console_fixture.h"
@@ -486,6 +488,30 @@ TEST_F(MastersTest, AShapeOnlyPartThatGotNoCellsMixesNoLevels) {
   EXPECT_EQ(Dmx(0), 0);
   FullUp(0);
   EXPECT_EQ(Dmx(0), 255);
+}
+
+TEST_F(MastersTest, AnInhibitMasterDoesNotDimTheEditor) {
+  StoreLookGroup(20, {{0, 255}, {1, 255}});
+  ASSERT_TRUE(AssignMasterGroup(1, kAssignGroupInhibit, 20));
+  StoreLookGroup(10, {{1, 255}});
+  ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 10));
+  FullUp(0);
+  SelectChannels(1, 1);
+  SetSelectionLevel(128 * 256);
+  FullUp(1);
+  EXPECT_EQ(Dmx(0), 128);
+  EXPECT_EQ(Dmx(1), 0);
+}
+
+TEST_F(MastersTest, ChannelsSelectedWithoutAValueGoToTheNextMasters) {
+  SelectChannels(3, 5);
+  SelectChannels(23, 23);
+  AssignChannelsToMasters(20, kLiveEditorOffset + kBufValues);
+  for (auto [m, channel] : {std::pair<u8, u16>{20, 30}, {21, 40}, {22, 50}, {23, 230}}) {
+    EXPECT_EQ(Mem8(Record(m) + kMasterKindField), kAssignChannel) << int{m};
+    EXPECT_EQ(Mem16(Record(m) + kMasterNumberField), channel) << int{m};
+  }
+  EXPECT_EQ(Mem8(MasterOffset(24) + kMasterKindField), 0);
 }
 
 }  // namespace
