@@ -168,6 +168,8 @@ inline constexpr bool IsContentKind(u8 kind) { return kind >= 1 && kind <= kAssi
 inline constexpr bool IsNormalKind(u8 kind) { return kind >= 1 && kind <= 3; }
 inline constexpr bool IsAbsoluteKind(u8 kind) { return kind == 4 || kind == 5; }
 inline constexpr bool IsInhibitKind(u8 kind) { return kind == 6 || kind == 7; }
+inline constexpr bool IsGroupKind(u8 kind) { return kind == 2 || kind == 4 || kind == 6; }
+inline constexpr bool IsCueKind(u8 kind) { return kind == 3 || kind == 5 || kind == 7; }
 
 // The events an assignment or a level change posts.
 inline constexpr u16 kMastersChangedEvent = 0x0c07;

@@ -262,6 +262,16 @@ void ClearSlot(u32 slot) {
   Store8(slot + kSlotShapeRowField, kNoShapeRow);
 }
 
+// A stored look expanded into a scratch image and split by its profile.
+bool BuildLookContents(u32 record, u8 timing, void (*expand)(u32, u32), const PartsArea& parts) {
+  ScratchLevelImage image;
+  if (!image) return false;
+  expand(record, image.offset());
+  ClearUnpatchedFixtureCells(image.offset());
+  SplitImageIntoParts(image.offset(), parts, ProfileOfTiming(timing));
+  return true;
+}
+
 }  // namespace
 
 LevelListRef IntensityListIn(u32 list) {
@@ -433,23 +443,11 @@ void SplitImageIntoParts(u32 image, const PartsArea& parts, u32 profile) {
 }
 
 bool BuildGroupContents(u32 group, const PartsArea& parts) {
-  ScratchLevelImage image;
-  if (!image) return false;
-  const u32 profile = ProfileOfTiming(Load8(group + kGroupTimingField));
-  ExpandGroup(group, image.offset());
-  ClearUnpatchedFixtureCells(image.offset());
-  SplitImageIntoParts(image.offset(), parts, profile);
-  return true;
+  return BuildLookContents(group, Load8(group + kGroupTimingField), ExpandGroup, parts);
 }
 
 bool BuildCueContents(u32 cue, const PartsArea& parts) {
-  ScratchLevelImage image;
-  if (!image) return false;
-  const u32 profile = ProfileOfTiming(Load8(cue + kCueTimingField));
-  ExpandCue(cue, image.offset());
-  ClearUnpatchedFixtureCells(image.offset());
-  SplitImageIntoParts(image.offset(), parts, profile);
-  return true;
+  return BuildLookContents(cue, Load8(cue + kCueTimingField), ExpandCue, parts);
 }
 
 }  // namespace zn

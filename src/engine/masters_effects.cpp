@@ -89,6 +89,17 @@ void ForStepItems(BlockHandle steps, Visit visit) {
   }
 }
 
+// Ends the build of one side; a side refused for its size is emptied and plays no shapes.
+void FinishEffectSide(u32 rowField, u8 area, u8 row, BlockHandle shapes) {
+  CloseContentsPart();
+  if (!EndContents()) {
+    EmptyContents(area, area);
+    Store8(rowField, kNoShapeRow);
+    shapes = 0;
+  }
+  LoadShapeRow(row, shapes, kFullPlaybackLevel, kFullPlaybackLevel);
+}
+
 bool IsEffectKind(u8 kind) { return kind == kAssignEffectLevel || kind == kAssignEffectRate; }
 
 }  // namespace
@@ -107,13 +118,7 @@ void LoadEffectCue(u8 master) {
     shapes = Load32(cue + kCueShapeListField);
     if (shapes != 0) Store8(record + kEffectBackgroundRowField, MainShapeRow(master));
   }
-  CloseContentsPart();
-  if (!EndContents()) {
-    EmptyContents(master, master);
-    Store8(record + kEffectBackgroundRowField, kNoShapeRow);
-    shapes = 0;
-  }
-  LoadShapeRow(MainShapeRow(master), shapes, kFullPlaybackLevel, kFullPlaybackLevel);
+  FinishEffectSide(record + kEffectBackgroundRowField, master, MainShapeRow(master), shapes);
 }
 
 void BuildEffectTouchMaps(u8 master) {
@@ -157,13 +162,7 @@ void LoadEffectStep(u8 master) {
       if (shapes != 0) Store8(record + kEffectStepRowField, SecondShapeRow(master));
     }
   }
-  CloseContentsPart();
-  if (!EndContents()) {
-    EmptyContents(side, side);
-    Store8(record + kEffectStepRowField, kNoShapeRow);
-    shapes = 0;
-  }
-  LoadShapeRow(SecondShapeRow(master), shapes, kFullPlaybackLevel, kFullPlaybackLevel);
+  FinishEffectSide(record + kEffectStepRowField, side, SecondShapeRow(master), shapes);
 }
 
 void ResetEffectMaster(u8 master) {

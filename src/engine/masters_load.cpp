@@ -206,7 +206,7 @@ ObjectTimes TimesOfMaster(u32 record, u8 kind) {
   t.profile = ProfileOfTiming(0);
   t.free = FreeOption(0);
   const u16 number = Load16(record + kMasterNumberField);
-  if (kind == kAssignGroup || kind == kAssignGroupAbsolute || kind == kAssignGroupInhibit) {
+  if (IsGroupKind(kind)) {
     const u32 group = FindGroup(number);
     if (group == 0) return t;
     t.out = OrDefault(Load16(group + kGroupOutTimeField), kDefaultOutTimeOffset);
@@ -215,7 +215,7 @@ ObjectTimes TimesOfMaster(u32 record, u8 kind) {
     t.profile = ProfileOfTiming(Load8(group + kGroupTimingField));
     t.free = FreeOption(Load8(group + kGroupShapeBaseField));
     CopyMasterName(record, group + kGroupTextField, kGroupTextSize);
-  } else if (kind == kAssignCue || kind == kAssignCueAbsolute || kind == kAssignCueInhibit) {
+  } else if (IsCueKind(kind)) {
     const u32 cue = FindCue(number);
     if (cue == 0) return t;
     t.out = OrDefault(Load16(cue + kCueOutTimeField), kDefaultOutTimeOffset);
@@ -321,6 +321,13 @@ void AssignContentKind(u8 master, u8 kind, u16 number) {
   PostMastersChanged();
 }
 
+// A group or cue kind onto a master, when the kind fits and the object exists.
+bool AssignLook(u8 master, u8 kind, u16 number, bool valid) {
+  if (master >= MasterCount() || !valid) return false;
+  AssignContentKind(master, kind, number);
+  return true;
+}
+
 bool AnyMasterAssigned() {
   const u32 count = MasterCount();
   for (u32 m = 0; m < count; ++m) {
@@ -380,7 +387,7 @@ bool LoadMasterContents(u8 master) {
     const u16 channel = Load16(record + kMasterNumberField) / 10;
     if (channel >= 1 && channel <= ChannelCount())
       AddIntensityCell(static_cast<u16>(channel - 1), kFullPlaybackLevel);
-  } else if (kind == kAssignGroup || kind == kAssignGroupAbsolute || kind == kAssignGroupInhibit) {
+  } else if (IsGroupKind(kind)) {
     built = LoadGroupKind(master, kind, shapes);
   } else {
     built = LoadCueKind(master, kind, shapes);
@@ -443,19 +450,11 @@ bool AssignMasterChannel(u8 master, u16 channel) {
 }
 
 bool AssignMasterGroup(u8 master, u8 kind, u16 group) {
-  if (master >= MasterCount()) return false;
-  if (kind != kAssignGroup && kind != kAssignGroupAbsolute && kind != kAssignGroupInhibit) return false;
-  if (!GroupExists(group)) return false;
-  AssignContentKind(master, kind, group);
-  return true;
+  return AssignLook(master, kind, group, IsGroupKind(kind) && GroupExists(group));
 }
 
 bool AssignMasterCue(u8 master, u8 kind, u16 cue) {
-  if (master >= MasterCount()) return false;
-  if (kind != kAssignCue && kind != kAssignCueAbsolute && kind != kAssignCueInhibit) return false;
-  if (!CueExists(cue)) return false;
-  AssignContentKind(master, kind, cue);
-  return true;
+  return AssignLook(master, kind, cue, IsCueKind(kind) && CueExists(cue));
 }
 
 bool AssignMasterEffect(u8 master, u8 kind, u16 number) {

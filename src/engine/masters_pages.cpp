@@ -79,9 +79,9 @@ void AssignFromEntry(u8 master, const PageEntryWords& e) {
   bool done = false;
   if (kind == kAssignChannel) {
     done = AssignMasterChannel(master, e.words[0]);
-  } else if (kind == kAssignGroup || kind == kAssignGroupAbsolute || kind == kAssignGroupInhibit) {
+  } else if (IsGroupKind(kind)) {
     done = AssignMasterGroup(master, kind, e.words[0]);
-  } else if (kind == kAssignCue || kind == kAssignCueAbsolute || kind == kAssignCueInhibit) {
+  } else if (IsCueKind(kind)) {
     done = AssignMasterCue(master, kind, e.words[0]);
   } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
     done = EffectPlayable(e.words[0]) && AssignMasterEffect(master, kind, e.words[0]);
