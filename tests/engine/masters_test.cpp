@@ -514,5 +514,29 @@ TEST_F(MastersTest, ChannelsSelectedWithoutAValueGoToTheNextMasters) {
   EXPECT_EQ(Mem8(MasterOffset(24) + kMasterKindField), 0);
 }
 
+TEST_F(MastersTest, ACuePartFadesOnItsOwnTimesUnderItsOwnOwner) {
+  {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    FillImage(image.offset(), {{0, 255}, {1, 255}});
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, (1 << 8) | 1);
+    ASSERT_TRUE(StoreCue(10, image.offset(), 0));
+  }
+  const u32 part = FindCuePart(10, 1);
+  ASSERT_NE(part, 0u);
+  Store16(part + kCuePartDelayField, 20);
+  Store16(part + kCuePartTimeField, 10);
+  ASSERT_TRUE(AssignMasterCue(0, kAssignCue, 10));
+  EXPECT_EQ(Mem8(Record(0) + kMasterSlotsField + kSlotSourceField), kSlotFromCuePart);
+  // Base: in time 3 s from 0; part 1: from 2 s to 3 s.
+  SetCounter(0, 3000);
+  EXPECT_EQ(Dmx(0), 0);
+  EXPECT_EQ(Dmx(1), 127);
+  SetCounter(0, 5000);
+  EXPECT_EQ(Dmx(0), 127);
+  EXPECT_EQ(Mem16(MixCellOffset(0) + 2), kMixOwnerMasterBase + (1 << 8));
+  EXPECT_EQ(Mem16(MixCellOffset(1) + 2), kMixOwnerMasterBase);
+}
+
 }  // namespace
 }  // namespace zn
