@@ -3,6 +3,7 @@
 // options and effective levels, pages, and the rebuild after a continued show.
 #include "engine/masters.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -448,6 +449,16 @@ TEST_F(MastersTest, AnEffectMasterMarksEveryIntensityItsStepsUseAndLoadsItsFirst
   EXPECT_EQ(step, IntensityArea(4 + kMasterSlots));
 }
 
+void SetProfileRows(std::initializer_list<std::array<u8, 3>> rows) {
+  std::memset(ArenaPtr(kTimingProfilesOffset), 0, kTimingProfileSize);
+  u32 r = 0;
+  for (const auto& row : rows) {
+    for (u32 b = 0; b < 3; ++b) Store8(kTimingProfilesOffset + r * 4 + b, row[b]);
+    ++r;
+  }
+  Store16(kDefaultTimingOffset, 1);
+}
+
 // Profile T1 with a Shape row as part 1 and the intensities in part 2, later in the fade.
 void ShapeFirstProfile() {
   std::memset(ArenaPtr(kTimingProfilesOffset), 0, kTimingProfileSize);
@@ -536,6 +547,41 @@ TEST_F(MastersTest, ACuePartFadesOnItsOwnTimesUnderItsOwnOwner) {
   EXPECT_EQ(Dmx(0), 127);
   EXPECT_EQ(Mem16(MixCellOffset(0) + 2), kMixOwnerMasterBase + (1 << 8));
   EXPECT_EQ(Mem16(MixCellOffset(1) + 2), kMixOwnerMasterBase);
+}
+
+TEST_F(MastersTest, ATimingProfileGivesChannelsAndFixtureIntensitiesToTheirParts) {
+  const u32 dimmer = ChannelCount() + kHead * kFixtureAttributes;
+  struct Case {
+    std::array<u8, 3> rows[3];
+    u32 channelPart;  // 0 the base
+    u32 dimmerPart;
+  };
+  const Case cases[] = {
+      // HTP in part 2, CHAN in part 3: the later CHAN row takes the channels.
+      {{{0, 0, 0}, {1, 0, 255}, {3, 0, 255}}, 3, 2},
+      {{{1, 0, 255}, {0, 0, 0}, {0, 0, 0}}, 1, 1},
+      // No row of a cell type: everything stays in the base.
+      {{{12, 0, 255}, {0, 0, 0}, {0, 0, 0}}, 0, 0},
+      // Two rows of one type: only the first counts.
+      {{{2, 0, 255}, {2, 0, 255}, {0, 0, 0}}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SetProfileRows({c.rows[0], c.rows[1], c.rows[2]});
+    StoreLookGroup(10, {{0, 255}, {dimmer, 0xFF00}});
+    ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 10));
+    auto intensityOf = [&](u32 part) {
+      return part == 0 ? Mem32(Record(0) + kMasterIntensityField)
+                       : Mem32(Record(0) + kMasterSlotsField + (part - 1) * kPartSlotSize + kSlotIntensityField);
+    };
+    // The dimmer's cell entry heads its part's list; the channel follows that part's cells.
+    EXPECT_EQ(Mem16(intensityOf(c.dimmerPart)), dimmer);
+    u32 at = intensityOf(c.channelPart);
+    while (Mem16(at) != kListEnd) at += 4;
+    EXPECT_EQ(Mem16(at + 2), 0u);
+    EXPECT_EQ(Mem16(at + 4), 255u);
+    DeleteGroups(10, 10);
+    UnassignMaster(0);
+  }
 }
 
 }  // namespace
