@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,14 @@ TEST_F(MastersTest, AFreshStartOrdersTwentyFourMastersAndLeavesTheRestZeroed) {
   // Nothing beyond the count is a master, and the crossfader records are not reached.
   EXPECT_NE(GetMaster(23), 0u);
   for (u32 index : {24u, 47u, 48u, 49u}) EXPECT_EQ(GetMaster(index), 0u) << index;
+  // The working snapshot keeps the same bytes.
+  ExitConsole();
+  std::ifstream file(DataPath("TEMP/wQteKorvoZel.mem"), std::ios::binary);
+  const std::vector<u8> snapshot{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(snapshot.size(), 6 + kShowMemorySize);
+  EXPECT_EQ(std::memcmp(snapshot.data() + 6 + kPlaybackOptionsOffset, options, kPlaybackOptionsSize), 0);
+  EXPECT_EQ(LoadLE16(snapshot.data() + 6 + kTouchOrderOffset), 23);
+  EXPECT_EQ(LoadLE16(snapshot.data() + 6 + kTouchOrderOffset + 48), kTouchOrderEnd);
 }
 
 TEST_F(MastersTest, AGroupMasterFadesItsChannelInOverTheDefaultInTime) {
