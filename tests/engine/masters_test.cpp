@@ -594,5 +594,17 @@ TEST_F(MastersTest, ATimingProfileGivesChannelsAndFixtureIntensitiesToTheirParts
   }
 }
 
+TEST_F(MastersTest, APageEntryBeyondTheChannelsLeavesItsMasterUnassigned) {
+  ASSERT_TRUE(AssignMasterChannel(1, 30));
+  ASSERT_TRUE(RecordPage(10));
+  ASSERT_TRUE(AssignMasterChannel(1, 10));
+  const u32 channels = ChannelCount();
+  Store32(kSettingChannelCount, 2);
+  LoadPage(10);
+  EXPECT_EQ(Mem8(Record(1) + kMasterKindField), kAssignNone);
+  EXPECT_EQ(Mem8(Record(1) + kMasterPageLoadField), 0);
+  Store32(kSettingChannelCount, channels);
+}
+
 }  // namespace
 }  // namespace zn
