@@ -1,0 +1,911 @@
+// The -lh5- block codec.
+//
+// Bit stream, most significant bit first, bytes filled from bit 7 down. One block:
+//   16 bits   number of codes (literals plus matches)
+//   TL table  code lengths of the 19 table-length symbols (count width 5, a 2-bit zero
+//             run after the third entry)
+//   LL table  9 bits n, then n literal/length code lengths coded with the TL code; n = 0:
+//             9 bits give the block's only LL symbol
+//   DS table  code lengths of the 14 distance symbols (count width 4)
+//   codes     an LL code per code; after a length symbol (256-509, match length
+//             symbol - 253) a DS code j and, for j >= 2, j - 1 extra bits of the distance
+// The short tables (TL, DS): w bits n; n = 0: w bits give the only symbol; otherwise n
+// lengths, 0-6 as 3 bits, 7-16 as ones ending in a zero (length - 3 bits).
+// After the last block seven zero bits finish a begun byte. Codes are canonical, at most
+// 16 bits long.
+#include "storage/block_codec.h"
+
+#include <cstring>
+
+namespace zn {
+
+PackedBlockHeader BlockCodecHeader;
+
+namespace {
+
+// The method's constants.
+constexpr u32 kWindowSize = 8192;  // distances 1..8192
+constexpr u32 kDistanceMask = kWindowSize - 1;
+constexpr u32 kMinMatch = 3;
+constexpr u32 kMaxMatch = 256;
+constexpr u32 kLengthSymbolBase = 256 - kMinMatch;  // symbol = length + 253
+constexpr u32 kLlSymbols = 510;
+constexpr u32 kDsSymbols = 14;
+constexpr u32 kTlSymbols = 19;
+constexpr u32 kLlCountBits = 9;
+constexpr u32 kDsCountBits = 4;
+constexpr u32 kTlCountBits = 5;
+constexpr u32 kLongestCode = 16;
+constexpr u32 kKraftFull = 1u << kLongestCode;
+constexpr u32 kTlSpecialIndex = 3;  // the TL table's zero run follows its third length
+constexpr u32 kCodeBufferSize = 16384;
+constexpr u32 kCodeBufferLimit = kCodeBufferSize - 3 * 8;  // a full group must still fit
+constexpr u32 kLlTableBits = 12;
+constexpr u32 kShortTableBits = 8;
+
+// ---------------------------------------------------------------------------------------
+// The work area. Every call starts it afresh; nothing of it outlives a call but the
+// header copy (BlockCodecHeader).
+
+constexpr u32 kHashBits = 15;
+constexpr u32 kHashSize = 1u << kHashBits;
+// Chain links are kept for twice the window, so a link inside the window is never one a
+// newer position has taken over.
+constexpr u32 kChainSize = 2 * kWindowSize;
+constexpr u32 kChainMask = kChainSize - 1;
+
+struct HuffmanCode {
+  // Frequencies of the leaves, then of the tree's inner nodes.
+  u32 freq[2 * kLlSymbols];
+  u16 left[2 * kLlSymbols];
+  u16 right[2 * kLlSymbols];
+  u16 heap[kLlSymbols + 1];
+  u16 leafOrder[kLlSymbols];  // leaves in the order they left the heap
+  u8 length[kLlSymbols];
+  u16 code[kLlSymbols];
+};
+
+struct EncoderState {
+  // Newest position + 1 of each 3-byte and 4-byte hash (0: none) and, per position, the
+  // one before it with the same hash.
+  u32 head3[kHashSize];
+  u32 chain3[kChainSize];
+  u32 head4[kHashSize];
+  u32 chain4[kChainSize];
+  u8 codeBuffer[kCodeBufferSize];
+  u32 codeBufferUsed;
+  u32 flagIndex;
+  u32 flagMask;
+  u32 llFreq[kLlSymbols];
+  u32 dsFreq[kDsSymbols];
+  u32 tlFreq[kTlSymbols];
+  HuffmanCode ll, ds, tl;
+  // Output.
+  u8* out;
+  u8* outEnd;
+  u64 bits;  // pending bits, the newest in the low end
+  u32 bitCount;
+  bool overflow;
+};
+
+// A decoding table: the next `tableBits` bits index `table`; codes longer than that go on
+// through a binary tree of inner nodes numbered from the symbol count up.
+struct DecodeTable {
+  u16 table[1u << kLlTableBits];
+  u16 left[2 * kLlSymbols];
+  u16 right[2 * kLlSymbols];
+  u8 length[kLlSymbols];
+};
+
+struct DecoderState {
+  DecodeTable ll, ds, tl;
+  const u8* in;
+  const u8* inEnd;
+  u64 bits;  // look-ahead, the next bit in bit 63
+  u32 bitCount;
+  u16 codesLeft;  // in the current block
+};
+
+struct CodecWork {
+  u16 crcTable[8][256];
+  EncoderState enc;
+  DecoderState dec;
+};
+
+CodecWork g_CodecWork;
+
+// ---------------------------------------------------------------------------------------
+// CRC-16/ARC. The first table is the plain byte table; the others let eight bytes be
+// folded in at once.
+
+void BuildCrcSlices(u16 tables[8][256]) {
+  BuildCrc16Table(tables[0]);
+  for (u32 b = 0; b < 256; ++b) {
+    for (u32 k = 1; k < 8; ++k) {
+      const u16 prev = tables[k - 1][b];
+      tables[k][b] = static_cast<u16>((prev >> 8) ^ tables[0][prev & 0xFF]);
+    }
+  }
+}
+
+u16 FoldCrc(const u16 tables[8][256], u16 crc, const u8* p, u32 size) {
+  while (size >= 8) {
+    const u32 lo = crc ^ LoadLE32(p);
+    const u32 hi = LoadLE32(p + 4);
+    crc = static_cast<u16>(tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^
+                           tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+                           tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
+                           tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24]);
+    p += 8;
+    size -= 8;
+  }
+  while (size-- > 0) crc = static_cast<u16>((crc >> 8) ^ tables[0][(crc ^ *p++) & 0xFF]);
+  return crc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bit writer.
+
+void PutBits(EncoderState& e, u32 count, u32 value) {
+  if (count == 0) return;
+  e.bits = (e.bits << count) | (value & ((1u << count) - 1));
+  e.bitCount += count;
+  if (e.bitCount >= 32) {
+    e.bitCount -= 32;
+    if (e.outEnd - e.out < 4) {
+      e.overflow = true;
+      e.out = e.outEnd;
+      return;
+    }
+    const u32 word = static_cast<u32>(e.bits >> e.bitCount);
+    e.out[0] = static_cast<u8>(word >> 24);
+    e.out[1] = static_cast<u8>(word >> 16);
+    e.out[2] = static_cast<u8>(word >> 8);
+    e.out[3] = static_cast<u8>(word);
+    e.out += 4;
+  }
+}
+
+// Stores the whole bytes still pending; the bits of a begun byte are dropped (the stream
+// is finished with seven zero bits first, so only padding is lost).
+void FlushWholeBytes(EncoderState& e) {
+  while (e.bitCount >= 8) {
+    e.bitCount -= 8;
+    if (e.out == e.outEnd) {
+      e.overflow = true;
+      return;
+    }
+    *e.out++ = static_cast<u8>(e.bits >> e.bitCount);
+  }
+  e.bitCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Huffman codes of the encoder.
+
+// Moves heap entry i down while a child is strictly less frequent; of two children the
+// right one is taken only when it is strictly less frequent than the left.
+void DownHeap(HuffmanCode& h, u32 heapSize, u32 i) {
+  const u16 k = h.heap[i];
+  u32 j;
+  while ((j = 2 * i) <= heapSize) {
+    if (j < heapSize && h.freq[h.heap[j]] > h.freq[h.heap[j + 1]]) ++j;
+    if (h.freq[k] <= h.freq[h.heap[j]]) break;
+    h.heap[i] = h.heap[j];
+    i = j;
+  }
+  h.heap[i] = k;
+}
+
+void CountLeafDepths(const HuffmanCode& h, u32 symbols, u32 root, u32 lengthCount[17]) {
+  // The tree has at most 2 x 510 - 1 nodes; walk it with an explicit stack of (node, depth).
+  u16 stackNode[2 * kLlSymbols];
+  u16 stackDepth[2 * kLlSymbols];
+  u32 top = 0;
+  stackNode[top] = static_cast<u16>(root);
+  stackDepth[top++] = 0;
+  while (top > 0) {
+    --top;
+    const u32 node = stackNode[top];
+    const u32 depth = stackDepth[top];
+    if (node < symbols) {
+      ++lengthCount[depth < kLongestCode ? depth : kLongestCode];
+    } else {
+      stackNode[top] = h.right[node];
+      stackDepth[top++] = static_cast<u16>(depth + 1);
+      stackNode[top] = h.left[node];
+      stackDepth[top++] = static_cast<u16>(depth + 1);
+    }
+  }
+}
+
+// Builds the code of `symbols` symbols from h.freq (the leaves' part). Returns the root:
+// a symbol number when fewer than two symbols occur (that symbol, or 0, gets code 0 and
+// every length stays 0), otherwise an inner node.
+u32 MakeHuffmanCode(HuffmanCode& h, u32 symbols) {
+  u32 heapSize = 0;
+  h.heap[1] = 0;
+  for (u32 i = 0; i < symbols; ++i) {
+    h.length[i] = 0;
+    h.code[i] = 0;
+    if (h.freq[i] != 0) h.heap[++heapSize] = static_cast<u16>(i);
+  }
+  if (heapSize < 2) {
+    h.code[h.heap[1]] = 0;
+    return h.heap[1];
+  }
+  for (u32 i = heapSize / 2; i >= 1; --i) DownHeap(h, heapSize, i);
+  u32 leaves = 0;
+  u32 next = symbols;
+  u32 k = 0;
+  do {
+    const u16 i = h.heap[1];
+    if (i < symbols) h.leafOrder[leaves++] = i;
+    h.heap[1] = h.heap[heapSize--];
+    DownHeap(h, heapSize, 1);
+    const u16 j = h.heap[1];
+    if (j < symbols) h.leafOrder[leaves++] = j;
+    k = next++;
+    h.freq[k] = h.freq[i] + h.freq[j];
+    h.left[k] = i;
+    h.right[k] = j;
+    h.heap[1] = static_cast<u16>(k);
+    DownHeap(h, heapSize, 1);
+  } while (heapSize > 1);
+
+  // Depths beyond 16 count as 16; then codes are moved until the lengths form a complete
+  // code again.
+  u32 lengthCount[17] = {};
+  CountLeafDepths(h, symbols, k, lengthCount);
+  u32 kraft = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) kraft += lengthCount[len] << (kLongestCode - len);
+  while (kraft != kKraftFull) {
+    --lengthCount[kLongestCode];
+    for (u32 len = kLongestCode - 1; len > 0; --len) {
+      if (lengthCount[len] != 0) {
+        --lengthCount[len];
+        lengthCount[len + 1] += 2;
+        break;
+      }
+    }
+    --kraft;
+  }
+  // The first leaves out of the heap get the longest codes.
+  u32 leaf = 0;
+  for (u32 len = kLongestCode; len > 0; --len) {
+    for (u32 n = lengthCount[len]; n > 0; --n) h.length[h.leafOrder[leaf++]] = static_cast<u8>(len);
+  }
+  u32 start[18];
+  start[1] = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) start[len + 1] = (start[len] + lengthCount[len]) << 1;
+  for (u32 i = 0; i < symbols; ++i) {
+    if (h.length[i] != 0) h.code[i] = static_cast<u16>(start[h.length[i]]++);
+  }
+  return k;
+}
+
+void PutSymbol(EncoderState& e, const HuffmanCode& h, u32 symbol) {
+  PutBits(e, h.length[symbol], h.code[symbol]);
+}
+
+// The LL lengths actually sent: up to the last non-zero one.
+u32 SentLlLengths(const EncoderState& e) {
+  u32 n = kLlSymbols;
+  while (n > 0 && e.ll.length[n - 1] == 0) --n;
+  return n;
+}
+
+// Counts the TL symbols the LL lengths will be written with (WriteLlLengths).
+void CountTlFrequencies(EncoderState& e) {
+  std::memset(e.tlFreq, 0, sizeof e.tlFreq);
+  const u32 n = SentLlLengths(e);
+  u32 i = 0;
+  while (i < n) {
+    const u32 len = e.ll.length[i++];
+    if (len != 0) {
+      ++e.tlFreq[len + 2];
+      continue;
+    }
+    u32 run = 1;
+    while (i < n && e.ll.length[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      e.tlFreq[0] += run;
+    } else if (run <= 18) {
+      ++e.tlFreq[1];
+    } else if (run == 19) {
+      ++e.tlFreq[0];
+      ++e.tlFreq[1];
+    } else {
+      ++e.tlFreq[2];
+    }
+  }
+}
+
+// A short length table (TL or DS) with its count width; for the TL table a 2-bit count of
+// zero lengths follows the third length.
+void WriteShortLengths(EncoderState& e, const HuffmanCode& h, u32 symbols, u32 countBits,
+                       u32 specialIndex) {
+  u32 n = symbols;
+  while (n > 0 && h.length[n - 1] == 0) --n;
+  PutBits(e, countBits, n);
+  u32 i = 0;
+  while (i < n) {
+    const u32 len = h.length[i++];
+    if (len <= 6) {
+      PutBits(e, 3, len);
+    } else {
+      PutBits(e, len - 3, (1u << (len - 3)) - 2);
+    }
+    if (i == specialIndex) {
+      while (i < 6 && h.length[i] == 0) ++i;
+      PutBits(e, 2, (i - 3) & 3);
+    }
+  }
+}
+
+void WriteLlLengths(EncoderState& e) {
+  const u32 n = SentLlLengths(e);
+  PutBits(e, kLlCountBits, n);
+  u32 i = 0;
+  while (i < n) {
+    const u32 len = e.ll.length[i++];
+    if (len != 0) {
+      PutSymbol(e, e.tl, len + 2);
+      continue;
+    }
+    u32 run = 1;
+    while (i < n && e.ll.length[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      for (u32 k = 0; k < run; ++k) PutSymbol(e, e.tl, 0);
+    } else if (run <= 18) {
+      PutSymbol(e, e.tl, 1);
+      PutBits(e, 4, run - 3);
+    } else if (run == 19) {
+      PutSymbol(e, e.tl, 0);
+      PutSymbol(e, e.tl, 1);
+      PutBits(e, 4, 15);
+    } else {
+      PutSymbol(e, e.tl, 2);
+      PutBits(e, kLlCountBits, run - 20);
+    }
+  }
+}
+
+u32 BitLength(u32 v) {
+  u32 n = 0;
+  while (v != 0) {
+    v >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+// Sends the codes stored in the code buffer as one block, then starts the buffer and the
+// frequencies again.
+void SendBlock(EncoderState& e) {
+  std::memcpy(e.ll.freq, e.llFreq, sizeof e.llFreq);
+  const u32 llRoot = MakeHuffmanCode(e.ll, kLlSymbols);
+  const u32 codeCount = e.ll.freq[llRoot];
+  PutBits(e, 16, codeCount);
+  if (llRoot >= kLlSymbols) {
+    CountTlFrequencies(e);
+    std::memcpy(e.tl.freq, e.tlFreq, sizeof e.tlFreq);
+    const u32 tlRoot = MakeHuffmanCode(e.tl, kTlSymbols);
+    if (tlRoot >= kTlSymbols) {
+      WriteShortLengths(e, e.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex);
+    } else {
+      PutBits(e, kTlCountBits, 0);
+      PutBits(e, kTlCountBits, tlRoot);
+    }
+    WriteLlLengths(e);
+  } else {
+    PutBits(e, kTlCountBits, 0);
+    PutBits(e, kTlCountBits, 0);
+    PutBits(e, kLlCountBits, 0);
+    PutBits(e, kLlCountBits, llRoot);
+  }
+  std::memcpy(e.ds.freq, e.dsFreq, sizeof e.dsFreq);
+  const u32 dsRoot = MakeHuffmanCode(e.ds, kDsSymbols);
+  if (dsRoot >= kDsSymbols) {
+    WriteShortLengths(e, e.ds, kDsSymbols, kDsCountBits, 0);
+  } else {
+    PutBits(e, kDsCountBits, 0);
+    PutBits(e, kDsCountBits, dsRoot);
+  }
+
+  u32 pos = 0;
+  u32 flags = 0;
+  for (u32 i = 0; i < codeCount && !e.overflow; ++i) {
+    if (i % 8 == 0) {
+      flags = e.codeBuffer[pos++];
+    } else {
+      flags <<= 1;
+    }
+    if (flags & 0x80) {
+      PutSymbol(e, e.ll, e.codeBuffer[pos++] + 256u);
+      const u32 distance = (u32{e.codeBuffer[pos]} << 8) | e.codeBuffer[pos + 1];
+      pos += 2;
+      const u32 j = BitLength(distance);
+      PutSymbol(e, e.ds, j);
+      if (j > 1) PutBits(e, j - 1, distance);
+    } else {
+      PutSymbol(e, e.ll, e.codeBuffer[pos++]);
+    }
+  }
+  std::memset(e.llFreq, 0, sizeof e.llFreq);
+  std::memset(e.dsFreq, 0, sizeof e.dsFreq);
+}
+
+// Stores one code: a literal byte (symbol < 256) or a match (length symbol and distance
+// value), eight to a flag byte.
+void StoreCode(EncoderState& e, u32 symbol, u32 distance) {
+  e.flagMask >>= 1;
+  if (e.flagMask == 0) {
+    e.flagMask = 0x80;
+    if (e.codeBufferUsed >= kCodeBufferLimit) {
+      SendBlock(e);
+      e.codeBufferUsed = 0;
+    }
+    e.flagIndex = e.codeBufferUsed++;
+    e.codeBuffer[e.flagIndex] = 0;
+  }
+  e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(symbol);
+  ++e.llFreq[symbol];
+  if (symbol >= 256) {
+    e.codeBuffer[e.flagIndex] = static_cast<u8>(e.codeBuffer[e.flagIndex] | e.flagMask);
+    e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(distance >> 8);
+    e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(distance);
+    ++e.dsFreq[BitLength(distance)];
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Match finding: hash chains over the source itself, every position of the window looked
+// at, so a position yields the longest earlier match within 8,192 bytes (at most 256 bytes
+// and never past the source's end), and of equally long ones the newest. Matches of four
+// bytes or more are searched on chains of 4-byte hashes, which stay short in the repeated
+// records of a show; only when there is none does the chain of 3-byte hashes give the
+// newest match of exactly three.
+
+struct Match {
+  u32 length = 0;
+  u32 position = 0;
+};
+
+u32 HashOf(u32 bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
+u32 Bytes3(const u8* p) { return (u32{p[0]} << 16) | (u32{p[1]} << 8) | p[2]; }
+u32 Bytes4(const u8* p) { return (Bytes3(p) << 8) | p[3]; }
+
+// Bytes that agree at a and b, up to `limit`.
+u32 CommonLength(const u8* a, const u8* b, u32 limit) {
+  u32 n = 0;
+  while (n + 8 <= limit) {
+    u64 x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + static_cast<u32>(__builtin_ctzll(x ^ y) >> 3);
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
+// caller keeps `last` where `width` bytes remain). A run of one hash (a run of one byte)
+// links each position to the one before without going through the head table, which is
+// written once the hash changes.
+void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u32 width) {
+  if (first >= last) return;
+  const u32 mask = width == 4 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  u32 bytes = width == 4 ? Bytes4(src + first) : Bytes3(src + first);
+  u32 h = HashOf(bytes);
+  u32 newest = head[h];
+  for (u32 pos = first;;) {
+    chain[pos & kChainMask] = newest;
+    newest = pos + 1;
+    if (++pos == last) break;
+    bytes = ((bytes << 8) | src[pos + width - 1]) & mask;
+    const u32 next = HashOf(bytes);
+    if (next != h) {
+      head[h] = newest;
+      h = next;
+      newest = head[h];
+    }
+  }
+  head[h] = newest;
+}
+
+// Inserts the positions first to last - 1 (inside a match) into both chains.
+void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 last) {
+  if (size >= 3) LinkPositions(e.head3, e.chain3, src, first, last < size - 2 ? last : size - 2, 3);
+  if (size >= 4) LinkPositions(e.head4, e.chain4, src, first, last < size - 3 ? last : size - 3, 4);
+}
+
+// Finds the match at `pos` and inserts the position. Matches shorter than the minimum
+// count as none.
+Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
+  Match best;
+  const u32 left = size - pos;
+  if (left < kMinMatch) return best;
+  const u32 limit = left < kMaxMatch ? left : kMaxMatch;
+  const u8* here = src + pos;
+  if (left >= 4) {
+    const u32 h4 = HashOf(Bytes4(here));
+    u32 bestLength = 3;
+    for (u32 link = e.head4[h4]; link != 0;) {
+      const u32 candidate = link - 1;
+      if (pos - candidate > kWindowSize) break;
+      const u8* there = src + candidate;
+      if (there[bestLength] == here[bestLength]) {
+        const u32 length = CommonLength(here, there, limit);
+        if (length > bestLength) {
+          bestLength = length;
+          best.length = length;
+          best.position = candidate;
+          if (length == limit) break;
+        }
+      }
+      link = e.chain4[candidate & kChainMask];
+    }
+    e.chain4[pos & kChainMask] = e.head4[h4];
+    e.head4[h4] = pos + 1;
+  }
+  const u32 key = Bytes3(here);
+  const u32 h3 = HashOf(key);
+  if (best.length == 0) {
+    for (u32 link = e.head3[h3]; link != 0;) {
+      const u32 candidate = link - 1;
+      if (pos - candidate > kWindowSize) break;
+      if (Bytes3(src + candidate) == key) {
+        best.length = kMinMatch;
+        best.position = candidate;
+        break;
+      }
+      link = e.chain3[candidate & kChainMask];
+    }
+  }
+  e.chain3[pos & kChainMask] = e.head3[h3];
+  e.head3[h3] = pos + 1;
+  return best;
+}
+
+// Turns the source into codes, one position of lazy evaluation deep: a match is sent
+// only when the match one byte later is not longer.
+void EncodeStream(EncoderState& e, const u8* src, u32 size) {
+  u32 pos = 0;
+  u32 remaining = size;  // bytes from pos on
+  Match current = FindMatch(e, src, size, pos);
+  while (remaining > 0 && !e.overflow) {
+    const Match previous = current;
+    ++pos;
+    --remaining;
+    current = FindMatch(e, src, size, pos);
+    if (current.length > previous.length || previous.length < kMinMatch) {
+      StoreCode(e, src[pos - 1], 0);
+      continue;
+    }
+    // pos - 1 is where the previous match starts: distance value = its distance - 1.
+    StoreCode(e, previous.length + kLengthSymbolBase, (pos - previous.position - 2) & kDistanceMask);
+    // The match covers pos - 1 up to pos - 1 + length; the position after it is the next
+    // one looked at.
+    const u32 after = pos - 1 + previous.length;
+    InsertPositions(e, src, size, pos + 1, after);
+    remaining -= after - pos;
+    pos = after;
+    current = FindMatch(e, src, size, pos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoder.
+
+// Keeps at least 57 bits in the look-ahead; past the packed size, zero bits come in.
+void FillBits(DecoderState& d) {
+  if (d.bitCount > 56) return;
+  if (d.inEnd - d.in >= 8) {
+    u64 word = 0;
+    for (u32 i = 0; i < 8; ++i) word = (word << 8) | d.in[i];
+    // Only whole bytes are taken; the bits of the next byte that word also carries land
+    // exactly where that byte will be ORed in again.
+    d.bits |= word >> d.bitCount;
+    const u32 taken = (63 - d.bitCount) >> 3;
+    d.in += taken;
+    d.bitCount += taken * 8;
+    return;
+  }
+  while (d.bitCount <= 56) {
+    const u64 byte = d.in < d.inEnd ? *d.in++ : 0;
+    d.bits |= byte << (56 - d.bitCount);
+    d.bitCount += 8;
+  }
+}
+
+u32 PeekBits(const DecoderState& d, u32 count) { return static_cast<u32>(d.bits >> (64 - count)); }
+
+void SkipBits(DecoderState& d, u32 count) {
+  d.bits <<= count;
+  d.bitCount -= count;
+}
+
+u32 GetBits(DecoderState& d, u32 count) {
+  FillBits(d);
+  const u32 v = PeekBits(d, count);
+  SkipBits(d, count);
+  return v;
+}
+
+// Builds the decoding table of a code from its lengths. A table is damaged (false) unless
+// its lengths form exactly one complete code: a Kraft sum of exactly 65,536. An over-full
+// code whose sum is a multiple of 65,536 would pass a test modulo 65,536 and then fill the
+// table with codes that overlap.
+bool BuildDecodeTable(DecodeTable& t, u32 symbols, u32 tableBits) {
+  u32 count[kLongestCode + 1] = {};
+  for (u32 i = 0; i < symbols; ++i) ++count[t.length[i]];
+  u32 kraft = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) kraft += count[len] << (kLongestCode - len);
+  if (kraft != kKraftFull) return false;
+
+  constexpr u16 kUnset = 0xFFFF;
+  const u32 tableSize = 1u << tableBits;
+  for (u32 i = 0; i < tableSize; ++i) t.table[i] = kUnset;
+  u32 next[kLongestCode + 2];
+  next[1] = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) next[len + 1] = next[len] + (count[len] << (kLongestCode - len));
+  u32 avail = symbols;
+  for (u32 symbol = 0; symbol < symbols; ++symbol) {
+    const u32 len = t.length[symbol];
+    if (len == 0) continue;
+    const u32 code = next[len];  // left-aligned in 16 bits
+    next[len] += 1u << (kLongestCode - len);
+    if (len <= tableBits) {
+      const u32 first = code >> (kLongestCode - tableBits);
+      const u32 n = 1u << (tableBits - len);
+      for (u32 i = 0; i < n; ++i) t.table[first + i] = static_cast<u16>(symbol);
+      continue;
+    }
+    u16* slot = &t.table[code >> (kLongestCode - tableBits)];
+    for (u32 step = 0; step < len - tableBits; ++step) {
+      const u32 bit = kLongestCode - 1 - tableBits - step;
+      if (*slot == kUnset) {
+        if (avail >= 2 * symbols) return false;
+        t.left[avail] = kUnset;
+        t.right[avail] = kUnset;
+        *slot = static_cast<u16>(avail++);
+      }
+      slot = (code >> bit) & 1 ? &t.right[*slot] : &t.left[*slot];
+    }
+    *slot = static_cast<u16>(symbol);
+  }
+  return true;
+}
+
+// A table of one symbol: every look-up yields it and takes no bits.
+void SetSingleSymbol(DecodeTable& t, u32 symbols, u32 tableBits, u32 symbol) {
+  std::memset(t.length, 0, symbols);
+  for (u32 i = 0; i < (1u << tableBits); ++i) t.table[i] = static_cast<u16>(symbol);
+}
+
+u32 DecodeSymbol(DecoderState& d, const DecodeTable& t, u32 symbols, u32 tableBits) {
+  FillBits(d);
+  const u32 look = PeekBits(d, kLongestCode);
+  u32 s = t.table[look >> (kLongestCode - tableBits)];
+  u32 bit = kLongestCode - 1 - tableBits;
+  // A complete code leaves no slot unset, so the walk ends on a symbol within 16 bits.
+  while (s >= symbols) s = (look >> bit--) & 1 ? t.right[s] : t.left[s];
+  SkipBits(d, t.length[s]);
+  return s;
+}
+
+// A short length table (TL or DS): count width, symbol count, the TL zero run index.
+bool ReadShortLengths(DecoderState& d, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
+  const u32 n = GetBits(d, countBits);
+  if (n == 0) {
+    const u32 symbol = GetBits(d, countBits);
+    if (symbol >= symbols) return false;
+    SetSingleSymbol(t, symbols, kShortTableBits, symbol);
+    return true;
+  }
+  if (n > symbols) return false;
+  u32 i = 0;
+  while (i < n) {
+    FillBits(d);
+    u32 len = PeekBits(d, 3);
+    if (len == 7) {
+      u32 mask = 1u << 12;
+      const u32 look = PeekBits(d, 16);
+      while (mask & look) {
+        mask >>= 1;
+        ++len;
+      }
+    }
+    if (len > kLongestCode) return false;
+    SkipBits(d, len < 7 ? 3 : len - 3);
+    t.length[i++] = static_cast<u8>(len);
+    if (i == specialIndex) {
+      for (u32 z = GetBits(d, 2); z > 0; --z) t.length[i++] = 0;
+    }
+  }
+  while (i < symbols) t.length[i++] = 0;
+  return BuildDecodeTable(t, symbols, kShortTableBits);
+}
+
+bool ReadLlLengths(DecoderState& d) {
+  DecodeTable& t = d.ll;
+  const u32 n = GetBits(d, kLlCountBits);
+  if (n == 0) {
+    const u32 symbol = GetBits(d, kLlCountBits);
+    if (symbol >= kLlSymbols) return false;
+    SetSingleSymbol(t, kLlSymbols, kLlTableBits, symbol);
+    return true;
+  }
+  if (n > kLlSymbols) return false;
+  u32 i = 0;
+  while (i < n) {
+    const u32 tl = DecodeSymbol(d, d.tl, kTlSymbols, kShortTableBits);
+    if (tl > 2) {
+      t.length[i++] = static_cast<u8>(tl - 2);
+      continue;
+    }
+    u32 run = 1;
+    if (tl == 1) {
+      run = GetBits(d, 4) + 3;
+    } else if (tl == 2) {
+      run = GetBits(d, kLlCountBits) + 20;
+    }
+    if (run > kLlSymbols - i) return false;
+    std::memset(t.length + i, 0, run);
+    i += run;
+  }
+  if (i < kLlSymbols) std::memset(t.length + i, 0, kLlSymbols - i);
+  return BuildDecodeTable(t, kLlSymbols, kLlTableBits);
+}
+
+bool ReadBlockHead(DecoderState& d) {
+  d.codesLeft = static_cast<u16>(GetBits(d, 16));
+  return ReadShortLengths(d, d.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex) && ReadLlLengths(d) &&
+         ReadShortLengths(d, d.ds, kDsSymbols, kDsCountBits, 0);
+}
+
+// Decodes exactly `size` bytes into `out`, which is also the window: a match copies from
+// bytes already written, byte by byte in effect, so an overlapping copy repeats data. The
+// window starts as zeros, so a distance reaching before the first byte copies zeros. A
+// match cut by the end is cut there.
+bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
+  u32 o = 0;
+  while (o < size) {
+    if (d.codesLeft == 0 && !ReadBlockHead(d)) return false;
+    // A block head that counts no codes decodes with its tables all the same: the count
+    // wraps as a 16-bit count does.
+    --d.codesLeft;
+    const u32 symbol = DecodeSymbol(d, d.ll, kLlSymbols, kLlTableBits);
+    if (symbol < 256) {
+      out[o++] = static_cast<u8>(symbol);
+      continue;
+    }
+    u32 length = symbol - kLengthSymbolBase;
+    const u32 j = DecodeSymbol(d, d.ds, kDsSymbols, kShortTableBits);
+    u32 distance = j;
+    if (j >= 2) distance = (1u << (j - 1)) + GetBits(d, j - 1);
+    const u32 back = distance + 1;
+    if (length > size - o) length = size - o;
+    u32 k = 0;
+    for (; k < length && o < back; ++k, ++o) out[o] = 0;  // before the first byte
+    length -= k;
+    if (length == 0) continue;
+    u8* to = out + o;
+    const u8* from = to - back;
+    if (back == 1) {
+      std::memset(to, *from, length);
+    } else if (back >= length) {
+      std::memcpy(to, from, length);
+    } else {
+      for (u32 i = 0; i < length; ++i) to[i] = from[i];
+    }
+    o += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void BuildCrc16Table(u16 table[256]) {
+  for (u32 b = 0; b < 256; ++b) {
+    u32 r = b;
+    for (u32 k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ kCrc16Polynomial : r >> 1;
+    table[b] = static_cast<u16>(r);
+  }
+}
+
+u16 UpdateCrc16(u16 crc, const u8* bytes, u32 size) {
+  u16 tables[8][256];
+  BuildCrcSlices(tables);
+  return FoldCrc(tables, crc, bytes, size);
+}
+
+u16 PackedBlockHeaderSum(const u8* bytes) {
+  u32 sum = 0;
+  for (u32 i = 0; i < kHeaderSumOffset; ++i) sum += bytes[i];
+  return static_cast<u16>(sum);
+}
+
+PackedBlockHeader ReadPackedBlockHeader(const u8* bytes) {
+  PackedBlockHeader h;
+  h.packedSize = LoadLE32(bytes + kPackedSizeOffset);
+  h.unpackedSize = LoadLE32(bytes + kUnpackedSizeOffset);
+  h.crc = LoadLE16(bytes + kBlockCrcOffset);
+  h.headerSum = LoadLE16(bytes + kHeaderSumOffset);
+  return h;
+}
+
+void WritePackedBlockHeader(u8* bytes, const PackedBlockHeader& header) {
+  StoreLE32(bytes + kPackedSizeOffset, header.packedSize);
+  StoreLE32(bytes + kUnpackedSizeOffset, header.unpackedSize);
+  StoreLE16(bytes + kBlockCrcOffset, header.crc);
+  StoreLE16(bytes + kHeaderSumOffset, PackedBlockHeaderSum(bytes));
+}
+
+u32 PackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destinationCapacity) {
+  CodecWork& w = g_CodecWork;
+  BlockCodecHeader = PackedBlockHeader{};
+  if (destinationCapacity < kPackedBlockHeaderSize) return 0;
+  BuildCrcSlices(w.crcTable);
+  EncoderState& e = w.enc;
+  std::memset(e.head3, 0, sizeof e.head3);
+  std::memset(e.head4, 0, sizeof e.head4);
+  std::memset(e.llFreq, 0, sizeof e.llFreq);
+  std::memset(e.dsFreq, 0, sizeof e.dsFreq);
+  e.codeBufferUsed = 0;
+  e.flagIndex = 0;
+  e.flagMask = 1;  // the first code opens a group
+  e.out = destination + kPackedBlockHeaderSize;
+  e.outEnd = destination + destinationCapacity;
+  e.bits = 0;
+  e.bitCount = 0;
+  e.overflow = false;
+
+  EncodeStream(e, source, sourceSize);
+  if (!e.overflow) SendBlock(e);  // the last block, also when it holds no codes
+  PutBits(e, 7, 0);
+  FlushWholeBytes(e);
+  if (e.overflow) return 0;
+
+  PackedBlockHeader h;
+  h.packedSize = static_cast<u32>(e.out - destination) - kPackedBlockHeaderSize;
+  h.unpackedSize = sourceSize;
+  h.crc = FoldCrc(w.crcTable, 0, source, sourceSize);
+  WritePackedBlockHeader(destination, h);
+  h.headerSum = PackedBlockHeaderSum(destination);
+  BlockCodecHeader = h;
+  return kPackedBlockHeaderSize + h.packedSize;
+}
+
+bool UnpackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destinationCapacity) {
+  CodecWork& w = g_CodecWork;
+  BlockCodecHeader = PackedBlockHeader{};
+  if (sourceSize < kPackedBlockHeaderSize) return false;
+  const PackedBlockHeader h = ReadPackedBlockHeader(source);
+  BlockCodecHeader = h;
+  if (PackedBlockHeaderSum(source) != h.headerSum) return false;
+  if (h.packedSize > sourceSize - kPackedBlockHeaderSize) return false;
+  if (h.unpackedSize > destinationCapacity) return false;
+
+  BuildCrcSlices(w.crcTable);
+  DecoderState& d = w.dec;
+  d.in = source + kPackedBlockHeaderSize;
+  d.inEnd = d.in + h.packedSize;
+  d.bits = 0;
+  d.bitCount = 0;
+  d.codesLeft = 0;
+  if (!DecodeBlock(d, destination, h.unpackedSize)) return false;
+  return FoldCrc(w.crcTable, 0, destination, h.unpackedSize) == h.crc;
+}
+
+}  // namespace zn
