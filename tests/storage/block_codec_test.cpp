@@ -51,7 +51,7 @@ Bytes FromBits(const std::string& bits) {
 }
 
 // A whole block: its header (with the sums right) in front of the stream.
-[[maybe_unused]] Bytes WithHeader(const Bytes& stream, u32 unpackedSize, u16 crc) {
+Bytes WithHeader(const Bytes& stream, u32 unpackedSize, u16 crc) {
   Bytes out(kPackedBlockHeaderSize);
   PackedBlockHeader h;
   h.packedSize = static_cast<u32>(stream.size());
@@ -204,6 +204,175 @@ TEST(BlockCodecTest, UnpacksWhatItPacked) {
 
 TEST_F(BlockCodecShowTest, UnpacksShowImages) {
   for (const Sample& s : ShowSamples()) ExpectRoundTrip(s);
+}
+
+TEST(BlockCodecTest, RefusesAHeaderChangedWithoutItsSum) {
+  const Bytes packed = Pack(Text("the header guards the block"));
+  for (u32 i = 0; i < kHeaderSumOffset; ++i) {
+    Bytes bad = packed;
+    bad[i] ^= 0x10;
+    Bytes out;
+    EXPECT_FALSE(Unpack(bad, out, 64)) << "byte " << i;
+    EXPECT_EQ(out, Bytes(64, 0xA5)) << "decoded despite a bad sum, byte " << i;
+  }
+}
+
+TEST(BlockCodecTest, RefusesAFlippedBodyBit) {
+  Bytes source;
+  for (const Sample& s : DataSamples()) {
+    if (s.name == "words") source.assign(s.bytes.begin(), s.bytes.begin() + 20'000);
+  }
+  const Bytes packed = Pack(source);
+  const u32 body = static_cast<u32>(packed.size()) - kPackedBlockHeaderSize;
+  for (u32 k = 0; k < 64; ++k) {
+    Bytes bad = packed;
+    // Spread over the stream, but not in the first block's code count (a last block
+    // that counts more codes than it holds still ends at the unpacked size) nor in the
+    // last byte, whose low bits may be padding.
+    const u32 at = kPackedBlockHeaderSize + 2 + k * (body - 3) / 64;
+    bad[at] ^= static_cast<u8>(1u << (k % 8));
+    Bytes out;
+    EXPECT_FALSE(Unpack(bad, out, static_cast<u32>(source.size()))) << "byte " << at;
+  }
+}
+
+TEST(BlockCodecTest, ChecksSizesAgainstTheBytesReallyThere) {
+  const Bytes source = Text("sizes come from outside: each is checked before it is used");
+  const Bytes packed = Pack(source);
+  const u32 n = static_cast<u32>(source.size());
+  Bytes out;
+  // A packed size beyond the bytes given.
+  out.assign(n, 0xA5);
+  EXPECT_FALSE(UnpackBlock(packed.data(), static_cast<u32>(packed.size() - 1), out.data(), n));
+  EXPECT_FALSE(UnpackBlock(packed.data(), kPackedBlockHeaderSize - 1, out.data(), n));
+  // An unpacked size beyond the destination: nothing is written.
+  EXPECT_FALSE(Unpack(packed, out, n - 1));
+  EXPECT_EQ(out, Bytes(n - 1, 0xA5));
+  // Bytes after the packed size are never read: what follows the block does not matter.
+  Bytes followed = packed;
+  followed.insert(followed.end(), 100, 0xFF);
+  ASSERT_TRUE(Unpack(followed, out, n));
+  EXPECT_EQ(out, source);
+  // Packing stops at the destination's capacity and says so.
+  Bytes dest(packed.size() + 16, 0x5C);
+  for (u32 capacity = 0; capacity < packed.size(); ++capacity) {
+    EXPECT_EQ(PackBlock(source.data(), n, dest.data(), capacity), 0u) << capacity;
+    for (u32 i = capacity; i < dest.size(); ++i) ASSERT_EQ(dest[i], 0x5C) << capacity;
+  }
+  EXPECT_EQ(PackBlock(source.data(), n, dest.data(), static_cast<u32>(packed.size())), packed.size());
+}
+
+TEST(BlockCodecTest, RefusesDamagedCodeTables) {
+  // Blocks of one code that unpack to the byte 0 when sound (CRC 0). With one TL symbol
+  // (5 bits 0, 5 bits the symbol) every LL length is that symbol's length and costs no
+  // bits; TL symbol 3 is length 1.
+  const std::string dsOne = "0000 0000";  // DS: the single symbol 0
+  const std::string count = "0000000000000001";
+  struct Case {
+    const char* name;
+    std::string bits;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"two LL codes of length 1", count + "00000 00011" + "000000010" + dsOne + "0", true},
+      {"LL sum twice 65536", count + "00000 00011" + "000000100" + dsOne + "0", false},
+      {"LL sum half 65536", count + "00000 00011" + "000000001" + dsOne + "0", false},
+      {"TL sum twice 65536", count + "00100 001 001 001 00 001" + "000000010" + dsOne, false},
+      {"DS sum twice 65536", count + "00000 00011" + "000000010" + "0100 001 001 001 001" + "0", false},
+      {"TL single symbol 19", count + "00000 10011" + "000000010" + dsOne, false},
+      {"LL single symbol 510", count + "00000 00000" + "000000000 111111110" + dsOne, false},
+      {"LL single symbol 509", count + "00000 00000" + "000000000 111111101" + dsOne, true},
+      {"DS single symbol 14", count + "00000 00011" + "000000010" + "0000 1110" + "0", false},
+      {"TL count 20", count + "10100" + std::string(20 * 3, '0'), false},
+      {"LL count 511", count + "00000 00011" + "111111111" + dsOne, false},
+      {"DS count 15", count + "00000 00011" + "000000010" + "1111" + std::string(45, '0'), false},
+      {"TL length 17", count + "00001 11111111111110" + "000000010" + dsOne, false},
+      // TL symbol 2 alone: a zero run of 9 bits + 20; 511 + 20 passes the 510 symbols.
+      {"LL zero run past the end", count + "00000 00010" + "000000010 111111111" + dsOne, false},
+  };
+  for (const Case& c : cases) {
+    // "LL single symbol 509" is a match of 256 at distance 1 from before the first byte:
+    // 256 zeros.
+    const u32 size = std::string(c.name) == "LL single symbol 509" ? 256 : 1;
+    const Bytes zeros(size, 0);
+    const Bytes block = WithHeader(FromBits(c.bits), size, UpdateCrc16(0, zeros.data(), size));
+    Bytes out;
+    EXPECT_EQ(Unpack(block, out, size), c.sound) << c.name;
+    if (c.sound) {
+      EXPECT_EQ(out, zeros) << c.name;
+    }
+  }
+}
+
+// LHA archives as Debian's lhasa reads them: a level-0 header (size of the header after
+// its first two bytes, their sum, "-lh5-", packed and original size, DOS time, attribute,
+// level 0, the name, the CRC), the packed stream, a zero byte ending the archive.
+Bytes LhaArchive(const Bytes& packed, const std::string& name) {
+  const PackedBlockHeader h = ReadPackedBlockHeader(packed.data());
+  Bytes a = {static_cast<u8>(22 + name.size()), 0, '-', 'l', 'h', '5', '-'};
+  auto put32 = [&a](u32 v) {
+    for (u32 i = 0; i < 4; ++i) a.push_back(static_cast<u8>(v >> (8 * i)));
+  };
+  put32(h.packedSize);
+  put32(h.unpackedSize);
+  put32((((2026 - 1980) << 9 | 12 << 5 | 19) << 16) | (12 << 11));  // 19 Dec 2026 12:00
+  a.push_back(0x20);
+  a.push_back(0);
+  a.push_back(static_cast<u8>(name.size()));
+  a.insert(a.end(), name.begin(), name.end());
+  a.push_back(static_cast<u8>(h.crc));
+  a.push_back(static_cast<u8>(h.crc >> 8));
+  u32 sum = 0;
+  for (std::size_t i = 2; i < a.size(); ++i) sum += a[i];
+  a[1] = static_cast<u8>(sum);
+  a.insert(a.end(), packed.begin() + kPackedBlockHeaderSize, packed.end());
+  a.push_back(0);
+  return a;
+}
+
+class LhaExtractTest : public BlockCodecShowTest {
+ protected:
+  void SetUp() override {
+    BlockCodecShowTest::SetUp();
+    lha_ = FindLha();
+  }
+  static std::string FindLha() {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+      for (const char* name : {"lha", "lhasa"}) {
+        const std::string path = std::string(dir) + name;
+        if (access(path.c_str(), X_OK) == 0) return path;
+      }
+    }
+    return "";
+  }
+  // What lha prints of the archive's one entry.
+  Bytes Extract(const Bytes& archive) {
+    const std::string file = DataPath("block.lzh");
+    const std::string out = DataPath("block.out");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()),
+                                                static_cast<std::streamsize>(archive.size()));
+    const std::string command = lha_ + " pq '" + file + "' > '" + out + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(out, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string lha_;
+};
+
+TEST_F(LhaExtractTest, LhaExtractsExactlyWhatWasPacked) {
+  if (lha_.empty()) GTEST_SKIP() << "no lha program (Debian package lhasa) to check the stream against";
+  std::vector<Sample> samples = ShowSamples();
+  for (Sample& s : DataSamples()) {
+    if (s.name != "empty") samples.push_back(std::move(s));
+  }
+  samples.push_back({"two literals", Text("AU")});
+  samples.push_back({"a literal and a match", Text("xxxx")});
+  for (const Sample& s : samples) {
+    const Bytes extracted = Extract(LhaArchive(Pack(s.bytes), "SHOW.BIN"));
+    EXPECT_EQ(extracted.size(), s.bytes.size()) << s.name;
+    EXPECT_TRUE(extracted == s.bytes) << s.name;
+  }
 }
 
 }  // namespace
