@@ -88,26 +88,40 @@ struct EncoderState {
   bool overflow;
 };
 
-// A decoding table: the next `tableBits` bits index `table`; codes longer than that go on
-// through a binary tree of inner nodes numbered from the symbol count up.
+// A decoding table: the next `tableBits` bits index `table`, whose entries hold a symbol
+// and its code length (bits 16 and up); codes longer than that continue from an entry
+// that names an inner node (numbered from the symbol count up, length 0) through a binary
+// tree walked bit by bit.
 struct DecodeTable {
-  u16 table[1u << kLlTableBits];
-  u16 left[2 * kLlSymbols];
-  u16 right[2 * kLlSymbols];
+  u32 table[1u << kLlTableBits];
+  u32 left[2 * kLlSymbols];
+  u32 right[2 * kLlSymbols];
   u8 length[kLlSymbols];
+};
+
+// The bit reader: the next bit in bit 63 of `bits`, `count` of them valid.
+struct BitReader {
+  u64 bits;
+  u32 count;
+  const u8* in;
+  const u8* end;
 };
 
 struct DecoderState {
   DecodeTable ll, ds, tl;
-  const u8* in;
-  const u8* inEnd;
-  u64 bits;  // look-ahead, the next bit in bit 63
-  u32 bitCount;
-  u16 codesLeft;  // in the current block
+  BitReader reader;
+};
+
+// CRC-16 tables: the byte table, the slices that fold eight bytes at once, and the
+// steps over runs of zero words (2^k words of zeros each).
+constexpr u32 kZeroJumps = 30;
+struct CrcTables {
+  u16 slices[8][256];
+  u16 zeroJump[kZeroJumps][16];
 };
 
 struct CodecWork {
-  u16 crcTable[8][256];
+  CrcTables crc;
   EncoderState enc;
   DecoderState dec;
 };
@@ -115,31 +129,82 @@ struct CodecWork {
 CodecWork g_CodecWork;
 
 // ---------------------------------------------------------------------------------------
-// CRC-16/ARC. The first table is the plain byte table; the others let eight bytes be
-// folded in at once.
+// CRC-16/ARC. The first slice is the plain byte table; the others let eight bytes be
+// folded in at once. Zero bytes change the CRC linearly, so a long run of zero words (the
+// unused show memory) is folded in by a few steps of 2^k words each.
 
-void BuildCrcSlices(u16 tables[8][256]) {
-  BuildCrc16Table(tables[0]);
+// The CRC after `bits` (a linear map given by the images of its 16 unit vectors).
+u16 ApplyCrcMap(const u16 map[16], u16 crc) {
+  u16 out = 0;
+  for (u32 i = 0; crc != 0; ++i, crc = static_cast<u16>(crc >> 1)) {
+    if (crc & 1) out = static_cast<u16>(out ^ map[i]);
+  }
+  return out;
+}
+
+void BuildCrcTables(CrcTables& t) {
+  BuildCrc16Table(t.slices[0]);
   for (u32 b = 0; b < 256; ++b) {
     for (u32 k = 1; k < 8; ++k) {
-      const u16 prev = tables[k - 1][b];
-      tables[k][b] = static_cast<u16>((prev >> 8) ^ tables[0][prev & 0xFF]);
+      const u16 prev = t.slices[k - 1][b];
+      t.slices[k][b] = static_cast<u16>((prev >> 8) ^ t.slices[0][prev & 0xFF]);
     }
+  }
+  // One zero word: eight zero bytes after each unit vector; then each step squares the one
+  // before.
+  for (u32 i = 0; i < 16; ++i) {
+    u16 crc = static_cast<u16>(1u << i);
+    for (u32 k = 0; k < 8; ++k) crc = static_cast<u16>((crc >> 8) ^ t.slices[0][crc & 0xFF]);
+    t.zeroJump[0][i] = crc;
+  }
+  for (u32 j = 1; j < kZeroJumps; ++j) {
+    for (u32 i = 0; i < 16; ++i) t.zeroJump[j][i] = ApplyCrcMap(t.zeroJump[j - 1], t.zeroJump[j - 1][i]);
   }
 }
 
-u16 FoldCrc(const u16 tables[8][256], u16 crc, const u8* p, u32 size) {
+u16 SkipZeroWords(const CrcTables& t, u16 crc, u32 words) {
+  for (u32 j = 0; words != 0 && crc != 0; ++j, words >>= 1) {
+    if (words & 1) crc = ApplyCrcMap(t.zeroJump[j], crc);
+  }
+  return crc;
+}
+
+inline u16 FoldWord(const CrcTables& t, u16 crc, const u8* p) {
+  const u32 lo = crc ^ LoadLE32(p);
+  const u32 hi = LoadLE32(p + 4);
+  return static_cast<u16>(t.slices[7][lo & 0xFF] ^ t.slices[6][(lo >> 8) & 0xFF] ^
+                          t.slices[5][(lo >> 16) & 0xFF] ^ t.slices[4][lo >> 24] ^
+                          t.slices[3][hi & 0xFF] ^ t.slices[2][(hi >> 8) & 0xFF] ^
+                          t.slices[1][(hi >> 16) & 0xFF] ^ t.slices[0][hi >> 24]);
+}
+
+bool ZeroWord(const u8* p) {
+  u64 w;
+  std::memcpy(&w, p, 8);
+  return w == 0;
+}
+
+u16 FoldCrc(const CrcTables& t, u16 crc, const u8* p, u32 size) {
+  // Runs of zero words shorter than this are folded as any other words.
+  constexpr u32 kShortestJump = 32;
   while (size >= 8) {
-    const u32 lo = crc ^ LoadLE32(p);
-    const u32 hi = LoadLE32(p + 4);
-    crc = static_cast<u16>(tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^
-                           tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
-                           tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^
-                           tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24]);
+    if (ZeroWord(p)) {
+      u32 n = 1;
+      while (n < size / 8 && ZeroWord(p + 8 * n)) ++n;
+      if (n >= kShortestJump) {
+        crc = SkipZeroWords(t, crc, n);
+      } else {
+        for (u32 i = 0; i < n; ++i) crc = FoldWord(t, crc, p + 8 * i);
+      }
+      p += 8 * n;
+      size -= 8 * n;
+      continue;
+    }
+    crc = FoldWord(t, crc, p);
     p += 8;
     size -= 8;
   }
-  while (size-- > 0) crc = static_cast<u16>((crc >> 8) ^ tables[0][(crc ^ *p++) & 0xFF]);
+  while (size-- > 0) crc = static_cast<u16>((crc >> 8) ^ t.slices[0][(crc ^ *p++) & 0xFF]);
   return crc;
 }
 
@@ -605,38 +670,40 @@ void EncodeStream(EncoderState& e, const u8* src, u32 size) {
 // ---------------------------------------------------------------------------------------
 // Decoder.
 
-// Keeps at least 57 bits in the look-ahead; past the packed size, zero bits come in.
-void FillBits(DecoderState& d) {
-  if (d.bitCount > 56) return;
-  if (d.inEnd - d.in >= 8) {
-    u64 word = 0;
-    for (u32 i = 0; i < 8; ++i) word = (word << 8) | d.in[i];
+// Keeps at least 57 bits in the look-ahead, enough for a whole code (LL, DS and extra
+// bits); past the packed size, zero bits come in.
+inline void FillBits(BitReader& r) {
+  if (r.count > 56) return;
+  if (r.end - r.in >= 8) {
+    u64 word;
+    std::memcpy(&word, r.in, 8);
+    word = __builtin_bswap64(word);  // the first byte on top
     // Only whole bytes are taken; the bits of the next byte that word also carries land
     // exactly where that byte will be ORed in again.
-    d.bits |= word >> d.bitCount;
-    const u32 taken = (63 - d.bitCount) >> 3;
-    d.in += taken;
-    d.bitCount += taken * 8;
+    r.bits |= word >> r.count;
+    const u32 taken = (63 - r.count) >> 3;
+    r.in += taken;
+    r.count += taken * 8;
     return;
   }
-  while (d.bitCount <= 56) {
-    const u64 byte = d.in < d.inEnd ? *d.in++ : 0;
-    d.bits |= byte << (56 - d.bitCount);
-    d.bitCount += 8;
+  while (r.count <= 56) {
+    const u64 byte = r.in < r.end ? *r.in++ : 0;
+    r.bits |= byte << (56 - r.count);
+    r.count += 8;
   }
 }
 
-u32 PeekBits(const DecoderState& d, u32 count) { return static_cast<u32>(d.bits >> (64 - count)); }
+inline u32 PeekBits(const BitReader& r, u32 count) { return static_cast<u32>(r.bits >> (64 - count)); }
 
-void SkipBits(DecoderState& d, u32 count) {
-  d.bits <<= count;
-  d.bitCount -= count;
+inline void SkipBits(BitReader& r, u32 count) {
+  r.bits <<= count;
+  r.count -= count;
 }
 
-u32 GetBits(DecoderState& d, u32 count) {
-  FillBits(d);
-  const u32 v = PeekBits(d, count);
-  SkipBits(d, count);
+u32 GetBits(BitReader& r, u32 count) {
+  FillBits(r);
+  const u32 v = PeekBits(r, count);
+  SkipBits(r, count);
   return v;
 }
 
@@ -651,7 +718,7 @@ bool BuildDecodeTable(DecodeTable& t, u32 symbols, u32 tableBits) {
   for (u32 len = 1; len <= kLongestCode; ++len) kraft += count[len] << (kLongestCode - len);
   if (kraft != kKraftFull) return false;
 
-  constexpr u16 kUnset = 0xFFFF;
+  constexpr u32 kUnset = 0xFFFF;
   const u32 tableSize = 1u << tableBits;
   for (u32 i = 0; i < tableSize; ++i) t.table[i] = kUnset;
   u32 next[kLongestCode + 2];
@@ -666,21 +733,21 @@ bool BuildDecodeTable(DecodeTable& t, u32 symbols, u32 tableBits) {
     if (len <= tableBits) {
       const u32 first = code >> (kLongestCode - tableBits);
       const u32 n = 1u << (tableBits - len);
-      for (u32 i = 0; i < n; ++i) t.table[first + i] = static_cast<u16>(symbol);
+      for (u32 i = 0; i < n; ++i) t.table[first + i] = symbol | (len << 16);
       continue;
     }
-    u16* slot = &t.table[code >> (kLongestCode - tableBits)];
+    u32* slot = &t.table[code >> (kLongestCode - tableBits)];
     for (u32 step = 0; step < len - tableBits; ++step) {
       const u32 bit = kLongestCode - 1 - tableBits - step;
       if (*slot == kUnset) {
         if (avail >= 2 * symbols) return false;
         t.left[avail] = kUnset;
         t.right[avail] = kUnset;
-        *slot = static_cast<u16>(avail++);
+        *slot = avail++;
       }
       slot = (code >> bit) & 1 ? &t.right[*slot] : &t.left[*slot];
     }
-    *slot = static_cast<u16>(symbol);
+    *slot = symbol;
   }
   return true;
 }
@@ -688,25 +755,30 @@ bool BuildDecodeTable(DecodeTable& t, u32 symbols, u32 tableBits) {
 // A table of one symbol: every look-up yields it and takes no bits.
 void SetSingleSymbol(DecodeTable& t, u32 symbols, u32 tableBits, u32 symbol) {
   std::memset(t.length, 0, symbols);
-  for (u32 i = 0; i < (1u << tableBits); ++i) t.table[i] = static_cast<u16>(symbol);
+  for (u32 i = 0; i < (1u << tableBits); ++i) t.table[i] = symbol;
 }
 
-u32 DecodeSymbol(DecoderState& d, const DecodeTable& t, u32 symbols, u32 tableBits) {
-  FillBits(d);
-  const u32 look = PeekBits(d, kLongestCode);
-  u32 s = t.table[look >> (kLongestCode - tableBits)];
+// The next symbol; the look-ahead must hold 16 bits. A complete code leaves no entry
+// unset, so the walk ends on a symbol within 16 bits.
+inline u32 DecodeSymbol(BitReader& r, const DecodeTable& t, u32 symbols, u32 tableBits) {
+  const u32 entry = t.table[r.bits >> (64 - tableBits)];
+  u32 s = entry & 0xFFFF;
+  if (s < symbols) {
+    SkipBits(r, entry >> 16);
+    return s;
+  }
+  const u32 look = PeekBits(r, kLongestCode);
   u32 bit = kLongestCode - 1 - tableBits;
-  // A complete code leaves no slot unset, so the walk ends on a symbol within 16 bits.
   while (s >= symbols) s = (look >> bit--) & 1 ? t.right[s] : t.left[s];
-  SkipBits(d, t.length[s]);
+  SkipBits(r, t.length[s]);
   return s;
 }
 
 // A short length table (TL or DS): count width, symbol count, the TL zero run index.
-bool ReadShortLengths(DecoderState& d, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
-  const u32 n = GetBits(d, countBits);
+bool ReadShortLengths(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
+  const u32 n = GetBits(r, countBits);
   if (n == 0) {
-    const u32 symbol = GetBits(d, countBits);
+    const u32 symbol = GetBits(r, countBits);
     if (symbol >= symbols) return false;
     SetSingleSymbol(t, symbols, kShortTableBits, symbol);
     return true;
@@ -714,32 +786,32 @@ bool ReadShortLengths(DecoderState& d, DecodeTable& t, u32 symbols, u32 countBit
   if (n > symbols) return false;
   u32 i = 0;
   while (i < n) {
-    FillBits(d);
-    u32 len = PeekBits(d, 3);
+    FillBits(r);
+    u32 len = PeekBits(r, 3);
     if (len == 7) {
       u32 mask = 1u << 12;
-      const u32 look = PeekBits(d, 16);
+      const u32 look = PeekBits(r, 16);
       while (mask & look) {
         mask >>= 1;
         ++len;
       }
     }
     if (len > kLongestCode) return false;
-    SkipBits(d, len < 7 ? 3 : len - 3);
+    SkipBits(r, len < 7 ? 3 : len - 3);
     t.length[i++] = static_cast<u8>(len);
     if (i == specialIndex) {
-      for (u32 z = GetBits(d, 2); z > 0; --z) t.length[i++] = 0;
+      for (u32 z = GetBits(r, 2); z > 0; --z) t.length[i++] = 0;
     }
   }
   while (i < symbols) t.length[i++] = 0;
   return BuildDecodeTable(t, symbols, kShortTableBits);
 }
 
-bool ReadLlLengths(DecoderState& d) {
+bool ReadLlLengths(BitReader& r, DecoderState& d) {
   DecodeTable& t = d.ll;
-  const u32 n = GetBits(d, kLlCountBits);
+  const u32 n = GetBits(r, kLlCountBits);
   if (n == 0) {
-    const u32 symbol = GetBits(d, kLlCountBits);
+    const u32 symbol = GetBits(r, kLlCountBits);
     if (symbol >= kLlSymbols) return false;
     SetSingleSymbol(t, kLlSymbols, kLlTableBits, symbol);
     return true;
@@ -747,16 +819,17 @@ bool ReadLlLengths(DecoderState& d) {
   if (n > kLlSymbols) return false;
   u32 i = 0;
   while (i < n) {
-    const u32 tl = DecodeSymbol(d, d.tl, kTlSymbols, kShortTableBits);
+    FillBits(r);
+    const u32 tl = DecodeSymbol(r, d.tl, kTlSymbols, kShortTableBits);
     if (tl > 2) {
       t.length[i++] = static_cast<u8>(tl - 2);
       continue;
     }
     u32 run = 1;
     if (tl == 1) {
-      run = GetBits(d, 4) + 3;
+      run = GetBits(r, 4) + 3;
     } else if (tl == 2) {
-      run = GetBits(d, kLlCountBits) + 20;
+      run = GetBits(r, kLlCountBits) + 20;
     }
     if (run > kLlSymbols - i) return false;
     std::memset(t.length + i, 0, run);
@@ -766,49 +839,74 @@ bool ReadLlLengths(DecoderState& d) {
   return BuildDecodeTable(t, kLlSymbols, kLlTableBits);
 }
 
-bool ReadBlockHead(DecoderState& d) {
-  d.codesLeft = static_cast<u16>(GetBits(d, 16));
-  return ReadShortLengths(d, d.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex) && ReadLlLengths(d) &&
-         ReadShortLengths(d, d.ds, kDsSymbols, kDsCountBits, 0);
+// The head of a block: its code count, the TL, LL and DS tables.
+bool ReadBlockHead(BitReader& r, DecoderState& d, u32& codesLeft) {
+  codesLeft = GetBits(r, 16);
+  return ReadShortLengths(r, d.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex) && ReadLlLengths(r, d) &&
+         ReadShortLengths(r, d.ds, kDsSymbols, kDsCountBits, 0);
 }
 
-// Decodes exactly `size` bytes into `out`, which is also the window: a match copies from
-// bytes already written, byte by byte in effect, so an overlapping copy repeats data. The
-// window starts as zeros, so a distance reaching before the first byte copies zeros. A
-// match cut by the end is cut there.
+// Copies a match of `length` bytes from `back` bytes behind `to`, as a byte-by-byte copy
+// would: an overlapping copy repeats data.
+inline void CopyMatch(u8* to, u32 back, u32 length) {
+  const u8* from = to - back;
+  if (back == 1) {
+    std::memset(to, *from, length);
+    return;
+  }
+  if (back >= 8) {
+    // Each eight bytes come from at least eight behind, so every piece is whole already.
+    while (length >= 8) {
+      std::memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+      length -= 8;
+    }
+  }
+  for (u32 i = 0; i < length; ++i) to[i] = from[i];
+}
+
+// Decodes exactly `size` bytes into `out`, which is also the window. The window starts as
+// zeros, so a distance reaching before the first byte copies zeros. A match cut by the end
+// is cut there.
 bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
+  // The reader and the count live in locals, so the bytes written never make the compiler
+  // reload them.
+  BitReader r = d.reader;
+  const DecodeTable& ll = d.ll;
+  const DecodeTable& ds = d.ds;
+  u32 codesLeft = 0;
   u32 o = 0;
   while (o < size) {
-    if (d.codesLeft == 0 && !ReadBlockHead(d)) return false;
+    if (codesLeft == 0 && !ReadBlockHead(r, d, codesLeft)) return false;
     // A block head that counts no codes decodes with its tables all the same: the count
     // wraps as a 16-bit count does.
-    --d.codesLeft;
-    const u32 symbol = DecodeSymbol(d, d.ll, kLlSymbols, kLlTableBits);
+    codesLeft = (codesLeft - 1) & 0xFFFF;
+    FillBits(r);
+    const u32 symbol = DecodeSymbol(r, ll, kLlSymbols, kLlTableBits);
     if (symbol < 256) {
       out[o++] = static_cast<u8>(symbol);
       continue;
     }
     u32 length = symbol - kLengthSymbolBase;
-    const u32 j = DecodeSymbol(d, d.ds, kDsSymbols, kShortTableBits);
+    const u32 j = DecodeSymbol(r, ds, kDsSymbols, kShortTableBits);
     u32 distance = j;
-    if (j >= 2) distance = (1u << (j - 1)) + GetBits(d, j - 1);
+    if (j >= 2) {
+      distance = (1u << (j - 1)) + PeekBits(r, j - 1);
+      SkipBits(r, j - 1);
+    }
     const u32 back = distance + 1;
     if (length > size - o) length = size - o;
-    u32 k = 0;
-    for (; k < length && o < back; ++k, ++o) out[o] = 0;  // before the first byte
-    length -= k;
-    if (length == 0) continue;
-    u8* to = out + o;
-    const u8* from = to - back;
-    if (back == 1) {
-      std::memset(to, *from, length);
-    } else if (back >= length) {
-      std::memcpy(to, from, length);
-    } else {
-      for (u32 i = 0; i < length; ++i) to[i] = from[i];
+    if (o < back) {
+      const u32 zeros = back - o < length ? back - o : length;
+      std::memset(out + o, 0, zeros);  // from before the first byte
+      o += zeros;
+      length -= zeros;
     }
+    CopyMatch(out + o, back, length);
     o += length;
   }
+  d.reader = r;
   return true;
 }
 
@@ -825,8 +923,8 @@ void BuildCrc16Table(u16 table[256]) {
 }
 
 u16 UpdateCrc16(u16 crc, const u8* bytes, u32 size) {
-  u16 tables[8][256];
-  BuildCrcSlices(tables);
+  CrcTables tables;
+  BuildCrcTables(tables);
   return FoldCrc(tables, crc, bytes, size);
 }
 
@@ -856,7 +954,7 @@ u32 PackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destination
   CodecWork& w = g_CodecWork;
   BlockCodecHeader = PackedBlockHeader{};
   if (destinationCapacity < kPackedBlockHeaderSize) return 0;
-  BuildCrcSlices(w.crcTable);
+  BuildCrcTables(w.crc);
   EncoderState& e = w.enc;
   std::memset(e.head3, 0, sizeof e.head3);
   std::memset(e.head4, 0, sizeof e.head4);
@@ -880,7 +978,7 @@ u32 PackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destination
   PackedBlockHeader h;
   h.packedSize = static_cast<u32>(e.out - destination) - kPackedBlockHeaderSize;
   h.unpackedSize = sourceSize;
-  h.crc = FoldCrc(w.crcTable, 0, source, sourceSize);
+  h.crc = FoldCrc(w.crc, 0, source, sourceSize);
   WritePackedBlockHeader(destination, h);
   h.headerSum = PackedBlockHeaderSum(destination);
   BlockCodecHeader = h;
@@ -897,15 +995,14 @@ bool UnpackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destinat
   if (h.packedSize > sourceSize - kPackedBlockHeaderSize) return false;
   if (h.unpackedSize > destinationCapacity) return false;
 
-  BuildCrcSlices(w.crcTable);
+  BuildCrcTables(w.crc);
   DecoderState& d = w.dec;
-  d.in = source + kPackedBlockHeaderSize;
-  d.inEnd = d.in + h.packedSize;
-  d.bits = 0;
-  d.bitCount = 0;
-  d.codesLeft = 0;
+  d.reader.in = source + kPackedBlockHeaderSize;
+  d.reader.end = d.reader.in + h.packedSize;
+  d.reader.bits = 0;
+  d.reader.count = 0;
   if (!DecodeBlock(d, destination, h.unpackedSize)) return false;
-  return FoldCrc(w.crcTable, 0, destination, h.unpackedSize) == h.crc;
+  return FoldCrc(w.crc, 0, destination, h.unpackedSize) == h.crc;
 }
 
 }  // namespace zn

@@ -23,12 +23,12 @@ namespace {
 
 constexpr u32 kAttributesPerFixture = 64;
 
-// Levels that look like an operator's: most channels of a look at a handful of values, a
-// few at odd ones, some attributes of some fixtures.
+// Levels that look like an operator's: most at whole steps of 5 %, one in eight at any
+// value (a level set on the wheel, a position).
 u16 LevelOf(u32 object, u32 cell) {
-  const u32 pick = (object * 7 + cell * 13) % 17;
-  if (pick < 9) return static_cast<u16>(((object % 5) + 1) * 0x3333 & 0xFF00);
-  return static_cast<u16>((object * 2654435761u + cell * 40503u) >> 16);
+  const u32 mix = object * 2654435761u + cell * 40503u;
+  if ((mix >> 13) % 8 != 0) return static_cast<u16>(((mix >> 20) % 21) * 0xFFFF / 20);
+  return static_cast<u16>(mix >> 16);
 }
 
 void SetCell(u32 image, u32 cell, u16 value) {
@@ -92,11 +92,11 @@ bool StorePalettes(const ShowContents& c) {
   return true;
 }
 
-bool StoreCueNumber(const ShowContents& c, u32 n) {
+bool StoreCueNumber(const ShowContents& c, u32 n, u16 number) {
   ScratchLevelImage image;
   if (!image) return false;
   FillLook(image.offset(), c, n, (n * 37) % c.channels, 40 + (n * 53) % (c.channels - 40));
-  return StoreCue(static_cast<u16>(n * 10), image.offset(), static_cast<u8>(n % 4));
+  return StoreCue(number, image.offset(), static_cast<u8>(n % 4));
 }
 
 bool StoreGroups(const ShowContents& c) {
@@ -146,13 +146,14 @@ bool FillShow(const ShowContents& c) {
   Store32(kSettingChannelCount, c.channels);
   if (!PatchFixtures(c) || !StorePalettes(c) || !StoreGroups(c)) return false;
   for (u32 n = 1; n <= c.cues; ++n) {
-    if (!StoreCueNumber(c, n)) return false;
+    if (!StoreCueNumber(c, n, static_cast<u16>(n * 10))) return false;
   }
   if (!StoreEffects(c) || !StoreMacros(c) || !StorePages(c)) return false;
   if (c.fillHeap) {
-    // Record numbers go up to 20000 in tenths: 1,999 cues at most.
-    for (u32 n = c.cues + 1; n < 2000; ++n) {
-      if (!StoreCueNumber(c, n)) break;
+    // Point cues after the whole ones (record numbers go up to 20000 in tenths) until the
+    // heap refuses one.
+    for (u32 n = c.cues * 10 + 1; n <= 20000; ++n) {
+      if (n % 10 != 0 && !StoreCueNumber(c, n, static_cast<u16>(n))) break;
     }
   }
   return true;
