@@ -847,9 +847,15 @@ bool ReadBlockHead(BitReader& r, DecoderState& d, u32& codesLeft) {
 }
 
 // Copies a match of `length` bytes from `back` bytes behind `to`, as a byte-by-byte copy
-// would: an overlapping copy repeats data.
-inline void CopyMatch(u8* to, u32 back, u32 length) {
+// would: an overlapping copy repeats data. `room` bytes may be written from `to` on; the
+// bytes beyond the match that a short copy writes are written again by what follows.
+inline void CopyMatch(u8* to, u32 back, u32 length, u32 room) {
   const u8* from = to - back;
+  if (back >= 8 && length <= 16 && room >= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + 8, from + 8, 8);
+    return;
+  }
   if (back == 1) {
     std::memset(to, *from, length);
     return;
@@ -882,12 +888,15 @@ bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
     // A block head that counts no codes decodes with its tables all the same: the count
     // wraps as a 16-bit count does.
     codesLeft = (codesLeft - 1) & 0xFFFF;
-    FillBits(r);
+    // The look-ahead is refilled only when it may hold less than the next part needs: a
+    // code of up to 16 bits, then a distance code and up to 12 extra bits.
+    if (r.count < kLongestCode) FillBits(r);
     const u32 symbol = DecodeSymbol(r, ll, kLlSymbols, kLlTableBits);
     if (symbol < 256) {
       out[o++] = static_cast<u8>(symbol);
       continue;
     }
+    if (r.count < kLongestCode + 12) FillBits(r);
     u32 length = symbol - kLengthSymbolBase;
     const u32 j = DecodeSymbol(r, ds, kDsSymbols, kShortTableBits);
     u32 distance = j;
@@ -903,7 +912,7 @@ bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
       o += zeros;
       length -= zeros;
     }
-    CopyMatch(out + o, back, length);
+    CopyMatch(out + o, back, length, size - o);
     o += length;
   }
   d.reader = r;
