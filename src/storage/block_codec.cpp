@@ -884,7 +884,13 @@ bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
   u32 codesLeft = 0;
   u32 o = 0;
   while (o < size) {
-    if (codesLeft == 0 && !ReadBlockHead(r, d, codesLeft)) return false;
+    if (codesLeft == 0) {
+      // Through the work area: the local reader's address never escapes, so stores to
+      // `out` cannot be taken to change it.
+      d.reader = r;
+      if (!ReadBlockHead(d.reader, d, codesLeft)) return false;
+      r = d.reader;
+    }
     // A block head that counts no codes decodes with its tables all the same: the count
     // wraps as a 16-bit count does.
     codesLeft = (codesLeft - 1) & 0xFFFF;
@@ -911,6 +917,7 @@ bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
       std::memset(out + o, 0, zeros);  // from before the first byte
       o += zeros;
       length -= zeros;
+      if (length == 0) continue;
     }
     CopyMatch(out + o, back, length, size - o);
     o += length;

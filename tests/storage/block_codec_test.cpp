@@ -263,15 +263,16 @@ TEST(BlockCodecTest, ChecksSizesAgainstTheBytesReallyThere) {
 }
 
 TEST(BlockCodecTest, RefusesDamagedCodeTables) {
-  // Blocks of one code that unpack to the byte 0 when sound (CRC 0). With one TL symbol
-  // (5 bits 0, 5 bits the symbol) every LL length is that symbol's length and costs no
-  // bits; TL symbol 3 is length 1.
+  // Blocks of one code that unpack to zeros when sound (CRC 0). With one TL symbol (5 bits
+  // 0, 5 bits the symbol) every LL length is that symbol's length and costs no bits; TL
+  // symbol 3 is length 1.
   const std::string dsOne = "0000 0000";  // DS: the single symbol 0
   const std::string count = "0000000000000001";
   struct Case {
     const char* name;
     std::string bits;
     bool sound;
+    u32 size = 1;
   };
   const Case cases[] = {
       {"two LL codes of length 1", count + "00000 00011" + "000000010" + dsOne + "0", true},
@@ -281,7 +282,6 @@ TEST(BlockCodecTest, RefusesDamagedCodeTables) {
       {"DS sum twice 65536", count + "00000 00011" + "000000010" + "0100 001 001 001 001" + "0", false},
       {"TL single symbol 19", count + "00000 10011" + "000000010" + dsOne, false},
       {"LL single symbol 510", count + "00000 00000" + "000000000 111111110" + dsOne, false},
-      {"LL single symbol 509", count + "00000 00000" + "000000000 111111101" + dsOne, true},
       {"DS single symbol 14", count + "00000 00011" + "000000010" + "0000 1110" + "0", false},
       {"TL count 20", count + "10100" + std::string(20 * 3, '0'), false},
       {"LL count 511", count + "00000 00011" + "111111111" + dsOne, false},
@@ -289,15 +289,18 @@ TEST(BlockCodecTest, RefusesDamagedCodeTables) {
       {"TL length 17", count + "00001 11111111111110" + "000000010" + dsOne, false},
       // TL symbol 2 alone: a zero run of 9 bits + 20; 511 + 20 passes the 510 symbols.
       {"LL zero run past the end", count + "00000 00010" + "000000010 111111111" + dsOne, false},
+      // Matches from before the first byte copy the window's first zeros: one of 256 at
+      // distance 1, and ten of 3 at distance 5 (DS symbol 3, two extra bits 00), each
+      // wholly before the byte it starts at.
+      {"LL single symbol 509", count + "00000 00000" + "000000000 111111101" + dsOne, true, 256},
+      {"matches before the start",
+       "0000000000001010" "00000 00000" "000000000 100000000" "0000 0011" + std::string(20, '0'), true, 30},
   };
   for (const Case& c : cases) {
-    // "LL single symbol 509" is a match of 256 at distance 1 from before the first byte:
-    // 256 zeros.
-    const u32 size = std::string(c.name) == "LL single symbol 509" ? 256 : 1;
-    const Bytes zeros(size, 0);
-    const Bytes block = WithHeader(FromBits(c.bits), size, UpdateCrc16(0, zeros.data(), size));
+    const Bytes zeros(c.size, 0);
+    const Bytes block = WithHeader(FromBits(c.bits), c.size, UpdateCrc16(0, zeros.data(), c.size));
     Bytes out;
-    EXPECT_EQ(Unpack(block, out, size), c.sound) << c.name;
+    EXPECT_EQ(Unpack(block, out, c.size), c.sound) << c.name;
     if (c.sound) {
       EXPECT_EQ(out, zeros) << c.name;
     }
