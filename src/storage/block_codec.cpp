@@ -561,6 +561,27 @@ u32 CommonLength(const u8* a, const u8* b, u32 limit) {
   return n;
 }
 
+// How many bytes from `p` on, up to `limit`, equal the byte at `p`.
+u32 RunLength(const u8* p, u32 limit) {
+  // Each byte equal to the one before it, as far as the bytes agree with themselves one
+  // further on.
+  return limit == 0 ? 0 : 1 + CommonLength(p, p + 1, limit - 1);
+}
+
+// Where the run of the byte at `p` that reaches `p` starts, looking back no further than
+// `lowest`.
+u32 RunStart(const u8* src, u32 p, u32 lowest) {
+  const u64 pattern = src[p] * 0x0101010101010101ull;
+  while (p - lowest >= 8) {
+    u64 w;
+    std::memcpy(&w, src + p - 8, 8);
+    if (w != pattern) break;
+    p -= 8;
+  }
+  while (p > lowest && src[p - 1] == src[p]) --p;
+  return p;
+}
+
 // Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
 // caller keeps `last` where `width` bytes remain). A run of one hash (a run of one byte)
 // links each position to the one before without going through the head table, which is
@@ -601,11 +622,30 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
   const u32 limit = left < kMaxMatch ? left : kMaxMatch;
   const u8* here = src + pos;
   if (left >= 4) {
-    const u32 h4 = HashOf(Bytes4(here));
+    const u32 key4 = Bytes4(here);
+    const u32 h4 = HashOf(key4);
+    const u32 windowStart = pos > kWindowSize ? pos - kWindowSize : 0;
+    // A position in a run of one byte (four or more) has run bytes before its end.
+    const u32 run = key4 % 0x01010101u == 0 ? RunLength(here, limit) : 0;
     u32 bestLength = 3;
     for (u32 link = e.head4[h4]; link != 0;) {
-      const u32 candidate = link - 1;
-      if (pos - candidate > kWindowSize) break;
+      u32 candidate = link - 1;
+      if (candidate < windowStart) break;
+      u32 next = candidate;  // where the chain goes on: the link stored for `next`
+      const bool inRun = run != 0 && Bytes4(src + candidate) == key4;
+      if (inRun) {
+        // The positions of another run of the byte follow one another in the chain. Of
+        // them, the one `run` bytes before the run's end matches furthest (the newest of
+        // the longest), or the run's start when the run is shorter: look at that one only
+        // and go on behind the run's start.
+        const u32 top = candidate;
+        const u32 end = top + RunLength(src + top, size - top < run + 1 ? size - top : run + 1);
+        u32 pick = end > run ? end - run : 0;
+        if (pick > top) pick = top;
+        if (pick < windowStart) pick = windowStart;
+        next = RunStart(src, top, pick);
+        candidate = next;
+      }
       const u8* there = src + candidate;
       if (there[bestLength] == here[bestLength]) {
         const u32 length = CommonLength(here, there, limit);
@@ -616,7 +656,9 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
           if (length == limit) break;
         }
       }
-      link = e.chain4[candidate & kChainMask];
+      if (inRun) next = RunStart(src, next, windowStart);
+      if (next == windowStart) break;
+      link = e.chain4[next & kChainMask];
     }
     e.chain4[pos & kChainMask] = e.head4[h4];
     e.head4[h4] = pos + 1;
