@@ -15,6 +15,7 @@
 // 16 bits long.
 #include "storage/block_codec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zn {
@@ -72,6 +73,8 @@ struct EncoderState {
   u32 chain3[kChainSize];
   u32 head4[kHashSize];
   u32 chain4[kChainSize];
+  // Per position (as chain4), where the run of its byte that reaches it starts.
+  u32 runStart[kChainSize];
   u8 codeBuffer[kCodeBufferSize];
   u32 codeBufferUsed;
   u32 flagIndex;
@@ -568,27 +571,27 @@ u32 RunLength(const u8* p, u32 limit) {
   return limit == 0 ? 0 : 1 + CommonLength(p, p + 1, limit - 1);
 }
 
-// Where the run of the byte at `p` that reaches `p` starts, looking back no further than
-// `lowest`.
-u32 RunStart(const u8* src, u32 p, u32 lowest) {
-  const u64 pattern = src[p] * 0x0101010101010101ull;
-  while (p - lowest >= 8) {
-    u64 w;
-    std::memcpy(&w, src + p - 8, 8);
-    if (w != pattern) break;
-    p -= 8;
-  }
-  while (p > lowest && src[p - 1] == src[p]) --p;
-  return p;
+// Notes where the run of the byte at `pos` starts (positions are noted in order).
+inline void NoteRunStart(EncoderState& e, const u8* src, u32 pos) {
+  e.runStart[pos & kChainMask] =
+      pos > 0 && src[pos] == src[pos - 1] ? e.runStart[(pos - 1) & kChainMask] : pos;
+}
+
+// Where the run of the byte at `p` (a position in the window) that reaches `p` starts,
+// looking back no further than `lowest`.
+inline u32 RunStart(const EncoderState& e, u32 p, u32 lowest) {
+  const u32 start = e.runStart[p & kChainMask];
+  return start > lowest ? start : lowest;
 }
 
 // Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
-// caller keeps `last` where `width` bytes remain). A run of one hash (a run of one byte)
-// links each position to the one before without going through the head table, which is
-// written once the hash changes.
+// caller keeps `last` where `width` bytes remain). A run of one hash links each position
+// to the one before without going through the head table, which is written once the hash
+// changes; inside a run of one byte the links are filled in without hashing at all.
 void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u32 width) {
   if (first >= last) return;
   const u32 mask = width == 4 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  const u32 repeat = width == 4 ? 0x01010101u : 0x010101u;
   u32 bytes = width == 4 ? Bytes4(src + first) : Bytes3(src + first);
   u32 h = HashOf(bytes);
   u32 newest = head[h];
@@ -596,6 +599,19 @@ void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u3
     chain[pos & kChainMask] = newest;
     newest = pos + 1;
     if (++pos == last) break;
+    if (bytes % repeat == 0 && src[pos + width - 1] == src[pos + width - 2]) {
+      // Positions whose bytes are all the run's byte: each links to the one before.
+      const u32 n = RunLength(src + pos + width - 2, last - pos + 1) - 1;
+      for (u32 done = 0; done < n;) {
+        const u32 at = (pos + done) & kChainMask;
+        const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
+        for (u32 i = 0; i < piece; ++i) chain[at + i] = pos + done + i;
+        done += piece;
+      }
+      pos += n;
+      newest = pos;
+      if (pos == last) break;
+    }
     bytes = ((bytes << 8) | src[pos + width - 1]) & mask;
     const u32 next = HashOf(bytes);
     if (next != h) {
@@ -607,10 +623,34 @@ void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u3
   head[h] = newest;
 }
 
+// Notes the run starts of positions first to last - 1, carried along in a register rather
+// than read back from the table.
+void NoteRunStarts(EncoderState& e, const u8* src, u32 first, u32 last) {
+  if (first >= last) return;
+  NoteRunStart(e, src, first);
+  u32 start = e.runStart[first & kChainMask];
+  for (u32 pos = first + 1; pos < last;) {
+    if (src[pos] != src[pos - 1]) start = pos;
+    // The rest of this run all start where it starts.
+    const u32 n = RunLength(src + pos, last - pos);
+    for (u32 done = 0; done < n;) {
+      const u32 at = (pos + done) & kChainMask;
+      const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
+      std::fill(e.runStart + at, e.runStart + at + piece, start);
+      done += piece;
+    }
+    pos += n;
+  }
+}
+
 // Inserts the positions first to last - 1 (inside a match) into both chains.
 void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 last) {
   if (size >= 3) LinkPositions(e.head3, e.chain3, src, first, last < size - 2 ? last : size - 2, 3);
-  if (size >= 4) LinkPositions(e.head4, e.chain4, src, first, last < size - 3 ? last : size - 3, 4);
+  if (size >= 4) {
+    const u32 end = last < size - 3 ? last : size - 3;
+    LinkPositions(e.head4, e.chain4, src, first, end, 4);
+    NoteRunStarts(e, src, first, end);
+  }
 }
 
 // Finds the match at `pos` and inserts the position. Matches shorter than the minimum
@@ -643,7 +683,7 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
         u32 pick = end > run ? end - run : 0;
         if (pick > top) pick = top;
         if (pick < windowStart) pick = windowStart;
-        next = RunStart(src, top, pick);
+        next = RunStart(e, top, pick);
         candidate = next;
       }
       const u8* there = src + candidate;
@@ -656,12 +696,13 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
           if (length == limit) break;
         }
       }
-      if (inRun) next = RunStart(src, next, windowStart);
+      if (inRun) next = RunStart(e, next, windowStart);
       if (next == windowStart) break;
       link = e.chain4[next & kChainMask];
     }
     e.chain4[pos & kChainMask] = e.head4[h4];
     e.head4[h4] = pos + 1;
+    NoteRunStart(e, src, pos);
   }
   const u32 key = Bytes3(here);
   const u32 h3 = HashOf(key);
