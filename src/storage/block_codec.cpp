@@ -15,7 +15,6 @@
 // 16 bits long.
 #include "storage/block_codec.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace zn {
@@ -363,15 +362,18 @@ u32 SentLlLengths(const EncoderState& e) {
   return n;
 }
 
-// Counts the TL symbols the LL lengths will be written with (WriteLlLengths).
-void CountTlFrequencies(EncoderState& e) {
-  std::memset(e.tlFreq, 0, sizeof e.tlFreq);
+// The LL lengths as the TL code sends them, token by token: token(TL symbol, extra bit
+// count, extra bits). Runs of one or two zeros are that many symbols 0, 3-18 symbol 1 and
+// 4 bits, exactly 19 a symbol 0 and then 18 as symbol 1 and 4 bits 15, longer ones symbol
+// 2 and 9 bits; a length L is symbol L + 2.
+template <typename Token>
+void ForEachLlToken(const EncoderState& e, Token token) {
   const u32 n = SentLlLengths(e);
   u32 i = 0;
   while (i < n) {
     const u32 len = e.ll.length[i++];
     if (len != 0) {
-      ++e.tlFreq[len + 2];
+      token(len + 2, 0, 0);
       continue;
     }
     u32 run = 1;
@@ -380,16 +382,22 @@ void CountTlFrequencies(EncoderState& e) {
       ++run;
     }
     if (run <= 2) {
-      e.tlFreq[0] += run;
+      for (u32 k = 0; k < run; ++k) token(0, 0, 0);
     } else if (run <= 18) {
-      ++e.tlFreq[1];
+      token(1, 4, run - 3);
     } else if (run == 19) {
-      ++e.tlFreq[0];
-      ++e.tlFreq[1];
+      token(0, 0, 0);
+      token(1, 4, 15);
     } else {
-      ++e.tlFreq[2];
+      token(2, kLlCountBits, run - 20);
     }
   }
+}
+
+// Counts the TL symbols the LL lengths will be written with.
+void CountTlFrequencies(EncoderState& e) {
+  std::memset(e.tlFreq, 0, sizeof e.tlFreq);
+  ForEachLlToken(e, [&e](u32 symbol, u32, u32) { ++e.tlFreq[symbol]; });
 }
 
 // A short length table (TL or DS) with its count width; for the TL table a 2-bit count of
@@ -415,34 +423,11 @@ void WriteShortLengths(EncoderState& e, const HuffmanCode& h, u32 symbols, u32 c
 }
 
 void WriteLlLengths(EncoderState& e) {
-  const u32 n = SentLlLengths(e);
-  PutBits(e, kLlCountBits, n);
-  u32 i = 0;
-  while (i < n) {
-    const u32 len = e.ll.length[i++];
-    if (len != 0) {
-      PutSymbol(e, e.tl, len + 2);
-      continue;
-    }
-    u32 run = 1;
-    while (i < n && e.ll.length[i] == 0) {
-      ++i;
-      ++run;
-    }
-    if (run <= 2) {
-      for (u32 k = 0; k < run; ++k) PutSymbol(e, e.tl, 0);
-    } else if (run <= 18) {
-      PutSymbol(e, e.tl, 1);
-      PutBits(e, 4, run - 3);
-    } else if (run == 19) {
-      PutSymbol(e, e.tl, 0);
-      PutSymbol(e, e.tl, 1);
-      PutBits(e, 4, 15);
-    } else {
-      PutSymbol(e, e.tl, 2);
-      PutBits(e, kLlCountBits, run - 20);
-    }
-  }
+  PutBits(e, kLlCountBits, SentLlLengths(e));
+  ForEachLlToken(e, [&e](u32 symbol, u32 extraBits, u32 extra) {
+    PutSymbol(e, e.tl, symbol);
+    PutBits(e, extraBits, extra);
+  });
 }
 
 u32 BitLength(u32 v) {
@@ -584,6 +569,18 @@ inline u32 RunStart(const EncoderState& e, u32 p, u32 lowest) {
   return start > lowest ? start : lowest;
 }
 
+// Sets the slots of positions pos to pos + n - 1 in a table kept per position (modulo its
+// size) to value(0) ... value(n - 1), in pieces that do not wrap, so the loops vectorise.
+template <typename Value>
+void FillPositionSlots(u32* slots, u32 pos, u32 n, Value value) {
+  for (u32 done = 0; done < n;) {
+    const u32 at = (pos + done) & kChainMask;
+    const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
+    for (u32 i = 0; i < piece; ++i) slots[at + i] = value(done + i);
+    done += piece;
+  }
+}
+
 // Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
 // caller keeps `last` where `width` bytes remain). A run of one hash links each position
 // to the one before without going through the head table, which is written once the hash
@@ -602,12 +599,7 @@ void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u3
     if (bytes % repeat == 0 && src[pos + width - 1] == src[pos + width - 2]) {
       // Positions whose bytes are all the run's byte: each links to the one before.
       const u32 n = RunLength(src + pos + width - 2, last - pos + 1) - 1;
-      for (u32 done = 0; done < n;) {
-        const u32 at = (pos + done) & kChainMask;
-        const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
-        for (u32 i = 0; i < piece; ++i) chain[at + i] = pos + done + i;
-        done += piece;
-      }
+      FillPositionSlots(chain, pos, n, [pos](u32 i) { return pos + i; });
       pos += n;
       newest = pos;
       if (pos == last) break;
@@ -633,12 +625,7 @@ void NoteRunStarts(EncoderState& e, const u8* src, u32 first, u32 last) {
     if (src[pos] != src[pos - 1]) start = pos;
     // The rest of this run all start where it starts.
     const u32 n = RunLength(src + pos, last - pos);
-    for (u32 done = 0; done < n;) {
-      const u32 at = (pos + done) & kChainMask;
-      const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
-      std::fill(e.runStart + at, e.runStart + at + piece, start);
-      done += piece;
-    }
+    FillPositionSlots(e.runStart, pos, n, [start](u32) { return start; });
     pos += n;
   }
 }
@@ -857,16 +844,25 @@ inline u32 DecodeSymbol(BitReader& r, const DecodeTable& t, u32 symbols, u32 tab
   return s;
 }
 
-// A short length table (TL or DS): count width, symbol count, the TL zero run index.
-bool ReadShortLengths(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
-  const u32 n = GetBits(r, countBits);
+// The count that heads every length table: n lengths follow, or n is 0 and the code's
+// only symbol follows, which is set up here. False for a count or a symbol outside the
+// alphabet.
+bool ReadLengthCount(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 tableBits, u32& n) {
+  n = GetBits(r, countBits);
   if (n == 0) {
     const u32 symbol = GetBits(r, countBits);
     if (symbol >= symbols) return false;
-    SetSingleSymbol(t, symbols, kShortTableBits, symbol);
+    SetSingleSymbol(t, symbols, tableBits, symbol);
     return true;
   }
-  if (n > symbols) return false;
+  return n <= symbols;
+}
+
+// A short length table (TL or DS): count width, symbol count, the TL zero run index.
+bool ReadShortLengths(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
+  u32 n = 0;
+  if (!ReadLengthCount(r, t, symbols, countBits, kShortTableBits, n)) return false;
+  if (n == 0) return true;
   u32 i = 0;
   while (i < n) {
     FillBits(r);
@@ -892,14 +888,9 @@ bool ReadShortLengths(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, 
 
 bool ReadLlLengths(BitReader& r, DecoderState& d) {
   DecodeTable& t = d.ll;
-  const u32 n = GetBits(r, kLlCountBits);
-  if (n == 0) {
-    const u32 symbol = GetBits(r, kLlCountBits);
-    if (symbol >= kLlSymbols) return false;
-    SetSingleSymbol(t, kLlSymbols, kLlTableBits, symbol);
-    return true;
-  }
-  if (n > kLlSymbols) return false;
+  u32 n = 0;
+  if (!ReadLengthCount(r, t, kLlSymbols, kLlCountBits, kLlTableBits, n)) return false;
+  if (n == 0) return true;
   u32 i = 0;
   while (i < n) {
     FillBits(r);
