@@ -253,6 +253,13 @@ TEST(BlockCodecTest, ChecksSizesAgainstTheBytesReallyThere) {
   followed.insert(followed.end(), 100, 0xFF);
   ASSERT_TRUE(Unpack(followed, out, n));
   EXPECT_EQ(out, source);
+  // "A" with its packed size cut to 4 bytes: the symbol's bits, still there behind, are
+  // read as zeros, so the block holds the byte 0.
+  const u8 zero = 0;
+  Bytes cut = WithHeader(Bytes{0x00, 0x01, 0x00, 0x00}, 1, UpdateCrc16(0, &zero, 1));
+  cut.insert(cut.end(), {0x04, 0x10, 0x00});
+  ASSERT_TRUE(Unpack(cut, out, 1));
+  EXPECT_EQ(out, Bytes{0x00});
   // Packing stops at the destination's capacity and says so.
   Bytes dest(packed.size() + 16, 0x5C);
   for (u32 capacity = 0; capacity < packed.size(); ++capacity) {
