@@ -648,6 +648,12 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
   if (left < kMinMatch) return best;
   const u32 limit = left < kMaxMatch ? left : kMaxMatch;
   const u8* here = src + pos;
+  if (left >= 5) {
+    // The next position is most often looked at next: its heads start on their way to
+    // the cache while this one searches.
+    __builtin_prefetch(&e.head4[HashOf(Bytes4(here + 1))]);
+    __builtin_prefetch(&e.head3[HashOf(Bytes3(here + 1))]);
+  }
   if (left >= 4) {
     const u32 key4 = Bytes4(here);
     const u32 h4 = HashOf(key4);
