@@ -726,17 +726,23 @@ void EncodeStream(EncoderState& e, const u8* src, u32 size) {
     const Match previous = current;
     ++pos;
     --remaining;
-    current = FindMatch(e, src, size, pos);
-    if (current.length > previous.length || previous.length < kMinMatch) {
-      StoreCode(e, src[pos - 1], 0);
-      continue;
+    // A match as long as any that can start one byte later is sent without looking there
+    // (the look would not change what is sent).
+    const u32 longest = remaining < kMaxMatch ? remaining : kMaxMatch;
+    const bool settled = previous.length >= kMinMatch && previous.length >= longest;
+    if (!settled) {
+      current = FindMatch(e, src, size, pos);
+      if (current.length > previous.length || previous.length < kMinMatch) {
+        StoreCode(e, src[pos - 1], 0);
+        continue;
+      }
     }
     // pos - 1 is where the previous match starts: distance value = its distance - 1.
     StoreCode(e, previous.length + kLengthSymbolBase, (pos - previous.position - 2) & kDistanceMask);
     // The match covers pos - 1 up to pos - 1 + length; the position after it is the next
     // one looked at.
     const u32 after = pos - 1 + previous.length;
-    InsertPositions(e, src, size, pos + 1, after);
+    InsertPositions(e, src, size, settled ? pos : pos + 1, after);
     remaining -= after - pos;
     pos = after;
     current = FindMatch(e, src, size, pos);
