@@ -39,10 +39,10 @@ TEST_F(NetworkTest, PanelEventsArePostedOnTheInputQueueInTheAskedForm) {
   EXPECT_EQ(events[3].value, 7);
 }
 
-TEST_F(NetworkTest, WithTheNetworkOffTheConsoleIsItsOwnMasterAndItsSessionIsComplete) {
+TEST_F(NetworkTest, WithTheNetworkOffTheConsoleIsInNoSessionAndItsSessionIsComplete) {
   NetworkRole = 3;
   RestartNetwork(1);
-  EXPECT_EQ(NetworkRole.load(), 0);
+  EXPECT_EQ(NetworkRole.load(), 5);
   EXPECT_FALSE(g_Network.on);
   EXPECT_EQ(CheckSessionMembersOnline(), 1);
   // Polling and the per-tick duties send nothing and post nothing.
