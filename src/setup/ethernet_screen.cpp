@@ -229,7 +229,9 @@ u8 ApplyName() {
   return kApplyHandled;
 }
 
-u8 ApplyEthernetSetting() {
+}  // namespace
+
+u8 EditEthernetSetting() {
   if (OnNameField()) {
     const u8 r = ApplyName();
     if (r != kApplyNothingTyped) return r;
@@ -237,6 +239,10 @@ u8 ApplyEthernetSetting() {
   u16 tenths = 0;
   if (!ReadNumberToken(tenths)) return kApplyNothingTyped;
   FinishCommand();
+  return ApplyEthernetNumber(tenths);
+}
+
+u8 ApplyEthernetNumber(u16 tenths) {
   // A following slave takes nothing at all.
   if (RoleState() == kStateSlaveFollowing) {
     if (SessionCount() > 0) ShowMessage(kMessageFollowing);
@@ -272,9 +278,11 @@ u8 ApplyEthernetSetting() {
   }
 }
 
+namespace {
+
 SetupScreenRoutines EthernetRoutines() {
   SetupScreenRoutines r;
-  r.apply = ApplyEthernetSetting;
+  r.apply = EditEthernetSetting;
   r.clamp = ClampEthernetCursor;
   r.move = MoveEthernetCursor;
   r.pickAt = PickEthernetField;
