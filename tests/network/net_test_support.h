@@ -120,9 +120,11 @@ inline std::vector<u8> SessionPacket(const u8* node, u16 sub, const std::vector<
 }
 
 class NetFixture : public ConsoleFixture {
- protected:
+ public:
   static constexpr u8 kOwnNode[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
   static constexpr u8 kPeerNode[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
+
+ protected:
 
   void SetUp() override {
     ConsoleFixture::SetUp();
