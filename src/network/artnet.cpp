@@ -10,7 +10,6 @@ DmxSendState g_DmxSend;
 
 namespace {
 
-constexpr u8 kBroadcastNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 bool SendArtDmx(const u8* levels, u8 universeByte) {
   u8* p = UdpPayload();
@@ -35,7 +34,7 @@ bool SendIpxDmx(const u8* levels, u8 universeByte) {
   StoreLE16(p + 18, static_cast<u16>(UniverseNumber(universeByte) + 1));
   std::memcpy(p + 20, levels, kUniverseSize);
   StoreLE16(p + 532, 248);
-  return SendIpx(kIpxDmxSocket, kBroadcastNode, kIpxDmxSize);
+  return SendIpx(kIpxDmxSocket, kEveryNode, kIpxDmxSize);
 }
 
 }  // namespace

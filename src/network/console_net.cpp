@@ -17,15 +17,11 @@ NetLists g_NetLists;
 
 namespace {
 
-constexpr u8 kBroadcastNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr std::size_t kNameLength = kNetNameSize - 1;
 constexpr u16 kConsoleEndWord = 248;
 constexpr u16 kDeviceEndWord = 249;
 constexpr u8 kDeviceTypeConsole = 2;
-constexpr u16 kMessageSessionMismatch = 162;
 constexpr u8 kRedrawStatusDisplay = 3;
-
-void PostStatusRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatusDisplay); }
 
 bool SameNode(const u8* a, const u8* b) { return std::memcmp(a, b, kIpxNodeSize) == 0; }
 
@@ -67,6 +63,8 @@ void ClearSessionList() {
 // The node and IPv4 address of this console even while the network is OFF, for its name
 // and for screen 57; nothing is opened for them.
 void TakeOwnAddresses() {
+  // A started transport took them already, and its receive thread reads the node.
+  if (g_Transport.started) return;
   if (!g_NetLink.nodeSet) {
     MakeNodeAddress(g_NetLink.node);
     g_NetLink.nodeSet = true;
@@ -242,6 +240,16 @@ void AgeConsoles() {
 
 }  // namespace
 
+void PostStatusRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatusDisplay); }
+
+void PostInputEvent(u16 code, u8 value, u8 form) {
+  if (form != 0) {
+    PostEventSet(InputQueue, code, value);
+  } else {
+    PostEvent(InputQueue, code, value);
+  }
+}
+
 void CopyPacketName(char* out, const u8* from, std::size_t available) {
   std::size_t n = 0;
   const std::size_t limit = available < kNameLength ? available : kNameLength;
@@ -382,7 +390,7 @@ void SendIdent(const char* name, u32 version, u8 roleByte, u8 deviceType, u8 mon
   p[205] = monitors;
   p[206] = g_Transport.netNumber;
   p[207] = universeByte;
-  SendIpx(kIpxIdentSocket, kBroadcastNode, kIdentSize);
+  SendIpx(kIpxIdentSocket, kEveryNode, kIdentSize);
 }
 
 void SendIpxNodePacket(const u8* node, u16 kind, u16 sub, const u8* data, std::size_t length) {

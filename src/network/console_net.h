@@ -34,6 +34,8 @@ inline constexpr std::size_t kIdentSize = 208;
 inline constexpr std::size_t kNodePacketSize = 534;
 inline constexpr std::size_t kNodeRecordSize = 354;
 inline constexpr std::size_t kStatusPayloadSize = 12;
+// The message shown when a console of another version or session shows itself.
+inline constexpr u16 kMessageSessionMismatch = 162;
 // "3.34" as the four bytes of a version tag, read as a little-endian word.
 inline constexpr u32 kVersionTag = 0x34332E33u;
 
@@ -167,6 +169,10 @@ void SessionTick();
 // Remembers the thread that runs the console (the one restarting the network), so that
 // PostPanelEvent knows which calls must be handed over.
 void NoteConsoleThread();
+// Redraw bits 3: the status display, after a list or a role state changed.
+void PostStatusRedraw();
+// An event onto the InputQueue: form 0 appends, any other sets a pending one.
+void PostInputEvent(u16 code, u8 value, u8 form);
 // Window-thread panel events handed to the console thread, posted in their order.
 void DrainHandedOverEvents();
 

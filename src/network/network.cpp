@@ -66,10 +66,8 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
   if (OnConsoleThread() || NetworkRole.load(std::memory_order_relaxed) == kStateOffline) {
     if (OnConsoleThread()) {
       ActOnPanelEvent(code, value, set);
-    } else if (set != 0) {
-      PostEventSet(InputQueue, code, value);
     } else {
-      PostEvent(InputQueue, code, value);
+      PostInputEvent(code, value, set);
     }
     return;
   }

@@ -19,16 +19,12 @@ namespace zn {
 
 namespace {
 
-constexpr u8 kBroadcastNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr u16 kMessageSessionMismatch = 162;
 constexpr u8 kFollowPackets = 40;
 constexpr u8 kScreenCount = 60;
 constexpr u8 kFileToolsScreenNumber = 54;
 constexpr u16 kEnterPressed = kKeyEventBase + kKeyEnter;
 constexpr u16 kPcEnterCode = 0x0902;
 constexpr u8 kPcEnterValue = 13;
-
-void PostStatusRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, 3); }
 
 u8* MemberBytes(u8 member) { return g_Arena + MemberOffset(member); }
 u8 MemberRole(u8 member) { return Load8(MemberOffset(member) + kMemberRole); }
@@ -77,14 +73,18 @@ void FollowClock(const u8* block) {
   if (difference > 2 || difference < -2) SetLocalTime(t);
 }
 
+// The class of an event code, without the remote and external-input marks.
+u8 EventClass(u16 code) {
+  return static_cast<u8>((code & ~(kRemoteInputMark | kExternalInputMark)) >> 8);
+}
+
 // Only what a panel, a PC keyboard or a monitor mouse gives is repeated from the
 // controller: console keys, analog inputs, flash keys, master faders, wheels, PC keys and
 // the mouse, with or without the remote and external input marks. The output pipeline,
 // updates, redraws and macro replay stay this console's own business.
 bool RepeatableEvent(u16 code) {
   if ((code & (kMacroReplayMark | kIgnoredMark)) != 0) return false;
-  const u8 eventClass = static_cast<u8>((code & ~(kRemoteInputMark | kExternalInputMark)) >> 8);
-  switch (eventClass) {
+  switch (EventClass(code)) {
     case 0x01:
     case 0x02:
     case 0x03:
@@ -164,24 +164,12 @@ void TakeStatus(const u8* packet, std::size_t length) {
     return;
   }
   if (!RepeatableEvent(code)) return;
-  const u8 eventClass = static_cast<u8>((code & ~(kRemoteInputMark | kExternalInputMark)) >> 8);
+  const u8 eventClass = EventClass(code);
   if (CurrentScreen() == kFileToolsScreenNumber &&
       (eventClass == 0x01 || eventClass == 0x09 || eventClass == 0x0A)) {
     return;
   }
-  if (s[3] != 0) {
-    PostEventSet(InputQueue, code, s[2]);
-  } else {
-    PostEvent(InputQueue, code, s[2]);
-  }
-}
-
-void PostLocally(u16 code, u8 value, u8 form) {
-  if (form != 0) {
-    PostEventSet(InputQueue, code, value);
-  } else {
-    PostEvent(InputQueue, code, value);
-  }
+  PostInputEvent(code, s[2], s[3]);
 }
 
 bool IsEnter(u16 code, u8 value) {
@@ -239,7 +227,7 @@ void SendSessionList() {
   u8* p = StartControlPacket(kSessionSubList);
   StoreLE16(p + kPacketPayloadOffset, count);
   std::memcpy(p + kPacketPayloadOffset + 2, g_Arena + kSessionMembersOffset, count * kMemberSize);
-  SendIpx(kIpxControlSocket, kBroadcastNode, kPacketPayloadOffset + 2 + count * kMemberSize);
+  SendIpx(kIpxControlSocket, kEveryNode, kPacketPayloadOffset + 2 + count * kMemberSize);
 }
 
 void SendStatusPacket(u16 code, u8 value, u8 form) {
@@ -249,7 +237,7 @@ void SendStatusPacket(u16 code, u8 value, u8 form) {
   s[2] = value;
   s[3] = form;
   FillClockBlock(s + 4);
-  SendIpx(kIpxControlSocket, kBroadcastNode, kPacketPayloadOffset + kStatusPayloadSize);
+  SendIpx(kIpxControlSocket, kEveryNode, kPacketPayloadOffset + kStatusPayloadSize);
 }
 
 void ActOnPanelEvent(u16 code, u8 value, u8 form) {
@@ -257,7 +245,7 @@ void ActOnPanelEvent(u16 code, u8 value, u8 form) {
     case kStateSlaveControl:
     case kStateMaster:
       SendStatusPacket(code, value, form);
-      PostLocally(code, value, form);
+      PostInputEvent(code, value, form);
       break;
     case kStateSlaveHolding:
       if (IsEnter(code, value)) TakeControlAsSlave();
@@ -268,7 +256,7 @@ void ActOnPanelEvent(u16 code, u8 value, u8 form) {
     case kStateSlaveFollowing:
       break;
     default:
-      PostLocally(code, value, form);
+      PostInputEvent(code, value, form);
       break;
   }
 }

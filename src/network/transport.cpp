@@ -22,7 +22,6 @@ u8 TransmitBuffer[kFrameSize];
 namespace {
 
 constexpr u8 kIpxPrefix[kIpxPrefixSize] = {0, 0, 0, 0, 0, 0, 6, 1, 0, 0, 0, 0};
-constexpr u8 kBroadcastNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 constexpr u8 kUdpKinds[kUdpSlotCount] = {0xFF, kPacketCitp, kPacketUdp50000, kPacketDiscovery,
                                          kPacketUdp50002};
 

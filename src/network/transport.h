@@ -43,6 +43,8 @@ inline constexpr std::size_t kIpxHeadSize = 20;
 // The prefix and the IpxPacket head: anything shorter is no console network packet.
 inline constexpr std::size_t kMinIpxDatagram = kIpxPrefixSize + kIpxHeadSize;
 inline constexpr std::size_t kMaxIpxPacket = kMaxDatagram - kIpxPrefixSize;
+// The IPX broadcast node: every console of the network.
+inline constexpr u8 kEveryNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 static_assert(kIpxPayloadOffset + kMaxDatagram <= kFrameSize);
 static_assert(kUdpPayloadOffset + kMaxDatagram <= kFrameSize);
 

@@ -15,12 +15,7 @@ using test::SessionPacket;
 
 class HostileTest : public NetFixture {
  protected:
-  static bool InputEmpty() {
-    Event e;
-    bool empty = true;
-    while (TakeEvent(InputQueue, e)) empty = false;
-    return empty;
-  }
+  static bool InputEmpty() { return TakeInput().empty(); }
   // Calls a handler with the packet in a buffer of exactly its size, so that a read past
   // its end is caught by the address sanitizer.
   static void Deliver(void (*handler)(const u8*, std::size_t), const std::vector<u8>& packet) {
@@ -53,26 +48,26 @@ TEST_F(HostileTest, BrokenDatagramsAreDroppedByTheTransport) {
   const std::vector<u8> good = IdentPacket(kPeerNode, "PEER", kStateOffline);
   std::vector<std::vector<u8>> hostile;
   hostile.push_back(std::vector<u8>(kIpxEnvelopeSize - 1, 0));          // no envelope
-  std::vector<u8> headOnly = IpxDatagram(ident, kPeerNode, test::kEveryNode, {});
+  std::vector<u8> headOnly = IpxDatagram(ident, kPeerNode, kEveryNode, {});
   hostile.push_back(headOnly);                                           // prefix only
-  std::vector<u8> shortHead = IpxDatagram(ident, kPeerNode, test::kEveryNode,
+  std::vector<u8> shortHead = IpxDatagram(ident, kPeerNode, kEveryNode,
                                           std::vector<u8>(kIpxHeadSize - 1, 0));
   hostile.push_back(shortHead);                                          // 31 bytes of IPX
-  std::vector<u8> badMagic = IpxDatagram(ident, kPeerNode, test::kEveryNode, good);
+  std::vector<u8> badMagic = IpxDatagram(ident, kPeerNode, kEveryNode, good);
   badMagic[0] = 'X';
   hostile.push_back(badMagic);
   std::vector<u8> huge(kMaxIpxPacket + 1, 0);
   std::memcpy(huge.data(), good.data(), good.size());
-  hostile.push_back(IpxDatagram(ident, kPeerNode, test::kEveryNode, huge));  // past the slot
+  hostile.push_back(IpxDatagram(ident, kPeerNode, kEveryNode, huge));  // past the slot
   const u32 counted = g_DroppedDatagrams.load();
   // Not for this console: another node, an unopened socket, this console's own node.
   static constexpr u8 kOtherNode[6] = {0x02, 1, 2, 3, 4, 5};
   hostile.push_back(IpxDatagram(ident, kPeerNode, kOtherNode, good));
-  hostile.push_back(IpxDatagram(0x1234, kPeerNode, test::kEveryNode, good));
-  hostile.push_back(IpxDatagram(ident, kOwnNode, test::kEveryNode, good));
+  hostile.push_back(IpxDatagram(0x1234, kPeerNode, kEveryNode, good));
+  hostile.push_back(IpxDatagram(ident, kOwnNode, kEveryNode, good));
   for (const std::vector<u8>& d : hostile) ASSERT_TRUE(probe.Send(d));
   // The one sound datagram comes last: once it is in, every one before it was seen.
-  ASSERT_TRUE(probe.Send(IpxDatagram(ident, kPeerNode, test::kEveryNode, good)));
+  ASSERT_TRUE(probe.Send(IpxDatagram(ident, kPeerNode, kEveryNode, good)));
   ASSERT_TRUE(ProcessUntil([] { return g_NetLists.consoleCount == 2; }));
   EXPECT_EQ(g_NetLists.consoleCount, 2);
   EXPECT_EQ(g_NetLists.deviceCount, 0);
@@ -90,7 +85,7 @@ TEST_F(HostileTest, AFullRingWaitsForRoomAndLosesNothing) {
   for (int i = 0; i < kSent; ++i) {
     std::vector<u8> p = IdentPacket(kPeerNode, "PEER", kStateOffline);
     p[100] = static_cast<u8>(i);
-    ASSERT_TRUE(probe.Send(IpxDatagram(ident, kPeerNode, test::kEveryNode, p)));
+    ASSERT_TRUE(probe.Send(IpxDatagram(ident, kPeerNode, kEveryNode, p)));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int received = 0;

@@ -26,7 +26,6 @@ namespace zn::test {
 
 inline constexpr u32 kLoopbackBroadcast = 0x7FFFFFFFu;  // 127.255.255.255
 inline constexpr u32 kLoopback = 0x7F000001u;
-inline constexpr u8 kEveryNode[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Ports of this process: the IPX stand-in's and Art-Net's, moved off the real ones.
 inline u16 TestIpxPort() { return static_cast<u16>(20000 + (getpid() % 20000) * 2 % 20000); }
@@ -86,7 +85,9 @@ inline std::vector<u8> IpxDatagram(u16 socket, const u8* from, const u8* to,
   WriteIpxEnvelope(d.data(), e);
   const u8 prefix[kIpxPrefixSize] = {0, 0, 0, 0, 0, 0, 6, 1, 0, 0, 0, 0};
   std::memcpy(d.data() + kIpxEnvelopeSize, prefix, kIpxPrefixSize);
-  std::memcpy(d.data() + kIpxEnvelopeSize + kIpxPrefixSize, packet.data(), packet.size());
+  if (!packet.empty()) {
+    std::memcpy(d.data() + kIpxEnvelopeSize + kIpxPrefixSize, packet.data(), packet.size());
+  }
   return d;
 }
 
@@ -115,8 +116,16 @@ inline std::vector<u8> SessionPacket(const u8* node, u16 sub, const std::vector<
   std::memcpy(p.data(), node, 6);
   StoreLE16(p.data() + kPacketKindOffset, kKindSession);
   StoreLE16(p.data() + kPacketSubOffset, sub);
-  std::memcpy(p.data() + kPacketPayloadOffset, payload.data(), payload.size());
+  if (!payload.empty()) std::memcpy(p.data() + kPacketPayloadOffset, payload.data(), payload.size());
   return p;
+}
+
+// Everything on the input queue, in order; the queue is empty afterwards.
+inline std::vector<Event> TakeInputEvents() {
+  std::vector<Event> out;
+  Event e;
+  while (TakeEvent(InputQueue, e)) out.push_back(e);
+  return out;
 }
 
 class NetFixture : public ConsoleFixture {
@@ -138,6 +147,7 @@ class NetFixture : public ConsoleFixture {
     StopNetwork();
     ConsoleFixture::TearDown();
   }
+  static std::vector<Event> TakeInput() { return TakeInputEvents(); }
   // Network mode ON with the given net number, restarted as the screen would.
   static void TurnNetworkOn(u8 net = 0) {
     Store8(kNetModeOffset, kNetModeOn);

@@ -3,19 +3,14 @@
 #include <vector>
 
 #include "core/events.h"
-#include "support/console_fixture.h"
+#include "net_test_support.h"
 
 namespace zn {
 namespace {
 
 class NetworkTest : public test::ConsoleFixture {
  protected:
-  static std::vector<Event> TakeInput() {
-    std::vector<Event> out;
-    Event e;
-    while (TakeEvent(InputQueue, e)) out.push_back(e);
-    return out;
-  }
+  static std::vector<Event> TakeInput() { return test::TakeInputEvents(); }
 };
 
 TEST_F(NetworkTest, PanelEventsArePostedOnTheInputQueueInTheAskedForm) {

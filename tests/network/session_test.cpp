@@ -1,7 +1,10 @@
 #include <string>
+#include <thread>
 
 #include "core/keys.h"
 #include "core/messages.h"
+#include "core/redraw.h"
+#include "core/text_screen.h"
 #include "core/screen_manager.h"
 #include "net_test_support.h"
 #include "setup/setup_pattern.h"
@@ -14,12 +17,6 @@ using test::NetFixture;
 
 class SessionTest : public NetFixture {
  protected:
-  static std::vector<Event> TakeInput() {
-    std::vector<Event> out;
-    Event e;
-    while (TakeEvent(InputQueue, e)) out.push_back(e);
-    return out;
-  }
   // A console heard on the net: console entry 1 with the peer's node.
   static void HearPeer(u8 state = kStateOffline, const u8* node = kPeerNode,
                        const char* name = "PEER") {
@@ -240,6 +237,45 @@ TEST_F(SessionTest, TheControllersClockMovesTheConsoleClockOffsetOnlyWhenPossibl
   EXPECT_EQ(now.month, 6);
   EXPECT_EQ(now.day, 1);
   EXPECT_EQ(now.hour, 10);
+}
+
+TEST_F(SessionTest, InASessionTheWindowThreadsEventsAreActedOnByTheConsoleThreadInOrder) {
+  MasterWithPeer();
+  std::thread window([] {
+    PostPanelEvent(0x0902, 'a', 0);
+    PostPanelEvent(0x0902, 'b', 0);
+    PostPanelEvent(0x0A00, 7, 1);
+  });
+  window.join();
+  EXPECT_TRUE(TakeInput().empty());
+  ProcessNetworkInput();
+  const std::vector<Event> in = TakeInput();
+  ASSERT_EQ(in.size(), 3u);
+  EXPECT_EQ(in[0].value, 'a');
+  EXPECT_EQ(in[1].value, 'b');
+  EXPECT_EQ(in[2].code, 0x0A00);
+  // Outside a session the window thread posts at once.
+  DeleteSessionMember(1);
+  DeleteSessionMember(0);
+  ASSERT_EQ(RoleState(), kStateOffline);
+  std::thread alone([] { PostPanelEvent(0x0902, 'c', 0); });
+  alone.join();
+  EXPECT_EQ(TakeInput().size(), 1u);
+}
+
+TEST_F(SessionTest, TheCommandLineBandShowsTheSessionMark) {
+  MasterWithPeer();
+  auto band = [] {
+    DispatchEvent(Event{kRedrawEvent, kRedrawCommandBand});
+    return ScreenRow(1, 34).substr(0, 2);
+  };
+  EXPECT_EQ(band(), std::string("M") + static_cast<char>(kGlyphNetUp));
+  g_NetLists.consoles[1].age = 0;  // the peer fell silent
+  EXPECT_EQ(band(), std::string("M") + static_cast<char>(kGlyphNetDown));
+  SetRoleState(kStateSlaveFollowing);
+  EXPECT_EQ(band()[0], 'F');
+  SetRoleState(kStateOffline);
+  EXPECT_EQ(band(), "  ");
 }
 
 // ---------------------------------------------------------------------------------------
