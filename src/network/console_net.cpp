@@ -77,7 +77,7 @@ void TakeOwnAddresses() {
   }
 }
 
-void RestartSession(int mode) {
+void RestartSession() {
   ClearSessionMaps();
   const u8 own = FindMemberByNode(g_Transport.ownNode);
   TakeOwnName(own);
@@ -96,7 +96,6 @@ void RestartSession(int mode) {
   for (u8 m = 0; m < SessionCount(); ++m) SetMemberState(m, kStateOffline);
   if (own != kNoIndex) SetMemberState(own, state);
   SetRoleState(state);
-  (void)mode;
   g_NetLists.consoleCount = 1;
   for (u8 i = 1; i < kMaxConsoles; ++i) g_NetLists.consoles[i] = NetConsole{};
   for (u8 i = 0; i < kMaxOthers; ++i) g_NetLists.others[i] = NetConsole{};
@@ -314,7 +313,7 @@ void RestartNetwork(int mode) {
   } else if (mode == 4) {
     RejoinSession();
   } else {
-    RestartSession(mode);
+    RestartSession();
   }
   g_Network.on = on && g_Transport.started;
   if (!g_Network.on) {

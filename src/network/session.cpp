@@ -1,6 +1,5 @@
 // The session of consoles: the MASTER and its slaves, who controls, who follows.
 #include <cstring>
-#include <ctime>
 
 #include "core/arena.h"
 #include "core/events.h"

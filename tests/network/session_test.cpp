@@ -367,6 +367,26 @@ TEST_F(EthernetScreenTest, TheMastersOutputTakesAProtocolAndAUniverse) {
   EXPECT_EQ(LastMessage(), 140);
 }
 
+TEST_F(EthernetScreenTest, TheConsolesHeardAreListedWithHowTheyWereHeard) {
+  TurnNetworkOn();
+  HearPeer();
+  static constexpr u8 kOlder[6] = {0x02, 4, 4, 4, 4, 4};
+  std::vector<u8> older = test::IdentPacket(kOlder, "OLD", kStateOffline);
+  std::memcpy(older.data() + 22, "3.30", 4);
+  HandleIdentPacket(older.data(), older.size());
+  Open();
+  EXPECT_EQ(ScreenRow(1, 11).substr(0, 16), "Nh Korvos on Net");
+  EXPECT_EQ(ScreenRow(1, 12).substr(0, 12), " 1w KorvoZel");
+  EXPECT_EQ(ScreenRow(1, 13).substr(0, 8), " 2w PEER");
+  EXPECT_EQ(ScreenRow(1, 14).substr(0, 7), " 3w-OLD");
+  // An older console cannot join.
+  Type(1);
+  SetupCursor.row = 1;
+  Type(3);
+  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(SessionCount(), 1);
+}
+
 TEST_F(EthernetScreenTest, TheModeChoiceTurnsTheNetworkOnAndOff) {
   Open();
   TopRow();
