@@ -49,7 +49,9 @@ void Setup(u8 flags) {
   if ((flags & 2) != 0) SetRoleState(kStateSlaveFollowing);
 }
 
-bool Terminated(const char* name, std::size_t size) { return std::memchr(name, 0, size) != nullptr; }
+bool Terminated(const char* name, std::size_t size) {
+  return std::memchr(name, 0, size) != nullptr;
+}
 
 void CheckState() {
   ZN_FUZZ_CHECK(SessionCount() <= kMaxMembers);

@@ -10,7 +10,6 @@ DmxSendState g_DmxSend;
 
 namespace {
 
-
 bool SendArtDmx(const u8* levels, u8 universeByte) {
   u8* p = UdpPayload();
   std::memcpy(p, "Art-Net", 8);

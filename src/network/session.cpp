@@ -303,8 +303,8 @@ void IdentFromMember(u8 member, u8 senderState) {
   }
   if (own != kNoIndex) SetMemberState(own, RoleState());
   if (Controlling(RoleState()) && member != own) {
-    SetMemberState(member,
-                   MemberRole(member) == kRoleMaster ? kStateMasterFollowing : kStateSlaveFollowing);
+    SetMemberState(
+        member, MemberRole(member) == kRoleMaster ? kStateMasterFollowing : kStateSlaveFollowing);
     SendSessionList();
   }
 }
@@ -391,7 +391,7 @@ void DeleteSessionMember(u8 index) {
       u8* first = MemberBytes(0);
       first[kMemberRole] = kRoleMaster;
       const u8 st = MemberState(0);
-      first[kMemberState] = st < kStateMasterFollowing ? kStateMaster
+      first[kMemberState] = st < kStateMasterFollowing   ? kStateMaster
                             : st <= kStateSlaveFollowing ? kStateMasterFollowing
                                                          : st;
     }
@@ -441,7 +441,8 @@ void RemapSessionUniverses() {
   for (u8 m = 0; m < count; ++m) {
     if (MemberRole(m) != kRoleMaster) {
       if (m > 0) {
-        std::memcpy(MemberBytes(m) + kMemberUniverses, MemberBytes(static_cast<u8>(m - 1)) + kMemberUniverses, 16);
+        std::memcpy(MemberBytes(m) + kMemberUniverses,
+                    MemberBytes(static_cast<u8>(m - 1)) + kMemberUniverses, 16);
       }
       continue;
     }

@@ -261,10 +261,10 @@ bool StartSockets() {
   EmptyRing();
   NetInterface iface;
   if (!FindNetInterface(g_NetLink.interfaceName, iface)) {
-    g_PendingSocketError = "network interface " +
-                           (g_NetLink.interfaceName.empty() ? std::string("lo")
-                                                            : g_NetLink.interfaceName) +
-                           " not found";
+    g_PendingSocketError =
+        "network interface " +
+        (g_NetLink.interfaceName.empty() ? std::string("lo") : g_NetLink.interfaceName) +
+        " not found";
     return false;
   }
   // The IPX stand-in is always there, so IPX is used, and the node is this console's own
@@ -398,7 +398,8 @@ bool SendIpx(u8 index, const u8 node[kIpxNodeSize], std::size_t length) {
 bool OpenUdpSocket(u8 index, u16 port, u32 group) {
   if (!g_Transport.serviceStarted || index >= kUdpSlotCount) return false;
   CloseUdpSocket(index);
-  const int send = OpenUdpSender(g_Transport.ownIpAddress, group != 0 ? g_Transport.ownIpAddress : 0, 7);
+  const int send =
+      OpenUdpSender(g_Transport.ownIpAddress, group != 0 ? g_Transport.ownIpAddress : 0, 7);
   if (send < 0) {
     NoteSocketError("socket");
     ShowSocketError();
@@ -410,7 +411,8 @@ bool OpenUdpSocket(u8 index, u16 port, u32 group) {
   // Art-Net that arrives is dropped unread anyway; not binding its port leaves it to a
   // real Art-Net node on the same machine.
   if (kUdpKinds[index] == 0xFF) return true;
-  const int receive = OpenUdpReceiver(g_Transport.ownIpAddress, port, group, g_Transport.ownIpAddress);
+  const int receive =
+      OpenUdpReceiver(g_Transport.ownIpAddress, port, group, g_Transport.ownIpAddress);
   if (receive < 0) {
     NoteSocketError("bind");
     CloseDescriptor(send);

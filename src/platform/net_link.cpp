@@ -57,8 +57,7 @@ bool FindNetInterface(const std::string& name, NetInterface& out) {
   bool found = false;
   for (ifaddrs* i = list; i != nullptr && !found; i = i->ifa_next) {
     if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    const bool wanted =
-        name.empty() ? (i->ifa_flags & IFF_LOOPBACK) != 0 : name == i->ifa_name;
+    const bool wanted = name.empty() ? (i->ifa_flags & IFF_LOOPBACK) != 0 : name == i->ifa_name;
     if (!wanted) continue;
     out.name = i->ifa_name;
     out.address = HostAddress(i->ifa_addr);
@@ -95,8 +94,11 @@ void MakeNodeAddress(u8 out[kIpxNodeSize]) {
   }
   // Without a random source: still unique per process on one machine.
   const u32 pid = static_cast<u32>(getpid());
-  const u8 fallback[kIpxNodeSize] = {0x02, 0x5A, static_cast<u8>(pid >> 24),
-                                     static_cast<u8>(pid >> 16), static_cast<u8>(pid >> 8),
+  const u8 fallback[kIpxNodeSize] = {0x02,
+                                     0x5A,
+                                     static_cast<u8>(pid >> 24),
+                                     static_cast<u8>(pid >> 16),
+                                     static_cast<u8>(pid >> 8),
                                      static_cast<u8>(pid)};
   std::memcpy(out, fallback, kIpxNodeSize);
 }

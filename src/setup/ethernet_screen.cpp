@@ -65,7 +65,9 @@ u8 MemberFields(i16 row) {
   return Load8(MemberOffset(static_cast<u8>(row)) + kMemberRole) == kRoleMaster ? 7 : 3;
 }
 
-bool OnNameField() { return !InTopRow() && SetupCursor.column == 1 && SetupCursor.row < SessionCount(); }
+bool OnNameField() {
+  return !InTopRow() && SetupCursor.column == 1 && SetupCursor.row < SessionCount();
+}
 
 // While the cursor stands on a member's name, the one-line editor is open over it.
 void FollowNameField() {

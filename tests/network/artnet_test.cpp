@@ -99,8 +99,8 @@ TEST_F(ArtNetTest, UnchangedUniversesGoOnlyOnTheirRefreshTurnAndTheSequenceWraps
       seen.emplace_back(p[12], p[14]);
     }
   }
-  const std::vector<std::pair<u8, u8>> expected = {
-      {254, 1}, {255, 2}, {0, 2}, {1, 1}, {2, 2}, {3, 1}};
+  const std::vector<std::pair<u8, u8>> expected = {{254, 1}, {255, 2}, {0, 2},
+                                                   {1, 1},   {2, 2},   {3, 1}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -126,6 +126,69 @@ TEST_F(ArtNetTest, AFollowingConsoleSendsNoDmx) {
   NetworkTick();
   NetworkTick();
   EXPECT_TRUE(probe.Receive(150).empty());
+}
+
+// The IPX stand-in's datagram without its envelope and prefix, when it is addressed to
+// `socket`; empty otherwise.
+std::vector<u8> IpxPacketOf(const std::vector<u8>& datagram, u16 socket) {
+  IpxEnvelope e;
+  if (!ReadIpxEnvelope(datagram.data(), datagram.size(), e) || e.destinationSocket != socket ||
+      datagram.size() < kIpxEnvelopeSize + kIpxPrefixSize) {
+    return {};
+  }
+  return std::vector<u8>(datagram.begin() + kIpxEnvelopeSize + kIpxPrefixSize, datagram.end());
+}
+
+TEST_F(ArtNetTest, AConsoleNetworkUniverseLeavesAsAnIpxDmxPacket) {
+  TurnNetworkOn();
+  Probe probe(test::TestIpxPort());
+  ASSERT_TRUE(probe.Ok());
+  Route(0x03, 0xFF);
+  probe.Drain();
+  Frame()[0] = 200;
+  NetworkTick();
+  std::vector<u8> p;
+  for (std::vector<u8> d = probe.Receive(); !d.empty() && p.empty(); d = probe.Receive()) {
+    p = IpxPacketOf(d, GetIpxSocketNumber(kIpxDmxSocket));
+  }
+  ASSERT_EQ(p.size(), kIpxDmxSize);
+  EXPECT_EQ(std::vector<u8>(p.begin(), p.begin() + 16), std::vector<u8>(16, 0));
+  EXPECT_EQ(LoadLE16(p.data() + 16), kIpxKindDmx);
+  EXPECT_EQ(LoadLE16(p.data() + 18), 4);  // universe 3 + 1
+  EXPECT_EQ(p[20], 200);
+  EXPECT_EQ(LoadLE16(p.data() + 532), 248);
+}
+
+TEST_F(ArtNetTest, TheConsoleAnnouncesItselfOncePerSecond) {
+  TurnNetworkOn(1);
+  Probe probe(test::TestIpxPort());
+  ASSERT_TRUE(probe.Ok());
+  Route(0x21, 0x22);
+  probe.Drain();
+  AnnounceTick();
+  AnnounceTick();
+  std::vector<std::vector<u8>> idents;
+  for (std::vector<u8> d = probe.Receive(); !d.empty() && idents.size() < 2; d = probe.Receive()) {
+    std::vector<u8> p = IpxPacketOf(d, GetIpxSocketNumber(kIpxIdentSocket));
+    if (!p.empty()) idents.push_back(p);
+  }
+  ASSERT_EQ(idents.size(), 2u);
+  const std::vector<u8>& p = idents[0];
+  ASSERT_EQ(p.size(), kIdentSize);
+  EXPECT_EQ(std::memcmp(p.data(), kOwnNode, 6), 0);
+  EXPECT_EQ(LoadLE16(p.data() + 16), kKindIdent);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + 22), 4), "3.34");
+  EXPECT_EQ(p[26], std::strlen(g_NetLists.ownName));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + 27)), g_NetLists.ownName);
+  EXPECT_EQ(p[50], 0x81);  // MASTER in control
+  EXPECT_EQ(p[51], 21);
+  EXPECT_EQ(LoadLE16(p.data() + 202), 248);
+  EXPECT_EQ(p[204], 2);
+  EXPECT_EQ(p[206], 1);
+  // The universe byte alternates between the member's two.
+  EXPECT_NE(p[207], idents[1][207]);
+  EXPECT_TRUE((p[207] == 0x21 || p[207] == 0x22) &&
+              (idents[1][207] == 0x21 || idents[1][207] == 0x22));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -197,9 +260,10 @@ class OladTest : public ArtNetTest {
            "use_limited_broadcast = false\nuse_loopback = true\nalways_broadcast = false\n";
     std::ofstream(config_ + "/ola-port.conf") << "2-1-I-0 = 1\n";
     for (const char* plugin :
-         {"dummy", "e131", "espnet", "kinet", "opendmx", "osc", "pathport", "sandnet", "shownet",
-          "spi", "usbdmx", "usbserial", "stageprofi", "uartdmx", "gpio", "karate", "milinst",
-          "renard", "ftdidmx", "dmx4linux", "openpixelcontrol", "nanoleaf"}) {
+         {"dummy",   "e131",    "espnet",  "kinet",  "opendmx",   "osc",        "pathport",
+          "sandnet", "shownet", "spi",     "usbdmx", "usbserial", "stageprofi", "uartdmx",
+          "gpio",    "karate",  "milinst", "renard", "ftdidmx",   "dmx4linux",  "openpixelcontrol",
+          "nanoleaf"}) {
       std::ofstream(config_ + "/ola-" + plugin + ".conf") << "enabled = false\n";
     }
     uid_t uid = getuid();

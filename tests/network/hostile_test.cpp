@@ -47,12 +47,12 @@ TEST_F(HostileTest, BrokenDatagramsAreDroppedByTheTransport) {
   const u16 ident = GetIpxSocketNumber(kIpxIdentSocket);
   const std::vector<u8> good = IdentPacket(kPeerNode, "PEER", kStateOffline);
   std::vector<std::vector<u8>> hostile;
-  hostile.push_back(std::vector<u8>(kIpxEnvelopeSize - 1, 0));          // no envelope
+  hostile.push_back(std::vector<u8>(kIpxEnvelopeSize - 1, 0));  // no envelope
   std::vector<u8> headOnly = IpxDatagram(ident, kPeerNode, kEveryNode, {});
-  hostile.push_back(headOnly);                                           // prefix only
-  std::vector<u8> shortHead = IpxDatagram(ident, kPeerNode, kEveryNode,
-                                          std::vector<u8>(kIpxHeadSize - 1, 0));
-  hostile.push_back(shortHead);                                          // 31 bytes of IPX
+  hostile.push_back(headOnly);  // prefix only
+  std::vector<u8> shortHead =
+      IpxDatagram(ident, kPeerNode, kEveryNode, std::vector<u8>(kIpxHeadSize - 1, 0));
+  hostile.push_back(shortHead);  // 31 bytes of IPX
   std::vector<u8> badMagic = IpxDatagram(ident, kPeerNode, kEveryNode, good);
   badMagic[0] = 'X';
   hostile.push_back(badMagic);
@@ -186,6 +186,25 @@ TEST_F(HostileTest, HostilePacketsOfTheConsoleNetworkChangeNothing) {
     }
     EXPECT_TRUE(InputEmpty()) << c.what;
   }
+}
+
+TEST_F(HostileTest, ANodeReplyOfFullLengthFillsItsNodesRecord) {
+  TurnNetworkOn();
+  static constexpr u8 kNode[6] = {0x02, 6, 6, 6, 6, 6};
+  std::vector<u8> announce = IdentPacket(kNode, "ZNODE", kStateOffline);
+  StoreLE16(announce.data() + 202, 249);
+  Deliver(HandleIdentPacket, announce);
+  ASSERT_EQ(g_NetLists.otherCount, 1);
+  std::vector<u8> reply(kPacketPayloadOffset + kNodeRecordSize, 0x5A);
+  std::memcpy(reply.data(), kNode, 6);
+  StoreLE16(reply.data() + kPacketKindOffset, kKindNodeConfig);
+  StoreLE16(reply.data() + kPacketSubOffset, 80);
+  StoreLE16(reply.data() + kPacketPayloadOffset, 1);
+  Deliver(HandleIdentPacket, reply);
+  EXPECT_EQ(g_NetLists.nodeRecords[0][0], 1);
+  EXPECT_EQ(g_NetLists.nodeRecords[0][2], 0x5A);
+  EXPECT_EQ(g_NetLists.nodeRecords[0][153], 0);
+  EXPECT_EQ(g_NetLists.nodeRecords[0][kNodeRecordSize - 1], 0x5A);
 }
 
 TEST_F(HostileTest, NamesAndRecordsFromPacketsAreCutAndTerminated) {

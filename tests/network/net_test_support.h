@@ -116,7 +116,8 @@ inline std::vector<u8> SessionPacket(const u8* node, u16 sub, const std::vector<
   std::memcpy(p.data(), node, 6);
   StoreLE16(p.data() + kPacketKindOffset, kKindSession);
   StoreLE16(p.data() + kPacketSubOffset, sub);
-  if (!payload.empty()) std::memcpy(p.data() + kPacketPayloadOffset, payload.data(), payload.size());
+  if (!payload.empty())
+    std::memcpy(p.data() + kPacketPayloadOffset, payload.data(), payload.size());
   return p;
 }
 
@@ -134,7 +135,6 @@ class NetFixture : public ConsoleFixture {
   static constexpr u8 kPeerNode[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 
  protected:
-
   void SetUp() override {
     ConsoleFixture::SetUp();
     g_NetLink.ipxPort = TestIpxPort();

@@ -4,8 +4,8 @@
 #include "core/keys.h"
 #include "core/messages.h"
 #include "core/redraw.h"
-#include "core/text_screen.h"
 #include "core/screen_manager.h"
+#include "core/text_screen.h"
 #include "net_test_support.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
@@ -190,9 +190,9 @@ TEST_F(SessionTest, AFollowerRepeatsOnlyPanelEventsOfItsController) {
     bool repeated;
   };
   const Case cases[] = {
-      {0x0141, true},  {0x0403, true},  {0x0305, true},  {0x0501, true},   {0x0902, true},
-      {0x0A01, true},  {0x1141, true},  {0x2141, true},  {0x8141, false},  {0x4141, false},
-      {0x0B02, false}, {0x0C0E, false}, {0x0700, false}, {0x0000, false},  {0x0600, false},
+      {0x0141, true},  {0x0403, true},  {0x0305, true},  {0x0501, true},  {0x0902, true},
+      {0x0A01, true},  {0x1141, true},  {0x2141, true},  {0x8141, false}, {0x4141, false},
+      {0x0B02, false}, {0x0C0E, false}, {0x0700, false}, {0x0000, false}, {0x0600, false},
   };
   for (const Case& c : cases) {
     ReceiveControl(test::SessionPacket(kPeerNode, kSessionSubStatus, StatusPayload(c.code, 1, 0)));
@@ -294,9 +294,7 @@ class EthernetScreenTest : public SessionTest {
     PostSetupRedraw();
     RunUntilIdle();
   }
-  void TopRow() {
-    SetupCursor.menuFlag = 1;
-  }
+  void TopRow() { SetupCursor.menuFlag = 1; }
   u16 LastMessage() { return g_Messages.current; }
 };
 

@@ -172,8 +172,7 @@ TEST_F(TwoConsolesTest, TheyFormASessionAndTheSlavesKeyReachesTheMaster) {
   EXPECT_EQ(FindMemberByNode(kOwnNode), 0);
   EXPECT_EQ(FindMemberByNode(kPeerNode), 1);
   ClearDispatched();
-  EXPECT_TRUE(TickUntil([&] { return Saw(kCuePressed, 1); }))
-      << "the slave's key never arrived";
+  EXPECT_TRUE(TickUntil([&] { return Saw(kCuePressed, 1); })) << "the slave's key never arrived";
   EXPECT_EQ(CheckSessionMembersOnline(), 1);
 }
 
