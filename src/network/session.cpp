@@ -185,8 +185,8 @@ void TakeControlAsSlave() {
     if (MemberState(m) == kStateSlaveHolding) SetMemberState(m, kStateSlaveFollowing);
   }
   if (own != 0) {
-    // SEAM: least body until the engine's fader re-read (masters, crossfaders, globals)
-    // is built; the DMX rebuild below already takes the fresh levels.
+    // The panel's faders are read again before the rebuild takes them.
+    // SEAM: least body until the engine's fader re-read is built.
     PostEvent(InputQueue, 0x0B02, 0);
   }
   SendSessionList();

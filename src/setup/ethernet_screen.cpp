@@ -170,8 +170,8 @@ u8 ApplyCapture(u16 choice) {
     Store32(kCaptureAddressOffset, 0);
     return kApplyHandled;
   }
-  // SEAM: least body until the visualiser link's capture list is built; no capture is
-  // present, so every other number is refused.
+  // No capture is present until captures are heard, so every other number is refused.
+  // SEAM: least body until the visualiser link's capture list is built.
   return Invalid();
 }
 
@@ -321,7 +321,8 @@ void DrawTopRow() {
   if (capture != 0) {
     FormatAddress(text, sizeof text, capture);
     PutMarked(kTopRow, 21, text, top && field == 2);
-    // SEAM: least body until the visualiser link is built: the link is never made.
+    // The link is never made yet.
+    // SEAM: least body until the visualiser link is built.
     PutText(kMainTextScreen, TextCell(0, 22), "NOT Connected");
   } else if (top && field == 2) {
     SetTextAttr(kMainTextScreen, TextCell(kTopRow, 21), kCursorAttr);
