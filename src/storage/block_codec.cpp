@@ -65,6 +65,15 @@ struct HuffmanCode {
   u16 code[kLlSymbols];
 };
 
+// The bit writer: pending bits in the low end of `bits`, the newest lowest.
+struct BitWriter {
+  u64 bits;
+  u32 count;
+  u8* out;
+  u8* end;
+  bool overflow;
+};
+
 struct EncoderState {
   // Newest position + 1 of each 3-byte and 4-byte hash (0: none) and, per position, the
   // one before it with the same hash.
@@ -82,12 +91,7 @@ struct EncoderState {
   u32 dsFreq[kDsSymbols];
   u32 tlFreq[kTlSymbols];
   HuffmanCode ll, ds, tl;
-  // Output.
-  u8* out;
-  u8* outEnd;
-  u64 bits;  // pending bits, the newest in the low end
-  u32 bitCount;
-  bool overflow;
+  BitWriter writer;
 };
 
 // A decoding table: the next `tableBits` bits index `table`, whose entries hold a symbol
@@ -213,38 +217,40 @@ u16 FoldCrc(const CrcTables& t, u16 crc, const u8* p, u32 size) {
 // ---------------------------------------------------------------------------------------
 // Bit writer.
 
-void PutBits(EncoderState& e, u32 count, u32 value) {
+inline void PutBits(BitWriter& w, u32 count, u32 value) {
   if (count == 0) return;
-  e.bits = (e.bits << count) | (value & ((1u << count) - 1));
-  e.bitCount += count;
-  if (e.bitCount >= 32) {
-    e.bitCount -= 32;
-    if (e.outEnd - e.out < 4) {
-      e.overflow = true;
-      e.out = e.outEnd;
+  w.bits = (w.bits << count) | (value & ((1u << count) - 1));
+  w.count += count;
+  if (w.count >= 32) {
+    w.count -= 32;
+    if (w.end - w.out < 4) {
+      w.overflow = true;
+      w.out = w.end;
       return;
     }
-    const u32 word = static_cast<u32>(e.bits >> e.bitCount);
-    e.out[0] = static_cast<u8>(word >> 24);
-    e.out[1] = static_cast<u8>(word >> 16);
-    e.out[2] = static_cast<u8>(word >> 8);
-    e.out[3] = static_cast<u8>(word);
-    e.out += 4;
+    const u32 word = static_cast<u32>(w.bits >> w.count);
+    w.out[0] = static_cast<u8>(word >> 24);
+    w.out[1] = static_cast<u8>(word >> 16);
+    w.out[2] = static_cast<u8>(word >> 8);
+    w.out[3] = static_cast<u8>(word);
+    w.out += 4;
   }
 }
 
+void PutBits(EncoderState& e, u32 count, u32 value) { PutBits(e.writer, count, value); }
+
 // Stores the whole bytes still pending; the bits of a begun byte are dropped (the stream
 // is finished with seven zero bits first, so only padding is lost).
-void FlushWholeBytes(EncoderState& e) {
-  while (e.bitCount >= 8) {
-    e.bitCount -= 8;
-    if (e.out == e.outEnd) {
-      e.overflow = true;
+void FlushWholeBytes(BitWriter& w) {
+  while (w.count >= 8) {
+    w.count -= 8;
+    if (w.out == w.end) {
+      w.overflow = true;
       return;
     }
-    *e.out++ = static_cast<u8>(e.bits >> e.bitCount);
+    *w.out++ = static_cast<u8>(w.bits >> w.count);
   }
-  e.bitCount = 0;
+  w.count = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -351,9 +357,11 @@ u32 MakeHuffmanCode(HuffmanCode& h, u32 symbols) {
   return k;
 }
 
-void PutSymbol(EncoderState& e, const HuffmanCode& h, u32 symbol) {
-  PutBits(e, h.length[symbol], h.code[symbol]);
+void PutSymbol(BitWriter& w, const HuffmanCode& h, u32 symbol) {
+  PutBits(w, h.length[symbol], h.code[symbol]);
 }
+
+void PutSymbol(EncoderState& e, const HuffmanCode& h, u32 symbol) { PutSymbol(e.writer, h, symbol); }
 
 // The LL lengths actually sent: up to the last non-zero one.
 u32 SentLlLengths(const EncoderState& e) {
@@ -472,25 +480,30 @@ void SendBlock(EncoderState& e) {
     PutBits(e, kDsCountBits, dsRoot);
   }
 
+  // The writer lives in a local while the codes go out, so the bytes written never make
+  // the compiler reload it.
+  BitWriter w = e.writer;
   u32 pos = 0;
   u32 flags = 0;
-  for (u32 i = 0; i < codeCount && !e.overflow; ++i) {
+  for (u32 i = 0; i < codeCount && !w.overflow; ++i) {
     if (i % 8 == 0) {
       flags = e.codeBuffer[pos++];
     } else {
       flags <<= 1;
     }
     if (flags & 0x80) {
-      PutSymbol(e, e.ll, e.codeBuffer[pos++] + 256u);
+      PutSymbol(w, e.ll, e.codeBuffer[pos++] + 256u);
       const u32 distance = (u32{e.codeBuffer[pos]} << 8) | e.codeBuffer[pos + 1];
       pos += 2;
+      // The distance code and its extra bits in one go (at most 16 + 12 bits).
       const u32 j = BitLength(distance);
-      PutSymbol(e, e.ds, j);
-      if (j > 1) PutBits(e, j - 1, distance);
+      const u32 extra = j > 1 ? j - 1 : 0;
+      PutBits(w, e.ds.length[j] + extra, (u32{e.ds.code[j]} << extra) | (distance & ((1u << extra) - 1)));
     } else {
-      PutSymbol(e, e.ll, e.codeBuffer[pos++]);
+      PutSymbol(w, e.ll, e.codeBuffer[pos++]);
     }
   }
+  e.writer = w;
   std::memset(e.llFreq, 0, sizeof e.llFreq);
   std::memset(e.dsFreq, 0, sizeof e.dsFreq);
 }
@@ -722,7 +735,7 @@ void EncodeStream(EncoderState& e, const u8* src, u32 size) {
   u32 pos = 0;
   u32 remaining = size;  // bytes from pos on
   Match current = FindMatch(e, src, size, pos);
-  while (remaining > 0 && !e.overflow) {
+  while (remaining > 0 && !e.writer.overflow) {
     const Match previous = current;
     ++pos;
     --remaining;
@@ -1065,20 +1078,16 @@ u32 PackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destination
   e.codeBufferUsed = 0;
   e.flagIndex = 0;
   e.flagMask = 1;  // the first code opens a group
-  e.out = destination + kPackedBlockHeaderSize;
-  e.outEnd = destination + destinationCapacity;
-  e.bits = 0;
-  e.bitCount = 0;
-  e.overflow = false;
+  e.writer = BitWriter{0, 0, destination + kPackedBlockHeaderSize, destination + destinationCapacity, false};
 
   EncodeStream(e, source, sourceSize);
-  if (!e.overflow) SendBlock(e);  // the last block, also when it holds no codes
+  if (!e.writer.overflow) SendBlock(e);  // the last block, also when it holds no codes
   PutBits(e, 7, 0);
-  FlushWholeBytes(e);
-  if (e.overflow) return 0;
+  FlushWholeBytes(e.writer);
+  if (e.writer.overflow) return 0;
 
   PackedBlockHeader h;
-  h.packedSize = static_cast<u32>(e.out - destination) - kPackedBlockHeaderSize;
+  h.packedSize = static_cast<u32>(e.writer.out - destination) - kPackedBlockHeaderSize;
   h.unpackedSize = sourceSize;
   h.crc = FoldCrc(w.crc, 0, source, sourceSize);
   WritePackedBlockHeader(destination, h);

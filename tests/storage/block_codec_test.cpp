@@ -170,13 +170,19 @@ std::vector<Sample> DataSamples() {
 
 class BlockCodecShowTest : public test::ConsoleFixture {
  protected:
-  // The empty show of a fresh start and a show with every store in use.
+  // The empty show of a fresh start, a show with every store in use, and one whose heap
+  // its cues fill.
   std::vector<Sample> ShowSamples() {
     std::vector<Sample> out;
     StartConsole();
     out.push_back({"empty show", test::ShowMemoryImage()});
     EXPECT_TRUE(test::FillShow(test::ShowContents{}));
     out.push_back({"show", test::ShowMemoryImage()});
+    StartConsole();
+    test::ShowContents full;
+    full.fillHeap = true;
+    EXPECT_TRUE(test::FillShow(full));
+    out.push_back({"full show", test::ShowMemoryImage()});
     return out;
   }
 };
