@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -50,6 +51,10 @@ const ShowImages& Images() {
 
 const std::vector<u8>& Image(bool full) { return full ? Images().full : Images().empty; }
 
+// On a shared machine the fastest of several repetitions says most about the code:
+// --benchmark_repetitions=N reports it as "min" beside the mean and median.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void BM_PackBlock(benchmark::State& state) {
   const std::vector<u8>& image = Image(state.range(0) != 0);
   std::vector<u8> out(image.size() * 2);
@@ -61,7 +66,7 @@ void BM_PackBlock(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(image.size()));
   state.counters["packed"] = size;
 }
-BENCHMARK(BM_PackBlock)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackBlock)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 void BM_UnpackBlock(benchmark::State& state) {
   const std::vector<u8>& image = Image(state.range(0) != 0);
@@ -76,7 +81,7 @@ void BM_UnpackBlock(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(image.size()));
 }
-BENCHMARK(BM_UnpackBlock)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackBlock)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 #ifdef ZN_BENCH_ZLIB
 void BM_ZlibCompress1(benchmark::State& state) {
@@ -91,7 +96,7 @@ void BM_ZlibCompress1(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(image.size()));
   state.counters["packed"] = static_cast<double>(size);
 }
-BENCHMARK(BM_ZlibCompress1)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibCompress1)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 void BM_ZlibUncompress(benchmark::State& state) {
   const std::vector<u8>& image = Image(state.range(0) != 0);
@@ -106,7 +111,7 @@ void BM_ZlibUncompress(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<i64>(image.size()));
 }
-BENCHMARK(BM_ZlibUncompress)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompress)->ArgName("full")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 #endif
 
 }  // namespace

@@ -959,14 +959,19 @@ inline void CopyMatch(u8* to, u32 back, u32 length, u32 room) {
     std::memset(to, *from, length);
     return;
   }
-  if (back >= 8) {
-    // Each eight bytes come from at least eight behind, so every piece is whole already.
-    while (length >= 8) {
-      std::memcpy(to, from, 8);
-      to += 8;
-      from += 8;
-      length -= 8;
-    }
+  // Pieces no longer than the distance come from bytes that are whole already; the last
+  // piece may run past the match where there is room.
+  if (back >= 8 && room >= length + 8) {
+    for (u32 i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+    return;
+  }
+  if (back >= 4 && room >= length + 4) {
+    for (u32 i = 0; i < length; i += 4) std::memcpy(to + i, from + i, 4);
+    return;
+  }
+  if (room >= length + 2) {
+    for (u32 i = 0; i < length; i += 2) std::memcpy(to + i, from + i, 2);
+    return;
   }
   for (u32 i = 0; i < length; ++i) to[i] = from[i];
 }
