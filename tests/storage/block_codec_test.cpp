@@ -83,6 +83,8 @@ TEST(BlockCodecTest, PacksToTheMethodsExactBytes) {
       {"A", Text("A"),
        {0x07, 0, 0, 0, 0x01, 0, 0, 0, 0xC0, 0x30, 0xF8, 0, 0, 0x01, 0, 0, 0x04, 0x10, 0}},
   };
+  // Every call starts afresh: what an earlier call packed leaves nothing behind.
+  Pack(RandomBytes(50'000, 9));
   for (const Case& c : cases) {
     EXPECT_EQ(Pack(c.source), c.expected) << c.name;
     Bytes out;
