@@ -63,13 +63,6 @@ u32 PrevUsedChannel(u32 n) {
   return *(at - 1) + 1;
 }
 
-void LayoutChannelRows() {}  // SEAM: least body until the channel display is built.
-
-i16 GetChannelViewRow() { return 0; }  // SEAM: least body until the channel display is built.
-
-// SEAM: least body until the channel display is built.
-void ScrollChannelRowIntoView(u8, u32) {}
-
 void ResetUsedChannels() { UsedChannelList.count = 0; }
 
 }  // namespace zn

@@ -34,14 +34,6 @@ u32 NextUsedChannel(u32 n);
 // The last listed channel below n, wrapping to the last; 0 for an empty list.
 u32 PrevUsedChannel(u32 n);
 
-// The channel display's page map and current page. Until the channel display is built these do the
-// least: no pages, page 0 current, nothing scrolls.
-void LayoutChannelRows();
-// The current first page of the channel display (0: the panel page).
-i16 GetChannelViewRow();
-// kind 0 channels, 1 fixtures; index = number - 1.
-void ScrollChannelRowIntoView(u8 kind, u32 index);
-
 void ResetUsedChannels();
 
 }  // namespace zn
