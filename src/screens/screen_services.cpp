@@ -136,8 +136,6 @@ void InitUserPageScreen(i16) {}
 // SEAM: least body until the @User page is built.
 void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
-void DrawMastersPanel(u8, u8) {}      // SEAM: least body until the masters panel is built.
-void DrawPartsPanel(u8, u8) {}        // SEAM: least body until the parts panel is built.
 
 // The bank lines go to the panel display, never over the console screen: nothing to
 // draw until they are built.

@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "screens/channel_display.h"
 #include "screens/list_window.h"
+#include "screens/output_panels.h"
 #include "screens/used_channels.h"
 
 namespace zn {
@@ -104,8 +105,6 @@ void DrawUserPage();
 
 // The output panels and the channel display, drawn into text screen 1-4. Redraw bits
 // 0xFF clear the area and draw everything.
-void DrawMastersPanel(u8 textScreen, u8 redrawBits);
-void DrawPartsPanel(u8 textScreen, u8 redrawBits);
 
 // The bank title rows and the info line of the panel display (event 0x0c0f).
 void DrawBankLines();

@@ -352,12 +352,12 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
 
   // Pause: pictures of the panel (24 masters) and the console monitor, taken until the
   // console has drawn its screen over the start-up picture (which is blue where the
-  // console's screen is white).
+  // console's screen is white: below the crossfader's cue lines of the masters panel).
   Bitmap picture;
   Bitmap monitor;
   ASSERT_TRUE(WaitShown(panel, picture, monitor,
-                        [](const Bitmap& m) { return IsColour(CellColour(m, 5, 5), kWhite); }))
-      << std::hex << CellColour(monitor, 5, 5) << "\n"
+                        [](const Bitmap& m) { return IsColour(CellColour(m, 40, 20), kWhite); }))
+      << std::hex << CellColour(monitor, 40, 20) << "\n"
       << ReadText(home_ / "zn.log");
   EXPECT_EQ(picture.width, 1094);
   EXPECT_EQ(picture.height, 538);
