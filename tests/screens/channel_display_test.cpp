@@ -8,9 +8,11 @@
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/keys.h"
+#include "core/level_math.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/editor.h"
 #include "output_screen_support.h"
 #include "screens/used_channels.h"
 #include "support/console_fixture.h"
@@ -170,6 +172,35 @@ TEST_F(ChannelDisplayTest, ChannelRowsShowNumbersAndLevelsInTheColoursOfTheirSou
   EXPECT_EQ(ScreenRow(1, 4)[20], ' ');
   // The second group: channels 21..40.
   EXPECT_EQ(ScreenRow(1, 6).substr(0, 4), " 21 ");
+}
+
+TEST_F(ChannelDisplayTest, TypedLevelsReachTheRowsInTheEditorsColours) {
+  Channels(40);
+  Monitors(1, 1, 0, 1);
+  SetScreen(kMastersBaseScreen, 0);
+  CurrentChannelPage = 1;
+  SelectChannels(7, 7);
+  SetSelectionLevel(PercentToLevel(100) * 256);
+  DeselectChannels(7, 7);
+  SelectChannels(1, 5);
+  SetSelectionLevel(PercentToLevel(50) * 256);
+  RunUntilIdle();  // the mix rebuild asks for the levels
+  EXPECT_EQ(ScreenRow(1, 5).substr(0, 27), " 50  50  50  50  50      FF");
+  for (u32 c = 0; c < 5; ++c) EXPECT_EQ(ScreenAttr(1, 4, 4 * c + 1), 0xCF) << c;
+  EXPECT_EQ(ScreenAttr(1, 4, 25), 0x4F);  // held, no longer selected
+  EXPECT_EQ(ScreenAttr(1, 4, 21), 0xF7);  // channel 6: no value
+  EXPECT_EQ(ScreenRow(1, 4)[20], ' ');
+}
+
+TEST_F(ChannelDisplayTest, APaletteValueShowsTheEditorsPaletteNumber) {
+  Channels(40);
+  Monitors(1, 1, 0, 1);
+  SetMixCell(2, 0x4123, 0x8000 | 56);             // a palette value of the Editor
+  SetMixCell(3, 128, 0x8000 | 0x2000 | 56);       // one changed by hand: its level
+  Show(1);
+  EXPECT_EQ(ScreenRow(1, 5).substr(8, 8), "  0  50 ");  // no Editor reference: palette 0
+  EXPECT_EQ(ScreenAttr(1, 5, 9), 0xDF);
+  EXPECT_EQ(ScreenAttr(1, 5, 13), 0xFD);
 }
 
 TEST_F(ChannelDisplayTest, LevelsAloneRedrawTheSamePictureAsAFullRedraw) {
