@@ -250,6 +250,8 @@ void DrawHeader(u8 s, u32 row, u8 slot) {
 bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }
 
 bool AnyTypeSlot(u8 slot) { return FixtureSlotUsed(slot); }
+// Some fixture is patched to the slot's type.
+bool TypeInUse(u8 slot) { return FixtureSlotUsed(slot) && TypeByte(TypeAt(slot) + kTypeInUse) != 0; }
 
 void Moved() {
   PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
@@ -340,7 +342,7 @@ void MoveAttributeWindowLeft(u8 value) {
   } else if (!FocusTypeExists()) {
     u8 largest = kFirstWindowStart;
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) {
-      if (AnyTypeSlot(slot)) largest = std::max(largest, OutputWindowStart(slot));
+      if (TypeInUse(slot)) largest = std::max(largest, OutputWindowStart(slot));
     }
     const u8 target = largest <= 8 ? kFirstWindowStart : static_cast<u8>(largest - 5);
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) {
