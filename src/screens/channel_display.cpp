@@ -127,7 +127,28 @@ i16 PagesPerStep() {
   return std::clamp<i16>(Load8(kSettingFreeMonitors), 1, 4);
 }
 
+namespace {
+
+bool SameMap(const ChannelRowPage (&a)[kChannelRowPages]) {
+  for (u32 p = 0; p < kChannelRowPages; ++p) {
+    const ChannelRowPage& x = a[p];
+    const ChannelRowPage& y = ChannelRowMap[p];
+    if (x.used != y.used) return false;
+    for (u32 n = 0; n < 2; ++n) {
+      const ChannelRowSection& u = x.sections[n];
+      const ChannelRowSection& v = y.sections[n];
+      if (u.kind != v.kind || u.firstRow != v.firstRow || u.first != v.first || u.end != v.end)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void LayoutChannelRows() {
+  ChannelRowPage before[kChannelRowPages];
+  std::copy(std::begin(ChannelRowMap), std::end(ChannelRowMap), before);
   std::fill(std::begin(ChannelRowMap), std::end(ChannelRowMap), ChannelRowPage{});
   ChannelRowMap[0].used = kPageUsed;
   LayoutCursor c;
@@ -140,6 +161,8 @@ void LayoutChannelRows() {
       LayFixtureSection(c);
     }
   }
+  // New pages are drawn whole.
+  if (!SameMap(before)) RedrawAll();
 }
 
 i16 GetChannelViewRow() {

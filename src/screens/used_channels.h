@@ -16,8 +16,11 @@ struct UsedChannels {
 };
 extern UsedChannels UsedChannelList;
 
-// Rebuilds the list from the show: every channel 0 .. ChannelCount() - 1. Called at start,
-// after a show is loaded and when the channel count or the display option changes.
+// Rebuilds the list from the show: every channel 0 .. ChannelCount() - 1, or with the
+// "only stored channels" option the channels that cues and groups (levels and shape
+// targets), channel effects, page entries and channel masters use. Called at start, after
+// a show is loaded and when the channel count or the display option changes; storing an
+// object does not call it.
 void BuildUsedChannelList();
 // Inserts a 0-based index in order unless it is listed already; an index at or above the
 // channel count is ignored.
