@@ -216,6 +216,28 @@ void DrawFamilyViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot) {
   }
 }
 
+constexpr u8 kCapsVirtualDimmer = 0x10;
+constexpr u16 kOwnerVirtualDimmer = kOwnerEditorHeld + 1;
+constexpr u16 kEditorStateSelected = 0x10;
+
+bool ShowsVirtualDimmer(u8 slot) {
+  return VirtualDimmer() != 0 && (TypeByte(TypeAt(slot) + kTypeColourCaps) & kCapsVirtualDimmer) != 0;
+}
+
+// The virtual dimmer's percentage, while the fixture's attribute 0 is marked as driven by
+// it: in the mix by the selected Editor's owner, in Blind by a selected Editor value.
+void DrawVirtualDimmer(u8 s, u32 rowCell, u32 fixture, u8 slot) {
+  if (!ShowsVirtualDimmer(slot)) return;
+  const u32 cell = ChannelCount() + fixture * kFixtureAttributes;
+  const bool marked = IsBlind() ? (ReadEditorCell(cell).state & kEditorStateSelected) != 0
+                                : Load16(MixCellOffset(cell) + 2) == kOwnerVirtualDimmer;
+  if (!marked) return;
+  char text[kFieldTextSize];
+  FormatConsole(text, sizeof text, "%+d%%", static_cast<int>(GetWheelPercent(0)));
+  FillRows(s, kAttrPlane, rowCell + 6, 1, kAttrHighlight, 4);
+  PutText(s, rowCell + 6, text);
+}
+
 void DrawFixtureRow(u8 s, u32 row, u32 fixture, u8 slot) {
   const u32 rowCell = TextCell(row, 0);
   FillRows(s, kAttrPlane, rowCell, 1, GreyAttr(), kTextColumns);
@@ -234,6 +256,7 @@ void DrawFixtureRow(u8 s, u32 row, u32 fixture, u8 slot) {
   } else {
     DrawAttributeViewCells(s, rowCell, fixture, slot, start);
   }
+  DrawVirtualDimmer(s, rowCell, fixture, slot);
 }
 
 void DrawHeader(u8 s, u32 row, u8 slot) {
@@ -245,6 +268,7 @@ void DrawHeader(u8 s, u32 row, u8 slot) {
   } else {
     DrawFixtureTypeHeader(s, rowCell, slot, start);
   }
+  if (ShowsVirtualDimmer(slot)) PutText(s, rowCell + 5, " Virtual");
 }
 
 bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }

@@ -143,6 +143,26 @@ TEST_F(FixtureRowsTest, TheArrowKeysMoveEveryTypesWindowByFive) {
   EXPECT_EQ(OutputWindowStart(kSpotSlot), 3);
 }
 
+TEST_F(FixtureRowsTest, AColourMixWithoutDimmerShowsItsVirtualDimmerWhenTheSettingIsOn) {
+  const std::vector<u8> led = test::BuildRecord({.name = "LED",
+                                                 .fileName = "LEDRTYPE.---",
+                                                 .footprint = 3,
+                                                 .params = {{"Red", 40, 0}, {"Green", 41, 1}, {"Blue", 42, 2}}});
+  ASSERT_EQ(LoadFixtureTypeRecord(5, led.data(), led.size()), kFixtureLoadDone);
+  Patch({{0, 5}});
+  SetMixCell(ChannelCount(), 0x8000, 57);  // attribute 0 driven by the selected Editor
+  Store8(kSettingVirtualDimmer, 0);
+  RedrawScreens(kRedrawAll);
+  // No dimmer: order position 0 is empty.
+  EXPECT_EQ(Row(3).substr(5, 8), "        ");
+  EXPECT_EQ(Row(4).substr(6, 3), "   ");
+  Store8(kSettingVirtualDimmer, 1);
+  RedrawScreens(kRedrawAll);
+  EXPECT_EQ(Row(3).substr(5, 8), " Virtual");
+  EXPECT_EQ(Row(4).substr(6, 3), "+0%");
+  EXPECT_EQ(ScreenAttr(1, 4, 9), 0xCF);
+}
+
 TEST_F(FixtureRowsTest, LevelsAloneRedrawTheSamePictureAsAFullRedraw) {
   Patch({{0, kSpotSlot}, {2, kSpotSlot}, {5, kDimSlot}});
   SetMixCell(Cell(2, kSpotSlot, 0), 0xFF00, 9);
