@@ -19,6 +19,7 @@
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
+#include "engine/time_learn.h"
 #include "platform/clock.h"
 #include "screens/level_colours.h"
 
@@ -321,7 +322,47 @@ void PutTmCell(u8 s, u32 row, u32 cue, u8 background) {
   if (profile == 0) FillRows(s, kAttrPlane, Cell(row, 31), 1, static_cast<u8>((background & 0xF0) | 7), 2);
 }
 
-void DrawCueLine(u8 s, u32 row, u16 number, u8 attr, LoopScratch& loops) {
+// What a cue line is: the out cue, the in cue or a cue that follows.
+enum CueLineKind : u8 {
+  kCueLineOut = 1,
+  kCueLineIn = 2,
+  kCueLineFollowing = 3,
+};
+
+constexpr u8 kLearnGoBase = 48;     // + crossfader: learning through GO
+constexpr u8 kLearnFaderBase = 50;  // + crossfader: learning through the faders
+
+// The time being learnt on the crossfader's line, in place of the stored one: the ticks
+// counted so far, in tenths, less what the cue's own delays and times already account for.
+void DrawLearntTimes(u8 s, u32 row, u32 player, u32 index, u32 cue, u8 kind) {
+  if (index > 1 || TimeLearnActive == 0) return;
+  const i32 measured = TimeLearnCounter / 2;
+  auto show = [&](u32 column, i32 tenths) {
+    FillRows(s, kCharPlane, Cell(row, column), 1, ' ', 3);
+    FillRows(s, kAttrPlane, Cell(row, column), 1, kAttrHighlight, 3);
+    PutTimeAt(s, Cell(row, column), static_cast<u16>(std::max<i32>(tenths, 0)));
+  };
+  const u8 state = Load8(player + kPlayerStateField);
+  bool isDefault = false;
+  const i32 up = CueTime(cue, kCueInTimeField, kDefaultInTimeOffset, isDefault);
+  const i32 down = CueTime(cue, kCueOutTimeField, kDefaultOutTimeOffset, isDefault);
+  const i32 upDelay = Load16(cue + kCueInDelayField);
+  const i32 downDelay = Load16(cue + kCueOutDelayField);
+  if (kind == kCueLineIn && TimeLearnState == kLearnFaderBase + index && state == kPlayerManual) {
+    const u8 in = GetCrossfadeProgress(player, kCrossfadeIn);
+    const u8 out = static_cast<u8>(255 - GetCrossfadeProgress(player, kCrossfadeOut));
+    if (in == 0) show(23, measured);
+    if (in != 255) show(11, measured - upDelay);
+    if (out == 255) show(27, measured);
+    if (out != 0) show(15, measured - downDelay);
+  } else if (kind == kCueLineOut && state == kPlayerLoaded &&
+             (TimeLearnState == kLearnGoBase + index || TimeLearnState == kLearnFaderBase + index)) {
+    show(19, measured - std::max(down + downDelay, up + upDelay));
+  }
+}
+
+void DrawCueLine(u8 s, u32 row, u32 player, u32 index, u16 number, u8 attr, u8 kind,
+                 LoopScratch& loops) {
   const u8 background = attr;
   if (attr != BodyAttr()) FillRows(s, kAttrPlane, Cell(row, kCueLineColumn), 1, attr, kCueLineWidth);
   if ((number & kPlayerCueMark) != 0) {
@@ -356,6 +397,7 @@ void DrawCueLine(u8 s, u32 row, u16 number, u8 attr, LoopScratch& loops) {
   PutTextFieldN(s, Cell(row, 42), text, kCueTextSize, kCueTextSize);
   PutCueCommand(s, row, cue, background);
   if ((Load16(cue + kCueCommandField) & kCueTimeCodeMark) != 0) SetTextChar(s, Cell(row, 79), kGlyphTimeCode);
+  DrawLearntTimes(s, row, player, index, cue, kind);
 }
 
 void DrawPlayerSides(u8 s, u32 player, u32 index, u32 R, u32 barTop, u32 barHeight) {
@@ -639,7 +681,9 @@ void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {
   const PlayerColours c = ColoursOf(index);
   const u8 state = Load8(player + kPlayerStateField);
   u32 row = R + 2;
-  if (row < E) DrawCueLine(s, row++, Load16(player + kPlayerOutCueField), c.outLine, loops);
+  if (row < E)
+    DrawCueLine(s, row++, player, index, Load16(player + kPlayerOutCueField), c.outLine, kCueLineOut,
+                loops);
   u16 next = Load16(player + kPlayerInCueField);
   if (row < E) {
     u16 shown = next;
@@ -651,7 +695,7 @@ void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {
         shown = first != 0 && Load16(first) != 0xFFFF ? Load16(first) : 0;
       }
     }
-    DrawCueLine(s, row++, shown, c.inLine, loops);
+    DrawCueLine(s, row++, player, index, shown, c.inLine, kCueLineIn, loops);
     next = shown;
   }
   next &= static_cast<u16>(~kPlayerCueMark);
@@ -659,7 +703,7 @@ void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {
   while (next != 0 && row < E) {
     next = NextListedCue(next, loops);
     if (next == 0 || FindCue(next) == 0) break;
-    DrawCueLine(s, row++, next, BodyAttr(), loops);
+    DrawCueLine(s, row++, player, index, next, BodyAttr(), kCueLineFollowing, loops);
   }
   if (E >= R + 5) DrawRowGuides(s, Cell(R + 6, 6), (E - R - 5) / 3, 74);
 }

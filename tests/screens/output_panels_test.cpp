@@ -16,6 +16,7 @@
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
+#include "engine/time_learn.h"
 #include "output_screen_support.h"
 #include "support/console_fixture.h"
 
@@ -140,6 +141,30 @@ TEST_F(OutputPanelsTest, BothCrossfadersLoadedSplitThePanelAndListTheirCues) {
   for (u32 i = 0; i < 5; ++i) EXPECT_EQ(Row(27 + i).substr(5, 2), listed[i]) << i;
   EXPECT_EQ(Row(32).substr(5, 2), " \xF9");  // the end of the list: a guide row
   EXPECT_EQ(Mem16(CrossfaderOffset(0) + kPlayerLoopCountersField), 0);  // the show is untouched
+}
+
+TEST_F(OutputPanelsTest, ALearntWaitShowsLiveOnTheOutLine) {
+  Cue(10, "Opening");  // up 3.0 s, down the show's default
+  Store16(kDefaultOutTimeOffset, 50);
+  Load(0, kPlayerLoaded, 10, 0);
+  RedrawScreens(kRedrawAll);
+  const std::string stored = Row(14).substr(19, 3);
+  TimeLearnActive = 1;
+  TimeLearnState = 48;  // crossfader X through GO
+  TimeLearnCounter = 200;  // 10 s: 5 s beyond the longest fade
+  RedrawScreens(kRedrawCrossfaders);
+  EXPECT_EQ(ScreenAttr(1, 14, 19), 0xCF);
+  EXPECT_EQ(ScreenAttr(1, 14, 21), 0xCF);
+  char expected[kFieldTextSize] = "";
+  FormatTime(expected, sizeof expected, 50, false);
+  EXPECT_EQ(Row(14).substr(19, std::string(expected).size()), expected);
+  TimeLearnCounter = 20;  // less than the fades: 0
+  RedrawScreens(kRedrawCrossfaders);
+  EXPECT_NE(Row(14).substr(19, 3), stored);
+  TimeLearnActive = 0;
+  RedrawScreens(kRedrawCrossfaders);
+  EXPECT_EQ(Row(14).substr(19, 3), stored);
+  EXPECT_NE(ScreenAttr(1, 14, 19), 0xCF);
 }
 
 TEST_F(OutputPanelsTest, PartialRedrawsOfThePanelsDrawTheFullPicture) {
