@@ -18,45 +18,7 @@ namespace {
 constexpr u32 kCellWidth = 4;
 constexpr u32 kGroupRows = 2;
 
-// A channel's value as the screen shows it: from the Blind buffer, or from the mix with the
-// palette reference of the Editor.
-struct ShownValue {
-  bool present = false;
-  u16 level = 0;
-  u16 owner = 0;      // in the mix's layout
-  u16 palette = 0;    // the Editor's reference
-  bool shape = false;
-};
-
-ShownValue ChannelValue(u32 channel) {
-  ShownValue v;
-  const EditorCellView e = ReadEditorCell(channel);
-  v.palette = e.palette;
-  if (IsBlind()) {
-    if (e.state == 0) return v;
-    v.present = true;
-    v.level = e.value;
-    if ((e.state & 1) != 0) {
-      v.owner = kOwnerBit7;
-    } else {
-      v.owner = (e.state & 0x70) == 0 ? kOwnerEditorHeld : kOwnerEditorHeld + 1;
-    }
-    if (e.palette != 0) v.owner |= kOwnerPalette;
-    if ((e.palette & kEditorPaletteChanged) != 0) v.owner |= kOwnerPaletteChanged;
-    v.owner |= e.part == kOwnerPartMask ? kOwnerPartMask : static_cast<u16>((e.part & 0xF) << 8);
-    v.shape = EditorShapeTouches(channel);
-    return v;
-  }
-  const u32 at = MixCellOffset(channel);
-  v.owner = Load16(at + 2);
-  if (v.owner == 0) return v;
-  v.present = true;
-  v.level = Load16(at);
-  v.shape = Load8(kMixShapeTouchMapOffset + channel) != 0;
-  return v;
-}
-
-void PutLevel(u8 s, u32 cell, const ShownValue& v) {
+void PutLevel(u8 s, u32 cell, const ShownCell& v) {
   char text[kFieldTextSize];
   if ((v.owner & kOwnerPalette) != 0 && (v.owner & kOwnerPaletteChanged) == 0) {
     FillRows(s, kAttrPlane, cell, 1, kAttrPaletteNumber, 2);
@@ -64,7 +26,7 @@ void PutLevel(u8 s, u32 cell, const ShownValue& v) {
     PutTextFieldN(s, cell, text, 2, 2);
     return;
   }
-  FormatLevelOrBlank(text, sizeof text, static_cast<u8>(std::min<u16>(v.level, 255)));
+  FormatLevelOrBlank(text, sizeof text, static_cast<u8>(std::min<u16>(v.value, 255)));
   PutTextFieldN(s, cell, text, 2, 2);
   if ((v.owner & kOwnerPaletteChanged) != 0) {
     FillRows(s, kAttrPlane, cell, 1, SchemeFg(0xD), 2);
@@ -81,7 +43,7 @@ void DrawGroupLevels(u8 s, u32 numberRow, u32 first, u32 end) {
   FillRows(s, kCharPlane, levels, 1, ' ', kTextColumns);
   for (u32 at = first; at < end; ++at) {
     const u32 k = (at - first) * kCellWidth;
-    const ShownValue v = ChannelValue(UsedChannelList.index[at]);
+    const ShownCell v = ReadShownCell(UsedChannelList.index[at]);
     SetTextAttr(s, numbers + k, BodyAttr());
     if (!v.present) {
       SetTextChar(s, numbers + k, ' ');

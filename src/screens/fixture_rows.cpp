@@ -63,34 +63,7 @@ u32 WindowPosition(u8 start, u32 n) { return start + n; }
 // The family (0 Pos .. 5 Xtra in display order) of a parameter's function code.
 u32 FunctionFamily(u8 function) { return std::min<u32>(function / 20u, 5); }
 
-struct CellValue {
-  u16 value = 0;
-  u16 owner = 0;
-  u16 palette = 0;  // the Editor's reference
-  bool shape = false;
-};
-
-CellValue ReadFixtureCell(u32 cell) {
-  CellValue v;
-  const EditorCellView e = ReadEditorCell(cell);
-  v.palette = e.palette;
-  if (IsBlind()) {
-    v.value = e.value;
-    if (e.state != 0) v.owner = (e.state & 0x70) == 0 ? kOwnerEditorHeld : kOwnerEditorHeld + 1;
-    if (e.palette != 0) v.owner |= kOwnerPalette;
-    if ((e.palette & kEditorPaletteChanged) != 0) v.owner |= kOwnerPaletteChanged;
-    v.owner |= e.part == kOwnerPartMask ? kOwnerPartMask : static_cast<u16>((e.part & 0xF) << 8);
-    v.shape = EditorShapeTouches(cell);
-    return v;
-  }
-  const u32 at = MixCellOffset(cell);
-  v.value = Load16(at);
-  v.owner = Load16(at + 2);
-  v.shape = Load8(kMixShapeTouchMapOffset + cell) != 0;
-  return v;
-}
-
-void PutPlainLevel(u8 s, u32 cell, u32 parameter, const CellValue& v, bool intensity) {
+void PutPlainLevel(u8 s, u32 cell, u32 parameter, const ShownCell& v, bool intensity) {
   char text[kFieldTextSize];
   const u8 level = static_cast<u8>(v.value >> 8);
   if (intensity) {
@@ -110,7 +83,7 @@ void PutPlainLevel(u8 s, u32 cell, u32 parameter, const CellValue& v, bool inten
   }
 }
 
-void DrawAttributeCell(u8 s, u32 cell, u32 parameter, const CellValue& v, bool intensity) {
+void DrawAttributeCell(u8 s, u32 cell, u32 parameter, const ShownCell& v, bool intensity) {
   SetTextChar(s, cell, PartGlyph(v.owner));
   const u8 paletteAttr =
       (v.owner & kOwnerDimPalette) != 0 ? kAttrPaletteNumber : kAttrPaletteNumberPlain;
@@ -151,7 +124,7 @@ void DrawAttributeViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot, u8 start) {
     if (position > kLastCellPosition) return;
     const u32 parameter = ParameterAtPosition(slot, position);
     if (parameter == 0) return;
-    DrawAttributeCell(s, rowCell + column, parameter, ReadFixtureCell(FixtureCell(fixture, parameter)),
+    DrawAttributeCell(s, rowCell + column, parameter, ReadShownCell(FixtureCell(fixture, parameter)),
                       position == 0);
   };
   for (u32 i = 0; i < 3; ++i) one(i, kFixedColumns[i]);
@@ -192,7 +165,7 @@ void FormatFamilyCell(u8 s, u32 cell, u16 palette, u16 owner) {
 // largest owner word of the family's parameters.
 void DrawFamilyViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot) {
   if (const u32 p = ParameterAtPosition(slot, 0); p != 0)
-    DrawAttributeCell(s, rowCell + 5, p, ReadFixtureCell(FixtureCell(fixture, p)), true);
+    DrawAttributeCell(s, rowCell + 5, p, ReadShownCell(FixtureCell(fixture, p)), true);
   for (u32 f = 0; f < kFamilyColumns; ++f) {
     bool met = false;
     u16 palette = 0;
@@ -201,7 +174,7 @@ void DrawFamilyViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot) {
       const u32 p = ParameterAtPosition(slot, position);
       if (p == 0 || FunctionFamily(TypeByte(p + kParamFunction)) != kFamilyBlockOfColumn[f])
         continue;
-      const CellValue v = ReadFixtureCell(FixtureCell(fixture, p));
+      const ShownCell v = ReadShownCell(FixtureCell(fixture, p));
       if (v.palette != 0) {
         palette = v.palette;
       } else if (IsBlind()) {
@@ -276,6 +249,16 @@ bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }
 bool AnyTypeSlot(u8 slot) { return FixtureSlotUsed(slot); }
 // Some fixture is patched to the slot's type.
 bool TypeInUse(u8 slot) { return FixtureSlotUsed(slot) && TypeByte(TypeAt(slot) + kTypeInUse) != 0; }
+
+// A press moves the window unless the active list window takes the arrows.
+bool AttributeKeyActs(u8 value) {
+  if (value == 0) return false;
+  if (ListWindow.state >= kListWindowActive) {
+    // SEAM: least body until the ListWindow's arrow actions are built.
+    return false;
+  }
+  return true;
+}
 
 void Moved() {
   PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
@@ -356,11 +339,7 @@ void DrawFixtureSection(u8 s, u8 bits, u32 firstRow, u32 first, u32 end) {
 }
 
 void MoveAttributeWindowLeft(u8 value) {
-  if (value == 0) return;
-  if (ListWindow.state >= kListWindowActive) {
-    // SEAM: least body until the ListWindow's arrow actions are built.
-    return;
-  }
+  if (!AttributeKeyActs(value)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) SetOutputWindowStart(slot, kFamilyViewStart);
   } else if (!FocusTypeExists()) {
@@ -382,11 +361,7 @@ void MoveAttributeWindowLeft(u8 value) {
 }
 
 void MoveAttributeWindowRight(u8 value) {
-  if (value == 0) return;
-  if (ListWindow.state >= kListWindowActive) {
-    // SEAM: least body until the ListWindow's arrow actions are built.
-    return;
-  }
+  if (!AttributeKeyActs(value)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) SetOutputWindowStart(slot, kFamilyViewLast);
   } else if (!FocusTypeExists()) {

@@ -580,45 +580,23 @@ void DrawLevelBar(u8 s, u32 topCell, u8 level, u8 attr, u32 height) {
 }
 
 void DrawAssignLabel(u8 s, u32 cell, u8 kind, u16 number) {
-  const u8 fg = SchemeFg(0xC);
-  auto mark = [&](u32 column, u8 glyph) {
-    SetTextChar(s, cell + column, glyph);
-    SetTextAttr(s, cell + column, fg);
+  // Per content kind 1..7: the letter at column 0, the glyph at column 1 (0 none), and the
+  // column the number starts at.
+  struct Label {
+    u8 letter, glyph, numberColumn;
   };
-  switch (kind) {
-    case 1:
-      mark(0, 'c');
-      PutTenths(s, cell + 2, number);
-      break;
-    case 2:
-      mark(0, 'G');
-      PutTenths(s, cell + 2, number);
-      break;
-    case 3:
-      SetTextChar(s, cell, ' ');
-      PutTenths(s, cell + 1, number);
-      break;
-    case 4:
-      mark(0, 'G');
-      mark(1, 0x06);
-      PutTenths(s, cell + 2, number);
-      break;
-    case 5:
-      mark(0, 0x06);
-      PutTenths(s, cell + 1, number);
-      break;
-    case 6:
-      mark(0, 'G');
-      mark(1, 0x07);
-      PutTenths(s, cell + 2, number);
-      break;
-    case 7:
-      mark(0, 0x07);
-      PutTenths(s, cell + 1, number);
-      break;
-    default:
-      break;
+  static constexpr Label kLabels[7] = {
+      {'c', 0, 2}, {'G', 0, 2}, {' ', 0, 1}, {'G', 0x06, 2}, {0x06, 0, 1}, {'G', 0x07, 2}, {0x07, 0, 1},
+  };
+  if (kind < 1 || kind > 7) return;
+  const Label& l = kLabels[kind - 1];
+  SetTextChar(s, cell, l.letter);
+  if (l.letter != ' ') SetTextAttr(s, cell, SchemeFg(0xC));
+  if (l.glyph != 0) {
+    SetTextChar(s, cell + 1, l.glyph);
+    SetTextAttr(s, cell + 1, SchemeFg(0xC));
   }
+  PutTenths(s, cell + l.numberColumn, number);
 }
 
 void DrawEffectLabel(u8 s, u32 cell, u8 kind, u16 number) {
