@@ -192,6 +192,29 @@ TEST_F(ChannelDisplayTest, TypedLevelsReachTheRowsInTheEditorsColours) {
   EXPECT_EQ(ScreenRow(1, 4)[20], ' ');
 }
 
+TEST_F(ChannelDisplayTest, InBlindTheRowsShowTheBlindBufferNotTheStage) {
+  Channels(40);
+  Monitors(1, 1, 0, 1);
+  SetScreen(kMastersBaseScreen, 0);
+  CurrentChannelPage = 1;
+  SelectChannels(1, 1);
+  SetSelectionLevel(PercentToLevel(100) * 256);
+  DeselectChannels(1, 1);
+  RunUntilIdle();
+  SetBlind(1);
+  SelectChannels(3, 3);
+  SetSelectionLevel(PercentToLevel(30) * 256);
+  SelectChannels(4, 4);  // selected, no value yet
+  RunUntilIdle();
+  RedrawScreens(kRedrawAll);
+  EXPECT_EQ(ScreenRow(1, 5).substr(0, 16), "         30     ");
+  EXPECT_EQ(ScreenAttr(1, 4, 9), 0xCF);
+  EXPECT_EQ(ScreenAttr(1, 4, 13), 0xFC);  // a selection without a value
+  SetBlind(0);
+  RedrawScreens(kRedrawAll);
+  EXPECT_EQ(ScreenRow(1, 5).substr(0, 16), " FF             ");
+}
+
 TEST_F(ChannelDisplayTest, APaletteValueShowsTheEditorsPaletteNumber) {
   Channels(40);
   Monitors(1, 1, 0, 1);

@@ -163,6 +163,28 @@ TEST_F(FixtureRowsTest, AColourMixWithoutDimmerShowsItsVirtualDimmerWhenTheSetti
   EXPECT_EQ(ScreenAttr(1, 4, 9), 0xCF);
 }
 
+TEST_F(FixtureRowsTest, ThePaletteFamilyViewShowsOneCellPerFamilyBySource) {
+  SetOutputWindowStart(kSpotSlot, kFamilyViewStart);
+  Patch({{0, kSpotSlot}});
+  EXPECT_EQ(Row(3).substr(5, 9), " Dimmer  ");
+  EXPECT_EQ(Row(3).substr(14, 4), " Pos");
+  EXPECT_EQ(Row(3).substr(25, 4), " Dim");
+  EXPECT_EQ(Row(3).substr(69, 5), " Xtra");
+  SetMixCell(Cell(0, kSpotSlot, 1), 0x1000, 4);   // pan from crossfader X
+  SetMixCell(Cell(0, kSpotSlot, 3), 0x9000, 57);  // colour from the Editor
+  RedrawScreens(kRedrawMarks);
+  EXPECT_EQ(Row(4).substr(15, 10), "Play      ");
+  EXPECT_EQ(ScreenAttr(1, 4, 15), 0xF0);
+  EXPECT_EQ(Row(4).substr(37, 10), "Editor    ");
+  EXPECT_EQ(ScreenAttr(1, 4, 37), 0xFC);
+  EXPECT_EQ(Row(4).substr(48, 10), "Track     ");  // the gobo: nobody drives it
+  EXPECT_EQ(ScreenAttr(1, 4, 48), 0xF7);
+  // Slot 0 decides the view of the keys; it is not in the family view here, so right
+  // moves windows of the attribute view and leaves this type's byte alone.
+  TapKey(kKeyRight);
+  EXPECT_EQ(OutputWindowStart(kSpotSlot), kFamilyViewStart);
+}
+
 TEST_F(FixtureRowsTest, LevelsAloneRedrawTheSamePictureAsAFullRedraw) {
   Patch({{0, kSpotSlot}, {2, kSpotSlot}, {5, kDimSlot}});
   SetMixCell(Cell(2, kSpotSlot, 0), 0xFF00, 9);
