@@ -27,9 +27,6 @@ constexpr u8 kLastCellPosition = 66;
 constexpr u32 kFamilyColumns = 6;
 constexpr const char* kFamilyNames[kFamilyColumns] = {" Pos", " Dim", " Col",
                                                      " Gob", " Beam", " Xtra"};
-// The families in display order, by their function blocks of 20 codes: Pos, Dim, Col,
-// Gob, Beam, Xtra.
-constexpr u8 kFamilyBlockOfColumn[kFamilyColumns] = {0, 1, 2, 3, 4, 5};
 constexpr u8 kFixtureSelected = 16;
 
 u32 TypeAt(u8 slot) { return FixtureSlotOffset(slot); }
@@ -60,8 +57,24 @@ void PutTypeName(u8 s, u32 rowCell, u8 slot) {
 // Order positions shown in the attribute window; it stops at position 67.
 u32 WindowPosition(u8 start, u32 n) { return start + n; }
 
-// The family (0 Pos .. 5 Xtra in display order) of a parameter's function code.
-u32 FunctionFamily(u8 function) { return std::min<u32>(function / 20u, 5); }
+// The order groups of the families in display order (Pos, Dim, Col, Gob, Beam, Xtra), and
+// the group of a function code (blocks of 20 codes: POS, DIM, COL, GOB, BEAM, then XTRA).
+constexpr u8 kFamilyGroups[6] = {kOrderPos, kOrderDim, kOrderCol, kOrderGob, kOrderBeam, kOrderXtra};
+u8 FunctionGroup(u8 function) { return kFamilyGroups[std::min<u32>(function / 20u, 5)]; }
+
+// Visits the parameters of a family's stretch of the type's channel order table; at most
+// one visit per order position, whatever the table holds.
+template <typename Visit>
+void ForFamilyParameters(u8 slot, u8 group, Visit visit) {
+  const u8 end = KindOrderStart(slot, group);
+  u8 position = GroupOrderStart(slot, group);
+  for (u32 steps = 0; position < end && steps < kOrderPositions; ++steps) {
+    if (const u32 p = ParameterAtPosition(slot, position); p != 0) {
+      if (!visit(p)) return;
+    }
+    position = OrderPositionOf(slot, group, position);
+  }
+}
 
 void PutPlainLevel(u8 s, u32 cell, u32 parameter, const ShownCell& v, bool intensity) {
   char text[kFieldTextSize];
@@ -170,20 +183,22 @@ void DrawFamilyViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot) {
     bool met = false;
     u16 palette = 0;
     u16 owner = 0;
-    for (u32 position = 0; position < kOrderPositions && palette == 0; ++position) {
-      const u32 p = ParameterAtPosition(slot, position);
-      if (p == 0 || FunctionFamily(TypeByte(p + kParamFunction)) != kFamilyBlockOfColumn[f])
-        continue;
+    const u8 group = kFamilyGroups[f];
+    ForFamilyParameters(slot, group, [&](u32 p) {
+      if (FunctionGroup(TypeByte(p + kParamFunction)) != group) return true;
       const ShownCell v = ReadShownCell(FixtureCell(fixture, p));
+      met = true;
       if (v.palette != 0) {
         palette = v.palette;
-      } else if (IsBlind()) {
+        return false;
+      }
+      if (IsBlind()) {
         if (v.owner != 0) owner = kOwnerEditorHeld;
       } else {
         owner = std::max(owner, v.owner);
       }
-      met = true;
-    }
+      return true;
+    });
     if (!met || (IsBlind() && palette == 0 && owner == 0)) continue;
     FormatFamilyCell(s, rowCell + 15 + 11 * f, palette, owner);
   }
