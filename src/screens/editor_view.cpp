@@ -1,8 +1,8 @@
 #include "screens/editor_view.h"
 
 #include "core/arena.h"
-#include "core/show_memory.h"
 #include "core/palettes.h"
+#include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "screens/level_colours.h"

@@ -25,8 +25,8 @@ constexpr u32 kWindowColumns[5] = {33, 42, 51, 60, 69};
 constexpr u32 kWindowCells = 5;
 constexpr u8 kLastCellPosition = 66;
 constexpr u32 kFamilyColumns = 6;
-constexpr const char* kFamilyNames[kFamilyColumns] = {" Pos", " Dim", " Col",
-                                                     " Gob", " Beam", " Xtra"};
+constexpr const char* kFamilyNames[kFamilyColumns] = {" Pos", " Dim",  " Col",
+                                                      " Gob", " Beam", " Xtra"};
 constexpr u8 kFixtureSelected = 16;
 
 u32 TypeAt(u8 slot) { return FixtureSlotOffset(slot); }
@@ -59,7 +59,8 @@ u32 WindowPosition(u8 start, u32 n) { return start + n; }
 
 // The order groups of the families in display order (Pos, Dim, Col, Gob, Beam, Xtra), and
 // the group of a function code (blocks of 20 codes: POS, DIM, COL, GOB, BEAM, then XTRA).
-constexpr u8 kFamilyGroups[6] = {kOrderPos, kOrderDim, kOrderCol, kOrderGob, kOrderBeam, kOrderXtra};
+constexpr u8 kFamilyGroups[6] = {kOrderPos, kOrderDim,  kOrderCol,
+                                 kOrderGob, kOrderBeam, kOrderXtra};
 u8 FunctionGroup(u8 function) { return kFamilyGroups[std::min<u32>(function / 20u, 5)]; }
 
 // Visits the parameters of a family's stretch of the type's channel order table; at most
@@ -137,8 +138,8 @@ void DrawAttributeViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot, u8 start) {
     if (position > kLastCellPosition) return;
     const u32 parameter = ParameterAtPosition(slot, position);
     if (parameter == 0) return;
-    DrawAttributeCell(s, rowCell + column, parameter, ReadShownCell(FixtureCell(fixture, parameter)),
-                      position == 0);
+    DrawAttributeCell(s, rowCell + column, parameter,
+                      ReadShownCell(FixtureCell(fixture, parameter)), position == 0);
   };
   for (u32 i = 0; i < 3; ++i) one(i, kFixedColumns[i]);
   for (u32 i = 0; i < kWindowCells; ++i) one(WindowPosition(start, i), kWindowColumns[i]);
@@ -209,7 +210,8 @@ constexpr u16 kOwnerVirtualDimmer = kOwnerEditorHeld + 1;
 constexpr u16 kEditorStateSelected = 0x10;
 
 bool ShowsVirtualDimmer(u8 slot) {
-  return VirtualDimmer() != 0 && (TypeByte(TypeAt(slot) + kTypeColourCaps) & kCapsVirtualDimmer) != 0;
+  return VirtualDimmer() != 0 &&
+         (TypeByte(TypeAt(slot) + kTypeColourCaps) & kCapsVirtualDimmer) != 0;
 }
 
 // The virtual dimmer's percentage, while the fixture's attribute 0 is marked as driven by
@@ -263,7 +265,9 @@ bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }
 
 bool AnyTypeSlot(u8 slot) { return FixtureSlotUsed(slot); }
 // Some fixture is patched to the slot's type.
-bool TypeInUse(u8 slot) { return FixtureSlotUsed(slot) && TypeByte(TypeAt(slot) + kTypeInUse) != 0; }
+bool TypeInUse(u8 slot) {
+  return FixtureSlotUsed(slot) && TypeByte(TypeAt(slot) + kTypeInUse) != 0;
+}
 
 // A press moves the window unless the active list window takes the arrows.
 bool AttributeKeyActs(u8 value) {
@@ -356,7 +360,8 @@ void DrawFixtureSection(u8 s, u8 bits, u32 firstRow, u32 first, u32 end) {
 void MoveAttributeWindowLeft(u8 value) {
   if (!AttributeKeyActs(value)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
-    for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) SetOutputWindowStart(slot, kFamilyViewStart);
+    for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot)
+      SetOutputWindowStart(slot, kFamilyViewStart);
   } else if (!FocusTypeExists()) {
     u8 largest = kFirstWindowStart;
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) {
@@ -378,7 +383,8 @@ void MoveAttributeWindowLeft(u8 value) {
 void MoveAttributeWindowRight(u8 value) {
   if (!AttributeKeyActs(value)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
-    for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) SetOutputWindowStart(slot, kFamilyViewLast);
+    for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot)
+      SetOutputWindowStart(slot, kFamilyViewLast);
   } else if (!FocusTypeExists()) {
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) {
       const u8 start = OutputWindowStart(slot);

@@ -317,9 +317,11 @@ void PutTmCell(u8 s, u32 row, u32 cue, u8 background) {
     return;
   }
   const u8 profile = Load8(cue + kCueTimingField) & 0x7F;
-  FormatConsole(text, sizeof text, "T%u", (profile != 0 ? profile : Load16(kDefaultTimingOffset)) % 10u);
+  FormatConsole(text, sizeof text, "T%u",
+                (profile != 0 ? profile : Load16(kDefaultTimingOffset)) % 10u);
   PutText(s, Cell(row, 31), text);
-  if (profile == 0) FillRows(s, kAttrPlane, Cell(row, 31), 1, static_cast<u8>((background & 0xF0) | 7), 2);
+  if (profile == 0)
+    FillRows(s, kAttrPlane, Cell(row, 31), 1, static_cast<u8>((background & 0xF0) | 7), 2);
 }
 
 // What a cue line is: the out cue, the in cue or a cue that follows.
@@ -356,7 +358,8 @@ void DrawLearntTimes(u8 s, u32 row, u32 player, u32 index, u32 cue, u8 kind) {
     if (out == 255) show(27, measured);
     if (out != 0) show(15, measured - downDelay);
   } else if (kind == kCueLineOut && state == kPlayerLoaded &&
-             (TimeLearnState == kLearnGoBase + index || TimeLearnState == kLearnFaderBase + index)) {
+             (TimeLearnState == kLearnGoBase + index ||
+              TimeLearnState == kLearnFaderBase + index)) {
     show(19, measured - std::max(down + downDelay, up + upDelay));
   }
 }
@@ -364,7 +367,8 @@ void DrawLearntTimes(u8 s, u32 row, u32 player, u32 index, u32 cue, u8 kind) {
 void DrawCueLine(u8 s, u32 row, u32 player, u32 index, u16 number, u8 attr, u8 kind,
                  LoopScratch& loops) {
   const u8 background = attr;
-  if (attr != BodyAttr()) FillRows(s, kAttrPlane, Cell(row, kCueLineColumn), 1, attr, kCueLineWidth);
+  if (attr != BodyAttr())
+    FillRows(s, kAttrPlane, Cell(row, kCueLineColumn), 1, attr, kCueLineWidth);
   if ((number & kPlayerCueMark) != 0) {
     SetTextChar(s, Cell(row, 5), '*');
     number &= static_cast<u16>(~kPlayerCueMark);
@@ -393,10 +397,12 @@ void DrawCueLine(u8 s, u32 row, u32 player, u32 index, u16 number, u8 attr, u8 k
       FillRows(s, kAttrPlane, Cell(row, 39), 1, static_cast<u8>((background & 0xF0) | 0xD), 3);
   }
   char text[kCueTextSize];
-  for (u32 i = 0; i < kCueTextSize; ++i) text[i] = static_cast<char>(Load8(cue + kCueTextField + i));
+  for (u32 i = 0; i < kCueTextSize; ++i)
+    text[i] = static_cast<char>(Load8(cue + kCueTextField + i));
   PutTextFieldN(s, Cell(row, 42), text, kCueTextSize, kCueTextSize);
   PutCueCommand(s, row, cue, background);
-  if ((Load16(cue + kCueCommandField) & kCueTimeCodeMark) != 0) SetTextChar(s, Cell(row, 79), kGlyphTimeCode);
+  if ((Load16(cue + kCueCommandField) & kCueTimeCodeMark) != 0)
+    SetTextChar(s, Cell(row, 79), kGlyphTimeCode);
   DrawLearntTimes(s, row, player, index, cue, kind);
 }
 
@@ -532,7 +538,8 @@ void DrawTimeCodeArea(u8 s) {
         PutTenths(s, Cell(row, 55), number);
         if (const u32 cue = FindCue(number); cue != 0 && Load8(cue + kCueTextField) != 0) {
           char name[kCueTextSize];
-          for (u32 k = 0; k < kCueTextSize; ++k) name[k] = static_cast<char>(Load8(cue + kCueTextField + k));
+          for (u32 k = 0; k < kCueTextSize; ++k)
+            name[k] = static_cast<char>(Load8(cue + kCueTextField + k));
           PutTextFieldN(s, Cell(row, 60), name, kCueTextSize, kCueTextSize);
         }
       }
@@ -540,7 +547,8 @@ void DrawTimeCodeArea(u8 s) {
       PutText(s, Cell(row, 52), "Ma:");
       if (number != 0) {
         PutTenths(s, Cell(row, 55), number);
-        if (const u32 macro = FindMacroRecord(number); macro != 0 && Load8(macro + kMacroTextField) != 0) {
+        if (const u32 macro = FindMacroRecord(number);
+            macro != 0 && Load8(macro + kMacroTextField) != 0) {
           char name[kMacroTextSize];
           for (u32 k = 0; k < kMacroTextSize; ++k)
             name[k] = static_cast<char>(Load8(macro + kMacroTextField + k));
@@ -574,9 +582,11 @@ void DrawLevelBar(u8 s, u32 topCell, u8 level, u8 attr, u32 height) {
   const u32 t = u32{level} * height * 11 / 255;
   const u32 full = t / 11;
   const u32 bottom = topCell + (height - 1) * kTextColumns;
-  for (u32 i = 0; i < full; ++i) FillRows(s, kCharPlane, bottom - i * kTextColumns, 1, kGlyphFullBlock, 2);
+  for (u32 i = 0; i < full; ++i)
+    FillRows(s, kCharPlane, bottom - i * kTextColumns, 1, kGlyphFullBlock, 2);
   if (t % 11 != 0 && full < height)
-    FillRows(s, kCharPlane, bottom - full * kTextColumns, 1, static_cast<u8>(kGlyphElevenths + t % 11), 2);
+    FillRows(s, kCharPlane, bottom - full * kTextColumns, 1,
+             static_cast<u8>(kGlyphElevenths + t % 11), 2);
 }
 
 void DrawAssignLabel(u8 s, u32 cell, u8 kind, u16 number) {
@@ -586,7 +596,8 @@ void DrawAssignLabel(u8 s, u32 cell, u8 kind, u16 number) {
     u8 letter, glyph, numberColumn;
   };
   static constexpr Label kLabels[7] = {
-      {'c', 0, 2}, {'G', 0, 2}, {' ', 0, 1}, {'G', 0x06, 2}, {0x06, 0, 1}, {'G', 0x07, 2}, {0x07, 0, 1},
+      {'c', 0, 2},  {'G', 0, 2},    {' ', 0, 1},  {'G', 0x06, 2},
+      {0x06, 0, 1}, {'G', 0x07, 2}, {0x07, 0, 1},
   };
   if (kind < 1 || kind > 7) return;
   const Label& l = kLabels[kind - 1];
@@ -635,8 +646,9 @@ void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {
   if (R + 2 > E || E > kPanelEndRow) return;
   Blank(s, R, R + 2, BandAttr());
   FillRows(s, kAttrPlane, Cell(R + 1, kCueLineColumn), 1, kAttrHeaderRow, kCueLineWidth);
-  PutText(s, Cell(R + 1, kCueLineColumn),
-          " Cue  T\x02  T\x01  T\x04  T\x09  T\x08  Tm Jump Lp Text                 Command        TC");
+  PutText(
+      s, Cell(R + 1, kCueLineColumn),
+      " Cue  T\x02  T\x01  T\x04  T\x09  T\x08  Tm Jump Lp Text                 Command        TC");
   Blank(s, R + 2, E, BodyAttr());
 
   const u32 head = Cell(R, 0);
@@ -660,8 +672,8 @@ void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {
   const u8 state = Load8(player + kPlayerStateField);
   u32 row = R + 2;
   if (row < E)
-    DrawCueLine(s, row++, player, index, Load16(player + kPlayerOutCueField), c.outLine, kCueLineOut,
-                loops);
+    DrawCueLine(s, row++, player, index, Load16(player + kPlayerOutCueField), c.outLine,
+                kCueLineOut, loops);
   u16 next = Load16(player + kPlayerInCueField);
   if (row < E) {
     u16 shown = next;

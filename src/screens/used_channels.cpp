@@ -75,7 +75,8 @@ void AddShapeTargetChannels(BlockHandle handle) {
 void AddEffectChannels(u32 effect) {
   if ((Load16(effect + kEffectModeField) & kEffectItemKindMask) != kEffectOnChannels) return;
   const LevelListRef steps = ListOfHandle(Load32(effect + kEffectStepsField));
-  for (u32 pos = steps.offset; steps.offset != 0 && pos + 2 <= steps.offset + steps.bytes; pos += 2) {
+  for (u32 pos = steps.offset; steps.offset != 0 && pos + 2 <= steps.offset + steps.bytes;
+       pos += 2) {
     const u16 item = Load16(pos);
     if (item == kEffectStepsEnd) return;
     if (item != 0) AddUsedChannel(item - 1u);

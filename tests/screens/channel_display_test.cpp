@@ -40,7 +40,9 @@ class ChannelDisplayTest : public test::ConsoleFixture {
     Store8(kSettingAuxFixtureMonitors, aux);
     Store8(kSettingFreeMonitors, pagesPerStep);
   }
-  static const ChannelRowSection& Section(u32 page, u32 n) { return ChannelRowMap[page].sections[n]; }
+  static const ChannelRowSection& Section(u32 page, u32 n) {
+    return ChannelRowMap[page].sections[n];
+  }
   void Show(i16 page) {
     CurrentChannelPage = page;
     RedrawScreens(kRedrawAll);
@@ -63,8 +65,10 @@ TEST_F(ChannelDisplayTest, TwoThousandChannelsTakeAHeaderAndFifteenGroupsPerPage
 }
 
 TEST_F(ChannelDisplayTest, FixturesFollowTheChannelsOnTheirPageOrOnANewOne) {
-  const std::vector<u8> a = test::BuildRecord({.name = "AAAA", .footprint = 1, .params = {{"Dim", 20, 0}}});
-  const std::vector<u8> b = test::BuildRecord({.name = "BBBB", .fileName = "BBBBTYPE.---", .footprint = 1, .params = {{"Dim", 20, 0}}});
+  const std::vector<u8> a =
+      test::BuildRecord({.name = "AAAA", .footprint = 1, .params = {{"Dim", 20, 0}}});
+  const std::vector<u8> b = test::BuildRecord(
+      {.name = "BBBB", .fileName = "BBBBTYPE.---", .footprint = 1, .params = {{"Dim", 20, 0}}});
   ASSERT_EQ(LoadFixtureTypeRecord(1, a.data(), a.size()), kFixtureLoadDone);
   ASSERT_EQ(LoadFixtureTypeRecord(2, b.data(), b.size()), kFixtureLoadDone);
   SetFixtureType(0, 1);
@@ -106,11 +110,15 @@ TEST_F(ChannelDisplayTest, PageKeysStepAndWrapWithinTheMap) {
     i16 to;
   };
   const Case cases[] = {
-      {1, 1, 0, kKeyDown, 1}, {1, 1, 7, kKeyDown, 0},  // down from the last page: the lowest
-      {1, 1, 0, kKeyUp, 7},   {1, 1, 3, kKeyUp, 2},    // up from the lowest: the last page
-      {2, 1, 1, kKeyUp, 7},   {2, 1, 7, kKeyDown, 1},  // two monitors: page 1 is the lowest
+      {1, 1, 0, kKeyDown, 1},
+      {1, 1, 7, kKeyDown, 0},  // down from the last page: the lowest
+      {1, 1, 0, kKeyUp, 7},
+      {1, 1, 3, kKeyUp, 2},  // up from the lowest: the last page
+      {2, 1, 1, kKeyUp, 7},
+      {2, 1, 7, kKeyDown, 1},  // two monitors: page 1 is the lowest
       // A damaged step count is cut to the monitors there can be.
-      {2, 250, 1, kKeyDown, 5}, {2, 250, 5, kKeyDown, 1},
+      {2, 250, 1, kKeyDown, 5},
+      {2, 250, 5, kKeyDown, 1},
   };
   for (const Case& c : cases) {
     Monitors(c.monitors, 1, 0, c.pagesPerStep);
@@ -152,12 +160,16 @@ TEST_F(ChannelDisplayTest, ChannelRowsShowNumbersAndLevelsInTheColoursOfTheirSou
   Channels(40);
   Monitors(1, 1, 0, 1);
   for (u32 c = 0; c < 5; ++c) SetMixCell(c, 128, c == 4 ? 56 : 57);  // 1..4 selected
-  SetMixCell(6, 255, 8);                                                 // master 1
-  SetMixCell(7, 200, 4 | 0x1000 | 0x0300);                              // X out, scaled, part 3
+  SetMixCell(6, 255, 8);                                             // master 1
+  SetMixCell(7, 200, 4 | 0x1000 | 0x0300);                           // X out, scaled, part 3
   Show(1);
   EXPECT_EQ(ScreenRow(1, 3).substr(0, 8), "Channels");
   // Part 0 shows as the blank glyph 0xCC before the number.
-  EXPECT_EQ(ScreenRow(1, 4).substr(0, 12), "\xCC" "1  \xCC" "2  \xCC" "3  ");
+  EXPECT_EQ(ScreenRow(1, 4).substr(0, 12),
+            "\xCC"
+            "1  \xCC"
+            "2  \xCC"
+            "3  ");
   EXPECT_EQ(ScreenRow(1, 5).substr(0, 32), " 50  50  50  50  50      FF  78 ");
   const u8 body = 0xF0;
   EXPECT_EQ(ScreenAttr(1, 3, 0), 0x7F);
@@ -218,8 +230,8 @@ TEST_F(ChannelDisplayTest, InBlindTheRowsShowTheBlindBufferNotTheStage) {
 TEST_F(ChannelDisplayTest, APaletteValueShowsTheEditorsPaletteNumber) {
   Channels(40);
   Monitors(1, 1, 0, 1);
-  SetMixCell(2, 0x4123, 0x8000 | 56);             // a palette value of the Editor
-  SetMixCell(3, 128, 0x8000 | 0x2000 | 56);       // one changed by hand: its level
+  SetMixCell(2, 0x4123, 0x8000 | 56);        // a palette value of the Editor
+  SetMixCell(3, 128, 0x8000 | 0x2000 | 56);  // one changed by hand: its level
   Show(1);
   EXPECT_EQ(ScreenRow(1, 5).substr(8, 8), "  0  50 ");  // no Editor reference: palette 0
   EXPECT_EQ(ScreenAttr(1, 5, 9), 0xDF);

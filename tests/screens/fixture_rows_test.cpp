@@ -81,7 +81,7 @@ TEST_F(FixtureRowsTest, TypeHeadersAndFixtureRowsInTheAttributeView) {
   EXPECT_EQ(Row(3).substr(14, 9), " Pan     ");
   EXPECT_EQ(Row(3).substr(23, 9), " Tilt    ");
   EXPECT_EQ(Row(3).substr(33, 9), " Colour  ");
-  EXPECT_EQ(static_cast<u8>(Row(3)[32]), ' ');  // the window starts at position 3
+  EXPECT_EQ(static_cast<u8>(Row(3)[32]), ' ');   // the window starts at position 3
   EXPECT_EQ(static_cast<u8>(Row(3)[79]), 0x10);  // more to the right
   EXPECT_EQ(ScreenAttr(1, 3, 79), 0x73);
   EXPECT_EQ(ScreenAttr(1, 3, 0), 0x70);
@@ -95,9 +95,9 @@ TEST_F(FixtureRowsTest, TypeHeadersAndFixtureRowsInTheAttributeView) {
 
 TEST_F(FixtureRowsTest, ValueCellsShowLevelsStepsAndPalettesByTheirSource) {
   Patch({{0, kSpotSlot}});
-  SetMixCell(Cell(0, kSpotSlot, 0), 0x8000, 57);           // dimmer 50 %, Editor selected
-  SetMixCell(Cell(0, kSpotSlot, 1), 0xFF00, 4 | 0x1000);   // pan from X, scaled
-  SetMixCell(Cell(0, kSpotSlot, 3), 0x9000, 8);            // colour from master 1: "Red"
+  SetMixCell(Cell(0, kSpotSlot, 0), 0x8000, 57);                    // dimmer 50 %, Editor selected
+  SetMixCell(Cell(0, kSpotSlot, 1), 0xFF00, 4 | 0x1000);            // pan from X, scaled
+  SetMixCell(Cell(0, kSpotSlot, 3), 0x9000, 8);                     // colour from master 1: "Red"
   SetMixCell(Cell(0, kSpotSlot, 4), 0x0123, 0x8000 | 0x4000 | 56);  // a palette value
   RedrawScreens(kRedrawMarks);
   const std::string row = Row(4);
@@ -120,7 +120,12 @@ TEST_F(FixtureRowsTest, ValueCellsShowLevelsStepsAndPalettesByTheirSource) {
 }
 
 TEST_F(FixtureRowsTest, SevenFixturesOfATypeGetGuideDotsOnTheirThirdAndSixthRows) {
-  Patch({{0, kDimSlot}, {1, kDimSlot}, {2, kDimSlot}, {3, kDimSlot}, {4, kDimSlot}, {5, kDimSlot},
+  Patch({{0, kDimSlot},
+         {1, kDimSlot},
+         {2, kDimSlot},
+         {3, kDimSlot},
+         {4, kDimSlot},
+         {5, kDimSlot},
          {6, kDimSlot}});
   for (u32 r = 4; r <= 10; ++r) {
     const bool dotted = r == 6 || r == 9;
@@ -144,10 +149,11 @@ TEST_F(FixtureRowsTest, TheArrowKeysMoveEveryTypesWindowByFive) {
 }
 
 TEST_F(FixtureRowsTest, AColourMixWithoutDimmerShowsItsVirtualDimmerWhenTheSettingIsOn) {
-  const std::vector<u8> led = test::BuildRecord({.name = "LED",
-                                                 .fileName = "LEDRTYPE.---",
-                                                 .footprint = 3,
-                                                 .params = {{"Red", 40, 0}, {"Green", 41, 1}, {"Blue", 42, 2}}});
+  const std::vector<u8> led =
+      test::BuildRecord({.name = "LED",
+                         .fileName = "LEDRTYPE.---",
+                         .footprint = 3,
+                         .params = {{"Red", 40, 0}, {"Green", 41, 1}, {"Blue", 42, 2}}});
   ASSERT_EQ(LoadFixtureTypeRecord(5, led.data(), led.size()), kFixtureLoadDone);
   Patch({{0, 5}});
   SetMixCell(ChannelCount(), 0x8000, 57);  // attribute 0 driven by the selected Editor

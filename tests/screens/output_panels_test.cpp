@@ -40,7 +40,8 @@ class OutputPanelsTest : public test::ConsoleFixture {
   static void Cue(u16 number, const char* text, u16 jump = 0, u16 loops = 0) {
     const u32 r = InsertRecord(kCueTableOffset, number);
     ASSERT_NE(r, 0u);
-    for (u32 i = 0; text[i] != 0 && i < kCueTextSize; ++i) Store8(r + kCueTextField + i, static_cast<u8>(text[i]));
+    for (u32 i = 0; text[i] != 0 && i < kCueTextSize; ++i)
+      Store8(r + kCueTextField + i, static_cast<u8>(text[i]));
     Store16(r + kCueInTimeField, 30);
     Store16(r + kCueJumpField, jump);
     Store16(r + kCueLoopField, loops);
@@ -83,7 +84,9 @@ TEST_F(OutputPanelsTest, EachMasterShowsItsNameLevelAndAssignmentLabel) {
   EXPECT_EQ(Row(5).substr(4, 16), "Front Wash  Cue ");
   EXPECT_EQ(Row(6).substr(4, 4), "c 12");
   EXPECT_EQ(Row(6).substr(10, 4), "G 3\xB5");
-  EXPECT_EQ(Row(6).substr(16, 2), "\x06" "7");
+  EXPECT_EQ(Row(6).substr(16, 2),
+            "\x06"
+            "7");
   EXPECT_EQ(ScreenAttr(1, 4, 4), 0x7E);   // playing
   EXPECT_EQ(ScreenAttr(1, 4, 6), 0x70);   // its level
   EXPECT_EQ(ScreenAttr(1, 4, 8), 0x7C);   // the fader must be caught
@@ -150,7 +153,7 @@ TEST_F(OutputPanelsTest, ALearntWaitShowsLiveOnTheOutLine) {
   RedrawScreens(kRedrawAll);
   const std::string stored = Row(14).substr(19, 3);
   TimeLearnActive = 1;
-  TimeLearnState = 48;  // crossfader X through GO
+  TimeLearnState = 48;     // crossfader X through GO
   TimeLearnCounter = 200;  // 10 s: 5 s beyond the longest fade
   RedrawScreens(kRedrawCrossfaders);
   EXPECT_EQ(ScreenAttr(1, 14, 19), 0xCF);
