@@ -12,7 +12,9 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "core/monitor_font.h"
 #include "engine/editor.h"
+#include "frontend/monitor_paint.h"
 #include "output_screen_support.h"
 #include "screens/used_channels.h"
 #include "support/console_fixture.h"
@@ -202,6 +204,25 @@ TEST_F(ChannelDisplayTest, TypedLevelsReachTheRowsInTheEditorsColours) {
   EXPECT_EQ(ScreenAttr(1, 4, 25), 0x4F);  // held, no longer selected
   EXPECT_EQ(ScreenAttr(1, 4, 21), 0xF7);  // channel 6: no value
   EXPECT_EQ(ScreenRow(1, 4)[20], ' ');
+}
+
+TEST_F(ChannelDisplayTest, TypedLevelsPaintTheMonitorsLevelCellsInTheEditorsColour) {
+  Channels(40);
+  Monitors(1, 1, 0, 1);
+  SetScreen(kMastersBaseScreen, 0);
+  CurrentChannelPage = 1;
+  SelectChannels(1, 5);
+  SetSelectionLevel(PercentToLevel(50) * 256);
+  RunUntilIdle();
+  std::vector<u32> pixels;
+  PaintMonitor(kMainTextScreen, 255, 255, false, pixels);
+  // The middle of a cell's top row of pixels (inside the one-pixel margin): its background
+  // wherever the glyph leaves it.
+  auto background = [&](u32 column, u32 row) {
+    return pixels[(1 + 11 * row) * kMonitorWidth + 1 + 8 * column + 3];
+  };
+  for (u32 c = 0; c < 5; ++c) EXPECT_EQ(background(4 * c + 2, 4), VgaPalette[0xC]) << c;
+  EXPECT_EQ(background(22, 4), VgaPalette[0xF]);  // channel 6: no value, the grey on white
 }
 
 TEST_F(ChannelDisplayTest, InBlindTheRowsShowTheBlindBufferNotTheStage) {
