@@ -7,6 +7,8 @@
 #pragma once
 
 #include "core/settings.h"
+// The pages the list is shown on, and ScrollChannelRowIntoView for the selections.
+#include "screens/channel_display.h"
 
 namespace zn {
 
