@@ -259,6 +259,9 @@ void DrawHeader(u8 s, u32 row, u8 slot) {
     DrawFixtureTypeHeader(s, rowCell, slot, start);
   }
   if (ShowsVirtualDimmer(slot)) PutText(s, rowCell + 5, " Virtual");
+  // The wheel marks of the focus type's header follow the wheel target and the
+  // fixed-wheels flag.
+  // SEAM: least body until the wheel state is built.
 }
 
 bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }
