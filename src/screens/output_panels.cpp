@@ -118,6 +118,20 @@ void PutCatchMark(u8 s, u32 cell, u32 master) {
   SetTextAttr(s, cell, kAttrMasterMark);
 }
 
+// A master's value beside its number: a level in two cells, or a rate in four, with the
+// take-over mark after it.
+void PutMasterValue(u8 s, u32 r, u32 k, u32 m, bool rate, u8 value) {
+  if (rate) {
+    FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterRate, 4);
+    PutRateAt(s, Cell(r, k + 2), value);
+    PutCatchMark(s, Cell(r, k + 5), m);
+  } else {
+    FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterCell, 2);
+    PutLevelAt(s, Cell(r, k + 2), value);
+    PutCatchMark(s, Cell(r, k + 4), m);
+  }
+}
+
 void DrawCueListMaster(u8 s, u32 r, u32 k, u32 m, bool waiting) {
   const u32 player = MasterOffset(m) + kMasterPlayerField;
   const u8 state = Load8(player + kPlayerStateField);
@@ -150,22 +164,13 @@ void DrawMaster(u8 s, u32 r, u32 m) {
 
   if (kind >= 1 && kind <= kAssignLastContentKind) {
     if (!waiting && level > 0) FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
-    FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterCell, 2);
-    PutLevelAt(s, Cell(r, k + 2), level);
-    PutCatchMark(s, Cell(r, k + 4), m);
+    PutMasterValue(s, r, k, m, false, level);
     DrawAssignLabel(s, Cell(r + 2, k), kind, Load16(record + kMasterNumberField));
     DrawFadePhase(s, Cell(r + 3, k), static_cast<u8>(m));
   } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
     if (!waiting && level > 0) FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
-    if (kind == kAssignEffectLevel) {
-      FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterCell, 2);
-      PutLevelAt(s, Cell(r, k + 2), level);
-      PutCatchMark(s, Cell(r, k + 4), m);
-    } else {
-      FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterRate, 4);
-      PutRateAt(s, Cell(r, k + 2), Load8(record + kMasterRateField));
-      PutCatchMark(s, Cell(r, k + 5), m);
-    }
+    PutMasterValue(s, r, k, m, kind == kAssignEffectRate,
+                   kind == kAssignEffectRate ? Load8(record + kMasterRateField) : level);
     DrawEffectLabel(s, Cell(r + 2, k), kind, Load16(record + kMasterEffectNumberField));
     // The laps and the current step's item come with the effect playback.
     // SEAM: least body until the effect masters are built.
@@ -174,15 +179,7 @@ void DrawMaster(u8 s, u32 r, u32 m) {
   } else if (kind == kAssignLevelMaster || kind == kAssignRateMaster) {
     const u32 bytes = record + kMasterAssignBytesField;
     const u8 value = Load8(bytes + 3);
-    if (kind == kAssignLevelMaster) {
-      FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterCell, 2);
-      PutLevelAt(s, Cell(r, k + 2), value);
-      PutCatchMark(s, Cell(r, k + 4), m);
-    } else {
-      FillRows(s, kAttrPlane, Cell(r, k + 2), 1, kAttrMasterRate, 4);
-      PutRateAt(s, Cell(r, k + 2), value);
-      PutCatchMark(s, Cell(r, k + 5), m);
-    }
+    PutMasterValue(s, r, k, m, kind == kAssignRateMaster, value);
     DrawLevelRateLabel(s, Cell(r + 2, k), Load8(bytes + 1), kind, Load8(bytes), Load8(bytes + 2));
   }
 }
