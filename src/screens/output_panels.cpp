@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cues.h"
+#include "core/effects.h"
 #include "core/heap.h"
 #include "core/input_fields.h"
 #include "core/level_math.h"
@@ -118,6 +119,29 @@ void PutCatchMark(u8 s, u32 cell, u32 master) {
   SetTextAttr(s, cell, kAttrMasterMark);
 }
 
+// The step an effect master stands on: the completed laps, then by the effect's items a
+// channel ('c'), a group ('G') or a cue.
+void DrawEffectStep(u8 s, u32 cell, u32 record) {
+  // The laps completed come with the effect playback (the record keeps the laps left).
+  // SEAM: least body until the effect playback is built.
+  const u16 mode = Load16(record + kEffectModeWordField);
+  const u16 item = Load16(record + kEffectStepItemField);
+  const u16 items = mode & kEffectItemKindMask;
+  if (items == kEffectOnChannels) {
+    SetTextChar(s, cell + 1, 'c');
+    SetTextAttr(s, cell + 1, SchemeFg(0xC));
+    char text[kFieldTextSize];
+    FormatCompactNumber(text, sizeof text, item, false);
+    PutText(s, cell + 2, text);
+  } else if (items == kEffectOnGroups) {
+    SetTextChar(s, cell + 1, 'G');
+    SetTextAttr(s, cell + 1, SchemeFg(0xC));
+    PutTenths(s, cell + 2, item);
+  } else if (item != 0) {
+    PutTenths(s, cell + 1, item);
+  }
+}
+
 // A master's value beside its number: a level in two cells, or a rate in four, with the
 // take-over mark after it.
 void PutMasterValue(u8 s, u32 r, u32 k, u32 m, bool rate, u8 value) {
@@ -163,17 +187,19 @@ void DrawMaster(u8 s, u32 r, u32 m) {
   PutTextFieldN(s, Cell(r + 1, k), name, 5, 5);
 
   if (kind >= 1 && kind <= kAssignLastContentKind) {
-    if (!waiting && level > 0) FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
-    PutMasterValue(s, r, k, m, false, level);
+    const u8 effective = Load8(record + kMasterEffectiveField);
+    if (!waiting && effective > 0) FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
+    PutMasterValue(s, r, k, m, false, effective);
     DrawAssignLabel(s, Cell(r + 2, k), kind, Load16(record + kMasterNumberField));
     DrawFadePhase(s, Cell(r + 3, k), static_cast<u8>(m));
   } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
-    if (!waiting && level > 0) FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
+    const bool running = Load8(record + kEffectRunStateField) != 0;
+    if (!waiting && running && level > 0)
+      FillRows(s, kAttrPlane, Cell(r, k), 1, kAttrMasterActive, 2);
     PutMasterValue(s, r, k, m, kind == kAssignEffectRate,
                    kind == kAssignEffectRate ? Load8(record + kMasterRateField) : level);
     DrawEffectLabel(s, Cell(r + 2, k), kind, Load16(record + kMasterEffectNumberField));
-    // The laps and the current step's item come with the effect playback.
-    // SEAM: least body until the effect masters are built.
+    DrawEffectStep(s, Cell(r + 3, k), record);
   } else if (kind == kAssignCueListKind) {
     DrawCueListMaster(s, r, k, m, waiting);
   } else if (kind == kAssignLevelMaster || kind == kAssignRateMaster) {
@@ -634,9 +660,27 @@ void DrawLevelRateLabel(u8 s, u32 cell, u8 rangeStart, u8 kind, u8 crossfaderBit
   }
 }
 
-void DrawFadePhase(u8, u32, u8) {
-  // The phase glyph and the time to its threshold come from the masters' fade counters.
-  // SEAM: least body until the masters' fades are built.
+void DrawFadePhase(u8 s, u32 cell, u8 master) {
+  if (master >= kMaxMasterCount) return;
+  const u32 record = MasterOffset(master);
+  const u32 counter = Load32(record + kMasterCounterField);
+  // The phases in the order the fade passes them: the in delay, the fade in, the wait, the
+  // out delay and the fade out, each with the threshold that ends it.
+  struct Phase {
+    u32 field;
+    u8 glyph;
+  };
+  static constexpr Phase kPhases[5] = {
+      {kMasterDelayEndField, 0x09}, {kMasterInEndField, 0x02},  {kMasterHoldEndField, 0x04},
+      {kMasterOutStartField, 0x08}, {kMasterOutEndField, 0x01},
+  };
+  u32 phase = 0;
+  while (phase < 4 && counter >= Load32(record + kPhases[phase].field)) ++phase;
+  SetTextChar(s, cell, kPhases[phase].glyph);
+  SetTextAttr(s, cell, SchemeFg(7));
+  const u32 threshold = Load32(record + kPhases[phase].field);
+  const u32 left = threshold > counter ? (threshold - counter) / 200 : 0;
+  PutTimeAt(s, cell + 1, static_cast<u16>(std::min<u32>(left, 0xFFFE)));
 }
 
 void DrawPlaybackPanel(u8 s, u32 player, u32 index, u32 R, u32 E) {

@@ -34,6 +34,7 @@ class OutputPanelsTest : public test::ConsoleFixture {
     const u32 r = MasterOffset(m);
     Store8(r + kMasterKindField, kind);
     Store8(r + kMasterLevelField, level);
+    Store8(r + kMasterEffectiveField, level);
     for (u32 i = 0; i < 6; ++i) Store8(r + kMasterNameField + i, static_cast<u8>(name[i]));
     Store16(r + kMasterNumberField, number);
   }
@@ -92,6 +93,16 @@ TEST_F(OutputPanelsTest, EachMasterShowsItsNameLevelAndAssignmentLabel) {
   EXPECT_EQ(ScreenAttr(1, 4, 8), 0x7C);   // the fader must be caught
   EXPECT_EQ(ScreenAttr(1, 4, 10), 0x7C);  // waits for its page
   EXPECT_EQ(ScreenAttr(1, 6, 4), 0xFC);   // the label's letter
+  // Master 1 is fading in, a second of its fade left.
+  Store32(MasterOffset(0) + kMasterCounterField, 100);
+  Store32(MasterOffset(0) + kMasterInEndField, 2100);
+  for (u32 f : {kMasterHoldEndField, kMasterOutStartField, kMasterOutEndField})
+    Store32(MasterOffset(0) + f, 3000);
+  RedrawScreens(kRedrawMasters);
+  char left[kFieldTextSize] = "";
+  FormatTime(left, sizeof left, 10, false);
+  EXPECT_EQ(Row(7).substr(4, 1 + std::string(left).size()), std::string("\x02") + left);
+  EXPECT_EQ(ScreenAttr(1, 7, 4), 0xF7);
 }
 
 TEST_F(OutputPanelsTest, LevelBarsGrowFromTheBottomInElevenths) {
