@@ -1,4 +1,5 @@
 #include "core/screen_manager.h"
+#include "command/key_table.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ class ScreenManagerTest : public ConsoleFixture {
   }
   static bool LiveTableIsDefault() {
     for (u32 k = 0; k < kKeySlotCount; ++k) {
-      if (KeyHandlerTable[k] != DefaultKeyTable[k]) return false;
+      if (KeyHandlerTable[k] != DefaultKeyTable[k].handler) return false;
     }
     return true;
   }
@@ -57,7 +58,7 @@ TEST_F(ScreenManagerTest, DefaultKeyTableHasEveryHandlerButTheDispatchersOwnSlot
   for (u32 k = 0; k < kKeySlotCount; ++k) {
     const bool empty = k == kKeyInsert || k == kKeyUp || k == kKeyLeft || k == kKeyRight ||
                        k == kKeyDown || k == kKeyMouse;
-    EXPECT_EQ(DefaultKeyTable[k] == nullptr, empty) << "slot " << k;
+    EXPECT_EQ(DefaultKeyTable[k].handler == nullptr, empty) << "slot " << k;
   }
 }
 

@@ -1,0 +1,113 @@
+// The executors of the stored objects, MODIFY, EXAM, DELETE, ENTER/CALL and LOAD. Until
+// each is built it notes that the parser reached it and waits for more tokens, so that a
+// command addressed to it never reaches another clause.
+#include <cstring>
+
+#include "command/command_line.h"
+#include "command/executors.h"
+
+namespace zn {
+
+ExecutorLogRecord ExecutorLog;
+
+void ClearExecutorLog() { ExecutorLog = ExecutorLogRecord{}; }
+
+void NoteExecutorReached(const char* name) {
+  ExecutorLogRecord& log = ExecutorLog;
+  if (log.count < kExecutorLogRoom) {
+    char* line = log.lines[log.count];
+    u32 length = 0;
+    auto add = [&](const char* text) {
+      while (*text != 0 && length + 1 < kExecutorLogTextSize) line[length++] = *text++;
+      line[length] = 0;
+    };
+    add(name);
+    const CommandLineRecord& l = CommandLine;
+    for (i16 i = l.position; i >= 0 && i < l.count; ++i) {
+      const i16 w = l.tokens[i];
+      if (!IsTokenWord(w)) continue;
+      if (!IsNumberWord(w) || i == l.position || !IsNumberWord(l.tokens[i - 1])) add(" ");
+      const char* text = TokenNames[w];
+      const u32 size = static_cast<u32>(std::strlen(text));
+      char trimmed[16] = {};
+      std::memcpy(trimmed, text, size < sizeof trimmed ? size : sizeof trimmed - 1);
+      if (size > 0 && size < sizeof trimmed && trimmed[size - 1] == ' ') trimmed[size - 1] = 0;
+      add(trimmed);
+    }
+  }
+  ++log.count;
+}
+
+namespace {
+
+void WaitForMore() { CommandLine.position = CommandLine.count; }
+
+}  // namespace
+
+// SEAM: least body until the palette commands are built.
+void ExecPaletteCommand() {
+  NoteExecutorReached("ExecPaletteCommand");
+  WaitForMore();
+}
+// SEAM: least body until the shape commands are built.
+void ExecShapeCommand() {
+  NoteExecutorReached("ExecShapeCommand");
+  WaitForMore();
+}
+// SEAM: least body until the cue commands are built.
+void ExecCueCommand() {
+  NoteExecutorReached("ExecCueCommand");
+  WaitForMore();
+}
+// SEAM: least body until the group commands are built.
+void ExecGroupCommand() {
+  NoteExecutorReached("ExecGroupCommand");
+  WaitForMore();
+}
+// SEAM: least body until the effect commands are built.
+void ExecEffectCommand() {
+  NoteExecutorReached("ExecEffectCommand");
+  WaitForMore();
+}
+// SEAM: least body until the page commands are built.
+void ExecPageCommand() {
+  NoteExecutorReached("ExecPageCommand");
+  WaitForMore();
+}
+// SEAM: least body until the macro commands are built.
+void ExecMacroCommand() {
+  NoteExecutorReached("ExecMacroCommand");
+  WaitForMore();
+}
+// SEAM: least body until the MODIFY executor is built.
+void ExecModifyCommand() {
+  NoteExecutorReached("ExecModifyCommand");
+  WaitForMore();
+}
+// SEAM: least body until the EXAM executor is built.
+void ExecExamCommand() {
+  NoteExecutorReached("ExecExamCommand");
+  WaitForMore();
+}
+// SEAM: least body until the DELETE executor is built.
+void ExecDeleteCommand() {
+  NoteExecutorReached("ExecDeleteCommand");
+  WaitForMore();
+}
+// SEAM: least body until the ENTER/CALL executor is built.
+void ExecEnterCommand() {
+  NoteExecutorReached("ExecEnterCommand");
+  WaitForMore();
+}
+// SEAM: least body until the LOAD executor is built.
+void ExecLoadCommand() {
+  NoteExecutorReached("ExecLoadCommand");
+  WaitForMore();
+}
+// SEAM: least body until the masters' contents in the ListWindow are built.
+void ExecOptionsOnMaster() {
+  NoteExecutorReached("ExecOptionsOnMaster");
+  WaitForMore();
+}
+
+}  // namespace zn
