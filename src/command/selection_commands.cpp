@@ -88,20 +88,28 @@ Number ReadSelectionNumber(const SelectionKind& kind, i16 at, bool checkEachDigi
   if (!Typed(at) || !IsNumberWord(At(at))) return n;
   i16 i = at;
   u32 value = 0;
+  i16 point = -1;
   while (Typed(i) && IsNumberWord(At(i))) {
     if (At(i) == kTokenPoint) {
-      // Not whole: the line is cut before the point.
-      ReportCommandError(i, kind.message);
-      n.state = Number::kRefused;
-      return n;
-    }
-    if (value < 100'000) value = value * 10 + static_cast<u32>(At(i));
-    if (checkEachDigit && !kind.within(value)) {
-      ReportCommandError(i, kind.message);
-      n.state = Number::kRefused;
-      return n;
+      if (point < 0) point = i;
+      // After the object word a point is refused at once; a bare number may still be a
+      // number of a screen that takes tenths until another token follows it.
+      if (checkEachDigit) break;
+    } else if (point < 0) {
+      if (value < 100'000) value = value * 10 + static_cast<u32>(At(i));
+      if (checkEachDigit && !kind.within(value)) {
+        ReportCommandError(i, kind.message);
+        n.state = Number::kRefused;
+        return n;
+      }
     }
     ++i;
+  }
+  if (point >= 0 && (checkEachDigit || Typed(i))) {
+    // Not whole: the line is cut before the point.
+    ReportCommandError(point, kind.message);
+    n.state = Number::kRefused;
+    return n;
   }
   n.next = i;
   n.value = value;
@@ -251,8 +259,7 @@ void ExecSelection(const SelectionKind& kind) {
   }
   const Number first = ReadSelectionNumber(kind, i, word || except);
   if (first.state == Number::kRefused) return;
-  if (kind.token == kTokenFixture && first.state != Number::kNone && first.value >= 1 &&
-      first.value <= Fixtures()) {
+  if (kind.token == kTokenFixture && first.state == Number::kWhole) {
     FocusFirstFixture(word || except, first.value);
   }
   if (first.state == Number::kTyping) return Wait();
