@@ -420,31 +420,37 @@ u16 CurrentCommandTokens(u16* out, u16 capacity) {
   return n;
 }
 
+i16 FormatToken(i16 index, char* out, u32 size) {
+  if (size == 0) return 1;
+  out[0] = 0;
+  const CommandLineRecord& l = Line();
+  if (index < 0 || index >= l.count) return 1;
+  const i16 w = l.tokens[index];
+  if (!IsTokenWord(w)) return 1;  // a value word prints with its token
+  const bool carries = w == kTokenMaster || (w >= kTokenPercentStep && w < kTokenPageWheelTurn);
+  if (!carries) {
+    std::snprintf(out, size, "%s", TokenNames[w]);
+    return 1;
+  }
+  if (index + 1 >= l.count || IsTokenWord(l.tokens[index + 1])) return 1;  // not typed yet
+  if (w == kTokenMaster) {
+    std::snprintf(out, size, "M%02d ", l.tokens[index + 1] - kValueWordBase + 1);
+  } else {
+    // SEAM: least body until the fixture parameter names of the wheels are built.
+    std::snprintf(out, size, "@%+d ", WheelPercentOf(static_cast<u16>(w)));
+  }
+  return 2;
+}
+
 u32 CommandLineText(char* out, u32 size) {
   if (size == 0) return 0;
   out[0] = 0;
   u32 length = 0;
-  const CommandLineRecord& l = Line();
   char piece[32];
-  for (i16 i = 0; i < l.count; ++i) {
-    const i16 w = l.tokens[i];
-    if (!IsTokenWord(w)) continue;  // a value word prints with its token
-    const bool carries = w == kTokenMaster || (w >= kTokenPercentStep && w <= kTokenPageWheelTurn);
-    if (carries && w != kTokenPageWheelTurn && i + 1 < l.count && !IsTokenWord(l.tokens[i + 1])) {
-      if (w == kTokenMaster) {
-        std::snprintf(piece, sizeof piece, "M%02d ", l.tokens[i + 1] - kValueWordBase + 1);
-      } else if (w <= kTokenLevelStep) {
-        std::snprintf(piece, sizeof piece, "@%+d ", WheelPercentOf(static_cast<u16>(w)));
-      } else {
-        // SEAM: least body until the fixture parameter names of the wheels are built.
-        std::snprintf(piece, sizeof piece, "@%+d ", WheelPercentOf(static_cast<u16>(w)));
-      }
-      AppendText(out, size, length, piece);
-      ++i;
-      continue;
-    }
-    if (carries && w != kTokenPageWheelTurn) continue;  // its value is not typed yet
-    AppendText(out, size, length, TokenNames[w]);
+  for (i16 i = 0; i < Line().count;) {
+    const i16 words = FormatToken(i, piece, sizeof piece);
+    AppendText(out, size, length, piece);
+    i = static_cast<i16>(i + words);
   }
   return length;
 }

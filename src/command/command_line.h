@@ -124,6 +124,9 @@ bool MakeRoomOnLine(u16 words);
 // Copies the tokens of the current command into `out` (never more than `capacity`) and
 // returns how many there are.
 u16 CurrentCommandTokens(u16* out, u16 capacity);
+// The word at `index` as the band prints it (a value token with its value); returns the
+// words it took, 1 or 2.
+i16 FormatToken(i16 index, char* out, u32 size);
 // The line's tokens as the band prints them (returns the length, at most size - 1).
 u32 CommandLineText(char* out, u32 size);
 // The whole line as bytes, for the help screen's save and restore.

@@ -23,16 +23,15 @@ void NoteExecutorReached(const char* name) {
     };
     add(name);
     const CommandLineRecord& l = CommandLine;
-    for (i16 i = l.position; i >= 0 && i < l.count; ++i) {
-      const i16 w = l.tokens[i];
-      if (!IsTokenWord(w)) continue;
-      if (!IsNumberWord(w) || i == l.position || !IsNumberWord(l.tokens[i - 1])) add(" ");
-      const char* text = TokenNames[w];
-      const u32 size = static_cast<u32>(std::strlen(text));
-      char trimmed[16] = {};
-      std::memcpy(trimmed, text, size < sizeof trimmed ? size : sizeof trimmed - 1);
-      if (size > 0 && size < sizeof trimmed && trimmed[size - 1] == ' ') trimmed[size - 1] = 0;
-      add(trimmed);
+    char piece[32];
+    for (i16 i = l.position; i >= 0 && i < l.count;) {
+      const bool joins = IsNumberWord(l.tokens[i]) && i > l.position && IsNumberWord(l.tokens[i - 1]);
+      const i16 words = FormatToken(i, piece, sizeof piece);
+      u32 size = static_cast<u32>(std::strlen(piece));
+      if (size > 0 && piece[size - 1] == ' ') piece[--size] = 0;
+      if (size > 0 && !joins) add(" ");
+      add(piece);
+      i = static_cast<i16>(i + words);
     }
   }
   ++log.count;

@@ -126,7 +126,9 @@ Number ReadSelectionNumber(const SelectionKind& kind, i16 at, bool checkEachDigi
   return n;
 }
 
+// ENTER behind a selection is taken with it.
 void AfterSelection(const SelectionKind& kind, bool wordTyped, u32 first, i16 next) {
+  if (At(next) == kTokenEnter) ++next;
   NumberObject = kind.token;
   if (wordTyped) StepWithinSelection = 0;
   if (first != 0) {
@@ -292,8 +294,7 @@ void ExecSelection(const SelectionKind& kind) {
     return CopyOrExchange(kind, first.value, i);
   }
   ApplyRange(kind, except, false, first.value, first.value);
-  // ENTER is taken with the selection.
-  AfterSelection(kind, word, first.value, static_cast<i16>(after == kTokenEnter ? i + 1 : i));
+  AfterSelection(kind, word, first.value, i);
 }
 
 // A range's end for CUE n / GROUP n ... CALL: whole and valid, or missing.
