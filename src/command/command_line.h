@@ -54,6 +54,14 @@ extern u8 StepWithinSelection;
 // The item NEXT and PREV stepped to last.
 extern u16 StepItem;
 
+// The word at an index of the line, -1 outside it; whether it is typed; and an executor's
+// way of waiting for the next token (the parse position at the end of the line).
+inline i16 CommandWordAt(i32 index) {
+  return index >= 0 && index < CommandLine.count ? CommandLine.tokens[index] : -1;
+}
+inline bool CommandWordTyped(i32 index) { return index >= 0 && index < CommandLine.count; }
+inline void WaitForMoreTokens() { CommandLine.position = CommandLine.count; }
+
 // Token classes.
 inline constexpr u8 kClassDigit = 0x01;
 inline constexpr u8 kClassPoint = 0x02;

@@ -37,76 +37,70 @@ void NoteExecutorReached(const char* name) {
   ++log.count;
 }
 
-namespace {
-
-void WaitForMore() { CommandLine.position = CommandLine.count; }
-
-}  // namespace
-
 // SEAM: least body until the palette commands are built.
 void ExecPaletteCommand() {
   NoteExecutorReached("ExecPaletteCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the shape commands are built.
 void ExecShapeCommand() {
   NoteExecutorReached("ExecShapeCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the cue commands are built.
 void ExecCueCommand() {
   NoteExecutorReached("ExecCueCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the group commands are built.
 void ExecGroupCommand() {
   NoteExecutorReached("ExecGroupCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the effect commands are built.
 void ExecEffectCommand() {
   NoteExecutorReached("ExecEffectCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the page commands are built.
 void ExecPageCommand() {
   NoteExecutorReached("ExecPageCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the macro commands are built.
 void ExecMacroCommand() {
   NoteExecutorReached("ExecMacroCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the MODIFY executor is built.
 void ExecModifyCommand() {
   NoteExecutorReached("ExecModifyCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the EXAM executor is built.
 void ExecExamCommand() {
   NoteExecutorReached("ExecExamCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the DELETE executor is built.
 void ExecDeleteCommand() {
   NoteExecutorReached("ExecDeleteCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the ENTER/CALL executor is built.
 void ExecEnterCommand() {
   NoteExecutorReached("ExecEnterCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the LOAD executor is built.
 void ExecLoadCommand() {
   NoteExecutorReached("ExecLoadCommand");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 // SEAM: least body until the masters' contents in the ListWindow are built.
 void ExecOptionsOnMaster() {
   NoteExecutorReached("ExecOptionsOnMaster");
-  WaitForMore();
+  WaitForMoreTokens();
 }
 
 }  // namespace zn

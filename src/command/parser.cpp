@@ -43,15 +43,12 @@ constexpr u8 kFamilyCodes[6] = {1, 6, 2, 3, 4, 5};
 
 CommandLineRecord& L() { return CommandLine; }
 
-i16 At(i32 index) {
-  const CommandLineRecord& l = L();
-  return index >= 0 && index < l.count ? l.tokens[index] : -1;
-}
-bool Typed(i32 index) { return index >= 0 && index < L().count; }
+i16 At(i32 index) { return CommandWordAt(index); }
+bool Typed(i32 index) { return CommandWordTyped(index); }
 i32 ValueAt(i32 index) { return At(index) - kValueWordBase; }
 bool HasValue(i32 index) { return Typed(index) && !IsTokenWord(At(index)); }
 
-void Wait() { L().position = L().count; }
+void Wait() { WaitForMoreTokens(); }
 void Complete(i16 next, u16 flags) {
   L().position = next;
   L().start = next;
@@ -522,11 +519,9 @@ void ExceptClause() {
   }
 }
 
-void NumberClause() {
-  const i16 object = L().object;
-  if (object == kTokenFixture) return ExecFixtureCommand();
-  if (object == kTokenChannel) return ExecChannelCommand();
-  switch (NumberObject) {
+// The executor of an object that digits can address; channels for any other.
+void ExecNumberedObject(i16 object) {
+  switch (object) {
     case kTokenFixture:
       return ExecFixtureCommand();
     case kTokenCue:
@@ -536,6 +531,12 @@ void NumberClause() {
     default:
       return ExecChannelCommand();
   }
+}
+
+// Digits continue the object after EXCEPT, or address the NumberObject.
+void NumberClause() {
+  const i16 object = L().object;
+  ExecNumberedObject(object == kTokenChannel || object == kTokenFixture ? object : NumberObject);
 }
 
 void Dispatch() {
@@ -549,13 +550,10 @@ void Dispatch() {
   if (w >= kTokenPercentStep && w <= kTokenWheel3Turn) return StepClause(w);
   switch (w) {
     case kTokenChannel:
-      return ExecChannelCommand();
     case kTokenFixture:
-      return ExecFixtureCommand();
     case kTokenCue:
-      return ExecCueCommand();
     case kTokenGroup:
-      return ExecGroupCommand();
+      return ExecNumberedObject(w);
     case kTokenEffect:
       return ExecEffectCommand();
     case kTokenPage:

@@ -26,12 +26,9 @@ constexpr u8 kFamilyWhatBase = 81;
 constexpr u8 kTypeSlots = 24;
 
 CommandLineRecord& L() { return CommandLine; }
-i16 At(i32 index) {
-  const CommandLineRecord& l = L();
-  return index >= 0 && index < l.count ? l.tokens[index] : -1;
-}
-bool Typed(i32 index) { return index >= 0 && index < L().count; }
-void Wait() { L().position = L().count; }
+i16 At(i32 index) { return CommandWordAt(index); }
+bool Typed(i32 index) { return CommandWordTyped(index); }
+void Wait() { WaitForMoreTokens(); }
 
 // What tells channels from fixtures in the shared grammar.
 struct SelectionKind {

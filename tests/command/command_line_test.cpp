@@ -22,25 +22,13 @@
 #include "core/show_memory.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
-#include "support/console_fixture.h"
+#include "command_test_support.h"
 
 namespace zn {
 namespace {
 
-std::vector<std::string> EditorCalls() {
-  std::vector<std::string> calls;
-  for (u32 i = 0; i < EditorCallLog.count && i < kEditorCallLogRoom; ++i) {
-    calls.emplace_back(EditorCallLog.calls[i]);
-  }
-  return calls;
-}
-
-// The line as the band prints it.
-std::string LineText() {
-  char text[4096];
-  CommandLineText(text, sizeof text);
-  return text;
-}
+using test::EditorCalls;
+using test::LineText;
 
 int CountBeeps(const RecordingTone& tone) {
   for (int i = 0; i < 64; ++i) BeeperTick();
@@ -49,16 +37,10 @@ int CountBeeps(const RecordingTone& tone) {
   return starts;
 }
 
-class CommandLineTest : public test::ConsoleFixture {
+class CommandLineTest : public test::CommandFixture {
  protected:
   void SetUp() override {
-    ConsoleFixture::SetUp();
-    StartConsole();
-    RunUntilIdle();
-    Store32(kSettingChannelCount, 48);
-    BuildUsedChannelList();
-    for (u32 f = 0; f < 6; ++f) Store8(FixturePatchEntry(f) + kFixturePatchSlot, 0);
-    FixturePatchInfo.fixtureCount = 6;
+    CommandFixture::SetUp();
     ClearEditorCallLog();
     ClearExecutorLog();
     tone_.calls.clear();

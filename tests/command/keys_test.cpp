@@ -15,35 +15,20 @@
 #include "core/settings.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
-#include "support/console_fixture.h"
+#include "command_test_support.h"
 
 namespace zn {
 namespace {
 
 constexpr unsigned kApart = 11;  // ticks: past the double-press time
 
-std::string LineText() {
-  char text[4096];
-  CommandLineText(text, sizeof text);
-  return text;
-}
+using test::EditorCalls;
+using test::LineText;
 
-std::vector<std::string> EditorCalls() {
-  std::vector<std::string> calls;
-  for (u32 i = 0; i < EditorCallLog.count && i < kEditorCallLogRoom; ++i) {
-    calls.emplace_back(EditorCallLog.calls[i]);
-  }
-  return calls;
-}
-
-class KeysTest : public test::ConsoleFixture {
+class KeysTest : public test::CommandFixture {
  protected:
   void SetUp() override {
-    ConsoleFixture::SetUp();
-    StartConsole();
-    RunUntilIdle();
-    Store32(kSettingChannelCount, 48);
-    BuildUsedChannelList();
+    CommandFixture::SetUp();
     Fresh();
   }
   void Fresh() {

@@ -16,7 +16,7 @@
 #include "core/settings.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
-#include "support/console_fixture.h"
+#include "command_test_support.h"
 
 namespace zn {
 namespace {
@@ -44,13 +44,7 @@ struct Row {
   int actsAt = -1;  // the first word after which anything is called (-1: the last)
 };
 
-std::vector<std::string> Calls() {
-  std::vector<std::string> calls;
-  for (u32 i = 0; i < EditorCallLog.count && i < kEditorCallLogRoom; ++i) {
-    calls.emplace_back(EditorCallLog.calls[i]);
-  }
-  return calls;
-}
+std::vector<std::string> Calls() { return test::EditorCalls(); }
 
 std::string LastExecutor() {
   if (ExecutorLog.count == 0) return "";
@@ -63,17 +57,8 @@ std::string Level(u32 percent) {
   return "SetSelectionLevel(" + std::to_string(levels[percent / 10] * 256) + ")";
 }
 
-class ParserTest : public test::ConsoleFixture {
+class ParserTest : public test::CommandFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    StartConsole();
-    RunUntilIdle();
-    Store32(kSettingChannelCount, 48);
-    BuildUsedChannelList();
-    for (u32 f = 0; f < 6; ++f) Store8(FixturePatchEntry(f) + kFixturePatchSlot, 0);
-    FixturePatchInfo.fixtureCount = 6;
-  }
 
   void Begin(u8 selection) {
     ResetCommandLine();
