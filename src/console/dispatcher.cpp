@@ -499,10 +499,16 @@ void CueListFlash(u8 m) {
   }
 }
 
+// The tokens behind which a flash key types its master (M n) instead of playing it.
+bool TypesMaster(u16 last) {
+  return last == kTokenModify || last == kTokenExam || last == kTokenDelete ||
+         last == kTokenEnter || last == kTokenCall || (TokenClass(last) & kLoadFamilyClass) != 0;
+}
+
 void FlashEvent(u8 m, u8 value) {
   if (m >= MasterCount()) return;
   const bool pressed = value != 0;
-  if (pressed && CommandTyped() != 0 && (TokenClass(LastCommandToken()) & kLoadFamilyClass)) {
+  if (pressed && CommandTyped() != 0 && TypesMaster(LastCommandToken())) {
     AppendTokenValue(kTokenMaster, m);
     SelectPopupFromCommandLine();
     return;

@@ -183,5 +183,18 @@ TEST_F(KeysTest, ThePcKeyboardTypesTheSameCommands) {
   EXPECT_EQ(LineText(), "") << "the value command was done: C clears the line";
 }
 
+
+TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
+  for (const char* key : {"EXAM", "MODIFY", "DELETE", "ENTER", "CALL", "LOAD"}) {
+    SCOPED_TRACE(key);
+    Fresh();
+    Apart(key);
+    PostInput(0x0302, 1);  // the flash key of master 3
+    PostInput(0x0302, 0);
+    RunUntilIdle();
+    EXPECT_EQ(LineText().substr(LineText().size() - 4), "M03 ");
+  }
+}
+
 }  // namespace
 }  // namespace zn

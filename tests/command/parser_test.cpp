@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "command/command_line.h"
 #include "command/executors.h"
+#include "core/cues.h"
+#include "core/level_lists.h"
+#include "core/look_layouts.h"
 #include "core/fixture_patch.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -210,6 +214,54 @@ TEST_F(ParserTest, BanksSetTheBankModeAndKeepThePreviousOne) {
   AppendToken(9);
   EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
   EXPECT_EQ(BankMode(), 5);
+}
+
+
+// CUE n ... CALL as the cue executor hands it on: the line from the CHANNEL or FIXTURE
+// token behind the cue's number.
+void TypeLine(std::initializer_list<i16> words, i16 position) {
+  ResetCommandLine();
+  for (i16 w : words) CommandLine.tokens[CommandLine.count++] = w;
+  CommandLine.position = position;
+  ClearEditorCallLog();
+}
+
+TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
+  {
+    ScratchLevelImage image;
+    ClearLevelImage(image.offset());
+    Store16(CellAt(image.offset(), 1), 200);
+    Store16(CellAt(image.offset(), 1) + 2, 1);
+    ASSERT_TRUE(StoreCue(50, image.offset(), 0));
+  }
+  const u32 cue = FindCue(50);
+  const std::string time = std::to_string(EditorTime());
+  const std::string channels = std::to_string(Load32(cue + kCueChannelListField));
+  const std::string attributes = std::to_string(Load32(cue + kCueAttributeListField));
+
+  Begin(0);
+  TypeLine({kTokenCue, 5, kTokenChannel, 4, kTokenThru, 1, kTokenCall}, 2);
+  ExecCallRange(50, 0);
+  EXPECT_EQ(Calls().back(), "CallChannelLevels(" + channels + ",1,4," + time + ")");
+  EXPECT_EQ(CommandLine.start, 7);
+  EXPECT_EQ(CommandFlags & kDonePlus, kDonePlus);
+  EXPECT_EQ(NumberObject, kTokenCue);
+
+  // A missing end is the last patched fixture; a family names what is taken.
+  Begin(0);
+  TypeLine({kTokenCue, 5, kTokenFixture, 2, kTokenThru, kTokenPosFamily + 2, kTokenCall}, 2);
+  ExecCallRange(50, 0);
+  EXPECT_EQ(Calls().back(), "CallFixtureLevels(83,2,6," + attributes + "," + time + ")");
+
+  // Still typed: nothing yet; a number that is no channel: message 102.
+  Begin(0);
+  TypeLine({kTokenCue, 5, kTokenChannel, 4, kTokenThru}, 2);
+  ExecCallRange(50, 0);
+  EXPECT_TRUE(Calls().empty());
+  TypeLine({kTokenCue, 5, kTokenChannel, 4, 9, kTokenCall}, 2);
+  ExecCallRange(50, 0);
+  EXPECT_EQ(g_Messages.current, kMsgInvalidChannel);
+  EXPECT_TRUE(Calls().empty());
 }
 
 }  // namespace
