@@ -13,6 +13,7 @@
 
 #include "command/executors.h"
 #include "command/key_handlers.h"
+#include "command/wheel_page.h"
 #include "core/beeper.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
@@ -259,6 +260,42 @@ TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
   Store32(kSettingSecurityCode, 0xffffffff);
   Type({"REC"});
   EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
+}
+
+
+TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemovesFromIt) {
+  Type({"CHANNEL", "1"});
+  EditorAnswers.anyChannelSelected = true;
+  Type({"@", "5", "0"});
+  ClearEditorCallLog();
+  Type({"CHANNEL", "2", "ENTER"});
+  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"BuildEditorLevelImage(9,0)", "DeselectChannels(1,48)",
+                                                     "DeselectFixtures(1,6)", "SelectChannels(2,2)"}))
+      << "the old selection is kept as scratch memory 10 first";
+  TapKey("RST");
+  AdvanceTicks(kDoublePressGap);
+  CommandFlags = 0;
+  Type({"CHANNEL", "1", "THRU", "5", "@", "5", "0"});
+  ClearEditorCallLog();
+  Type({"EXCEPT", "CHANNEL", "3", "ENTER"});
+  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"DeselectChannels(3,3)"});
+  EXPECT_EQ(LineText(), "EXCEPT CHANNEL 3ENTER ");
+}
+
+TEST_F(CommandLineTest, TheWheelPageNeverAddressesAPositionBeyondTheChannelOrder) {
+  EditorAnswers.focusType = 0;
+  EditorAnswers.anyFixtureSelected = true;
+  WheelPage.basicPage = 0;
+  WheelPage.typePage[0] = 65;  // wheel 3 would drive position 67
+  AppendTokenValue(kTokenWheel3Turn, 1);
+  EXPECT_EQ(LineText(), "") << "the turn is cut";
+  EXPECT_TRUE(EditorCalls().empty());
+  WheelPage.page = 70;
+  AppendTokenValue(kTokenPageWheelTurn, 1);
+  EXPECT_EQ(LineText(), "");
+  EXPECT_TRUE(EditorCalls().empty());
+  SelectParameterWheelPage(80);
+  EXPECT_EQ(WheelPage.page, 70) << "a parameter beyond the table is no page";
 }
 
 }  // namespace
