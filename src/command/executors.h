@@ -28,8 +28,6 @@ void ExecExamCommand();
 void ExecDeleteCommand();
 void ExecEnterCommand();
 void ExecLoadCommand();
-// OPTIONS followed by a master (M n): the master's contents in the ListWindow.
-void ExecOptionsOnMaster();
 
 // What the executors and key handlers that are not built yet were reached with, one line
 // each ("ExecCueCommand CUE 5 REC"), so tests can follow a command to its executor.

@@ -97,10 +97,5 @@ void ExecLoadCommand() {
   NoteExecutorReached("ExecLoadCommand");
   WaitForMoreTokens();
 }
-// SEAM: least body until the masters' contents in the ListWindow are built.
-void ExecOptionsOnMaster() {
-  NoteExecutorReached("ExecOptionsOnMaster");
-  WaitForMoreTokens();
-}
 
 }  // namespace zn

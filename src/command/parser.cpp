@@ -22,7 +22,9 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor_calls.h"
+#include "engine/masters.h"
 #include "engine/scratch.h"
+#include "screens/list_window.h"
 
 namespace zn {
 
@@ -35,6 +37,11 @@ constexpr u8 kObjectKindHome = 2;
 constexpr u8 kObjectKindRescue = 5;
 constexpr u8 kObjectKindTime = 6;
 constexpr u8 kAttributeCount = 67;
+// Assignment kinds of a master: 2..7 groups (even) and cues (odd), 8 and 9 effects, 10 a
+// cue list.
+constexpr u8 kMasterKindFirstContent = 2;
+constexpr u8 kMasterKindFirstEffect = 8;
+constexpr u8 kMasterKindCueList = 10;
 // The built-in palettes of each family, POS DIM COL GOB BEAM XTRA.
 constexpr u8 kBuiltInPalettes[6] = {9, 17, 39, 10, 14, 8};
 // Family codes of SelectFamily and HomeFamily by family token order (POS DIM COL GOB BEAM
@@ -501,12 +508,38 @@ void BanksClause() {
   Complete(static_cast<i16>(at + 2), kDonePlus);
 }
 
+// OPTIONS M n: what the master holds in the ListWindow, or its cue list.
 void OptionsClause() {
   const i16 at = L().position;
   if (!Typed(at + 1)) return Wait();
   if (At(at + 1) != kTokenMaster) return ExecTrailingMacro(static_cast<i16>(at + 1));
   if (!Typed(at + 2)) return Wait();
-  ExecOptionsOnMaster();
+  const i32 master = At(at + 2) - kValueWordBase;
+  if (IsTokenWord(At(at + 2)) || master < 0 || master >= MasterCount()) {
+    return Refuse(static_cast<i16>(at + 1), kMsgMasterContents);
+  }
+  const u32 record = MasterOffset(static_cast<u32>(master));
+  const u8 kind = Load8(record + kMasterKindField);
+  if (kind < kMasterKindFirstContent || kind > kMasterKindCueList) {
+    return Refuse(static_cast<i16>(at + 1), kMsgMasterContents);
+  }
+  if (kind == kMasterKindCueList) {
+    // SEAM: least body until the cue list screen takes the master's cue-list state.
+    SetScreen(kCueListScreen, static_cast<i16>(master + 1));
+    return;
+  }
+  const bool effect = kind >= kMasterKindFirstEffect;
+  const bool group = !effect && kind % 2 == 0;
+  ListWindow.state = kListWindowActive;
+  ListWindow.kind = effect ? kTokenEffect : (group ? kTokenGroup : kTokenCue);
+  ListWindow.number = Load16(record + (effect ? kMasterEffectNumberField : kMasterNumberField));
+  ListWindow.index = ListIndexOfNumber(ListWindow.number);
+  ListWindow.masterFlag = 0;
+  ListWindow.view = kListViewObjects;
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
+  RefreshListWindow();
+  g_ScreenHooks.MouseHook = OnMouseClick;
+  Complete(static_cast<i16>(at + 3), kCommandDone);
 }
 
 void ExceptClause() {

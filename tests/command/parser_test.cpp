@@ -15,6 +15,9 @@
 #include "core/cues.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
+#include "command/key_handlers.h"
+#include "engine/masters.h"
+#include "screens/list_window.h"
 #include "core/fixture_patch.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -49,6 +52,7 @@ struct Row {
 };
 
 std::vector<std::string> Calls() { return test::EditorCalls(); }
+using test::LineText;
 
 std::string LastExecutor() {
   if (ExecutorLog.count == 0) return "";
@@ -168,7 +172,7 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       {"delete", {{kTokenDelete}}, 0, {}, "ExecDeleteCommand DELETE", 0},
       {"call", {{kTokenCall}}, 0, {}, "ExecEnterCommand CALL", 0},
       {"load", {{kTokenLoad}}, 0, {}, "ExecLoadCommand LOAD", 0},
-      {"options on a master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, {}, "ExecOptionsOnMaster OPTIONS M03", 0},
+      {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, {}, "", kMsgMasterContents},
       {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, {}, "", kMsgNotAllowedHere},
       {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, {}, "ExecCueCommand CUE 5 CHANNEL 1 THRU 4 CALL", 0},
   };
@@ -262,6 +266,38 @@ TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
   ExecCallRange(50, 0);
   EXPECT_EQ(g_Messages.current, kMsgInvalidChannel);
   EXPECT_TRUE(Calls().empty());
+}
+
+
+TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
+  const u32 master = MasterOffset(2);
+  const struct {
+    u8 kind;
+    u16 listKind;
+    u32 numberField;
+  } cases[] = {{2, kTokenGroup, kMasterNumberField},
+               {5, kTokenCue, kMasterNumberField},
+               {8, kTokenEffect, kMasterEffectNumberField}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Begin(0);
+    ListWindow = ListWindowState{};
+    Store8(master + kMasterKindField, c.kind);
+    Store16(master + c.numberField, 30);
+    AppendToken(kTokenOptions);
+    AppendTokenValue(kTokenMaster, 2);
+    EXPECT_EQ(ListWindow.state, kListWindowActive);
+    EXPECT_EQ(ListWindow.kind, c.listKind);
+    EXPECT_EQ(ListWindow.number, 30);
+    EXPECT_EQ(g_ScreenHooks.MouseHook, OnMouseClick);
+    EXPECT_EQ(IsCommandLineEmpty(), 1);
+  }
+  Begin(0);
+  Store8(master + kMasterKindField, 11);  // a LEVEL master holds nothing to list
+  AppendToken(kTokenOptions);
+  AppendTokenValue(kTokenMaster, 2);
+  EXPECT_EQ(g_Messages.current, kMsgMasterContents);
+  EXPECT_EQ(LineText(), "OPTIONS ");
 }
 
 }  // namespace
