@@ -57,7 +57,7 @@ const KeyRow DefaultKeyTable[kKeyCodeCount] = {
     {"BLIND", BlindKey, 0},
     {"MODIFY", ModifyKey, 0},
     {"EXAM", ExamKey, 0},
-    {"MACRO", MacroKey, 0},
+    {"MACRO", MacroKey, kNoRec},                    // it starts and ends a recording
     {"EFFECT", EffectKey, 0},
     {"PAGE", PageKey, 0},
     {"LNtM", LearnTimeKey, 0},

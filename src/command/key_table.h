@@ -27,8 +27,8 @@ inline constexpr u16 kKeyPassesRemoteGate = 0x0010;
 // A press while a question waits keeps the command line's last token (C deletes it
 // itself).
 inline constexpr u16 kKeyKeepsQuestionToken = 0x0020;
-// Never recorded into a macro (the codes typed by the rotary controls and the panel's
-// analog-named keys).
+// Never recorded into a macro (MACRO, which starts and ends a recording, and the codes
+// typed by the rotary controls and the panel's analog-named keys).
 inline constexpr u16 kKeyNotRecorded = 0x0040;
 // Its release is not recorded while the macro being recorded has no step yet (REC that
 // started the recording).

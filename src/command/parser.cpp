@@ -25,6 +25,7 @@
 #include "engine/masters.h"
 #include "engine/scratch.h"
 #include "screens/list_window.h"
+#include "screens/screen_services.h"
 
 namespace zn {
 
@@ -456,6 +457,7 @@ void RecClause() {
     g_Messages.confirmHandler = nullptr;
     ForgetUpdateTarget();
     ClearEditor(0);
+    if (ExamFlag != 0) ExamReset();
     return;
   }
   // REC a b REC merges the Editor into the range.

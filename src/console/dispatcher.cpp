@@ -248,7 +248,7 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
   const u8 k = EventIndex(code);
   if (k >= kKeyCodeCount) return;
   const u16 flags = KeyFlags(k);
-  if (plain && MacroRecording != 0 && k != kKeyMacro && (flags & kKeyNotRecorded) == 0) {
+  if (plain && MacroRecording != 0 && (flags & kKeyNotRecorded) == 0) {
     const bool loneRelease = (flags & kKeyLoneReleaseNotRecorded) != 0 && value == 0 &&
                              MacroKeyCount(MacroRecording) == 0;
     if (!loneRelease) {

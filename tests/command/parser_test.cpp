@@ -15,6 +15,7 @@
 #include "core/cues.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
+#include "command/command_state.h"
 #include "command/key_handlers.h"
 #include "engine/masters.h"
 #include "screens/list_window.h"
@@ -298,6 +299,34 @@ TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
   AppendTokenValue(kTokenMaster, 2);
   EXPECT_EQ(g_Messages.current, kMsgMasterContents);
   EXPECT_EQ(LineText(), "OPTIONS ");
+}
+
+
+TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
+  Begin(0);
+  UpdateTarget = UpdateTargetRecord{kTokenGroup, 25, 25};
+  AppendToken(kTokenRec);
+  EXPECT_EQ(LastExecutor(), "ExecGroupCommand GROUP 2.5 REC");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"ClearEditor(0)"});
+  EXPECT_EQ(UpdateTarget.token, 0) << "the target is recorded once";
+  EXPECT_EQ(g_Messages.confirmHandler, nullptr);
+
+  // A range loaded by MODIFY: REC a b REC merges with the pop-up's two columns.
+  Begin(0);
+  UpdateTarget = UpdateTargetRecord{kTokenCue, 100, 50};
+  for (u16 w : {u16{kTokenRec}, u16{1}, u16{0}}) {
+    AppendToken(w);
+    EXPECT_TRUE(Calls().empty());
+  }
+  AppendToken(kTokenRec);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"BuildEditorLevelImage(6,17)", "ClearEditor(0)"}));
+  EXPECT_EQ(IsCommandLineEmpty(), 1);
+  Begin(0);
+  UpdateTarget = UpdateTargetRecord{kTokenCue, 100, 50};
+  AppendToken(kTokenRec);
+  AppendToken(4);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
+  EXPECT_EQ(LineText(), "REC ");
 }
 
 }  // namespace
