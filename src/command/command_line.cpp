@@ -98,7 +98,8 @@ i16 TrailingDigits(i16 from) {
 }
 
 bool NumberTooLarge(u16 number) {
-  if (CurrentScreen() == kPatchScreen && Line().start == 0) return IsPatchNumberTooLarge(number) != 0;
+  if (CurrentScreen() == kPatchScreen && Line().start == 0)
+    return IsPatchNumberTooLarge(number) != 0;
   return number > kLargestTypedNumber;
 }
 

@@ -35,9 +35,9 @@ inline constexpr u32 kCommandLineSize = sizeof(CommandLineRecord);
 extern CommandLineRecord CommandLine;
 
 // CommandFlags bits.
-inline constexpr u16 kCommandDone = 0x0080;      // the next token clears the line first
-inline constexpr u16 kCommandRestart = 0x0040;   // the next command word starts a new line
-inline constexpr u16 kCommandRelative = 0x0008;  // a following @ re-applies to the selection
+inline constexpr u16 kCommandDone = 0x0080;       // the next token clears the line first
+inline constexpr u16 kCommandRestart = 0x0040;    // the next command word starts a new line
+inline constexpr u16 kCommandRelative = 0x0008;   // a following @ re-applies to the selection
 inline constexpr u16 kReplaceSelection = 0x0400;  // the next selection starts afresh
 inline constexpr u16 kValueDone = kCommandRestart | kCommandRelative | kReplaceSelection;
 inline constexpr u16 kDonePlus = kCommandDone | kReplaceSelection;

@@ -28,7 +28,8 @@ bool CommandNamesStoredObject() {
   const CommandLineRecord& l = CommandLine;
   for (i16 i = l.start; i < l.count; ++i) {
     const i16 w = l.tokens[i];
-    if ((w >= kTokenPosPalette && w <= kTokenShapeOption0 + 6) || (w >= kTokenCue && w <= kTokenMacro)) {
+    if ((w >= kTokenPosPalette && w <= kTokenShapeOption0 + 6) ||
+        (w >= kTokenCue && w <= kTokenMacro)) {
       return true;
     }
   }
@@ -59,7 +60,8 @@ void ModifyKey(u8 value) {
 void DeleteKey(u8 value) {
   if (TextEntryLine.active != 0) {
     if (!Pressed(value)) return;
-    for (u8 i = 0; i < TextEntryLine.length && i < kTextEntryCapacity; ++i) TextEntryLine.edited[i] = ' ';
+    for (u8 i = 0; i < TextEntryLine.length && i < kTextEntryCapacity; ++i)
+      TextEntryLine.edited[i] = ' ';
     TextEntryLine.cursor = 0;
     return RedrawAll();
   }

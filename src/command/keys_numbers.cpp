@@ -55,7 +55,8 @@ void CKey(u8 value) {
   if (TextEntryLine.active != 0) {
     if (TextEntryLine.cursor > 0) {
       --TextEntryLine.cursor;
-      if (TextEntryLine.cursor < kTextEntryCapacity) TextEntryLine.edited[TextEntryLine.cursor] = ' ';
+      if (TextEntryLine.cursor < kTextEntryCapacity)
+        TextEntryLine.edited[TextEntryLine.cursor] = ' ';
     } else {
       StartBeeps(1);
     }

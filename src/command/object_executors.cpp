@@ -25,7 +25,8 @@ void NoteExecutorReached(const char* name) {
     const CommandLineRecord& l = CommandLine;
     char piece[32];
     for (i16 i = l.position; i >= 0 && i < l.count;) {
-      const bool joins = IsNumberWord(l.tokens[i]) && i > l.position && IsNumberWord(l.tokens[i - 1]);
+      const bool joins =
+          IsNumberWord(l.tokens[i]) && i > l.position && IsNumberWord(l.tokens[i - 1]);
       const i16 words = FormatToken(i, piece, sizeof piece);
       u32 size = static_cast<u32>(std::strlen(piece));
       if (size > 0 && piece[size - 1] == ' ') piece[--size] = 0;

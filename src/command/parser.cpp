@@ -10,9 +10,9 @@
 #include "command/wheel_page.h"
 #include "core/beeper.h"
 #include "core/cues.h"
-#include "core/fixture_patch.h"
 #include "core/events.h"
 #include "core/fixture_accessors.h"
+#include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/input_fields.h"
 #include "core/key_leds.h"
@@ -148,7 +148,8 @@ void LevelClause() {
     return;
   }
   if (parameterForm) {
-    SetParameterValue(static_cast<u8>(l.currentParameter), static_cast<u16>(r.value > kFullLevel ? kFullLevel : r.value));
+    SetParameterValue(static_cast<u8>(l.currentParameter),
+                      static_cast<u16>(r.value > kFullLevel ? kFullLevel : r.value));
   } else {
     SetSelectionLevel(r.value);
     if (FocusType()) SelectDimmerWheelPage();
@@ -163,7 +164,8 @@ void StepClause(i16 token) {
   const i16 at = l.position;
   const bool carriesValue = token != kTokenStepUp && token != kTokenStepDown;
   if (carriesValue && !Typed(at + 1)) return Wait();
-  if (carriesValue && !HasValue(at + 1)) return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
+  if (carriesValue && !HasValue(at + 1))
+    return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
   const i32 v = carriesValue ? ValueAt(at + 1) : 0;
   const i16 next = static_cast<i16>(at + (carriesValue ? 2 : 1));
   switch (token) {
@@ -228,7 +230,8 @@ void FamilyClause(i16 token) {
       }
       if (!Typed(i)) return Wait();
       if (digits == 0 || At(i) != kTokenEnter) return Refuse(i, kMsgNotAllowedHere);
-      if (n < 1 || n > kBuiltInPalettes[family]) return Refuse(static_cast<i16>(at + 2), kMsgNotAllowedHere);
+      if (n < 1 || n > kBuiltInPalettes[family])
+        return Refuse(static_cast<i16>(at + 2), kMsgNotAllowedHere);
       SetPaletteWheel(family, static_cast<u16>(n * 8));
       RecallPalette(n, family, CommandTimeOr(0));
       return Complete(static_cast<i16>(i + 1), kDonePlus);
@@ -293,9 +296,11 @@ void ParamClause() {
     // PARAM 0 @ d d: a fixture control of the focus type.
     if (At(i) != kTokenAt) return Refuse(i, kMsgNotAllowedHere);
     if (!Typed(i + 2)) return Wait();
-    if (!IsDigitWord(At(i + 1)) || !IsDigitWord(At(i + 2))) return Refuse(static_cast<i16>(i + 1), kMsgNotAllowedHere);
+    if (!IsDigitWord(At(i + 1)) || !IsDigitWord(At(i + 2)))
+      return Refuse(static_cast<i16>(i + 1), kMsgNotAllowedHere);
     const u8 control = static_cast<u8>(At(i + 1) * 10 + At(i + 2));
-    if (control >= FocusTypeControlCount()) return Refuse(static_cast<i16>(i + 1), kMsgNotAllowedHere);
+    if (control >= FocusTypeControlCount())
+      return Refuse(static_cast<i16>(i + 1), kMsgNotAllowedHere);
     SendFixtureControl(control);
     return Complete(static_cast<i16>(i + 3), kDonePlus);
   }
@@ -324,7 +329,8 @@ void ParamClause() {
 void PartClause() {
   const i16 at = L().position;
   const bool templates = At(at) == kTokenPartPart || At(at + 1) == kTokenPartPart;
-  const i16 digit = static_cast<i16>(At(at) == kTokenPart && At(at + 1) == kTokenPartPart ? at + 2 : at + 1);
+  const i16 digit =
+      static_cast<i16>(At(at) == kTokenPart && At(at + 1) == kTokenPartPart ? at + 2 : at + 1);
   if (!Typed(digit)) return Wait();
   if (!IsDigitWord(At(digit))) return Refuse(digit, kMsgNotAllowedHere);
   const u8 n = static_cast<u8>(At(digit));
@@ -342,7 +348,8 @@ void AssignClause(u8 crossfader) {
   const i16 at = L().position;
   if (!Typed(at + 1)) return Wait();
   const i16 n = At(at + 1);
-  if (!IsDigitWord(n) || n == 4 || n == 5) return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
+  if (!IsDigitWord(n) || n == 4 || n == 5)
+    return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
   const bool both = n >= 6;
   const u8 option = static_cast<u8>(both ? n - 6 : n);  // 0 hold off, 1 on, 2 dipless, 3 split
   for (u8 x = 0; x < 2; ++x) {
@@ -395,14 +402,18 @@ i16 ScratchSlot(u8 number) {
 void RescueClause() {
   const i16 at = L().position;
   if (!Typed(at + 3)) {
-    if (Typed(at + 1) && !IsDigitWord(At(at + 1))) return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
-    if (Typed(at + 2) && !IsDigitWord(At(at + 2))) return Refuse(static_cast<i16>(at + 2), kMsgNotAllowedHere);
+    if (Typed(at + 1) && !IsDigitWord(At(at + 1)))
+      return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
+    if (Typed(at + 2) && !IsDigitWord(At(at + 2)))
+      return Refuse(static_cast<i16>(at + 2), kMsgNotAllowedHere);
     return Wait();
   }
-  if (!IsDigitWord(At(at + 1)) || !IsDigitWord(At(at + 2))) return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
+  if (!IsDigitWord(At(at + 1)) || !IsDigitWord(At(at + 2)))
+    return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
   const i16 slot = ScratchSlot(static_cast<u8>(At(at + 1) * 10 + At(at + 2)));
   const u32 record = slot < 0 ? 0 : ScratchMemoryOffset(static_cast<u32>(slot));
-  if (slot < 0 || Load16(record + kScratchSourceField) == 0) return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
+  if (slot < 0 || Load16(record + kScratchSourceField) == 0)
+    return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
   const u32 channels = Load32(record + kScratchChannelListField);
   const u32 attributes = Load32(record + kScratchAttributeListField);
   const u32 shapes = Load32(record + kScratchShapeListField);
@@ -414,12 +425,14 @@ void RescueClause() {
     SelectObjectContents(channels, attributes, shapes, 0);
     return Complete(static_cast<i16>(at + 4), kCommandDone);
   }
-  if (what != kTokenCall && what != kTokenTest) return Refuse(static_cast<i16>(at + 3), kMsgNotAllowedHere);
+  if (what != kTokenCall && what != kTokenTest)
+    return Refuse(static_cast<i16>(at + 3), kMsgNotAllowedHere);
   if (what == kTokenTest) ClearEditor(0);
   CommandFlags |= kReplaceSelection;
   StartNewSelection(1);
   SetCommandObjectKind(kObjectKindRescue);
-  CallObjectContents(channels, attributes, shapes, parts, CommandTimeOr(static_cast<i16>(EditorTime())));
+  CallObjectContents(channels, attributes, shapes, parts,
+                     CommandTimeOr(static_cast<i16>(EditorTime())));
   Complete(static_cast<i16>(at + 4), kDonePlus);
 }
 
@@ -546,7 +559,8 @@ void OptionsClause() {
 
 void ExceptClause() {
   CommandLineRecord& l = L();
-  if (l.mode != kTokenChannel && l.mode != kTokenFixture) return Refuse(l.position, kMsgNotAllowedHere);
+  if (l.mode != kTokenChannel && l.mode != kTokenFixture)
+    return Refuse(l.position, kMsgNotAllowedHere);
   l.object = l.mode;
   ++l.position;
   if ((CommandFlags & kReplaceSelection) != 0) {

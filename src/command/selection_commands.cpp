@@ -49,7 +49,9 @@ struct SelectionKind {
 };
 
 bool ChannelWithin(u32 n) { return IsWithinUsedChannels(n, 1) != 0; }
-bool ChannelValid(u32 n) { return n != 0 && IsWithinUsedChannels(n, 0) != 0 && IsUsedChannel(n) != 0; }
+bool ChannelValid(u32 n) {
+  return n != 0 && IsWithinUsedChannels(n, 0) != 0 && IsUsedChannel(n) != 0;
+}
 bool AnyChannel() { return AnyChannelSelected(0); }
 u16 Channels() { return static_cast<u16>(ChannelCount()); }
 
@@ -58,15 +60,21 @@ bool FixtureWithin(u32 n) { return n <= Fixtures(); }
 bool FixtureValid(u32 n) { return n >= 1 && n <= Fixtures() && FixtureSlotOf(n - 1) < kTypeSlots; }
 
 const SelectionKind kChannels = {
-    kTokenChannel,     kMsgInvalidChannel,     kChannelUsesScreen, 0,
-    ChannelWithin,     ChannelValid,           SelectChannels,     SelectActiveChannels,
-    DeselectChannels,  DeselectActiveChannels, SelectAllChannels,  ReselectLastChannels,
-    AnyChannel,        Channels,
+    kTokenChannel,      kMsgInvalidChannel,
+    kChannelUsesScreen, 0,
+    ChannelWithin,      ChannelValid,
+    SelectChannels,     SelectActiveChannels,
+    DeselectChannels,   DeselectActiveChannels,
+    SelectAllChannels,  ReselectLastChannels,
+    AnyChannel,         Channels,
 };
 const SelectionKind kFixtures = {
-    kTokenFixture,     kMsgInvalidFixture,     kFixtureUsesScreen, 1,
-    FixtureWithin,     FixtureValid,           SelectFixtures,     SelectActiveFixtures,
-    DeselectFixtures,  DeselectActiveFixtures, SelectAllFixtures,  ReselectLastFixtures,
+    kTokenFixture,      kMsgInvalidFixture,
+    kFixtureUsesScreen, 1,
+    FixtureWithin,      FixtureValid,
+    SelectFixtures,     SelectActiveFixtures,
+    DeselectFixtures,   DeselectActiveFixtures,
+    SelectAllFixtures,  ReselectLastFixtures,
     AnyFixtureSelected, Fixtures,
 };
 
@@ -166,7 +174,8 @@ i16 ReadCopyWhat(i16& at, u8 type) {
       ++digits;
     }
     if (!Typed(i)) return -1;
-    if (digits == 0 || p < 1 || p > 67 || OrderEntry(type, static_cast<u8>(p - 1)) >= kFixtureAttributes) {
+    if (digits == 0 || p < 1 || p > 67 ||
+        OrderEntry(type, static_cast<u8>(p - 1)) >= kFixtureAttributes) {
       ReportCommandError(static_cast<i16>(at + 1), kMsgNotAllowedHere);
       return -2;
     }
@@ -369,11 +378,13 @@ void ExecCallRange(u16 number, u8 groupFlag) {
   const i16 time = CommandTimeOr(static_cast<i16>(EditorTime()));
   const u32 record = groupFlag != 0 ? FindGroup(number) : FindCue(number);
   if (record != 0) {
-    const u32 channels = Load32(record + (groupFlag != 0 ? kGroupChannelListField : kCueChannelListField));
+    const u32 channels =
+        Load32(record + (groupFlag != 0 ? kGroupChannelListField : kCueChannelListField));
     const u32 attributes =
         Load32(record + (groupFlag != 0 ? kGroupAttributeListField : kCueAttributeListField));
     if (fixtures) {
-      CallFixtureLevels(static_cast<u8>(what), static_cast<u16>(lo), static_cast<u16>(hi), attributes, time);
+      CallFixtureLevels(static_cast<u8>(what), static_cast<u16>(lo), static_cast<u16>(hi),
+                        attributes, time);
     } else {
       CallChannelLevels(channels, static_cast<u16>(lo), static_cast<u16>(hi), time);
     }

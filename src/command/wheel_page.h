@@ -15,7 +15,7 @@ struct WheelPageRecord {
   u8 page = 0;
   u8 basicPage = 1;  // the three wheels drive attributes 0..2
   u8 attributeSelected = 0;
-  u8 modeFlags = 0;  // bit 0 fine, bit 1 coarse, bits 6 and 7 the fan-out modes
+  u8 modeFlags = 0;          // bit 0 fine, bit 1 coarse, bits 6 and 7 the fan-out modes
   u16 paletteWheel[6] = {};  // palette index x 8 per family
   u8 typePage[24] = {};      // each type's stored parameter page
 };

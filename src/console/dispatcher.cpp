@@ -305,8 +305,9 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
     ClearMessageLine();
     Redraw(kRedrawMessageLine | kRedrawCommandBand);
   }
-  if (pressed && (screen == kShowInfoScreen || ((screen == kMainMenuScreen || screen == kToolsScreen) &&
-                                                (flags & kKeyStaysOnMenus) == 0))) {
+  if (pressed &&
+      (screen == kShowInfoScreen || ((screen == kMainMenuScreen || screen == kToolsScreen) &&
+                                     (flags & kKeyStaysOnMenus) == 0))) {
     SetScreen(kBackScreen, 0);
   }
   slot = k < kKeySlotCount ? KeyHandlerTable[k] : nullptr;

@@ -14,6 +14,7 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/wheel_page.h"
+#include "command_test_support.h"
 #include "core/beeper.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
@@ -23,7 +24,6 @@
 #include "core/show_memory.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
-#include "command_test_support.h"
 
 namespace zn {
 namespace {
@@ -67,7 +67,8 @@ TEST_F(CommandLineTest, ChannelRangeWithExceptSelectsOnTheTokenBehindEachRange) 
   Type({"3"});
   EXPECT_EQ(EditorCalls().size(), 1u);
   Type({"ENTER"});
-  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"SelectChannels(1,5)", "DeselectChannels(3,3)"}));
+  EXPECT_EQ(EditorCalls(),
+            (std::vector<std::string>{"SelectChannels(1,5)", "DeselectChannels(3,3)"}));
   EXPECT_EQ(LineText(), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
   // The band shows the tokens' names behind the prompt.
   EXPECT_EQ(ScreenRow(1, 34).substr(10, 29), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
@@ -119,9 +120,9 @@ TEST_F(CommandLineTest, CDeletesTheLastTokenOrNumberAndReadsTheLineAgain) {
   // With nothing typed in the current command C clears every selection and the line.
   ClearEditorCallLog();
   Type({"C"});
-  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"DropEmptySelection()", "DeselectChannels(1,48)",
-                                                     "DeselectFixtures(1,6)",
-                                                     "FocusSelectedFixtureType()"}));
+  EXPECT_EQ(EditorCalls(),
+            (std::vector<std::string>{"DropEmptySelection()", "DeselectChannels(1,48)",
+                                      "DeselectFixtures(1,6)", "FocusSelectedFixtureType()"}));
   EXPECT_EQ(LineText(), "");
 }
 
@@ -262,15 +263,15 @@ TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
   EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
 }
 
-
 TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemovesFromIt) {
   Type({"CHANNEL", "1"});
   EditorAnswers.anyChannelSelected = true;
   Type({"@", "5", "0"});
   ClearEditorCallLog();
   Type({"CHANNEL", "2", "ENTER"});
-  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"BuildEditorLevelImage(9,0)", "DeselectChannels(1,48)",
-                                                     "DeselectFixtures(1,6)", "SelectChannels(2,2)"}))
+  EXPECT_EQ(EditorCalls(),
+            (std::vector<std::string>{"BuildEditorLevelImage(9,0)", "DeselectChannels(1,48)",
+                                      "DeselectFixtures(1,6)", "SelectChannels(2,2)"}))
       << "the old selection is kept as scratch memory 10 first";
   TapKey("RST");
   AdvanceTicks(kDoublePressGap);

@@ -1,6 +1,8 @@
 // The default key table against the keys as the panel prints them: every row's number,
 // name and handler. A name or handler that drifted onto a neighbouring code, or onto the
 // other code of a doubled text (SX, SM, R1 ...), shows here.
+#include "command/key_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "command/key_handlers.h"
-#include "command/key_table.h"
 #include "core/keys.h"
 #include "core/screen_manager.h"
 

@@ -1,21 +1,20 @@
 // The default key handlers as the operator meets them: second-level presses within the
 // double-press time, the keys that cycle their token, the keys that finish a question on
 // release, LOAD's and SHAPE's options, and the PC keyboard typing the same commands.
-#include "command/key_handlers.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "command/executors.h"
+#include "command/key_handlers.h"
+#include "command_test_support.h"
 #include "core/fixture_patch.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
-#include "command_test_support.h"
 
 namespace zn {
 namespace {
@@ -110,7 +109,8 @@ TEST_F(KeysTest, SecondEnterLoadsThePendingPageAndSecondCallCompletesTheFades) {
   TapKey("ENTER");
   CommandLine.pendingNumber = 3;
   TapKey("ENTER");
-  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"LoadPageAll(3)", "AssignPageCrossfaders(3)"}));
+  EXPECT_EQ(EditorCalls(),
+            (std::vector<std::string>{"LoadPageAll(3)", "AssignPageCrossfaders(3)"}));
   EXPECT_EQ(IsCommandLineEmpty(), 1) << "the ENTER closes the command";
   Fresh();
   TapKey("CALL");
@@ -182,7 +182,6 @@ TEST_F(KeysTest, ThePcKeyboardTypesTheSameCommands) {
   TypePcControl('\b');
   EXPECT_EQ(LineText(), "") << "the value command was done: C clears the line";
 }
-
 
 TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
   for (const char* key : {"EXAM", "MODIFY", "DELETE", "ENTER", "CALL", "LOAD"}) {

@@ -11,20 +11,20 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "command/command_state.h"
 #include "command/executors.h"
+#include "command/key_handlers.h"
+#include "command_test_support.h"
 #include "core/cues.h"
+#include "core/fixture_patch.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
-#include "command/command_state.h"
-#include "command/key_handlers.h"
-#include "engine/masters.h"
-#include "screens/list_window.h"
-#include "core/fixture_patch.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "engine/editor_calls.h"
+#include "engine/masters.h"
+#include "screens/list_window.h"
 #include "screens/used_channels.h"
-#include "command_test_support.h"
 
 namespace zn {
 namespace {
@@ -57,7 +57,8 @@ using test::LineText;
 
 std::string LastExecutor() {
   if (ExecutorLog.count == 0) return "";
-  const u32 last = (ExecutorLog.count < kExecutorLogRoom ? ExecutorLog.count : kExecutorLogRoom) - 1;
+  const u32 last =
+      (ExecutorLog.count < kExecutorLogRoom ? ExecutorLog.count : kExecutorLogRoom) - 1;
   return ExecutorLog.lines[last];
 }
 
@@ -68,7 +69,6 @@ std::string Level(u32 percent) {
 
 class ParserTest : public test::CommandFixture {
  protected:
-
   void Begin(u8 selection) {
     ResetCommandLine();
     CommandFlags = 0;
@@ -221,7 +221,6 @@ TEST_F(ParserTest, BanksSetTheBankModeAndKeepThePreviousOne) {
   EXPECT_EQ(BankMode(), 5);
 }
 
-
 // CUE n ... CALL as the cue executor hands it on: the line from the CHANNEL or FIXTURE
 // token behind the cue's number.
 void TypeLine(std::initializer_list<i16> words, i16 position) {
@@ -269,7 +268,6 @@ TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
   EXPECT_TRUE(Calls().empty());
 }
 
-
 TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
   const u32 master = MasterOffset(2);
   const struct {
@@ -300,7 +298,6 @@ TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
   EXPECT_EQ(g_Messages.current, kMsgMasterContents);
   EXPECT_EQ(LineText(), "OPTIONS ");
 }
-
 
 TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
   Begin(0);

@@ -1,10 +1,10 @@
 #include "core/screen_manager.h"
-#include "command/key_table.h"
 
 #include <string>
 #include <vector>
 
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "core/events.h"
 #include "support/console_fixture.h"
 

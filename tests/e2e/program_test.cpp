@@ -666,7 +666,6 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
   }
 }
 
-
 // The text of a monitor picture's row, each cell read back through the monitor font: the
 // colour of most of a cell's pixels is its background, the others its glyph. '?' for a
 // cell that is no glyph (the pointer cell, a picture taken mid-paint).
@@ -675,7 +674,8 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
   for (int column = 0; column < 80; ++column) {
     unsigned pixels[11][8];
     for (int y = 0; y < 11; ++y) {
-      for (int x = 0; x < 8; ++x) pixels[y][x] = monitor.Pixel(1 + 8 * column + x, 1 + 11 * row + y);
+      for (int x = 0; x < 8; ++x)
+        pixels[y][x] = monitor.Pixel(1 + 8 * column + x, 1 + 11 * row + y);
     }
     const unsigned first = pixels[0][0];
     int same = 0;
@@ -716,9 +716,9 @@ TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
   Bitmap picture;
   Bitmap monitor;
-  ASSERT_TRUE(WaitShown(panel, picture, monitor,
-                        [](const Bitmap& m) { return IsColour(CellColour(m, 5, 5), kWhite); }))
-      << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return IsColour(CellColour(m, 5, 5), kWhite);
+  })) << ReadText(home_ / "zn.log");
 
   ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
   ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5"}), "");

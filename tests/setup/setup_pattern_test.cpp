@@ -1,10 +1,10 @@
 #include "setup/setup_pattern.h"
-#include "command/key_table.h"
 
 #include <utility>
 #include <vector>
 
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "core/input_fields.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
