@@ -287,6 +287,11 @@ void ExecSelection(const SelectionKind& kind) {
       last = second.value;
       next = second.next;
     }
+    // A range has no usage screen and is no copy source.
+    const i16 behind = At(next);
+    if (behind == kTokenExam || behind == kTokenCopy || behind == kTokenExchange) {
+      return ReportCommandError(next, kMsgNotAllowedHere);
+    }
     ApplyRange(kind, except, active, first.value, last);
     return AfterSelection(kind, word, first.value, next);
   }

@@ -69,6 +69,10 @@ std::string Level(u32 percent) {
 
 class ParserTest : public test::CommandFixture {
  protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    Store8(FixturePatchEntry(5) + kFixturePatchSlot, 1);  // fixture 6 is of another type
+  }
   void Begin(u8 selection) {
     ResetCommandLine();
     CommandFlags = 0;
@@ -114,6 +118,9 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       {"open range to the last channel", {{kTokenChannel}, {3}, {T}, {kTokenAt}, {kTokenFull}}, kChannels,
        {"SelectChannels(3,48)", "SetSelectionLevel(65535)"}, "", 0, 3},
       {"last selection", {{kTokenChannel}, {kTokenPoint}}, 0, {"ReselectLastChannels()"}, "", 0},
+      {"a range has no usage screen", {{kTokenChannel}, {1}, {T}, {5}, {kTokenExam}}, 0, {}, "", kMsgNotAllowedHere},
+      {"a range is no copy source", {{kTokenFixture}, {1}, {T}, {2}, {kTokenCopy}}, kFocus, {}, "", kMsgNotAllowedHere},
+      {"fixtures of different types", {{kTokenFixture}, {1}, {kTokenCopy}, {6}, {kTokenEnter}}, kFocus, {}, "", kMsgFixtureTypesDiffer},
       {"channel copy", {{kTokenChannel}, {3}, {kTokenCopy}, {4}, {kTokenEnter}}, 0,
        {"CopyChannel(3,4)"}, "", 0},
       {"channel exchange", {{kTokenChannel}, {3}, {kTokenExchange}, {kTokenChannel}, {4}, {kTokenEnter}}, 0,
