@@ -147,7 +147,7 @@ i32 ClampValue(u16 token, i32 value) {
   return value;
 }
 
-i16 WheelPercentOf(u16 token) {
+i32 WheelPercentOf(u16 token) {
   switch (token) {
     case kTokenPercentStep:
     case kTokenLevelStep:

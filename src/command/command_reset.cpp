@@ -15,7 +15,7 @@ void ResetCommandState() {
   ResetKeyStates();
   ClearPopupItems();
   ResetCommandLineState();
-  ResetWheelPage();
+  ResetCommandWheelPage();
   ClearExecutorLog();
   ResetEditorCalls();
 }

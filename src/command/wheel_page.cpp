@@ -97,6 +97,6 @@ void SyncWheelsToSelection() { NoteExecutorReached("SyncWheelsToSelection"); }
 // SEAM: least body until the fixture types' controls are read.
 u8 FocusTypeControlCount() { return 0; }
 
-void ResetWheelPage() { WheelPage = WheelPageRecord{}; }
+void ResetCommandWheelPage() { WheelPage = WheelPageRecord{}; }
 
 }  // namespace zn

@@ -40,6 +40,6 @@ void SyncWheelsToSelection();
 // The focus type's number of fixture controls (PARAM 0 @ n).
 u8 FocusTypeControlCount();
 
-void ResetWheelPage();
+void ResetCommandWheelPage();
 
 }  // namespace zn

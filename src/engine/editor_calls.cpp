@@ -188,8 +188,8 @@ u16 FirstSelectedFixture() { return EditorAnswers.firstSelectedFixture; }
 // SEAM: least body until the Editor's parts are built.
 u8 GetPartMode() { return EditorAnswers.partMode; }
 // SEAM: least body until the Editor's wheels are built.
-i16 GetLevelWheelPercent() { return 0; }
+i32 GetLevelWheelPercent() { return 0; }
 // SEAM: least body until the Editor's wheels are built.
-i16 GetWheelPercent(u8) { return 0; }
+i32 GetWheelPercent(u8) { return 0; }
 
 }  // namespace zn

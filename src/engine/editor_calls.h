@@ -119,7 +119,7 @@ u8 UpdateFocusFixtureType();
 u16 FirstSelectedFixture();
 u8 GetPartMode();
 // The intensity wheel's position in percent, and that of wheel record 0..66.
-i16 GetLevelWheelPercent();
-i16 GetWheelPercent(u8 record);
+i32 GetLevelWheelPercent();
+i32 GetWheelPercent(u8 record);
 
 }  // namespace zn
