@@ -539,7 +539,7 @@ void OptionsClause() {
     return Refuse(static_cast<i16>(at + 1), kMsgMasterContents);
   }
   if (kind == kMasterKindCueList) {
-    // SEAM: least body until the cue list screen takes the master's cue-list state.
+    // SEAM: least body until the cue list screen's master state is built.
     SetScreen(kCueListScreen, static_cast<i16>(master + 1));
     return;
   }

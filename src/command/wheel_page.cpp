@@ -94,7 +94,7 @@ i16 PageWheelToken() {
 // SEAM: least body until the wheel keys are built.
 void SyncWheelsToSelection() { NoteExecutorReached("SyncWheelsToSelection"); }
 
-// SEAM: least body until the fixture types' controls are read.
+// SEAM: least body until the fixture types' control count is built.
 u8 FocusTypeControlCount() { return 0; }
 
 void ResetCommandWheelPage() { WheelPage = WheelPageRecord{}; }
