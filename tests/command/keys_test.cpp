@@ -9,7 +9,9 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command_test_support.h"
+#include "console/dispatcher.h"
 #include "core/fixture_patch.h"
+#include "core/macros.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
@@ -193,6 +195,23 @@ TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
     RunUntilIdle();
     EXPECT_EQ(LineText().substr(LineText().size() - 4), "M03 ");
   }
+}
+
+
+// The key table's flags are the dispatcher's per-key rules: which keys a macro being
+// recorded takes.
+TEST_F(KeysTest, AMacroBeingRecordedTakesEveryKeyButMacroTheRotaryCodesAndALoneRecRelease) {
+  ASSERT_TRUE(StoreMacro(30));
+  MacroRecording = 30;
+  ReleaseKey("REC");  // the REC that began the recording lets go
+  TapKey(kKeyMacro);
+  TapKey(kKeyPopupForward);
+  EXPECT_EQ(MacroKeyCount(30), 0u);
+  TapKey("CHANNEL");
+  EXPECT_EQ(MacroKeyCount(30), 1u) << "a press and its release are one step";
+  ReleaseKey("REC");
+  EXPECT_EQ(MacroKeyCount(30), 2u) << "once the macro has steps, REC's release is one";
+  MacroRecording = 0;
 }
 
 }  // namespace
