@@ -197,7 +197,6 @@ TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
   }
 }
 
-
 // The key table's flags are the dispatcher's per-key rules: which keys a macro being
 // recorded takes.
 TEST_F(KeysTest, AMacroBeingRecordedTakesEveryKeyButMacroTheRotaryCodesAndALoneRecRelease) {
