@@ -161,6 +161,36 @@ def format_entries(cylinder, head):
     return b"".join(bytes([cylinder, head, s, 2]) for s in range(1, 19))
 
 
+PEER_NODE = bytes([0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE])
+OWN_NODE = bytes([0x02, 0x11, 0x22, 0x33, 0x44, 0x55])
+
+
+def net_chunk(kind, data):
+    return bytes([kind]) + u16(len(data)) + data
+
+
+def ident(node, name, state, net=0):
+    body = node + bytes(10) + u16(72) + u16(0) + u16(1) + b"3.34" + bytes([len(name)]) + \
+        text(name, 22) + b"\0" + bytes([0x80 + state, net + 20]) + bytes(150) + u16(248) + \
+        bytes([2, 1, net, 0x21])
+    assert len(body) == 208
+    return body
+
+
+def control(node, sub, payload, kind=1100):
+    return node + bytes(10) + u16(kind) + u16(sub) + payload
+
+
+def member(role, state, node, name):
+    return bytes([role, state]) + node + text(name, 23) + b"\x01" + bytes([0x21, 0xFF]) + \
+        bytes([0xFF] * 14)
+
+
+def envelope(socket, to, frm, packet):
+    return b"ZNX1" + struct.pack(">HH", socket, socket) + to + frm + \
+        bytes([0, 0, 0, 0, 0, 0, 6, 1, 0, 0, 0, 0]) + packet
+
+
 def seeds():
     head, dim, old, scrl = small_head(), dimmer_only(), older_head(), scroller()
     yield "fixture_record", "head", single_records((3, head))
@@ -232,6 +262,23 @@ def seeds():
     yield "level_lists", "plain-attributes", levels(False, 512, 65, 64, 0, 65 | 0x8000, 0x7FFF,
                                                     1, 0xFFFF)
 
+    # Network packets: setup flags, then chunks for the identification and control
+    # handlers and the envelope reader.
+    session = member(0, 1, PEER_NODE, "PEER") + member(2, 4, OWN_NODE, "OWN")
+    clock = bytes([1, 30, 15, 10, 19, 12, 26, 20])
+    yield "network_packets", "ident", b"\x04" + net_chunk(0, ident(PEER_NODE, "PEER", 5))
+    yield "network_packets", "session-list", b"\x05" + \
+        net_chunk(1, control(PEER_NODE, 1, u16(2) + session))
+    yield "network_packets", "status-event", b"\x07" + \
+        net_chunk(1, control(PEER_NODE, 2, u16(0x0141) + b"\x01\x00" + clock))
+    yield "network_packets", "status-screen", b"\x07" + \
+        net_chunk(1, control(PEER_NODE, 2, u16(0) + b"\x10\x00" + clock) * 1)
+    yield "network_packets", "node-reply", b"\x01" + net_chunk(0, ident(PEER_NODE, "NODE", 5)[:202] +
+                                                             u16(249) + bytes(4)) + \
+        net_chunk(0, control(PEER_NODE, 80, u16(1) + bytes(352), kind=101))
+    yield "network_packets", "envelope", b"\x00" + \
+        net_chunk(2, envelope(0x40E8, bytes([0xFF] * 6), PEER_NODE, ident(PEER_NODE, "PEER", 5)))
+
 
 def dictionaries():
     """Tokens each target's parser looks for, so that mutations find them sooner."""
@@ -246,6 +293,9 @@ def dictionaries():
     # The header, and the handles of the good show's first blocks: slots downwards from
     # the end of the heap area.
     yield "snapshot", [b"3.34\0\0"] + [u32(0x400000 - 8 * k) for k in range(1, 17)]
+    yield "network_packets", [b"ZNX1", u16(72), u16(101), u16(1000), u16(1100), u16(1300),
+                              u16(248), u16(249), b"3.34", b"\x80", b"\x85", bytes([0xFF] * 6),
+                              PEER_NODE, OWN_NODE]
     yield "fixture_record", [b"MAC500M4.---", b"GOLDSCAN.HPE", b"FUZZHEAD.---", b"\x14",
                              b"\x32", b"\x62", b"\x63"]
 

@@ -13,6 +13,7 @@
 #include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "screens/list_window.h"
 #include "setup/setup_services.h"

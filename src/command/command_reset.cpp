@@ -17,7 +17,7 @@ void ResetCommandState() {
   ResetCommandLineState();
   ResetCommandWheelPage();
   ClearExecutorLog();
-  ResetEditorCalls();
+  ClearEditorCallLog();
 }
 
 }  // namespace zn

@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/redraw.h"
 #include "core/settings.h"
+#include "engine/wheel_page.h"
 
 namespace zn {
 
@@ -83,7 +84,7 @@ OptionPopupItem OptionPopupItemAt(u8) { return OptionPopupItem{}; }
 void RemoteFocusText(char*, u8) {}  // SEAM: least body until the option pop-up is built.
 
 void ChangeWheelModeFlags(u8 clear, u8 set) {
-  WheelPage.modeFlags = static_cast<u8>((WheelPage.modeFlags & ~clear) | set);
+  WheelModeFlags = static_cast<u8>((WheelModeFlags & ~clear) | set);
 }
 
 void ResetKeyStates() {

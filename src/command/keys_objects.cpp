@@ -5,6 +5,7 @@
 #include "core/input_fields.h"
 #include "core/macros.h"
 #include "core/settings.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"

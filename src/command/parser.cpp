@@ -21,6 +21,7 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/scratch.h"

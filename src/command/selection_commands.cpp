@@ -12,6 +12,7 @@
 #include "core/look_layouts.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
 

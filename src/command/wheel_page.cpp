@@ -4,7 +4,9 @@
 #include "command/executors.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
+#include "engine/wheel_page.h"
 
 namespace zn {
 
@@ -12,8 +14,6 @@ WheelPageRecord WheelPage;
 
 namespace {
 
-constexpr u8 kFine = 0x01;
-constexpr u8 kCoarse = 0x02;
 constexpr u8 kTypeSlots = 24;
 
 u8 StoredPageOf(u8 type) { return type < kTypeSlots ? WheelPage.typePage[type] : 0; }
@@ -40,12 +40,6 @@ void SelectParameterWheelPage(u8 position) {
 
 void SetPaletteWheel(u8 family, u16 position) {
   if (family < 6) WheelPage.paletteWheel[family] = position;
-}
-
-i32 ScaleWheelDelta(i32 turns) {
-  if ((WheelPage.modeFlags & kFine) != 0) return turns * 8;
-  if ((WheelPage.modeFlags & kCoarse) != 0) return turns * 2048;
-  return turns * 256;
 }
 
 // SEAM: least body until the parameter steppers and palette wheels are built.

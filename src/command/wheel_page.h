@@ -1,5 +1,5 @@
 // The wheel page: which attributes wheels 1-3 drive for the focus fixture type, the
-// palette wheels' positions and the wheel mode flags. The parser's value clauses turn the
+// palette wheels' positions (the mode flags are the engine's WheelModeFlags). The parser's value clauses turn the
 // wheels through here; the wheel keys and pop-ups that change the page are built on it.
 #pragma once
 
@@ -15,7 +15,6 @@ struct WheelPageRecord {
   u8 page = 0;
   u8 basicPage = 1;  // the three wheels drive attributes 0..2
   u8 attributeSelected = 0;
-  u8 modeFlags = 0;          // bit 0 fine, bit 1 coarse, bits 6 and 7 the fan-out modes
   u16 paletteWheel[6] = {};  // palette index x 8 per family
   u8 typePage[24] = {};      // each type's stored parameter page
 };
@@ -24,8 +23,6 @@ extern WheelPageRecord WheelPage;
 void SelectDimmerWheelPage();
 void SelectParameterWheelPage(u8 position);
 void SetPaletteWheel(u8 family, u16 position);
-// The wheel delta of an attribute move, scaled by the fine and coarse modes.
-i32 ScaleWheelDelta(i32 turns);
 // ▲▲ / ▼▼ on the edited attribute.
 void StepEditedAttribute(u8 forward);
 // The trackball's relative X or Y step.

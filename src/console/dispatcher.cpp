@@ -160,7 +160,6 @@ void TickOverrideTimers() {
 void OneSecondDuties() {
   Note("AnnounceTick");
   AnnounceTick();
-  if (ScrollerHoldActive != 0) PostEventOr(InputQueue, kBuildDmxEvent, 1);
   const u16 period = AutosavePeriod();
   if (Load8(kShowModifiedOffset) != 0 && period != 0) {
     ++g_AutosaveCounter;
@@ -218,6 +217,11 @@ void Tick(u8 n) {
   TimeCodeTick(n);
   Note("RepeatHeldHotSpot");
   RepeatHeldHotSpot(n);
+  // A scroller held near a Dark frame sweeps one step every 100 ms.
+  if (ScrollerHoldActive != 0 && ++d.sweepTick >= 2) {
+    d.sweepTick = 0;
+    PostEventOr(InputQueue, kBuildDmxEvent, 1);
+  }
 
   d.halfSecondTicks = static_cast<u8>(std::min<u32>(u32{d.halfSecondTicks} + n, 255));
   // One half second per tick event at most; a longer stall leaves the rest for the next.

@@ -73,6 +73,7 @@ struct DispatcherState {
   u8 DoublePressTimer = 0;
   u8 halfSecondTicks = 0;  // 0..9
   u8 halfSeconds = 0;      // 0..1
+  u8 sweepTick = 0;        // 0..1: a held scroller sweeps on every second tick event
   // PC keyboard.
   u16 heldPcKey = 0;  // the console key code held while Caps Lock is down, 0 none
   u8 ctrlDigitArmed = 0;

@@ -51,7 +51,12 @@ inline constexpr u32 kShapeBufferSlot = (kShapeBufferBytes + 3) & ~3u;
 inline constexpr u32 kShapeBufferPoolCount = 6;
 inline constexpr u32 kShapeBufferPoolOffset = kLevelImagePoolOffset + kLevelImagePoolSize;
 inline constexpr u32 kShapeBufferPoolSize = kShapeBufferPoolCount * kShapeBufferSlot;
-inline constexpr u32 kWorkAreaEnd = kShapeBufferPoolOffset + kShapeBufferPoolSize;
+// The Editor: its live and Blind buffers, the timed-fade table, the last selection and the
+// Blind shape map, each sized for 2,000 channels and 512 fixtures of 64 attributes
+// (engine/editor_buffer.h lays them out and checks this size).
+inline constexpr u32 kEditorAreaOffset = kShapeBufferPoolOffset + kShapeBufferPoolSize;
+inline constexpr u32 kEditorAreaSize = 2'761'304;
+inline constexpr u32 kWorkAreaEnd = kEditorAreaOffset + kEditorAreaSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
@@ -59,7 +64,8 @@ inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
 static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0 &&
               kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0 &&
               kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0 &&
-              kShapeBufferPoolOffset % 4 == 0 && kShapeBufferSlot % 4 == 0);
+              kShapeBufferPoolOffset % 4 == 0 && kShapeBufferSlot % 4 == 0 &&
+              kEditorAreaOffset % 4 == 0);
 static_assert(kLevelImageBytes == kMixBufferSize);
 static_assert(kShapeBufferSlot >= kShapeBufferBytes && kShapeBufferSlot - kShapeBufferBytes < 4);
 // The update and merge operations hold up to three buffers at once, nested in a caller's.

@@ -130,7 +130,10 @@ void SetFixtureType(u32 fixture, u8 slot) {
   Store8(FixturePatchEntry(fixture) + kFixturePatchSlot, slot);
   CountPatchedFixtures(true);
   BuildFixtureShapeMap();
-  if (slot == kNoFixtureType) return;
+  if (slot == kNoFixtureType) {
+    PurgeUnpatchedFixtures();
+    return;
+  }
   SetFixtureHomeLevels(fixture);
   if ((TypeByte(TypeOf(slot) + kTypeFlags) & kTypeFlagScroller) != 0)
     CopyScrollerRow(fixture, slot);
@@ -196,6 +199,7 @@ void UnpatchFixturesBeyondOutputs() {
     }
     if (beyond) Store8(FixturePatchEntry(f) + kFixturePatchSlot, kNoFixtureType);
   }
+  if (beyond) PurgeUnpatchedFixtures();
 }
 
 bool FixtureByteTarget(u32 fixture, u32 byte, u16& target) {

@@ -99,6 +99,12 @@ u32 FixtureTypeFootprint(u8 slot);
 // Program-start state (called by ResetFixtureTypeCache).
 void ResetFixturePatchState();
 
+// Drops the values of every fixture without a type from both Editor buffers (the Editor's,
+// engine/fixture_purge.cpp). It walks all 512 fixtures, not only those below the patched
+// fixture count: the highest fixture, once unpatched, lies beyond the new count, and its
+// values must go with it. Called whenever a fixture loses its type.
+void PurgeUnpatchedFixtures();
+
 // Puts a fixture attribute's home level into the mix cell, as nobody's: patching drives a
 // new fixture at its home levels. The output pipeline's (engine/output.cpp); cells outside
 // the level image are ignored.

@@ -101,4 +101,6 @@ void RefreshCrossfadersForPalette(u16, bool) {}  // SEAM: least body until the c
 void ClearCrossfadersOfCues(u16, u16) {}  // SEAM: least body until the crossfaders' cue-list players are built.
 void RefreshCrossfadersForCue(u16, bool) {}  // SEAM: least body until the crossfaders' cue-list players are built.
 
+void MixCrossfader(u32, u8, u8) {}  // SEAM: least body until the crossfaders in the mix are built.
+
 }  // namespace zn

@@ -89,6 +89,10 @@ void CrossfaderGoLearn(u8 x, u8 fader, u8 value);
 // take-over (one beep when the fader picks the level up); the mix is rebuilt.
 void MoveSxFader(u8 value);
 
+// Crossfader x's share of the output into the mix image at arena offset `mix`; with
+// `enable` 0 (a solo switches the crossfaders off) it adds nothing.
+void MixCrossfader(u32 mix, u8 x, u8 enable);
+
 // Rate preset 2 back on the crossfaders the crossfader wheel mode targets.
 void RestoreCrossfaderRates();
 // The SX key's crossfaders-off switched back on (LED 26 off).

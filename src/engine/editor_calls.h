@@ -1,13 +1,11 @@
-// The Editor operations the command line calls that the Editor does not offer yet: the
-// selection, values, homes, releases, parts, copies and the queries the parser asks before
-// it acts. Until the Editor builds them each body records its call in EditorCallLog, so
-// the command line's tests can see which operation a command reached and with what, and
-// the queries give the answers in EditorAnswers ("nothing selected" unless a test says
-// otherwise).
+// The Editor operations the command line calls that the Editor does not offer yet: copies
+// and exchanges, flips, parts, palette recall, stored objects' contents, the record image,
+// and the masters' and crossfaders' page and option calls. Until they are built each body
+// records its call in EditorCallLog, so the command line's tests can see which operation a
+// command reached and with what.
 //
-// Numbers: channels and fixtures 1-based, ranges inclusive; attribute codes and order
-// positions u8; levels u16; "level x 256" values and wheel deltas i32; times i16 in tenths
-// (-1 none); type slots u8 (0xFF none); fixture indexes u16 (0xFFFF none).
+// Numbers: channels and fixtures 1-based, ranges inclusive; levels u16; times i16 in tenths
+// (-1 none).
 #pragma once
 
 #include "platform/bytes.h"
@@ -24,53 +22,10 @@ struct EditorCallLogRecord {
 extern EditorCallLogRecord EditorCallLog;
 void ClearEditorCallLog();
 
-// What the Editor's queries answer until the Editor keeps a selection.
-struct EditorAnswersRecord {
-  bool anyChannelSelected = false;
-  bool anyFixtureSelected = false;
-  bool selectionHasDimmer = false;
-  bool selectionHasPosition = false;
-  u8 focusType = 0xFF;
-  u16 firstSelectedFixture = 0xFFFF;
-  bool callSelectionFullChanged = false;
-  u8 partMode = 0;
-};
-extern EditorAnswersRecord EditorAnswers;
-void ResetEditorCalls();
-
 // Selection.
-void SelectChannels(u16 first, u16 last);
-void DeselectChannels(u16 first, u16 last);
-void SelectAllChannels();
-void SelectActiveChannels(u16 first, u16 last);
-void DeselectActiveChannels(u16 first, u16 last);
-void ReselectLastChannels();
-void SelectFixtures(u16 first, u16 last);
-void DeselectFixtures(u16 first, u16 last);
-void SelectAllFixtures();
-void SelectActiveFixtures(u16 first, u16 last);
-void DeselectActiveFixtures(u16 first, u16 last);
-void ReselectLastFixtures();
-void SelectFixtureAttribute(u8 attribute);
 void KeepFocusTypeSelected();
-void SelectFamily(u8 kind);
-void InvertSelection();
-void DropEmptySelection();
-void FocusFixture(u16 fixture);
-void FocusSelectedFixtureType();
 
 // Values.
-void SetSelectionLevel(i32 levelTimes256);
-void MoveLevelWheel(i32 delta, u8 percent);
-void SetFixtureDimmers(u16 value);
-void SetSelectedAttribute(u8 attribute, u16 value);
-void SetTypeParameter(u8 position, u16 value);
-void MoveAttributeWheel(u8 attribute, i32 delta);
-void StepAttribute(u8 forward);
-void HomeFamily(u8 kind, i16 time);
-void HomeChannels(i16 time);
-void HomeSelectedAttributes();
-void SendFixtureControl(u8 control);
 void CopyChannel(u16 from, u16 to);
 void ExchangeChannels(u16 first, u16 second);
 void CopyFixtureValues(u16 from, u16 to, u8 what);
@@ -78,11 +33,7 @@ void ExchangeFixtureValues(u16 first, u16 second, u8 what);
 void FlipFixtures(u8 mode);
 void SetSelectionPart(u8 part);
 void SetEditorParts(u8 templateNumber);
-bool CallSelectionFull(i16 time);
-void CompleteLastFades();
 void RecallPalette(u16 number, u8 family, i16 time);
-void MoveDimmerWheel(i32 delta, u8 feedback);
-void MoveParameterWheel(u8 position, i32 delta, u8 feedback);
 // A stored object's lists (BlockHandles, 0 none) into the Editor: selected, or called with
 // a fade.
 void SelectObjectContents(u32 channels, u32 attributes, u32 shapes, u8 groupFlag);
@@ -100,26 +51,11 @@ void AssignPageCrossfaders(u16 page);
 void SetCrossfaderHold(u8 crossfader, u8 on);
 void SetCrossfaderSplit(u8 crossfader, u8 on);
 
-// Clear and release.
-void ReleaseSelection(u8 mode);
-void ClearEditor(u8 atOnce);
-void SetBlind(u8 on);
-
 // The Editor built into a level image (mode 6 cue, 7 group, 9 the selection); result the
 // image's arena offset.
 u32 BuildEditorLevelImage(u8 mode, u8 flags);
 
 // Queries.
-bool AnyChannelSelected(u8 emptyOnly);
-bool AnyFixtureSelected();
-bool SelectionHasDimmer(u8 colourMix);
-bool SelectionHasPosition();
-u8 GetFocusFixtureType();
-u8 UpdateFocusFixtureType();
-u16 FirstSelectedFixture();
 u8 GetPartMode();
-// The intensity wheel's position in percent, and that of wheel record 0..66.
-i32 GetLevelWheelPercent();
-i32 GetWheelPercent(u8 record);
 
 }  // namespace zn

@@ -1,11 +1,13 @@
 #include "engine/engine_reset.h"
 
 #include "engine/crossfaders.h"
+#include "engine/editor.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
+#include "engine/wheel_page.h"
 
 namespace zn {
 
@@ -16,6 +18,8 @@ void ResetEngineState() {
   ResetShapeRuntime();
   ResetTimeCodeRun();
   ResetTimeLearn();
+  ResetEditorState();
+  ResetWheelPage();
 }
 
 }  // namespace zn

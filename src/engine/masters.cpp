@@ -101,4 +101,6 @@ void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits i
 void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
 void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
+void MixMasters(u32) {}  // SEAM: least body until the masters in the mix are built.
+
 }  // namespace zn

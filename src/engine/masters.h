@@ -91,6 +91,10 @@ bool GotoCueListMasterCue(u8 master, u16 cue);
 void BackCueListMaster(u8 master);
 void GoCueListMaster(u8 master);
 
+// Every master's share of the output into the mix image at arena offset `mix`, in
+// TouchOrder, so that the last touched master wins its LTP values.
+void MixMasters(u32 mix);
+
 // A relative move of a master (a remote controller's nudge): the step added to its current
 // value, clamped to 0..255, with the take-over in control.
 void NudgeMaster(u8 master, i16 step);

@@ -8,6 +8,7 @@
 
 #include "core/arena.h"
 #include "core/level_lists.h"
+#include "core/settings.h"
 #include "core/show_memory.h"
 
 namespace zn {
@@ -64,10 +65,14 @@ extern u8 ControlOverrideTimers[kFixtureCount];
 // Set while a scroller is held: the DMX output is then rebuilt every second.
 extern u8 ScrollerHoldActive;
 
-// The DmxOutputFrame: four lines of 512 levels, line 1 first, that the output build
-// writes on the console thread; the network and the DMX test screens read it there.
+// The DmxOutputFrame: four lines of 512 levels, line 1 first. The output build writes it on
+// the console thread, and the network and the DMX test screens read it there.
 inline constexpr u32 kDmxOutputFrameSize = 2'048;
+inline constexpr u32 kPatchedOutputBytes = 1'024;
 u8* GetDmxOutputFrame();
+// A copy of the frame last published, for readers on another thread: always one whole
+// frame, never half of one and half of the next.
+void CopyPublishedDmxFrame(u8 (&out)[kDmxOutputFrameSize]);
 
 // Zeroes the whole mix: cells, touch map and tail.
 void ClearMixBuffer();
@@ -84,7 +89,51 @@ void ClearControlOverrides();
 void ResetOutputState();
 
 // The output events 0x0b00 (rebuild the mix), 0x0b01 (apply shapes, grand master, channel
-// test) and 0x0b02 (build and publish the DMX frame). Nothing until the pipeline is built.
+// test) and 0x0b02 (build and publish the DMX frame); each stage posts the next.
 void DispatchOutputEvent(u16 code, u8 value);
+
+// ---- The three stages ----------------------------------------------------------------
+
+// The cells in use: the channels, then 64 per fixture up to the highest patched one.
+u32 MixCellsInUse();
+
+// 0x0b00: the mix from the DMX input, the crossfaders, the masters and the Editor; the
+// snapshot of the show memory follows it. Posts 0x0b01.
+void RebuildMix();
+// 0x0b01: the mix levels into OutputLevels, then the shapes, the grand master and the
+// channel patch test. Posts 0x0b02.
+void FinishOutputLevels();
+// 0x0b02's build: OutputLevels through fixture post-processing, the control overrides,
+// the patch and the curves into bytes 0..1023 of the frame. `sweep` (bit 0) moves held
+// scrollers one step; the fixture screens call it with 0.
+void BuildDmxOutput(u8 sweep);
+
+// PatchSource: the channel bytes, then 128 bytes per fixture (its 64 attribute words, fine
+// byte first). Patch targets index it directly.
+inline constexpr u32 kPatchSourceSize = kMaxChannels + kFixtureCount * 128;
+extern u8 PatchSource[kPatchSourceSize];
+// The patch's output bytes, output index order.
+extern u8 PatchedOutput[kPatchedOutputBytes];
+
+// Per fixture: a scroller held near a Dark frame and the value its sweep has reached.
+struct ScrollerHoldRecord {
+  u16 lastMapped = 0;
+  u16 held = 0;
+  u8 falling = 0;
+};
+extern ScrollerHoldRecord ScrollerHold[kFixtureCount];
+
+// The fixtures' X-Y options, type inversions and scroller calibration on their attribute
+// words in `words` (the PatchSource's fixture part).
+void PostProcessFixtures(u8 sweep, u8* words, u32 fixtures);
+// For `count` words: a word of 256 or more sends its low byte in place of the byte.
+void ApplyOutputOverrides(u32 count, const u8* overrides, u8* bytes);
+
+// The grand master as the GM fader leaves it after its take-over (the dispatcher's).
+extern u8 GrandMasterLevel;
+// The panel link's side of the frame (console/panel_link.cpp): the DMX input received, and
+// the hand-over of a built frame.
+const u8* GetDmxInput();
+void PublishDmxOutput();
 
 }  // namespace zn

@@ -32,6 +32,50 @@ extern std::array<u8, kOutputCurveCount * kOutputCurveSize> OutputCurves;
 // below 10 is a whole line.
 void ConvertPatchRange(int& from, int& to);
 
+// The same for a source range and a destination start (`destination` becomes its output
+// index), then cut so that nothing runs past the end: with addresses the destination range
+// ends within the destination's line, with whole lines by output 1,023. False when nothing
+// of the range is left.
+bool ConvertPatchMove(int& from, int& to, int& destination);
+
+// The range tools on typed ranges; each posts the output rebuild and the patch update.
+// Outputs of the range become unpatched (target 0xFFFE, proportion 0, curve "Lin").
+void UnpatchRange(int from, int to = -1);
+// The range's entries onto the outputs from the destination on, as an overlapping move.
+void CopyPatchRange(int from, int to, int destination);
+// The range's entries and the destination range's trade places, entry by entry.
+void SwapPatchRange(int from, int to, int destination);
+
+// One field of one output (0..1023): 1 the target, 2 the curve number (1..8), 3 the
+// proportion, 4 the curve without unpatching the fixture the output fed. A value of
+// 0xFFFE or more unpatches the output.
+enum PatchField : int {
+  kPatchFieldTarget = 1,
+  kPatchFieldCurve = 2,
+  kPatchFieldProportion = 3,
+  kPatchFieldCurveOnly = 4,
+};
+void SetPatchField(u32 output, u16 value, int field);
+
+// Queries. Kinds: 1 one to one, 3 every channel output at proportion 255, any other kind
+// every channel output on "Lin".
+inline constexpr int kPatchStatusOneToOne = 1;
+inline constexpr int kPatchStatusProportion = 3;
+inline constexpr int kPatchStatusCurve = 4;
+bool GetPatchStatus(int kind);
+bool GetOutputPatchStatus(u32 output, int kind);
+// Field 0 the raw target, 1 the channel (0xFFFE when none), 2 the fixture byte offset
+// (0xFFFE when none), 3 the proportion, any other the curve number.
+u16 GetPatchField(u32 output, int field);
+// The output holding the target for the (n+1)-th time, 0xFFFE when none.
+u16 FindPatchedOutput(u16 target, u32 n);
+u32 CountPatchedOutputs(u16 target);
+
+// The patch step of the output build: one byte per output from `source` (the PatchSource,
+// `sourceBytes` of it filled) into `out`: a channel through its curve and proportion, a
+// fixture byte unchanged, an unpatched output its proportion byte as a fixed level.
+void PatchLevelsToDmx(const u8* source, u32 sourceBytes, u8* out);
+
 // Program-start state of the working curves: the constant curves, and straight lines for
 // the user curves until a show brings its own.
 void ResetOutputCurves();

@@ -42,4 +42,7 @@ void InsertShapeStates(u32) {}  // SEAM: least body until the shape element stat
 void DeleteShapeStates(u32, u32) {}  // SEAM: least body until the shape element states are built.
 void RemoveDuplicateShapeLayers(BlockHandle) {}  // SEAM: least body until the shape list walks are built.
 
+void PruneShapeGenerators() {}  // SEAM: least body until the shape generator runtime is built.
+void ApplyShapeGenerators() {}  // SEAM: least body until the shape generator runtime is built.
+
 }  // namespace zn

@@ -39,4 +39,9 @@ void ResetShapeRuntime();
 // the shapes again). Nothing runs until the shape generator is built.
 u8 AdvanceShapeRows(u8 ticks);
 
+// The output's shape stages: after a mix rebuild the generator list drops what no row
+// drives any more; the next stage adds the running shapes to the OutputLevels.
+void PruneShapeGenerators();
+void ApplyShapeGenerators();
+
 }  // namespace zn

@@ -1,8 +1,6 @@
 // The command line as the operator types it on the console keys: tokens on the band,
 // numbers in tenths, C, the errors that cut the line, the 1000-word bound, and the
-// selection commands reaching the Editor. The Editor's operations are still least bodies
-// that log their calls (engine/editor_calls.h): these tests read that log and set the
-// answers of its queries (EditorAnswers) where a clause needs a selection.
+// selection commands reaching the Editor, read back through the Editor's own accessors.
 #include "command/command_line.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +27,10 @@ namespace zn {
 namespace {
 
 using test::EditorCalls;
+using test::EditorText;
 using test::LineText;
+using test::SelectedChannels;
+using test::SelectedFixtures;
 
 int CountBeeps(const RecordingTone& tone) {
   for (int i = 0; i < 64; ++i) BeeperTick();
@@ -60,15 +61,13 @@ class CommandLineTest : public test::CommandFixture {
 
 TEST_F(CommandLineTest, ChannelRangeWithExceptSelectsOnTheTokenBehindEachRange) {
   Type({"CHANNEL", "1", "THRU", "5"});
-  EXPECT_TRUE(EditorCalls().empty()) << "a range still being typed selects nothing";
+  EXPECT_EQ(SelectedChannels(), "") << "a range still being typed selects nothing";
   Type({"EXCEPT"});
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"SelectChannels(1,5)"});
-  EditorAnswers.anyChannelSelected = true;
+  EXPECT_EQ(SelectedChannels(), "1-5");
   Type({"3"});
-  EXPECT_EQ(EditorCalls().size(), 1u);
+  EXPECT_EQ(SelectedChannels(), "1-5");
   Type({"ENTER"});
-  EXPECT_EQ(EditorCalls(),
-            (std::vector<std::string>{"SelectChannels(1,5)", "DeselectChannels(3,3)"}));
+  EXPECT_EQ(SelectedChannels(), "1-2,4-5");
   EXPECT_EQ(LineText(), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
   // The band shows the tokens' names behind the prompt.
   EXPECT_EQ(ScreenRow(1, 34).substr(10, 29), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
@@ -76,15 +75,17 @@ TEST_F(CommandLineTest, ChannelRangeWithExceptSelectsOnTheTokenBehindEachRange) 
 }
 
 TEST_F(CommandLineTest, FixtureRangeSelectsAndTakesItsFirstFixtureAsFocus) {
+  SetFixtureType(1, 1);  // fixture 2 of another type than the others
+  RunUntilIdle();
   Type({"FIXTURE", "2"});
-  EXPECT_TRUE(EditorCalls().empty());
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
   Type({"THRU"});
-  ASSERT_FALSE(EditorCalls().empty());
-  EXPECT_EQ(EditorCalls().front(), "FocusFixture(2)") << "the first fixture read is the focus";
+  EXPECT_EQ(GetFocusFixtureType(), 1) << "the first fixture read is the focus";
+  EXPECT_EQ(SelectedFixtures(), "");
   Type({"4"});
-  EXPECT_NE(EditorCalls().back(), "SelectFixtures(2,4)");
+  EXPECT_EQ(SelectedFixtures(), "");
   Type({"ENTER"});
-  EXPECT_EQ(EditorCalls().back(), "SelectFixtures(2,4)");
+  EXPECT_EQ(SelectedFixtures(), "2-4");
   EXPECT_EQ(NumberObjectToken(), kTokenFixture);
   EXPECT_EQ(ScreenRow(1, 34).substr(2, 8), std::string("fixture") + static_cast<char>(0x10));
 }
@@ -114,15 +115,19 @@ TEST_F(CommandLineTest, CDeletesTheLastTokenOrNumberAndReadsTheLineAgain) {
   Type({"4", "THRU"});
   Type({"C"});
   EXPECT_EQ(LineText(), "CHANNEL 4");
-  EXPECT_TRUE(EditorCalls().empty());
+  EXPECT_EQ(SelectedChannels(), "");
   Type({"ENTER"});
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"SelectChannels(4,4)"});
-  // With nothing typed in the current command C clears every selection and the line.
-  ClearEditorCallLog();
+  EXPECT_EQ(SelectedChannels(), "4");
+  Type({"FIXTURE", "1", "ENTER"});
+  SetSelectionLevel(0xFFFF);
+  EXPECT_EQ(SelectedFixtures(), "1");
+  // With nothing typed in the current command C clears every selection and the line; what
+  // was set keeps its value.
   Type({"C"});
-  EXPECT_EQ(EditorCalls(),
-            (std::vector<std::string>{"DropEmptySelection()", "DeselectChannels(1,48)",
-                                      "DeselectFixtures(1,6)", "FocusSelectedFixtureType()"}));
+  EXPECT_EQ(SelectedChannels(), "");
+  EXPECT_EQ(SelectedFixtures(), "");
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
+  EXPECT_EQ(EditorText(), "4@255 | 1.0=" + std::to_string(test::kHeadIntensityTop));
   EXPECT_EQ(LineText(), "");
 }
 
@@ -139,10 +144,9 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
       {{"CHANNEL", "4", "9"}, false, kMsgInvalidChannel, "CHANNEL 4"},
       {{"4", "9", "@"}, false, kMsgInvalidChannel, "49"},
       {{"CHANNEL", "1", "@", "5", "ENTER"}, true, kMsgNotAllowedHere, "CHANNEL 1@ 5"},
-      {{"CHANNEL", "1", "@"}, false, kMsgNothingSelected, "CHANNEL 1"},
+      {{"@"}, false, kMsgNothingSelected, ""},
       {{"FIXTURE", "7"}, false, kMsgInvalidFixture, "FIXTURE "},
       {{"EXCEPT"}, false, kMsgNotAllowedHere, ""},
-      {{"CHANNEL", "2", "EXCEPT", "1"}, false, kMsgNothingSelected, "CHANNEL 2"},
   };
   for (const ErrorCase& c : cases) {
     std::string typed;
@@ -150,7 +154,8 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
     SCOPED_TRACE(typed);
     TapKey("RST");
     AdvanceTicks(kDoublePressGap);
-    EditorAnswers.anyChannelSelected = c.selected;
+    ClearEditor(1);
+    if (c.selected) SelectChannels(10, 10);
     tone_.calls.clear();
     g_Messages.current = 0;
     for (const char* key : c.keys) Type({key});
@@ -203,21 +208,19 @@ TEST_F(CommandLineTest, ValueWordsNeverReadAsTokensOrNegativeIndexes) {
   EXPECT_GE(CommandLine.tokens[1], static_cast<i16>(kTokenKinds));
   // Wheel 7 squares its turn: -128 would be -16384, far below the value range.
   ResetCommandLine();
-  EditorAnswers.anyChannelSelected = true;
+  SelectChannels(1, 1);
   DispatchEvent(Event{0x0507, static_cast<u8>(-128)});
   ASSERT_EQ(CommandLine.tokens[0], kTokenLevelStep);
   EXPECT_GE(CommandLine.tokens[1], static_cast<i16>(kTokenKinds));
 }
 
 TEST_F(CommandLineTest, AValueAfterAValueCommandReappliesToTheSameSelection) {
-  EditorAnswers.anyChannelSelected = true;
+  SelectChannels(1, 1);
   Type({"@", "5", "0"});  // the line's first token is the @ that is found again
+  EXPECT_EQ(EditorText(), "ch 1 1@" + std::to_string(PercentToLevel(50)));
   Type({"@", "7", "0"});
   EXPECT_EQ(LineText(), "@ 70");
-  const std::vector<std::string> levels = {
-      "SetSelectionLevel(" + std::to_string(PercentToLevel(50) * 256) + ")",
-      "SetSelectionLevel(" + std::to_string(PercentToLevel(70) * 256) + ")"};
-  EXPECT_EQ(EditorCalls(), levels);
+  EXPECT_EQ(EditorText(), "ch 1 1@" + std::to_string(PercentToLevel(70)));
   ResetCommandLine();
   CommandFlags = 0;
   Type({"CHANNEL", "1"});
@@ -264,37 +267,38 @@ TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
 }
 
 TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemovesFromIt) {
-  Type({"CHANNEL", "1"});
-  EditorAnswers.anyChannelSelected = true;
+  const std::string half = std::to_string(PercentToLevel(50));
+  Type({"FIXTURE", "1", "ENTER", "CHANNEL", "1"});
   Type({"@", "5", "0"});
   ClearEditorCallLog();
   Type({"CHANNEL", "2", "ENTER"});
-  EXPECT_EQ(EditorCalls(),
-            (std::vector<std::string>{"BuildEditorLevelImage(9,0)", "DeselectChannels(1,48)",
-                                      "DeselectFixtures(1,6)", "SelectChannels(2,2)"}))
+  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"BuildEditorLevelImage(9,0)"})
       << "the old selection is kept as scratch memory 10 first";
+  EXPECT_EQ(SelectedChannels(), "2");
+  EXPECT_EQ(SelectedFixtures(), "");
+  EXPECT_EQ(test::EntryOfChannel(1).value, PercentToLevel(50)) << "deselected, still held";
   TapKey("RST");
   AdvanceTicks(kDoublePressGap);
   CommandFlags = 0;
   Type({"CHANNEL", "1", "THRU", "5", "@", "5", "0"});
-  ClearEditorCallLog();
   Type({"EXCEPT", "CHANNEL", "3", "ENTER"});
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"DeselectChannels(3,3)"});
+  EXPECT_EQ(SelectedChannels(), "1-2,4-5");
+  EXPECT_EQ(EditorText(), "ch 1-2,4-5 1-5@" + half);
   EXPECT_EQ(LineText(), "EXCEPT CHANNEL 3ENTER ");
 }
 
 TEST_F(CommandLineTest, TheWheelPageNeverAddressesAPositionBeyondTheChannelOrder) {
-  EditorAnswers.focusType = 0;
-  EditorAnswers.anyFixtureSelected = true;
+  SelectFixtures(1, 1);
+  const std::string before = test::EditorDump();
   WheelPage.basicPage = 0;
   WheelPage.typePage[0] = 65;  // wheel 3 would drive position 67
   AppendTokenValue(kTokenWheel3Turn, 1);
   EXPECT_EQ(LineText(), "") << "the turn is cut";
-  EXPECT_TRUE(EditorCalls().empty());
+  EXPECT_EQ(test::EditorDump(), before);
   WheelPage.page = 70;
   AppendTokenValue(kTokenPageWheelTurn, 1);
   EXPECT_EQ(LineText(), "");
-  EXPECT_TRUE(EditorCalls().empty());
+  EXPECT_EQ(test::EditorDump(), before);
   SelectParameterWheelPage(80);
   EXPECT_EQ(WheelPage.page, 70) << "a parameter beyond the table is no page";
 }

@@ -115,10 +115,15 @@ TEST_F(KeysTest, SecondEnterLoadsThePendingPageAndSecondCallCompletesTheFades) {
             (std::vector<std::string>{"LoadPageAll(3)", "AssignPageCrossfaders(3)"}));
   EXPECT_EQ(IsCommandLineEmpty(), 1) << "the ENTER closes the command";
   Fresh();
+  SelectChannels(1, 1);
+  ASSERT_TRUE(CallSelectionFull(50));
   TapKey("CALL");
+  EXPECT_EQ(test::EntryOfChannel(1).state, 32) << "the first CALL leaves the fade running";
   CommandLine.pendingNumber = 5;
   TapKey("CALL");
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"CompleteLastFades()"});
+  AdvanceTicks(1);  // the fade's next tick ends it, not the hundredth
+  EXPECT_EQ(test::EntryOfChannel(1).state, 16);
+  EXPECT_EQ(test::EntryOfChannel(1).value, 255);
   EXPECT_EQ(IsCommandLineEmpty(), 1);
 }
 
@@ -162,13 +167,18 @@ TEST_F(KeysTest, LoadAndShapeStepThroughTheOptionsTheCommandOffers) {
 }
 
 TEST_F(KeysTest, RstKeepsTheEditorOnceAndClearsAtOnceOnASecondPress) {
+  SelectChannels(1, 1);
+  SetSelectionLevel(0xFFFF);
   Apart("CHANNEL");
   Apart("1");
   TapKey("RST");
+  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"BuildEditorLevelImage(6,0)"})
+      << "the Editor is kept as scratch memory 7 first";
+  EXPECT_EQ(test::SelectedChannels(), "");
+  EXPECT_EQ(test::EntryOfChannel(1).state, 2) << "the first RST releases the Editor with a fade";
   TapKey("RST");
-  EXPECT_EQ(EditorCalls(), (std::vector<std::string>{"BuildEditorLevelImage(6,0)", "ClearEditor(0)",
-                                                     "FocusSelectedFixtureType()", "ClearEditor(1)",
-                                                     "FocusSelectedFixtureType()"}));
+  EXPECT_EQ(test::EditorText(), "") << "the second clears it at once";
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
   EXPECT_EQ(LineText(), "");
 }
 
@@ -176,11 +186,10 @@ TEST_F(KeysTest, ThePcKeyboardTypesTheSameCommands) {
   TypePcText("+1*5");
   TypePcControl('\r');
   EXPECT_EQ(LineText(), "CHANNEL 1THRU 5ENTER ");
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"SelectChannels(1,5)"});
-  EditorAnswers.anyChannelSelected = true;
+  EXPECT_EQ(test::SelectedChannels(), "1-5");
   TypePcText("/50");
   EXPECT_EQ(LineText(), "CHANNEL 1THRU 5ENTER @ 50");
-  EXPECT_EQ(EditorCalls().back(), "SetSelectionLevel(32768)");
+  EXPECT_EQ(test::EditorText(), "ch 1-5 1-5@128");
   TypePcControl('\b');
   EXPECT_EQ(LineText(), "") << "the value command was done: C clears the line";
 }

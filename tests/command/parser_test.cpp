@@ -1,7 +1,7 @@
-// The parser's clauses over a table of token sequences: which Editor operation or
-// executor each reaches, with what, and that nothing is called before the token that
-// completes the command. The Editor's operations are least bodies that log their calls
-// (engine/editor_calls.h); EditorAnswers gives a clause the selection it needs.
+// The parser's clauses over a table of token sequences: what each does to the Editor, or
+// which executor it reaches, and that the Editor is unchanged before the token that
+// completes the command. The few operations the Editor does not build yet log their calls
+// (engine/editor_calls.h).
 #include "command/parser.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +35,21 @@ struct Word {
   i32 value = kNoValue;  // a value token's value
 };
 
+// What is selected before a row's words: nothing, channels 10-11, fixture 6 (a dimmer
+// alone), or fixtures 1-2 (dimmer, position and colour).
 enum Selection : u8 {
   kNone = 0,
   kChannels = 1,
-  kFocus = 2,     // a fixture type in focus whose selection has a dimmer
-  kPosition = 4,  // and position
+  kFocus = 2,
+  kPosition = 4,
 };
 
 struct Row {
   const char* what;
   std::vector<Word> words;
   u8 selection;
-  std::vector<std::string> calls;  // the Editor's calls after the last word
+  const char* editor;              // the Editor after the last word (test::EditorText)
+  std::vector<std::string> calls;  // the calls of operations the Editor does not build yet
   const char* executor;            // the executor last reached, "" none
   u16 message;
   int actsAt = -1;  // the first word after which anything is called (-1: the last)
@@ -62,30 +65,35 @@ std::string LastExecutor() {
   return ExecutorLog.lines[last];
 }
 
-std::string Level(u32 percent) {
-  const u32 levels[] = {0, 26, 51, 77, 102, 128, 153, 179, 204, 230, 255};
-  return "SetSelectionLevel(" + std::to_string(levels[percent / 10] * 256) + ")";
-}
-
 class ParserTest : public test::CommandFixture {
  protected:
+  // Ticks (20 a second) until the channel's timed fade has ended.
+  u32 FadeTicks(u32 channel) {
+    const u16 fading = 8 | 32;
+    u32 ticks = 0;
+    while ((test::EntryOfChannel(channel).state & fading) != 0 && ticks < 1000) {
+      AdvanceTicks(1);
+      ++ticks;
+    }
+    return ticks;
+  }
   void SetUp() override {
     CommandFixture::SetUp();
-    Store8(FixturePatchEntry(5) + kFixturePatchSlot, 1);  // fixture 6 is of another type
+    SetFixtureType(5, 1);  // fixture 6 is of another type
+    RunUntilIdle();
   }
   void Begin(u8 selection) {
     ResetCommandLine();
     CommandFlags = 0;
     CommandTime = -1;
-    EditorAnswers = EditorAnswersRecord{};
-    EditorAnswers.anyChannelSelected = (selection & kChannels) != 0;
-    if ((selection & kFocus) != 0) {
-      EditorAnswers.focusType = 0;
-      EditorAnswers.anyFixtureSelected = true;
-      EditorAnswers.selectionHasDimmer = true;
-      EditorAnswers.firstSelectedFixture = 0;
+    ClearEditor(1);
+    if ((selection & kChannels) != 0) SelectChannels(10, 11);
+    if ((selection & kPosition) != 0) {
+      SelectFixtures(1, 2);
+    } else if ((selection & kFocus) != 0) {
+      SelectFixtures(6, 6);
     }
-    EditorAnswers.selectionHasPosition = (selection & kPosition) != 0;
+    RunUntilIdle();
     ClearEditorCallLog();
     ClearExecutorLog();
     g_Messages.current = 0;
@@ -105,97 +113,89 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
   const std::string time = std::to_string(EditorTime());
   // clang-format off
   const Row rows[] = {
-      {"range then level", {{kTokenChannel}, {1}, {T}, {5}, {kTokenAt}, {5}, {0}}, kChannels,
-       {"SelectChannels(1,5)", Level(50)}, "", 0, 4},
-      {"range in either order", {{kTokenChannel}, {5}, {T}, {2}, {kTokenEnter}}, 0,
-       {"SelectChannels(2,5)"}, "", 0},
-      {"every channel", {{kTokenChannel}, {T}, {kTokenAt}, {kTokenFull}}, kChannels,
-       {"SelectAllChannels()", "SetSelectionLevel(65535)"}, "", 0, 2},
-      {"every active channel", {{kTokenChannel}, {T}, {kTokenThruThru}, {kTokenAt}, {kTokenFull}},
-       kChannels, {"SelectAllChannels()", "SelectActiveChannels(1,48)", "SetSelectionLevel(65535)"}, "", 0, 3},
-      {"active range", {{kTokenChannel}, {1}, {T}, {kTokenThruThru}, {9}, {kTokenEnter}}, 0,
-       {"SelectActiveChannels(1,9)"}, "", 0},
-      {"open range to the last channel", {{kTokenChannel}, {3}, {T}, {kTokenAt}, {kTokenFull}}, kChannels,
-       {"SelectChannels(3,48)", "SetSelectionLevel(65535)"}, "", 0, 3},
-      {"last selection", {{kTokenChannel}, {kTokenPoint}}, 0, {"ReselectLastChannels()"}, "", 0},
-      {"a range has no usage screen", {{kTokenChannel}, {1}, {T}, {5}, {kTokenExam}}, 0, {}, "", kMsgNotAllowedHere},
-      {"a range is no copy source", {{kTokenFixture}, {1}, {T}, {2}, {kTokenCopy}}, kFocus, {}, "", kMsgNotAllowedHere},
-      {"fixtures of different types", {{kTokenFixture}, {1}, {kTokenCopy}, {6}, {kTokenEnter}}, kFocus, {}, "", kMsgFixtureTypesDiffer},
-      {"channel copy", {{kTokenChannel}, {3}, {kTokenCopy}, {4}, {kTokenEnter}}, 0,
-       {"CopyChannel(3,4)"}, "", 0},
-      {"channel exchange", {{kTokenChannel}, {3}, {kTokenExchange}, {kTokenChannel}, {4}, {kTokenEnter}}, 0,
-       {"ExchangeChannels(3,4)"}, "", 0},
-      {"fixture colour copy", {{kTokenFixture}, {3}, {kTokenCopy}, {kTokenFixture}, {4}, {kTokenPosFamily + 2}, {kTokenEnter}},
-       kFocus, {"CopyFixtureValues(3,4,83)"}, "", 0},
-      {"last level", {{kTokenAt}, {kTokenPoint}}, kChannels, {"SetSelectionLevel(-1)"}, "", 0},
-      {"raw level", {{kTokenAt}, {kTokenOptions}, {2}, {5}, {5}}, kChannels, {"SetSelectionLevel(65280)"}, "", 0},
-      {"short raw level", {{kTokenAt}, {kTokenOptions}, {7}, {kTokenEnter}}, kChannels, {"SetSelectionLevel(1792)"}, "", 0},
-      {"raw level too high", {{kTokenAt}, {kTokenOptions}, {2}, {6}, {0}}, kChannels, {}, "", kMsgNotAllowedHere},
-      {"level without selection", {{kTokenAt}}, 0, {}, "", kMsgNothingSelected},
-      {"percent step", {{kTokenPercentStep, 5}}, kChannels, {"MoveLevelWheel(5,1)"}, "", 0},
-      {"level step", {{kTokenLevelStep, 3}}, kChannels, {"MoveLevelWheel(768,0)"}, "", 0},
-      {"level step without selection", {{kTokenLevelStep, 3}}, 0, {}, "", 0},
-      {"invert", {{kTokenInvert}}, 0, {"InvertSelection()"}, "", 0},
-      {"release", {{kTokenRelease}}, 0, {"ReleaseSelection(0)"}, "", 0},
-      {"release at once", {{kTokenReleaseNow}}, 0, {"ReleaseSelection(1)"}, "", 0},
-      {"part", {{kTokenPart}, {3}}, 0, {"SetSelectionPart(3)"}, "", 0},
-      {"part template", {{kTokenPart}, {kTokenPartPart}, {5}}, 0, {"SetEditorParts(5)"}, "", 0},
-      {"part template not allowed", {{kTokenPart}, {kTokenPartPart}, {8}}, 0, {}, "", kMsgValueNotAllowed},
-      {"split", {{kTokenAssign}, {3}}, 0, {"SetCrossfaderSplit(0,1)"}, "", 0},
-      {"hold off on Y", {{kTokenAssignY}, {0}}, 0, {"SetCrossfaderHold(1,0)"}, "", 0},
-      {"dipless for both", {{kTokenAssign}, {8}}, 0, {"SetCrossfaderSplit(0,0)", "SetCrossfaderSplit(1,0)"}, "", 0},
-      {"no such crossfader option", {{kTokenAssign}, {4}}, 0, {}, "", kMsgNotAllowedHere},
-      {"home", {{kTokenHome}}, kChannels, {"HomeFamily(0,0)", "HomeChannels(0)"}, "", 0},
-      {"home without selection", {{kTokenHome}}, 0, {}, "", kMsgNothingSelected},
-      {"timed home", {{kTokenTime}, {2}, {kTokenHome}}, kChannels, {"HomeFamily(0,20)", "HomeChannels(20)"}, "", 0},
-      {"test", {{kTokenTest}}, 0,
-       {"CallSelectionFull(" + time + ")", "InvertSelection()", "ReleaseSelection(0)", "InvertSelection()"}, "", 0},
-      {"dimmer home without focus", {{kTokenDimFamily}, {kTokenHome}}, 0, {"HomeFamily(6,0)", "HomeChannels(0)"}, "", 0},
-      {"family without focus is dropped", {{kTokenPosFamily}, {kTokenEnter}}, 0, {}, "ExecEnterCommand ENTER", 0},
-      {"family enter", {{kTokenPosFamily}, {kTokenEnter}}, kFocus, {"SelectFamily(1)"}, "", 0},
-      {"family release", {{kTokenPosFamily + 2}, {kTokenRelease}}, kFocus, {"SelectFamily(2)", "ReleaseSelection(0)"}, "", 0},
-      {"built-in palette", {{kTokenPosFamily + 2}, {kTokenAt}, {3}, {9}, {kTokenEnter}}, kFocus, {"RecallPalette(39,2,0)"}, "", 0},
-      {"no such built-in palette", {{kTokenPosFamily}, {kTokenAt}, {1}, {0}, {kTokenEnter}}, kFocus, {}, "", kMsgNotAllowedHere},
-      {"flip", {{kTokenFlip}}, kFocus | kPosition, {"FlipFixtures(3)"}, "", 0},
-      {"flip without position", {{kTokenFlip}}, kFocus, {}, "", kMsgNothingSelected},
-      {"flip X", {{kTokenParam}, {2}, {kTokenFlip}}, kFocus | kPosition, {"FlipFixtures(1)"}, "", 0},
-      {"no such parameter", {{kTokenParam}, {4}, {kTokenFlip}}, kFocus | kPosition, {}, "", kMsgNotAllowedHere},
-      {"lamp on", {{kTokenParam}, {9}, {1}}, kFocus, {"SendFixtureControl(91)"}, "", 0},
-      {"parameter level", {{kTokenParam}, {1}, {kTokenAt}, {kTokenFull}}, kFocus,
-       {"KeepFocusTypeSelected()", "SelectFixtureAttribute(0)", "SetFixtureDimmers(65535)"}, "", 0, 2},
-      {"every valued attribute", {{kTokenParam}, {kTokenEnter}}, kFocus, {"SelectFamily(0)"}, "", 0},
-      {"except without a selection mode", {{kTokenExcept}}, 0, {}, "", kMsgNotAllowedHere},
-      {"a master alone", {{kTokenMaster, 2}}, 0, {}, "", kMsgNotAllowedHere},
-      {"a token no clause takes", {{kTokenFilter}}, 0, {}, "", kMsgNotAllowedHere},
-      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, {}, "ExecCueCommand CUE 5 REC", 0},
-      {"bare REC records the next cue", {{kTokenRec}}, 0, {}, "ExecCueCommand CUE REC", 0},
-      {"group", {{kTokenGroup}, {2}}, 0, {}, "ExecGroupCommand GROUP 2", 0},
-      {"effect", {{kTokenEffect}}, 0, {}, "ExecEffectCommand EFFECT", 0},
-      {"page", {{kTokenPage}}, 0, {}, "ExecPageCommand PAGE", 0},
-      {"macro trailing a selection", {{kTokenChannel}, {1}, {kTokenMacro}}, 0, {"SelectChannels(1,1)"}, "ExecMacroCommand MACRO", 0},
-      {"palette", {{kTokenColPalette}}, 0, {}, "ExecPaletteCommand COL", 0},
-      {"shape", {{kTokenShape}}, 0, {}, "ExecShapeCommand SHAPE", 0},
-      {"modify", {{kTokenModify}}, 0, {}, "ExecModifyCommand MODIFY", 0},
-      {"exam", {{kTokenExam}}, 0, {}, "ExecExamCommand EXAM", 0},
-      {"delete", {{kTokenDelete}}, 0, {}, "ExecDeleteCommand DELETE", 0},
-      {"call", {{kTokenCall}}, 0, {}, "ExecEnterCommand CALL", 0},
-      {"load", {{kTokenLoad}}, 0, {}, "ExecLoadCommand LOAD", 0},
-      {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, {}, "", kMsgMasterContents},
-      {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, {}, "", kMsgNotAllowedHere},
-      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, {}, "ExecCueCommand CUE 5 CHANNEL 1 THRU 4 CALL", 0},
+      {"range then level", {{kTokenChannel}, {1}, {T}, {5}, {kTokenAt}, {5}, {0}}, 0, "ch 1-5 1-5@128", {}, "", 0, 4},
+      {"range in either order", {{kTokenChannel}, {5}, {T}, {2}, {kTokenEnter}}, 0, "ch 2-5", {}, "", 0},
+      {"every channel", {{kTokenChannel}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", {}, "", 0, 2},
+      {"every active channel", {{kTokenChannel}, {T}, {kTokenThruThru}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", {}, "", 0, 3},
+      {"active range", {{kTokenChannel}, {1}, {T}, {kTokenThruThru}, {9}, {kTokenEnter}}, 0, "", {}, "", 0},
+      {"open range to the last channel", {{kTokenChannel}, {3}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 3-48 3-48@255", {}, "", 0, 3},
+      {"last selection (the row before's)", {{kTokenChannel}, {kTokenPoint}}, 0, "ch 3-48", {}, "", 0},
+      {"a range has no usage screen", {{kTokenChannel}, {1}, {T}, {5}, {kTokenExam}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"a range is no copy source", {{kTokenFixture}, {1}, {T}, {2}, {kTokenCopy}}, kFocus, "fx 6", {}, "", kMsgNotAllowedHere},
+      {"fixtures of different types", {{kTokenFixture}, {1}, {kTokenCopy}, {6}, {kTokenEnter}}, kFocus, "fx 6", {}, "", kMsgFixtureTypesDiffer},
+      {"channel copy", {{kTokenChannel}, {3}, {kTokenCopy}, {4}, {kTokenEnter}}, 0, "", {"CopyChannel(3,4)"}, "", 0},
+      {"channel exchange", {{kTokenChannel}, {3}, {kTokenExchange}, {kTokenChannel}, {4}, {kTokenEnter}}, 0, "", {"ExchangeChannels(3,4)"}, "", 0},
+      {"fixture colour copy", {{kTokenFixture}, {3}, {kTokenCopy}, {kTokenFixture}, {4}, {kTokenPosFamily + 2}, {kTokenEnter}}, kFocus, "fx 6", {"CopyFixtureValues(3,4,83)"}, "", 0},
+      {"last level", {{kTokenAt}, {kTokenPoint}}, kChannels, "ch 10-11 10-11@255", {}, "", 0},
+      {"raw level", {{kTokenAt}, {kTokenOptions}, {2}, {5}, {5}}, kChannels, "ch 10-11 10-11@255", {}, "", 0},
+      {"short raw level", {{kTokenAt}, {kTokenOptions}, {7}, {kTokenEnter}}, kChannels, "ch 10-11 10-11@7", {}, "", 0},
+      {"raw level too high", {{kTokenAt}, {kTokenOptions}, {2}, {6}, {0}}, kChannels, "ch 10-11", {}, "", kMsgNotAllowedHere},
+      {"level without selection", {{kTokenAt}}, 0, "", {}, "", kMsgNothingSelected},
+      {"percent step", {{kTokenPercentStep, 5}}, kChannels, "ch 10-11 10-11@13", {}, "", 0},
+      {"level step", {{kTokenLevelStep, 3}}, kChannels, "ch 10-11 10-11@3", {}, "", 0},
+      {"level step without selection", {{kTokenLevelStep, 3}}, 0, "", {}, "", 0},
+      {"invert", {{kTokenInvert}}, kChannels, "", {}, "", 0},
+      {"release", {{kTokenRelease}}, kChannels, "", {}, "", 0},
+      {"release at once", {{kTokenReleaseNow}}, 0, "", {}, "", 0},
+      {"part", {{kTokenPart}, {3}}, 0, "", {"SetSelectionPart(3)"}, "", 0},
+      {"part template", {{kTokenPart}, {kTokenPartPart}, {5}}, 0, "", {"SetEditorParts(5)"}, "", 0},
+      {"part template not allowed", {{kTokenPart}, {kTokenPartPart}, {8}}, 0, "", {}, "", kMsgValueNotAllowed},
+      {"split", {{kTokenAssign}, {3}}, 0, "", {"SetCrossfaderSplit(0,1)"}, "", 0},
+      {"hold off on Y", {{kTokenAssignY}, {0}}, 0, "", {"SetCrossfaderHold(1,0)"}, "", 0},
+      {"dipless for both", {{kTokenAssign}, {8}}, 0, "", {"SetCrossfaderSplit(0,0)", "SetCrossfaderSplit(1,0)"}, "", 0},
+      {"no such crossfader option", {{kTokenAssign}, {4}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"home", {{kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
+      {"home without selection", {{kTokenHome}}, 0, "", {}, "", kMsgNothingSelected},
+      {"timed home", {{kTokenTime}, {2}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
+      {"test", {{kTokenTest}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
+      {"dimmer home without focus", {{kTokenDimFamily}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
+      {"family without focus is dropped", {{kTokenPosFamily}, {kTokenEnter}}, 0, "", {}, "ExecEnterCommand ENTER", 0},
+      {"family enter", {{kTokenPosFamily}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2 1.1=32768 1.2=32768 2.1=32768 2.2=32768", {}, "", 0},
+      {"family release", {{kTokenPosFamily + 2}, {kTokenRelease}}, kFocus | kPosition, "fx 1-2", {}, "", 0},
+      {"built-in palette", {{kTokenPosFamily + 2}, {kTokenAt}, {3}, {9}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", {"RecallPalette(39,2,0)"}, "", 0},
+      {"no such built-in palette", {{kTokenPosFamily}, {kTokenAt}, {1}, {0}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", {}, "", kMsgNotAllowedHere},
+      {"flip", {{kTokenFlip}}, kFocus | kPosition, "fx 1-2", {"FlipFixtures(3)"}, "", 0},
+      {"flip without position", {{kTokenFlip}}, kFocus, "fx 6", {}, "", kMsgNothingSelected},
+      {"flip X", {{kTokenParam}, {2}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2", {"FlipFixtures(1)"}, "", 0},
+      {"no such parameter", {{kTokenParam}, {4}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2", {}, "", kMsgNotAllowedHere},
+      {"lamp on", {{kTokenParam}, {9}, {1}}, kFocus | kPosition, "fx 1-2", {}, "", 0},
+      {"parameter level", {{kTokenParam}, {1}, {kTokenAt}, {kTokenFull}}, kFocus, "fx 6 6.0=65535", {"KeepFocusTypeSelected()"}, "", 0, 2},
+      {"every valued attribute", {{kTokenParam}, {kTokenEnter}}, kFocus, "fx 6 6.0=0", {}, "", 0},
+      {"except without a selection mode", {{kTokenExcept}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"a master alone", {{kTokenMaster, 2}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"a token no clause takes", {{kTokenFilter}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, "", {}, "ExecCueCommand CUE 5 REC", 0},
+      {"bare REC records the next cue", {{kTokenRec}}, 0, "", {}, "ExecCueCommand CUE REC", 0},
+      {"group", {{kTokenGroup}, {2}}, 0, "", {}, "ExecGroupCommand GROUP 2", 0},
+      {"effect", {{kTokenEffect}}, 0, "", {}, "ExecEffectCommand EFFECT", 0},
+      {"page", {{kTokenPage}}, 0, "", {}, "ExecPageCommand PAGE", 0},
+      {"macro trailing a selection", {{kTokenChannel}, {1}, {kTokenMacro}}, 0, "ch 1", {}, "ExecMacroCommand MACRO", 0},
+      {"palette", {{kTokenColPalette}}, 0, "", {}, "ExecPaletteCommand COL", 0},
+      {"shape", {{kTokenShape}}, 0, "", {}, "ExecShapeCommand SHAPE", 0},
+      {"modify", {{kTokenModify}}, 0, "", {}, "ExecModifyCommand MODIFY", 0},
+      {"exam", {{kTokenExam}}, 0, "", {}, "ExecExamCommand EXAM", 0},
+      {"delete", {{kTokenDelete}}, 0, "", {}, "ExecDeleteCommand DELETE", 0},
+      {"call", {{kTokenCall}}, 0, "", {}, "ExecEnterCommand CALL", 0},
+      {"load", {{kTokenLoad}}, 0, "", {}, "ExecLoadCommand LOAD", 0},
+      {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, "", {}, "", kMsgMasterContents},
+      {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, "", {}, "", kMsgNotAllowedHere},
+      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, "", {}, "ExecCueCommand CUE 5 CHANNEL 1 THRU 4 CALL", 0},
   };
   // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Begin(row.selection);
     const int actsAt = row.actsAt >= 0 ? row.actsAt : static_cast<int>(row.words.size()) - 1;
+    const std::string before = test::EditorDump();
     for (int i = 0; i < static_cast<int>(row.words.size()); ++i) {
       Append(row.words[static_cast<size_t>(i)]);
       if (i < actsAt) {
+        EXPECT_EQ(test::EditorDump(), before) << "the Editor changed before word " << i;
         EXPECT_TRUE(Calls().empty()) << "called before word " << i << ": " << Calls().front();
         EXPECT_EQ(g_Messages.current, 0) << "refused before word " << i;
       }
     }
+    EXPECT_EQ(test::EditorText(), row.editor);
     EXPECT_EQ(Calls(), row.calls);
     EXPECT_EQ(LastExecutor(), row.executor);
     EXPECT_EQ(g_Messages.current, row.message);
@@ -204,13 +204,19 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
 
 TEST_F(ParserTest, TimePrefixesTheNextCommandAndAnotherKindForgetsIt) {
   Begin(kChannels);
+  SetSelectionLevel(0xFFFF);
+  RunUntilIdle();  // a fade starts from the output level
   AppendToken(kTokenTime);
   AppendToken(3);
   AppendToken(kTokenHome);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"HomeFamily(0,30)", "HomeChannels(30)"}));
-  ClearEditorCallLog();
+  EXPECT_EQ(FadeTicks(10), 60u) << "three seconds home";
+  EXPECT_EQ(test::EditorText(), "ch 10-11 10-11@0");
+  ReleaseSelection(1);
+  SelectChannels(10, 11);
   AppendToken(kTokenTest);  // another kind of command: the default time again
-  EXPECT_EQ(Calls().front(), "CallSelectionFull(" + std::to_string(EditorTime()) + ")");
+  const u32 time = EditorTime() > 0 ? EditorTime() : 1;
+  EXPECT_EQ(FadeTicks(10), 2 * time);
+  EXPECT_EQ(test::EntryOfChannel(10).value, 255);
 }
 
 TEST_F(ParserTest, BanksSetTheBankModeAndKeepThePreviousOne) {
@@ -307,23 +313,25 @@ TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
 }
 
 TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
-  Begin(0);
+  Begin(kChannels);
   UpdateTarget = UpdateTargetRecord{kTokenGroup, 25, 25};
   AppendToken(kTokenRec);
   EXPECT_EQ(LastExecutor(), "ExecGroupCommand GROUP 2.5 REC");
-  EXPECT_EQ(Calls(), std::vector<std::string>{"ClearEditor(0)"});
+  EXPECT_EQ(test::EditorText(), "") << "the Editor is cleared behind the record";
   EXPECT_EQ(UpdateTarget.token, 0) << "the target is recorded once";
   EXPECT_EQ(g_Messages.confirmHandler, nullptr);
 
   // A range loaded by MODIFY: REC a b REC merges with the pop-up's two columns.
-  Begin(0);
+  Begin(kChannels);
   UpdateTarget = UpdateTargetRecord{kTokenCue, 100, 50};
   for (u16 w : {u16{kTokenRec}, u16{1}, u16{0}}) {
     AppendToken(w);
     EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(test::SelectedChannels(), "10-11");
   }
   AppendToken(kTokenRec);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"BuildEditorLevelImage(6,17)", "ClearEditor(0)"}));
+  EXPECT_EQ(Calls(), std::vector<std::string>{"BuildEditorLevelImage(6,17)"});
+  EXPECT_EQ(test::EditorText(), "");
   EXPECT_EQ(IsCommandLineEmpty(), 1);
   Begin(0);
   UpdateTarget = UpdateTargetRecord{kTokenCue, 100, 50};

@@ -707,8 +707,7 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
 }
 
 // The PC keyboard types commands: '+' CHANNEL, '*' THRU, Return ENTER, '/' @, as the
-// command line band of the console monitor shows them; @ with nothing selected is refused
-// on the message line below it.
+// command line band of the console monitor shows them; the @ finds the channels selected.
 TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   Child zn;
   ASSERT_TRUE(StartProgram(zn));
@@ -729,11 +728,12 @@ TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   })) << MonitorRowText(monitor, 34);
 
   ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-  ASSERT_NE(Xdotool({"type", "--delay", "80", "/"}), "");
+  ASSERT_NE(Xdotool({"type", "--delay", "80", "/50"}), "");
   EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
-    return MonitorRowText(m, 35).find("Nothing selected") != std::string::npos;
-  })) << MonitorRowText(monitor, 35);
-  EXPECT_NE(MonitorRowText(monitor, 34).find(typed), std::string::npos) << "the refused @ is cut";
+    return MonitorRowText(m, 34).find(typed + " @ 50") != std::string::npos;
+  })) << MonitorRowText(monitor, 34);
+  EXPECT_EQ(MonitorRowText(monitor, 35).find("Nothing selected"), std::string::npos)
+      << "the channels are selected: the level is taken";
 
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));

@@ -1,7 +1,12 @@
 #include "engine/patch.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "core/fixture_patch.h"
+#include "core/fixture_record_builder.h"
+#include "core/fixture_types.h"
 #include "core/settings.h"
 #include "support/console_fixture.h"
 
@@ -115,6 +120,193 @@ TEST_F(PatchTest, ARangeResetsOnlyItsOutputsAndKeepsTheCurves) {
   EXPECT_TRUE(IsUnpatched(600));
   EXPECT_TRUE(IsUnpatched(1023));
   EXPECT_EQ(Target(0), 0x5a5a);
+}
+
+// The default patch over 100 channels, entries marked by their output where a test moves
+// them around.
+class PatchRangeTest : public PatchTest {
+ protected:
+  void SetUp() override {
+    PatchTest::SetUp();
+    Store32(kSettingChannelCount, 100);
+    InitPatch(-1);
+  }
+  static void Mark(u32 first, u32 last) {
+    for (u32 o = first; o <= last; ++o) {
+      Store16(PatchEntryOffset(o) + kPatchTargetField, static_cast<u16>(o % 100));
+      Store8(PatchEntryOffset(o) + kPatchProportionField, static_cast<u8>(o & 0xff));
+      Store8(PatchEntryOffset(o) + kPatchCurveField, static_cast<u8>(o % 8));
+    }
+  }
+  static u32 Entry(u32 output) { return Load32(PatchEntryOffset(output)); }
+  static std::vector<u32> Entries() {
+    std::vector<u32> v;
+    for (u32 o = 0; o < kPatchEntryCount; ++o) v.push_back(Entry(o));
+    return v;
+  }
+};
+
+TEST_F(PatchRangeTest, CurvesAndProportionsShapeEachChannelsOutput) {
+  struct Case {
+    u8 curve;  // curve number
+    u8 proportion, level, out;
+  } cases[] = {
+      {1, 255, 255, 255}, {1, 255, 128, 128}, {1, 128, 255, 128}, {1, 255, 0, 0},
+      {1, 1, 255, 0},     {2, 255, 255, 255}, {2, 255, 1, 15},    {2, 255, 64, 127},
+      {3, 255, 128, 64},  {3, 255, 16, 0},    {3, 255, 255, 255}, {4, 255, 15, 0},
+      {4, 255, 16, 255},  {4, 100, 200, 100}, {5, 255, 0, 255},   {5, 50, 0, 50},
+      {6, 255, 77, 77},   {7, 255, 200, 200}, {8, 255, 3, 3},
+  };
+  u8 source[100] = {};
+  u8 out[kPatchEntryCount];
+  for (const Case& c : cases) {
+    source[0] = c.level;
+    SetPatchField(0, 0, kPatchFieldTarget);
+    SetPatchField(0, c.curve, kPatchFieldCurve);
+    SetPatchField(0, c.proportion, kPatchFieldProportion);
+    PatchLevelsToDmx(source, sizeof source, out);
+    EXPECT_EQ(out[0], c.out) << +c.curve << " " << +c.proportion << " " << +c.level;
+  }
+  // A user curve as the curve screen leaves it.
+  for (u32 in = 0; in < 256; ++in) GetCurveTable(7)[in] = static_cast<u8>(255 - in);
+  SetPatchField(0, 7, kPatchFieldCurve);
+  SetPatchField(0, 255, kPatchFieldProportion);
+  for (const u8 level : {0, 1, 100, 255}) {
+    source[0] = level;
+    PatchLevelsToDmx(source, sizeof source, out);
+    EXPECT_EQ(out[0], 255 - level) << +level;
+  }
+  // An unpatched output sends its proportion whatever the levels.
+  SetPatchField(1, kPatchUnpatched, kPatchFieldTarget);
+  SetPatchField(1, 128, kPatchFieldProportion);
+  PatchLevelsToDmx(source, sizeof source, out);
+  EXPECT_EQ(out[1], 128);
+  EXPECT_EQ(out[500], 0);
+}
+
+TEST_F(PatchRangeTest, SettingAFieldKeepsWhatAChannelCarriedAndNeverWritesTheEndWord) {
+  SetPatchField(5, 100, kPatchFieldProportion);
+  SetPatchField(5, 3, kPatchFieldCurve);
+  SetPatchField(5, 42, kPatchFieldTarget);  // channel over channel
+  EXPECT_EQ(Target(5), 42);
+  EXPECT_EQ(Proportion(5), 100);
+  EXPECT_EQ(Curve(5), 2);
+
+  SetPatchField(200, 7, kPatchFieldTarget);  // channel over an unpatched output
+  EXPECT_EQ(Target(200), 7);
+  EXPECT_EQ(Proportion(200), 255);
+  EXPECT_EQ(Curve(200), 0);
+
+  SetPatchField(5, 0xFFFF, kPatchFieldTarget);
+  EXPECT_TRUE(IsUnpatched(5));
+  // Curve numbers outside 1..8 are refused: the output build indexes by them.
+  SetPatchField(6, 9, kPatchFieldCurve);
+  SetPatchField(6, 0, kPatchFieldCurveOnly);
+  EXPECT_EQ(Curve(6), 0);
+  SetPatchField(1024, 3, kPatchFieldTarget);  // no such output
+  EXPECT_EQ(Mem16(kPatchEndWordOffset), kPatchEnd);
+}
+
+TEST_F(PatchRangeTest, SettingATargetOverAFixtureByteUnpatchesTheFixture) {
+  ASSERT_EQ(InitFixtureTypeCache(0), kFixtureCacheOk);
+  const std::vector<u8> r = test::BuildRecord(test::SmallHead());
+  ASSERT_EQ(LoadFixtureTypeRecord(4, r.data(), r.size()), kFixtureLoadDone);
+  SetFixtureType(0, 4);
+  ASSERT_EQ(PatchFixtureOutputs(0, 300, 0), kPatchFixtureDone);
+  SetPatchField(301, 2, kPatchFieldCurveOnly);  // the curve alone leaves the fixture
+  EXPECT_EQ(CountPatchedOutputs(static_cast<u16>(Target(302))), 1u);
+  EXPECT_GE(Target(302), 100);
+  SetPatchField(301, 10, kPatchFieldTarget);
+  EXPECT_EQ(Target(301), 10);
+  EXPECT_EQ(Target(302), kPatchUnpatched);
+}
+
+TEST_F(PatchRangeTest, QueriesTellTheDefaultAndFindOutputs) {
+  EXPECT_TRUE(GetPatchStatus(kPatchStatusOneToOne));
+  EXPECT_TRUE(GetPatchStatus(kPatchStatusProportion));
+  EXPECT_TRUE(GetPatchStatus(kPatchStatusCurve));
+  SetPatchField(700, 3, kPatchFieldTarget);
+  SetPatchField(9, 200, kPatchFieldProportion);
+  SetPatchField(8, 5, kPatchFieldCurve);
+  EXPECT_FALSE(GetPatchStatus(kPatchStatusOneToOne));
+  EXPECT_FALSE(GetPatchStatus(kPatchStatusProportion));
+  EXPECT_FALSE(GetPatchStatus(kPatchStatusCurve));
+  EXPECT_FALSE(GetOutputPatchStatus(700, kPatchStatusOneToOne));
+  EXPECT_TRUE(GetOutputPatchStatus(3, kPatchStatusOneToOne));
+  EXPECT_FALSE(GetOutputPatchStatus(9, kPatchStatusProportion));
+  EXPECT_FALSE(GetOutputPatchStatus(8, kPatchStatusCurve));
+
+  EXPECT_EQ(FindPatchedOutput(3, 0), 3);
+  EXPECT_EQ(FindPatchedOutput(3, 1), 700);
+  EXPECT_EQ(FindPatchedOutput(3, 2), kPatchUnpatched);
+  EXPECT_EQ(CountPatchedOutputs(3), 2u);
+  EXPECT_EQ(GetPatchField(700, 0), 3);
+  EXPECT_EQ(GetPatchField(700, 1), 3);
+  EXPECT_EQ(GetPatchField(700, 2), kPatchUnpatched);
+  EXPECT_EQ(GetPatchField(9, 3), 200);
+  EXPECT_EQ(GetPatchField(8, 4), 5);
+  Store16(PatchEntryOffset(701) + kPatchTargetField, 100 + 129);
+  EXPECT_EQ(GetPatchField(701, 1), kPatchUnpatched);
+  EXPECT_EQ(GetPatchField(701, 2), 129);
+}
+
+TEST_F(PatchRangeTest, UnpatchingARangeLeavesTheRest) {
+  UnpatchRange(31, 101);  // addresses 3 to 10 of line 1
+  EXPECT_TRUE(IsOneToOne(1));
+  for (u32 o = 2; o <= 9; ++o) EXPECT_TRUE(IsUnpatched(o)) << o;
+  EXPECT_TRUE(IsOneToOne(10));
+  UnpatchRange(-1);
+  for (u32 o = 0; o < kPatchEntryCount; ++o) EXPECT_TRUE(IsUnpatched(o)) << o;
+  EXPECT_EQ(Mem16(kPatchEndWordOffset), kPatchEnd);
+}
+
+TEST_F(PatchRangeTest, CopiesAndExchangesMoveWholeEntriesAndStopAtTheEnd) {
+  struct Case {
+    const char* what;
+    bool swap;
+    int from, to, destination;
+    // The source outputs that land on the destination outputs, in order.
+    u32 source, count, target;
+  } cases[] = {
+      {"overlapping copy", false, 11, 101, 51, 0, 10, 4},
+      {"overlapping copy back", false, 51, 141, 11, 4, 10, 0},
+      {"copy stops at the line's end", false, 5001, 5121, 5051, 499, 8, 504},
+      {"lines stop at output 1023", false, 1, 2, 2, 0, 512, 512},
+      {"line 2 never wraps to line 1", false, 12, 102, 5102, 512, 3, 1021},
+      {"exchange", true, 11, 101, 1011, 0, 10, 100},
+  };
+  for (const Case& c : cases) {
+    Mark(0, kPatchEntryCount - 1);
+    const std::vector<u32> before = Entries();
+    if (c.swap) {
+      SwapPatchRange(c.from, c.to, c.destination);
+    } else {
+      CopyPatchRange(c.from, c.to, c.destination);
+    }
+    std::vector<u32> want = before;
+    for (u32 i = 0; i < c.count; ++i) want[c.target + i] = before[c.source + i];
+    if (c.swap) {
+      for (u32 i = 0; i < c.count; ++i) want[c.source + i] = before[c.target + i];
+    }
+    EXPECT_EQ(Entries(), want) << c.what;
+    EXPECT_EQ(Mem16(kPatchEndWordOffset), kPatchEnd) << c.what;
+  }
+}
+
+TEST_F(PatchRangeTest, AnOverlappingExchangeWalksSoNoEntryIsLost) {
+  Mark(0, kPatchEntryCount - 1);
+  const std::vector<u32> before = Entries();
+  SwapPatchRange(11, 41, 31);  // outputs 0..3 with 2..5
+  std::vector<u32> after = Entries();
+  std::vector<u32> a(before.begin(), before.begin() + 6);
+  std::vector<u32> b(after.begin(), after.begin() + 6);
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a, b);
+  // The source range lands whole on the destination; what it uncovered fills the rest.
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(after[2 + i], before[i]) << i;
+  EXPECT_EQ(after[0], before[4]);
+  EXPECT_EQ(after[1], before[5]);
 }
 
 }  // namespace
