@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, CDeletesTheLastTokenOrNumberAndReadsTheLineAgain) {
   EXPECT_EQ(SelectedChannels(), "");
   EXPECT_EQ(SelectedFixtures(), "");
   EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
-  EXPECT_EQ(EditorText(), "4@255 | 1.0=" + std::to_string(test::kHeadIntensityTop));
+  EXPECT_EQ(EditorText(), "4@255 | 1.0=65535");
   EXPECT_EQ(LineText(), "");
 }
 

@@ -125,20 +125,11 @@ inline std::string EditorDump() {
   return dump;
 }
 
-// Slot 0 "Head": a dimmer, pan and tilt with fine bytes, a colour wheel and a lamp control;
-// ten DMX channels. Slot 1 "Dim": a dimmer alone.
-inline constexpr u16 kHeadIntensityTop = 0xEFFF;
+// Slot 0 the small moving head of the fixture tests with one lamp control (value 200),
+// eight DMX channels, the control on the last; slot 1 "Dim": a dimmer alone.
 inline TypeSpec HeadType() {
-  TypeSpec t;
-  t.footprint = 10;
-  t.controlOffset = 9;
+  TypeSpec t = SmallHead();
   t.controls = 1;
-  t.params = {
-      {"Dimmer", 20, 0, kOffsetNone, {{"Int", 0, kHeadIntensityTop, 1, 7}, {"Strobe", 0xF000, 0xFFFF, 1}}},
-      {"Pan", 0, 1, 2, {{"Full", 0, 0xFFFF}}, 0x8000},
-      {"Tilt", 1, 3, 4, {{"Full", 0, 0xFFFF}}, 0x8000},
-      {"Color", 47, 5, kOffsetNone, {{"White", 0, 999, 1}, {"Red", 1000, 1999, 1}}},
-  };
   return t;
 }
 inline TypeSpec DimType() {

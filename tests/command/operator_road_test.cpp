@@ -26,7 +26,7 @@ using test::EditorText;
 constexpr u32 kHeadOutput = 100;  // fixture 1's first DMX output, behind the 48 channels
 constexpr u32 kPanCoarse = 1;
 constexpr u32 kPanFine = 2;
-constexpr u32 kControlByte = 9;
+constexpr u32 kControlByte = 7;
 
 class OperatorRoadTest : public test::CommandFixture {
  protected:
@@ -90,9 +90,8 @@ TEST_F(OperatorRoadTest, TheSecondLevelAtIsFull) {
 TEST_F(OperatorRoadTest, AFixtureLevelAndItsPositionReachTheFixturesBytes) {
   Type({"FIXTURE", "1", "@", "5", "0"});
   const EditorValue intensity = test::EntryOfFixture(1, 0);
-  // Half of the intensity step, which ends below the strobe range.
-  EXPECT_EQ(intensity.value, test::kHeadIntensityTop * (PercentToLevel(50) * 256u) / 0xFFFF);
-  EXPECT_EQ(Dmx(kHeadOutput), intensity.value >> 8);
+  EXPECT_EQ(intensity.value, PercentToLevel(50) * 256u);
+  EXPECT_EQ(Dmx(kHeadOutput), PercentToLevel(50));
   // POS ENTER takes pan and tilt in at their home; a fine byte carries the low half.
   Type({"POS", "ENTER"});
   EXPECT_EQ(test::EntryOfFixture(1, 1).value, 0x8000);
