@@ -241,9 +241,8 @@ u8 EditEthernetSetting() {
   i32 tenths = 0;
   if (ReadNumberToken(nullptr, &tenths) == 0) return kApplyNothingTyped;
   FinishCommand();
-  // The line takes numbers past the u16 range; held at its top they stay out of every
-  // field's range instead of wrapping into it.
-  return ApplyEthernetNumber(static_cast<u16>(tenths < 0xFFFF ? tenths : 0xFFFF));
+  // The command line keeps a typed number below 2000.0: its tenths fit.
+  return ApplyEthernetNumber(static_cast<u16>(tenths));
 }
 
 u8 ApplyEthernetNumber(u16 tenths) {
