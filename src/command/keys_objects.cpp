@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
+#include "engine/masters.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 

@@ -64,8 +64,6 @@ void CallChannelLevels(u32 channels, u16 first, u16 last, i16 time) {
 void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time) {
   Log("CallFixtureLevels(%u,%u,%u,%u,%d)", what, first, last, attributes, time);
 }
-// SEAM: least body until the masters' pages are built.
-void LoadPageAll(u16 page) { Log("LoadPageAll(%u)", page); }
 // SEAM: least body until the crossfaders' pages are built.
 void AssignPageCrossfaders(u16 page) { Log("AssignPageCrossfaders(%u)", page); }
 // SEAM: least body until the crossfaders' options are built.

@@ -1,6 +1,6 @@
 // The Editor operations the command line calls that the Editor does not offer yet: copies
 // and exchanges, flips, parts, palette recall, stored objects' contents, the record image,
-// and the masters' and crossfaders' page and option calls. Until they are built each body
+// and the crossfaders' page and option calls. Until they are built each body
 // records its call in EditorCallLog, so the command line's tests can see which operation a
 // command reached and with what.
 //
@@ -43,8 +43,7 @@ void CallObjectContents(u32 channels, u32 attributes, u32 shapes, u32 parts, i16
 void CallChannelLevels(u32 channels, u16 first, u16 last, i16 time);
 void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time);
 
-// A page into every master, and into the crossfaders.
-void LoadPageAll(u16 page);
+// A page into the crossfaders.
 void AssignPageCrossfaders(u16 page);
 
 // The crossfaders' hold and split options.

@@ -16,6 +16,7 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/editor_calls.h"
+#include "engine/masters.h"
 #include "screens/used_channels.h"
 
 namespace zn {
@@ -111,8 +112,8 @@ TEST_F(KeysTest, SecondEnterLoadsThePendingPageAndSecondCallCompletesTheFades) {
   TapKey("ENTER");
   CommandLine.pendingNumber = 3;
   TapKey("ENTER");
-  EXPECT_EQ(EditorCalls(),
-            (std::vector<std::string>{"LoadPageAll(3)", "AssignPageCrossfaders(3)"}));
+  EXPECT_EQ(Load16(kOptionPendingPage), 3) << "every master waits for page 3";
+  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"AssignPageCrossfaders(3)"});
   EXPECT_EQ(IsCommandLineEmpty(), 1) << "the ENTER closes the command";
   Fresh();
   SelectChannels(1, 1);
