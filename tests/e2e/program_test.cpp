@@ -716,7 +716,7 @@ TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   Bitmap picture;
   Bitmap monitor;
   ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
-    return IsColour(CellColour(m, 5, 5), kWhite);
+    return IsColour(CellColour(m, 40, 20), kWhite);
   })) << ReadText(home_ / "zn.log");
 
   ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
