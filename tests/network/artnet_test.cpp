@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/output.h"
+#include "frontend/panel_side.h"
 #include "net_test_support.h"
 
 namespace zn {
@@ -78,6 +79,41 @@ TEST_F(ArtNetTest, TheRoutedUniverseLeavesAsArtDmxWithTheFrameLevels) {
   EXPECT_EQ(p[17], 0x00);
   EXPECT_EQ(p[18], 255);
   EXPECT_EQ(p[18 + 511], 7);
+}
+
+// The operator's whole road: CHANNEL 1 @ @ (full) ENTER typed on the console keys reaches
+// the Editor, the mix, the patch and the frame, and the next ArtDmx of the routed universe
+// carries it.
+TEST_F(ArtNetTest, AChannelTypedAtFullLeavesInTheNextArtDmx) {
+  Probe probe(test::TestArtNetPort());
+  ASSERT_TRUE(probe.Ok());
+  TurnNetworkOn(0);
+  Route(0x20, 0xFF);  // Art-Net universe 0
+  ASSERT_TRUE(g_Network.on);
+  SendFaderMessage(kAnalogGm, 255);  // the grand master up, as the operator pushes it
+  AdvanceTicks(40);
+  RunUntilIdle();
+  probe.Drain();
+
+  TapKey("CHANNEL");
+  AdvanceTicks(11);
+  TapKey("1");
+  AdvanceTicks(11);
+  TapKey("@");
+  AdvanceTicks(2);
+  TapKey("@");  // pressed again within ten ticks: full
+  AdvanceTicks(11);
+  TapKey("ENTER");
+  RunUntilIdle();
+  ASSERT_EQ(Frame()[0], 255);
+  NetworkTick();
+  // The level went out on the first tick after it was set, and goes out with every refresh.
+  std::vector<u8> p;
+  for (int i = 0; i < 8 && (p.size() != kArtDmxSize || p[18] != 255); ++i) p = probe.Receive();
+  ASSERT_EQ(p.size(), kArtDmxSize);
+  EXPECT_EQ(p[14], 0x00);
+  EXPECT_EQ(p[18], 255);
+  EXPECT_EQ(p[19], 0);
 }
 
 TEST_F(ArtNetTest, UnchangedUniversesGoOnlyOnTheirRefreshTurnAndTheSequenceWraps) {
