@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/cues.h"
+#include "core/fixture_types.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
 #include "core/object_table.h"
@@ -113,6 +114,22 @@ TEST_F(ShowFileTest, AFullShowSavedAndLoadedBackIsTheSameShow) {
   EXPECT_TRUE(Body(after) == Body(before));
   EXPECT_TRUE(std::memcmp(after.data(), before.data(), kShowHeaderSize) == 0);
   EXPECT_TRUE(FixedRegions() == regions);
+}
+
+TEST_F(ShowFileTest, AnEmptyFixtureTypeSlotDoesNotEndTheFixturesSection) {
+  StartConsole();
+  ASSERT_TRUE(FixtureSlotUsed(1) && FixtureSlotUsed(2));
+  ASSERT_TRUE(ResizeFixtureTypeSlot(1, 0));
+  std::vector<u8> third;
+  SerialiseFixtureType(2, third);
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\SLOTS.ZN"), 1);
+  InitFixtureTypeCache(0);
+  ASSERT_TRUE(FixtureSlotUsed(1));
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\SLOTS.ZN", kLoadAll), 1);
+  EXPECT_FALSE(FixtureSlotUsed(1));
+  std::vector<u8> back;
+  SerialiseFixtureType(2, back);
+  EXPECT_EQ(back, third);
 }
 
 TEST_F(ShowFileTest, RefusedFilesChangeNothing) {
