@@ -104,12 +104,12 @@ void PutStatsNumbers(u32 row, const u8* triple) {
   const u16 count = LoadLE16(triple);
   if (count == 0) return;
   char text[kFieldTextSize];
-  PrintAt(1, TextCell(row, 18), "%4u", static_cast<unsigned>(count));
+  PrintAt(kMainTextScreen, TextCell(row, 18), "%4u", static_cast<unsigned>(count));
   FormatTenths(text, sizeof text, LoadLE16(triple + 2), true);
-  PutText(1, TextCell(row, 24), text);
-  PutText(1, TextCell(row, 28), "-");
+  PutText(kMainTextScreen, TextCell(row, 24), text);
+  PutText(kMainTextScreen, TextCell(row, 28), "-");
   FormatTenths(text, sizeof text, LoadLE16(triple + 4), false);
-  PutText(1, TextCell(row, 29), text);
+  PutText(kMainTextScreen, TextCell(row, 29), text);
 }
 
 }  // namespace
@@ -257,11 +257,11 @@ void InitShowInfoScreen(i16) {
 void DrawShowInfoScreen() {
   const char* bottom = MessageText(kMsgShowInfoBottom);
   DrawScreenTitle("", bottom != nullptr ? bottom : "", 0x2F);
-  PutTextFieldN(1, TextCell(0, 0), reinterpret_cast<const char*>(g_Arena + kShowTitleOffset),
+  PutTextFieldN(kMainTextScreen, TextCell(0, 0), reinterpret_cast<const char*>(g_Arena + kShowTitleOffset),
                 kShowTitleLength, kShowTitleLength);
-  PrintAt(1, TextCell(0, 30), "%s Soft %s  Q.T.E.", "KORVO_ZEL  ", "3.34");
-  FillRows(1, kAttrPlane, TextCell(1, 0), 1, 0x7F, kTextColumns);
-  PutText(1, TextCell(1, 2), "Item          Number  From-To");
+  PrintAt(kMainTextScreen, TextCell(0, 30), "%s Soft %s  Q.T.E.", "KORVO_ZEL  ", "3.34");
+  FillRows(kMainTextScreen, kAttrPlane, TextCell(1, 0), 1, 0x7F, kTextColumns);
+  PutText(kMainTextScreen, TextCell(1, 2), "Item          Number  From-To");
   static constexpr struct {
     u8 row;
     const char* label;
@@ -270,7 +270,7 @@ void DrawShowInfoScreen() {
                                   {9, "Shape List"},  {11, "Cue List"},   {13, "Group List"},
                                   {15, "Effect List"}, {17, "Page List"}, {19, "Macro List"}};
   for (u32 i = 0; i < kShowStatsListCount; ++i) {
-    PutText(1, TextCell(kRows[i].row, 2), kRows[i].label);
+    PutText(kMainTextScreen, TextCell(kRows[i].row, 2), kRows[i].label);
     PutStatsNumbers(kRows[i].row, ShowInfoStatistics + kShowStatsListsField + i * 6);
   }
   const struct {
@@ -280,20 +280,20 @@ void DrawShowInfoScreen() {
   } usage[2] = {{21, "Channels Used", kShowStatsChannelsField},
                 {22, "Fixtures Used", kShowStatsFixturesField}};
   for (const auto& u : usage) {
-    PutText(1, TextCell(u.row, 2), u.label);
+    PutText(kMainTextScreen, TextCell(u.row, 2), u.label);
     const u8* triple = ShowInfoStatistics + u.field;
     if (LoadLE16(triple) != 0) {
-      PrintAt(1, TextCell(u.row, 18), "%4u  %4u-%u", static_cast<unsigned>(LoadLE16(triple)),
+      PrintAt(kMainTextScreen, TextCell(u.row, 18), "%4u  %4u-%u", static_cast<unsigned>(LoadLE16(triple)),
               static_cast<unsigned>(LoadLE16(triple + 2)),
               static_cast<unsigned>(LoadLE16(triple + 4)));
     }
   }
   const u16 flags = LoadLE16(ShowInfoStatistics);
   const auto edited = [flags](u16 bit) { return (flags & bit) != 0 ? "EDITED" : "default"; };
-  PrintAt(1, TextCell(24, 2), "Channels Patch   %s", edited(kShowStatsPatchEdited));
-  PrintAt(1, TextCell(25, 2), "Curves           %s", edited(kShowStatsCurvesEdited));
-  PrintAt(1, TextCell(27, 2), "Midi Patch       %s", edited(kShowStatsMidiEdited));
-  PrintAt(1, TextCell(28, 2), "Time Code        %s",
+  PrintAt(kMainTextScreen, TextCell(24, 2), "Channels Patch   %s", edited(kShowStatsPatchEdited));
+  PrintAt(kMainTextScreen, TextCell(25, 2), "Curves           %s", edited(kShowStatsCurvesEdited));
+  PrintAt(kMainTextScreen, TextCell(27, 2), "Midi Patch       %s", edited(kShowStatsMidiEdited));
+  PrintAt(kMainTextScreen, TextCell(28, 2), "Time Code        %s",
           (flags & kShowStatsTimeCode) != 0 ? "YES" : "no");
 }
 
