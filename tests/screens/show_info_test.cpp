@@ -60,7 +60,7 @@ TEST_F(ShowInfoTest, AnEmptyShowHasNoNumbersAndDefaultPatches) {
   EXPECT_EQ(ScreenRow(1, 24).substr(2, 23), "Channels Patch   defaul");
   EXPECT_EQ(ScreenRow(1, 25).substr(2, 24), "Curves           default");
   EXPECT_EQ(ScreenRow(1, 27).substr(2, 24), "Midi Patch       default");
-  EXPECT_EQ(ScreenRow(1, 28).substr(2), "Time Code        no");
+  EXPECT_EQ(ScreenRow(1, 28).substr(2, 20), "Time Code        no ");
   EXPECT_EQ(ScreenRow(1, 0).substr(30, 30), "KORVO_ZEL   Soft 3.34  Q.T.E. ");
 }
 
