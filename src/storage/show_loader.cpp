@@ -725,6 +725,8 @@ bool ShowWalk::Fixtures() {
   const u32 typesAt = data.at + static_cast<u32>(f.Position());
   const u32 typesSize = data.size - static_cast<u32>(f.Position());
   if (!apply_ || mode_ != kLoadFixturesPass) return true;
+  // A type section the cache refuses leaves the fixtures as they were.
+  std::vector<u8> saved(g_Arena + kFixturePatchOffset, g_Arena + kFixtureRowsOffset + kFixtureCount * kFixtureRowSize);
   ClearFixturePatch();
   std::memcpy(g_Arena + kFixturePatchOffset, img_ + patchAt, fileFixtures_ * kFixturePatchEntrySize);
   const u32 copied = words < 64 ? words : 64;
@@ -733,7 +735,11 @@ bool ShowWalk::Fixtures() {
     std::memset(g_Arena + row, 0, kFixtureRowSize);
     std::memcpy(g_Arena + row, img_ + rowsAt + i * words * 2, copied * 2);
   }
-  if (InitFixtureTypeCache(3, img_ + typesAt, typesSize) != kFixtureCacheOk) return Fail();
+  if (InitFixtureTypeCache(3, img_ + typesAt, typesSize) != kFixtureCacheOk) {
+    std::memcpy(g_Arena + kFixturePatchOffset, saved.data(), saved.size());
+    CountPatchedFixtures(false);
+    return Fail();
+  }
   return true;
 }
 

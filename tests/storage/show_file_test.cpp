@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -212,6 +214,42 @@ TEST_F(ShowFileTest, AShowTooLargeForAFileIsNotWrittenAndStaysModified) {
   EXPECT_EQ(g_Messages.current, kMsgShowTooLarge);
   EXPECT_EQ(ShowModified(), 1);
   EXPECT_TRUE(ReadFile("C:SHOWS\\KEEP.ZN") == old);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// Writes the show loader's fuzz seeds (fuzz/show_loader.cpp gives their form) into the
+// folder named by ZN_WRITE_SHOW_SEEDS: images of a fresh and of a small show, as the
+// writer makes them. Skipped without the variable.
+TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
+  const char* folder = std::getenv("ZN_WRITE_SHOW_SEEDS");
+  if (folder == nullptr) GTEST_SKIP() << "ZN_WRITE_SHOW_SEEDS names no seed folder";
+  StartConsole();
+  const auto write = [folder](const char* name, std::initializer_list<u8> head, const Bytes& image) {
+    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+    const Bytes prefix(head);
+    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  };
+  write("fresh-load-all", {0, 0, 0}, SerializedImage());
+  test::ShowContents small;
+  small.channels = 100;
+  small.fixtures = 4;
+  small.palettesPerFamily = 2;
+  small.groups = 3;
+  small.cues = 5;
+  small.effects = 2;
+  small.macros = 2;
+  small.pages = 2;
+  ASSERT_TRUE(test::FillShow(small));
+  const Bytes image = SerializedImage();
+  write("small-load-all", {0, 0, 0}, image);
+  write("small-load-selected", {1, 0xFF, 0xFF}, image);
+  write("small-fixtures", {2, 0, 0}, image);
 }
 
 }  // namespace
