@@ -832,6 +832,7 @@ bool ShowWalk::Setup() {
   if (!r_.Skip(size)) return Fail();
   if (!Takes(kLoadSetup)) return true;
   if (mode_ == kLoadSelected) ScreenPrintf("Loading Setup...\n");
+  const u8 language = Language();
   u32 pos = at;
   for (const SetupField& f : kSetupFields) {
     const u8* v = img_ + pos;
@@ -865,7 +866,12 @@ bool ShowWalk::Setup() {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }
   Store8(kSmSourceChangedOffset, 1);
-  LoadMessageFile();
+  // A language whose message file cannot be read keeps the console's own: a show file
+  // must never end the program.
+  if (TryLoadMessageFile() != MessageLoadResult::kLoaded) {
+    Store8(kSettingLanguage, language);
+    TryLoadMessageFile();
+  }
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include "core/fixture_types.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
+#include "platform/paths.h"
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -132,6 +134,18 @@ TEST_F(ShowFileTest, AnEmptyFixtureTypeSlotDoesNotEndTheFixturesSection) {
   std::vector<u8> back;
   SerialiseFixtureType(2, back);
   EXPECT_EQ(back, third);
+}
+
+TEST_F(ShowFileTest, AShowWhoseMessageFileIsMissingKeepsTheConsolesLanguage) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\LANG.ZN"), 1);
+  // The message file of the show's language is gone by the time it loads: the load must
+  // not end the console.
+  std::string path;
+  ASSERT_TRUE(MapDosPath(MessageFileName(Language()), path));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\LANG.ZN", kLoadAll), 1);
+  EXPECT_EQ(Language(), 0);
 }
 
 TEST_F(ShowFileTest, RefusedFilesChangeNothing) {
