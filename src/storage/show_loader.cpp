@@ -890,6 +890,8 @@ int ShowWalk::Run() {
   if (fileFixtures_ > kFixtureCount) return kParseDamaged;
   fileCrossfaders_ = std::memcmp(img_ + kShowModelField, "KORVO_VELA", 10) == 0 ? 2 : 1;
   modelMatch_ = std::memcmp(img_ + kShowModelField, kShowModel, kShowModelSize) == 0;
+  u8 title[kShowTitleSize];
+  std::memcpy(title, g_Arena + kShowTitleOffset, kShowTitleSize);
   if (apply_) {
     if (mode_ == kLoadAll) ClearShow(0);
     if (mode_ == kLoadSelected) ClearScreenPrintf("Load Selected\n\n");
@@ -901,7 +903,12 @@ int ShowWalk::Run() {
        TimeCode() && Fixtures() && Devices() && Midi() && Curves() && Session() && Setup() &&
        UserPage();
   if (ok && r_.Read16() != kSectionBodyEnd) ok = Fail();
-  if (damaged_ || (!ok && !failed_)) return kParseDamaged;
+  if (damaged_ || (!ok && !failed_)) {
+    // Only the fixtures pass can find damage the check did not (a type record the cache
+    // refuses); it leaves the show as it was, its title too.
+    std::memcpy(g_Arena + kShowTitleOffset, title, kShowTitleSize);
+    return kParseDamaged;
+  }
   if (failed_) return kParseStoreFailed;
   if (!apply_) return kParseLoaded;
   if (mode_ == kLoadAll) {
