@@ -187,12 +187,12 @@ void WriteShapes(ImageWriter& w) {
   for (u32 i = builtins; i < count; ++i) {
     const u32 shape = RecordAt(table, i);
     w.W16(RecordKey(shape));
-    WriteText(w, shape + 4, 12);
-    const LevelListRef layers = ListOfHandle(Load32(shape + 16));
-    u32 n = layers.bytes >= 2 ? Load16(layers.offset) : 0;
-    if (layers.bytes < 2 + n * 42) n = layers.bytes >= 2 ? (layers.bytes - 2) / 42 : 0;
+    WriteText(w, shape + kShapeTextField, kShapeTextSize);
+    const LevelListRef layers = ListOfHandle(Load32(shape + kShapeLayersField));
+    u32 n = layers.bytes >= 2 ? Load16(layers.offset) : 0;  // never more than the block holds
+    if (layers.bytes < ShapeLayerBlockSize(n)) n = layers.bytes >= 2 ? (layers.bytes - 2) / kShapeLayerSize : 0;
     w.W16(static_cast<u16>(n));
-    w.Bytes(g_Arena + layers.offset + 2, n * 42);
+    w.Bytes(g_Arena + layers.offset + 2, n * kShapeLayerSize);
   }
 }
 

@@ -308,7 +308,7 @@ bool ShowWalk::Shapes() {
       return false;
     }
     const u32 record = FindRecord(kShapeTableOffset, kFindExact, number);
-    if (record != 0) CopyText(record + 4, text, 12);
+    if (record != 0) CopyText(record + kShapeTextField, text, kShapeTextSize);
   }
   return true;
 }

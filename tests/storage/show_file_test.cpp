@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/fixture_types.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
+#include "core/pages.h"
 #include "platform/paths.h"
 #include "core/object_table.h"
 #include "core/settings.h"
@@ -146,6 +148,26 @@ TEST_F(ShowFileTest, AShowWhoseMessageFileIsMissingKeepsTheConsolesLanguage) {
   ASSERT_EQ(std::remove(path.c_str()), 0);
   EXPECT_EQ(LoadShowFile("C:SHOWS\\LANG.ZN", kLoadAll), 1);
   EXPECT_EQ(Language(), 0);
+}
+
+TEST_F(ShowFileTest, APageWithoutMastersTakesItsMasksAndCrossfadersOnly) {
+  StartConsole();
+  ASSERT_TRUE(RecordPage(10));  // a fresh console assigns nothing
+  const Bytes image = SerializedImage();
+  // Tag, reserved word, one page, number 1.0, empty text; the 22 bytes of masks and
+  // crossfaders; the live assignment the same; then the macros' tag.
+  const u8 head[] = {0x00, 0x07, 0, 0, 1, 0, 10, 0, 0, 0};
+  const auto at = std::search(image.begin(), image.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, image.end());
+  const std::size_t page = static_cast<std::size_t>(at - image.begin()) + sizeof head;
+  ASSERT_LE(page + 48, image.size());
+  const auto zeros = [&](std::size_t from) {
+    return std::all_of(image.begin() + from, image.begin() + from + 6, [](u8 b) { return b == 0; });
+  };
+  EXPECT_TRUE(zeros(page));       // the page's three masks
+  EXPECT_TRUE(zeros(page + 22));  // the live assignment's
+  EXPECT_EQ(LoadLE16(image.data() + page + 44), kSectionMacros);
+  EXPECT_EQ(LoadLE16(image.data() + page + 46), 0);
 }
 
 TEST_F(ShowFileTest, RefusedFilesChangeNothing) {
