@@ -9,10 +9,10 @@
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
 #include "core/object_table.h"
+#include "core/shapes.h"
 
 namespace zn {
 
-inline constexpr u32 kShapeLayerSize = 42;
 inline constexpr u32 kMaxShapeLayers = 30;
 
 // The bytes of a shape list that its own counts describe, as far as its block holds

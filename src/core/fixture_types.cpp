@@ -485,7 +485,12 @@ int LoadShowSection(const u8* data, std::size_t size) {
   for (; slot < kFixtureTypeSlotCount; ++slot) {
     const u32 length = r.Read32();
     if (!r.Ok()) break;  // a section without its end word ends where its bytes end
-    if (length == 0) break;
+    // Length 0 is an empty slot while more entries follow, and the end word only where
+    // the section ends: an empty slot must not end the section.
+    if (length == 0) {
+      if (r.Remaining() < 4) break;
+      continue;
+    }
     if (!r.Has(length) || LoadFixtureTypeRecord(slot, r.Cursor(), length) != kFixtureLoadDone) {
       FixtureTypeCache = g_CacheBackup;
       return kFixtureCacheRefused;

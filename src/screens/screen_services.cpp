@@ -127,10 +127,6 @@ void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN")
 void InitShapeListScreen(i16) {}
 // SEAM: least body until the shape list screen is built.
 void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
-// SEAM: least body until the show information screen is built.
-void InitShowInfoScreen(i16) {}
-// SEAM: least body until the show information screen is built.
-void DrawShowInfoScreen() { DrawPlaceholderTitle("SHOW INFO SCREEN"); }
 // SEAM: least body until the @User page is built.
 void InitUserPageScreen(i16) {}
 // SEAM: least body until the @User page is built.

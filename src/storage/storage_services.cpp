@@ -53,9 +53,6 @@ void FindNewestRestoreSlot() { g_NextRestoreSlot = 0; }
 
 void AutosaveShow() {}  // SEAM: least body until the autosave is built.
 
-// SEAM: least body until the show loader is built.
-void ClearShow(int) { InitConsoleState(0); }
-
 // SEAM: least body until the printer emulation is built.
 void InitPrinter(int row) { g_PrinterMessageRow = row; }
 

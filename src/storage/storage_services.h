@@ -48,9 +48,11 @@ void AutosaveShow();
 // The next restore slot 0-9 (a value above 9 counts as 0).
 extern u8 g_NextRestoreSlot;
 
-// Clears all show data before a load: the console settings go back to their defaults
-// (InitConsoleState mode 0), so that a loaded show that lacks a setting keeps its default.
-// Clearing the stores, the patch and the fixture types comes with the show loader.
+// Empties the show (storage/show_loader.cpp): the heap and every object table, the
+// settings back to their defaults (so that a loaded show that lacks a setting keeps its
+// default), the patch, the playbacks and the Editor. Mode 0 before Load All, 1 for a
+// clear-all import (the DMX patch unpatched, no out-of-memory message), 2 when the
+// console configuration changes (also the fixture types and device slots).
 void ClearShow(int mode);
 
 // Resets the printer emulation; `row` is the text screen row used for printing messages.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/show_file.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
 
@@ -391,6 +392,24 @@ TEST_F(LhaExtractTest, LhaExtractsExactlyWhatWasPacked) {
     EXPECT_EQ(extracted.size(), s.bytes.size()) << s.name;
     EXPECT_TRUE(extracted == s.bytes) << s.name;
   }
+}
+
+TEST_F(LhaExtractTest, LhaExtractsTheShowImageFromAShowFilesPackedBody) {
+  if (lha_.empty()) GTEST_SKIP() << "no lha program (Debian package lhasa) to check the stream against";
+  StartConsole();
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\LHA.ZN"), 1);
+  Bytes image(kShowFileBufferSize);
+  image.resize(SerializeShow(image.data(), kShowFileBufferSize));
+  ASSERT_GT(image.size(), kShowHeaderSize);
+  std::ifstream in(DataPath("C/SHOWS/LHA.ZN"), std::ios::binary);
+  const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(file.size(), kShowHeaderSize + kPackedBlockHeaderSize);
+  const Bytes packed(file.begin() + kShowHeaderSize, file.end());
+  const Bytes body(image.begin() + kShowHeaderSize, image.end());
+  const Bytes extracted = Extract(LhaArchive(packed, "SHOW.BIN"));
+  EXPECT_EQ(extracted.size(), body.size());
+  EXPECT_TRUE(extracted == body);
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+#include "screens/show_info.h"
+
+#include <cstring>
+
+#include "core/cues.h"
+#include "core/effects.h"
+#include "core/fixture_patch.h"
+#include "core/groups.h"
+#include "core/level_lists.h"
+#include "core/messages.h"
+#include "core/object_table.h"
+#include "core/pages.h"
+#include "core/redraw.h"
+#include "core/settings.h"
+#include "core/palettes.h"
+#include "core/text_screen.h"
+#include "engine/engine_init.h"
+#include "engine/masters.h"
+#include "engine/patch.h"
+#include "engine/time_code.h"
+#include "screens/screen_services.h"
+#include "setup/setup_services.h"
+
+namespace zn {
+
+u8 ShowInfoStatistics[kShowStatisticsSize] = {};
+
+namespace {
+
+// The object lists in the order of the statistics record.
+constexpr u32 kStatsTables[kShowStatsListCount] = {
+    kPosPaletteTableOffset, kDimPaletteTableOffset, kColPaletteTableOffset,
+    kGobPaletteTableOffset, kBeamPaletteTableOffset, kXtraPaletteTableOffset,
+    kShapeTableOffset,      kCueTableOffset,        kGroupTableOffset,
+    kEffectTableOffset,     kPageTableOffset,       kMacroTableOffset};
+constexpr u32 kShapesListIndex = 6;
+
+constexpr u16 kMsgShowInfoBottom = 507;
+constexpr u16 kAssignChannel = 1;
+
+// The key of a record that FindRecord gave, the end mark for none.
+u16 KeyOf(u32 record) { return record == 0 ? kEndMarkKey : RecordKey(record); }
+
+// Visits every record of a table in key order; stops when `visit` says so (true).
+template <typename Visit>
+bool AnyRecord(u32 table, Visit visit) {
+  if (TableHandle(table) == 0) return false;
+  const u32 count = TableCount(table);
+  for (u32 i = 0; i < count; ++i) {
+    if (visit(RecordAt(table, i))) return true;
+  }
+  return false;
+}
+
+// Walks a shape list's targets inside its block: u16 shapes, per shape u16 n, n target
+// words, u16 layer count and the layers.
+template <typename Test>
+bool AnyShapeTarget(BlockHandle list, Test test) {
+  const LevelListRef ref = ListOfHandle(list);
+  if (ref.bytes < 2) return false;
+  ByteReader r(g_Arena + ref.offset, ref.bytes);
+  const u32 shapes = r.Read16();
+  for (u32 s = 0; s < shapes && r.Ok(); ++s) {
+    const u32 targets = r.Read16();
+    for (u32 t = 0; t < targets && r.Ok(); ++t) {
+      const u16 word = r.Read16();
+      if (r.Ok() && test(word)) return true;
+    }
+    const u32 layers = r.Read16();
+    r.Skip(static_cast<std::size_t>(layers) * kShapeLayerSize);
+  }
+  return false;
+}
+
+bool CountsChannelOfEntry(u32 entry, u32 channel) {
+  return Load16(entry + kPageEntryKindField) == kAssignChannel &&
+         Load16(entry + kPageEntryNumberField) / 10 == channel + 1;
+}
+
+bool LookUsesChannel(u32 record, u32 channelField, u32 shapeField, u32 channel) {
+  return FindLevelInList(ListOfHandle(Load32(record + channelField)), channel).flags != 0 ||
+         ShapeListUsesChannel(Load32(record + shapeField), channel);
+}
+
+bool ListUsesFixture(BlockHandle list, u32 fixture) {
+  const FixtureLevels levels = GatherFixtureLevels(ListOfHandle(list), fixture);
+  for (u32 a = 0; a < 64; ++a) {
+    if (levels[a].flags != 0) return true;
+  }
+  return false;
+}
+
+bool LookUsesFixture(u32 record, u32 attributeField, u32 shapeField, u32 fixture) {
+  return ListUsesFixture(Load32(record + attributeField), fixture) ||
+         ShapeListUsesFixture(Load32(record + shapeField), fixture);
+}
+
+bool CurveEdited(const u8* linear, int curve) {
+  const u8* user = GetCurveTable(curve);
+  return user != nullptr && std::memcmp(linear, user, 256) != 0;
+}
+
+void PutStatsNumbers(u32 row, const u8* triple) {
+  const u16 count = LoadLE16(triple);
+  if (count == 0) return;
+  char text[kFieldTextSize];
+  PrintAt(kMainTextScreen, TextCell(row, 18), "%4u", static_cast<unsigned>(count));
+  FormatTenths(text, sizeof text, LoadLE16(triple + 2), true);
+  PutText(kMainTextScreen, TextCell(row, 24), text);
+  PutText(kMainTextScreen, TextCell(row, 28), "-");
+  FormatTenths(text, sizeof text, LoadLE16(triple + 4), false);
+  PutText(kMainTextScreen, TextCell(row, 29), text);
+}
+
+}  // namespace
+
+bool ShapeListUsesChannel(BlockHandle list, u32 channel) {
+  return AnyShapeTarget(list, [channel](u16 word) {
+    return (word & 0x8000) != 0 && (word & 0x3FFFu) == channel;
+  });
+}
+
+bool ShapeListUsesFixture(BlockHandle list, u32 fixture) {
+  return AnyShapeTarget(list, [fixture](u16 word) {
+    return (word & 0x8000) == 0 && (word & 0x3FFFu) == fixture;
+  });
+}
+
+bool IsChannelUsed(u32 channel) {
+  if (AnyRecord(kCueTableOffset, [channel](u32 cue) {
+        return LookUsesChannel(cue, kCueChannelListField, kCueShapeListField, channel);
+      })) {
+    return true;
+  }
+  if (AnyRecord(kGroupTableOffset, [channel](u32 group) {
+        return LookUsesChannel(group, kGroupChannelListField, kGroupShapeListField, channel);
+      })) {
+    return true;
+  }
+  if (AnyRecord(kEffectTableOffset, [channel](u32 effect) {
+        if ((Load16(effect + kEffectModeField) & kEffectItemKindMask) != kEffectOnChannels) {
+          return false;
+        }
+        const LevelListRef steps = ListOfHandle(Load32(effect + kEffectStepsField));
+        for (u32 at = 0; at + 2 <= steps.bytes; at += 2) {
+          const u16 item = Load16(steps.offset + at);
+          if (item == kEffectStepsEnd) break;
+          if (item == channel + 1) return true;
+        }
+        return false;
+      })) {
+    return true;
+  }
+  if (AnyRecord(kPageTableOffset, [channel](u32 page) {
+        for (u32 m = 0; m < kPageMasterEntries; ++m) {
+          if (CountsChannelOfEntry(page + PageMasterEntry(m), channel)) return true;
+        }
+        return false;
+      })) {
+    return true;
+  }
+  // The masters' own assignments count whatever the configured master count.
+  for (u32 m = 0; m < kMasterSlots; ++m) {
+    const u32 master = MasterOffset(m);
+    if (Load8(master + kMasterKindField) == kAssignChannel &&
+        Load16(master + kMasterNumberField) / 10 == channel + 1) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsFixtureUsed(u32 fixture) {
+  for (u32 table : {kPosPaletteTableOffset, kDimPaletteTableOffset}) {
+    if (AnyRecord(table, [fixture](u32 palette) {
+          return ListUsesFixture(Load32(palette + kPaletteAttributeListField), fixture);
+        })) {
+      return true;
+    }
+  }
+  if (AnyRecord(kCueTableOffset, [fixture](u32 cue) {
+        return LookUsesFixture(cue, kCueAttributeListField, kCueShapeListField, fixture);
+      })) {
+    return true;
+  }
+  return AnyRecord(kGroupTableOffset, [fixture](u32 group) {
+    return LookUsesFixture(group, kGroupAttributeListField, kGroupShapeListField, fixture);
+  });
+}
+
+u32 CountTimeCodeEvents() {
+  const LevelListRef list =
+      ListOfHandle(Load32(kTimeCodeStateOffset + kTimeCodeEventListField));
+  u32 count = 0;
+  for (u32 at = 0; at + 8 <= list.bytes; at += 8) {
+    if (Load32(list.offset + at) == kTimeCodeEventsEnd) break;
+    ++count;
+  }
+  return count;
+}
+
+void FillShowStatistics(u8* statistics) {
+  std::memset(statistics, 0, kShowStatisticsSize);
+  u16 flags = kShowStatsFilled;
+  for (u32 i = 0; i < kShowStatsListCount; ++i) {
+    const u32 table = kStatsTables[i];
+    u8* triple = statistics + kShowStatsListsField + i * 6;
+    const bool live = TableHandle(table) != 0;
+    u32 count = live ? TableCount(table) : 0;
+    u16 first = live ? KeyOf(FindRecord(table, kFindFirst, 0)) : kEndMarkKey;
+    const u16 last = live ? KeyOf(FindRecord(table, kFindLast, 0)) : kEndMarkKey;
+    if (i == kShapesListIndex) {
+      const u32 builtins = Load16(kBuiltinShapeCountOffset);
+      count = count > builtins ? count - builtins : 0;
+      first = count != 0 ? RecordKey(RecordAt(table, builtins)) : kEndMarkKey;
+    }
+    StoreLE16(triple, static_cast<u16>(count));
+    StoreLE16(triple + 2, first);
+    StoreLE16(triple + 4, last);
+  }
+  const auto fillUsage = [](u8* triple, u32 n, bool (*used)(u32)) {
+    u32 count = 0, first = 0, last = 0;
+    for (u32 i = 0; i < n; ++i) {
+      if (!used(i)) continue;
+      ++count;
+      if (first == 0) first = i + 1;
+      last = i + 1;
+    }
+    StoreLE16(triple, static_cast<u16>(count));
+    StoreLE16(triple + 2, static_cast<u16>(first));
+    StoreLE16(triple + 4, static_cast<u16>(last));
+  };
+  fillUsage(statistics + kShowStatsChannelsField, ChannelCount(), IsChannelUsed);
+  const u32 fixtures =
+      FixturePatchInfo.fixtureCount <= kFixtureCount ? FixturePatchInfo.fixtureCount : kFixtureCount;
+  fillUsage(statistics + kShowStatsFixturesField, fixtures, IsFixtureUsed);
+  if (!GetPatchStatus(kPatchStatusOneToOne) || !GetPatchStatus(kPatchStatusProportion) ||
+      !GetPatchStatus(kPatchStatusCurve)) {
+    flags |= kShowStatsPatchEdited;
+  }
+  const u8* linear = GetCurveTable(1);
+  if (linear != nullptr &&
+      (CurveEdited(linear, 6) || CurveEdited(linear, 7) || CurveEdited(linear, 8))) {
+    flags |= kShowStatsCurvesEdited;
+  }
+  if (!IsMidiPatchDefault()) flags |= kShowStatsMidiEdited;
+  if (CountTimeCodeEvents() != 0) flags |= kShowStatsTimeCode;
+  StoreLE16(statistics, flags);
+}
+
+void InitShowInfoScreen(i16) {
+  DrawScreenTitle("", "", 0xCF);
+  ShowErrorLine("      WAIT...");
+  FillShowStatistics(ShowInfoStatistics);
+}
+
+void DrawShowInfoScreen() {
+  const char* bottom = MessageText(kMsgShowInfoBottom);
+  DrawScreenTitle("", bottom != nullptr ? bottom : "", 0x2F);
+  PutTextFieldN(kMainTextScreen, TextCell(0, 0), reinterpret_cast<const char*>(g_Arena + kShowTitleOffset),
+                kShowTitleLength, kShowTitleLength);
+  PrintAt(kMainTextScreen, TextCell(0, 30), "%s Soft %s  Q.T.E.", "KORVO_ZEL  ", "3.34");
+  FillRows(kMainTextScreen, kAttrPlane, TextCell(1, 0), 1, 0x7F, kTextColumns);
+  PutText(kMainTextScreen, TextCell(1, 2), "Item          Number  From-To");
+  static constexpr struct {
+    u8 row;
+    const char* label;
+  } kRows[kShowStatsListCount] = {{3, "POS List"},    {4, "DIM List"},    {5, "COL List"},
+                                  {6, "GOB List"},    {7, "BEAM List"},   {8, "XTRA List"},
+                                  {9, "Shape List"},  {11, "Cue List"},   {13, "Group List"},
+                                  {15, "Effect List"}, {17, "Page List"}, {19, "Macro List"}};
+  for (u32 i = 0; i < kShowStatsListCount; ++i) {
+    PutText(kMainTextScreen, TextCell(kRows[i].row, 2), kRows[i].label);
+    PutStatsNumbers(kRows[i].row, ShowInfoStatistics + kShowStatsListsField + i * 6);
+  }
+  const struct {
+    u8 row;
+    const char* label;
+    u32 field;
+  } usage[2] = {{21, "Channels Used", kShowStatsChannelsField},
+                {22, "Fixtures Used", kShowStatsFixturesField}};
+  for (const auto& u : usage) {
+    PutText(kMainTextScreen, TextCell(u.row, 2), u.label);
+    const u8* triple = ShowInfoStatistics + u.field;
+    if (LoadLE16(triple) != 0) {
+      PrintAt(kMainTextScreen, TextCell(u.row, 18), "%4u  %4u-%u", static_cast<unsigned>(LoadLE16(triple)),
+              static_cast<unsigned>(LoadLE16(triple + 2)),
+              static_cast<unsigned>(LoadLE16(triple + 4)));
+    }
+  }
+  const u16 flags = LoadLE16(ShowInfoStatistics);
+  const auto edited = [flags](u16 bit) { return (flags & bit) != 0 ? "EDITED" : "default"; };
+  PrintAt(kMainTextScreen, TextCell(24, 2), "Channels Patch   %s", edited(kShowStatsPatchEdited));
+  PrintAt(kMainTextScreen, TextCell(25, 2), "Curves           %s", edited(kShowStatsCurvesEdited));
+  PrintAt(kMainTextScreen, TextCell(27, 2), "Midi Patch       %s", edited(kShowStatsMidiEdited));
+  PrintAt(kMainTextScreen, TextCell(28, 2), "Time Code        %s",
+          (flags & kShowStatsTimeCode) != 0 ? "YES" : "no");
+}
+
+}  // namespace zn

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/cues.h"
+#include "core/fixture_types.h"
+#include "core/level_lists.h"
+#include "core/messages.h"
+#include "core/pages.h"
+#include "platform/paths.h"
+#include "core/object_table.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "screens/show_info.h"
+#include "storage/block_codec.h"
+#include "storage/show_file.h"
+#include "storage/show_loader.h"
+#include "storage/storage_services.h"
+#include "support/console_fixture.h"
+#include "support/show_images.h"
+
+namespace zn {
+namespace {
+
+using Bytes = std::vector<u8>;
+
+// The show's image as the writer makes it, without touching the buffer of the files.
+Bytes SerializedImage() {
+  static Bytes scratch(kShowFileBufferSize);
+  const u32 size = SerializeShow(scratch.data(), kShowFileBufferSize);
+  return Bytes(scratch.begin(), scratch.begin() + size);
+}
+
+Bytes Body(const Bytes& image) { return Bytes(image.begin() + kShowHeaderSize, image.end()); }
+
+class ShowFileTest : public test::ConsoleFixture {
+ protected:
+  Bytes ReadFile(const std::string& dosName) {
+    std::string path = DataPath("C/" + dosName.substr(2));
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void WriteFile(const std::string& relative, const Bytes& bytes) {
+    std::ofstream(DataPath(relative), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // A file of a header and the packed body of an image.
+  static Bytes FileOf(const Bytes& image) {
+    Bytes file(kShowHeaderSize + kPackedBlockHeaderSize + image.size() + image.size() / 8 + 1024);
+    std::memcpy(file.data(), image.data(), kShowHeaderSize);
+    const u32 packed = PackBlock(image.data() + kShowHeaderSize, static_cast<u32>(image.size()) - kShowHeaderSize,
+                                 file.data() + kShowHeaderSize,
+                                 static_cast<u32>(file.size()) - kShowHeaderSize);
+    file.resize(kShowHeaderSize + packed);
+    return file;
+  }
+  // The regions of the show memory that hold no heap addresses.
+  static Bytes FixedRegions() {
+    const Bytes all = test::ShowMemoryImage();
+    Bytes out;
+    const struct {
+      u32 from, to;
+    } regions[] = {{kSettingsOffset, kNetworkConsoleCountOffset},
+                   {kShowTitleOffset, kShowTitleOffset + kShowTitleSize},
+                   {kUserPageOffset, kUserPageOffset + kUserPageSize},
+                   {kPatchOffset, kFixtureTypeModifiedOffset},
+                   {kFixtureRowsOffset, kMastersOffset}};
+    for (const auto& r : regions) out.insert(out.end(), all.begin() + r.from, all.begin() + r.to);
+    return out;
+  }
+};
+
+TEST_F(ShowFileTest, AFreshShowSavedAsTheNewEntryHasTheHeaderOfTheFormat) {
+  StartConsole();
+  const std::string name = NewShowFileName("C:SHOWS\\");
+  ASSERT_EQ(name, "C:SHOWS\\NEW_000.ZN");
+  Store8(kShowModifiedOffset, 1);
+  ASSERT_EQ(SaveShowFile(name), 1);
+  EXPECT_EQ(ShowModified(), 0);
+  const Bytes file = ReadFile(name);
+  ASSERT_GE(file.size(), kShowHeaderSize + kPackedBlockHeaderSize);
+  EXPECT_EQ(std::memcmp(file.data(), "GLEAM  INDUSTRIES\0", 18), 0);
+  EXPECT_EQ(std::memcmp(file.data() + 18, "KORVO_ZEL  \0", 12), 0);
+  EXPECT_EQ(std::memcmp(file.data() + 30, "V3.30\0", 6), 0);
+  EXPECT_EQ(std::memcmp(file.data() + 36, g_Arena + kShowTitleOffset, 20), 0);
+  EXPECT_EQ(file[57], 0x34);
+  EXPECT_EQ(LoadLE16(file.data() + 58), ChannelCount());
+  EXPECT_EQ(LoadLE16(file.data() + 60), 1024);
+  EXPECT_EQ(LoadLE16(file.data() + 64), 24);
+  EXPECT_EQ(file[66], 0x01);  // statistics flags: filled, nothing edited
+  EXPECT_EQ(file[67], 0x00);
+  const u8 shapes[6] = {0x00, 0x00, 0xFF, 0xFF, 0x68, 0x01};  // no user shape; last 36.0
+  EXPECT_EQ(std::memcmp(file.data() + 66 + 38, shapes, 6), 0);
+  // The next new entry takes the next number.
+  EXPECT_EQ(NewShowFileName("C:SHOWS\\"), "C:SHOWS\\NEW_001.ZN");
+}
+
+TEST_F(ShowFileTest, AFullShowSavedAndLoadedBackIsTheSameShow) {
+  StartConsole();
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  const Bytes before = SerializedImage();
+  const Bytes regions = FixedRegions();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\FULL.ZN"), 1);
+  // Another show in memory, then the file loaded over it.
+  ClearShow(0);
+  ASSERT_NE(Body(SerializedImage()), Body(before));
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\FULL.ZN", kLoadAll), 1);
+  EXPECT_EQ(ShowModified(), 0);
+  const Bytes after = SerializedImage();
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(Body(after) == Body(before));
+  EXPECT_TRUE(std::memcmp(after.data(), before.data(), kShowHeaderSize) == 0);
+  EXPECT_TRUE(FixedRegions() == regions);
+}
+
+TEST_F(ShowFileTest, AnEmptyFixtureTypeSlotDoesNotEndTheFixturesSection) {
+  StartConsole();
+  ASSERT_TRUE(FixtureSlotUsed(1) && FixtureSlotUsed(2));
+  ASSERT_TRUE(ResizeFixtureTypeSlot(1, 0));
+  std::vector<u8> third;
+  SerialiseFixtureType(2, third);
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\SLOTS.ZN"), 1);
+  InitFixtureTypeCache(0);
+  ASSERT_TRUE(FixtureSlotUsed(1));
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\SLOTS.ZN", kLoadAll), 1);
+  EXPECT_FALSE(FixtureSlotUsed(1));
+  std::vector<u8> back;
+  SerialiseFixtureType(2, back);
+  EXPECT_EQ(back, third);
+}
+
+TEST_F(ShowFileTest, AShowWhoseMessageFileIsMissingKeepsTheConsolesLanguage) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\LANG.ZN"), 1);
+  // The message file of the show's language is gone by the time it loads: the load must
+  // not end the console.
+  std::string path;
+  ASSERT_TRUE(MapDosPath(MessageFileName(Language()), path));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\LANG.ZN", kLoadAll), 1);
+  EXPECT_EQ(Language(), 0);
+}
+
+TEST_F(ShowFileTest, APageWithoutMastersTakesItsMasksAndCrossfadersOnly) {
+  StartConsole();
+  ASSERT_TRUE(RecordPage(10));  // a fresh console assigns nothing
+  const Bytes image = SerializedImage();
+  // Tag, reserved word, one page, number 1.0, empty text; the 22 bytes of masks and
+  // crossfaders; the live assignment the same; then the macros' tag.
+  const u8 head[] = {0x00, 0x07, 0, 0, 1, 0, 10, 0, 0, 0};
+  const auto at = std::search(image.begin(), image.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, image.end());
+  const std::size_t page = static_cast<std::size_t>(at - image.begin()) + sizeof head;
+  ASSERT_LE(page + 48, image.size());
+  const auto zeros = [&](std::size_t from) {
+    return std::all_of(image.begin() + from, image.begin() + from + 6, [](u8 b) { return b == 0; });
+  };
+  EXPECT_TRUE(zeros(page));       // the page's three masks
+  EXPECT_TRUE(zeros(page + 22));  // the live assignment's
+  EXPECT_EQ(LoadLE16(image.data() + page + 44), kSectionMacros);
+  EXPECT_EQ(LoadLE16(image.data() + page + 46), 0);
+}
+
+TEST_F(ShowFileTest, RefusedFilesChangeNothing) {
+  StartConsole();
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\GOOD.ZN"), 1);
+  const Bytes good = ReadFile("C:SHOWS\\GOOD.ZN");
+  const Bytes memory = test::ShowMemoryImage();
+
+  Bytes tooLong = good;
+  tooLong.resize(kMaxShowFileSize + 1, 0);
+  Bytes newer = good;
+  std::memcpy(newer.data() + kShowVersionTextField, "3.35", 4);
+  // A tag out of place inside an intact packed body.
+  Bytes image(kShowFileBufferSize);
+  std::memcpy(image.data(), good.data(), kShowHeaderSize);
+  ASSERT_TRUE(UnpackBlock(good.data() + kShowHeaderSize, static_cast<u32>(good.size()) - kShowHeaderSize,
+                          image.data() + kShowHeaderSize, kShowFileBufferSize - kShowHeaderSize));
+  image.resize(kShowHeaderSize + BlockCodecHeader.unpackedSize);
+  Bytes badTag = image;
+  badTag[kShowHeaderSize] = 0x41;
+  Bytes cut = image;  // the body ends inside the setup section
+  cut.resize(cut.size() - kUserPageSize - 40);
+  Bytes manyFixtures = image;
+  StoreLE16(manyFixtures.data() + kShowFixtureCountField, 513);
+  Bytes badPacked = good;
+  badPacked[good.size() / 2] ^= 0x5A;
+
+  const struct {
+    const char* name;
+    Bytes file;
+    u16 message;
+  } cases[] = {{"1,747,626 bytes", tooLong, kMsgDamagedFile},
+               {"version 3.35", newer, kMsgNewerVersion},
+               {"tag out of place", FileOf(badTag), kMsgDamagedFile},
+               {"body cut short", FileOf(cut), kMsgDamagedFile},
+               {"513 fixtures", FileOf(manyFixtures), kMsgDamagedFile},
+               {"damaged packing", badPacked, kMsgDamagedFile}};
+  for (const auto& c : cases) {
+    WriteFile("C/SHOWS/BAD.ZN", c.file);
+    g_Messages.current = 0;
+    EXPECT_EQ(LoadShowFile("C:SHOWS\\BAD.ZN", kLoadAll), 2) << c.name;
+    EXPECT_EQ(g_Messages.current, c.message) << c.name;
+    EXPECT_TRUE(test::ShowMemoryImage() == memory) << c.name;
+  }
+  // The largest file the loader takes is read (and refused here only for its bytes).
+  EXPECT_EQ(ParseShowImage(image.data(), static_cast<u32>(image.size()), kLoadAll), kParseLoaded);
+}
+
+TEST_F(ShowFileTest, AShowTooLargeForAFileIsNotWrittenAndStaysModified) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\KEEP.ZN"), 1);
+  const Bytes old = ReadFile("C:SHOWS\\KEEP.ZN");
+  // Text nobody can pack small: the whole @User page and the heap full of noise.
+  test::ShowContents full;
+  full.fillHeap = true;
+  ASSERT_TRUE(test::FillShow(full));
+  u32 seed = 12345;
+  for (u32 at = kUserPageOffset; at < kUserPageOffset + kUserPageSize; ++at) {
+    seed = seed * 1103515245 + 12345;
+    Store8(at, static_cast<u8>(seed >> 16));
+  }
+  // Fill every cue's channel list with noise values.
+  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
+    const LevelListRef list = ListOfHandle(Load32(RecordAt(kCueTableOffset, i) + kCueChannelListField));
+    for (u32 at = 0; at + 4 <= list.bytes; at += 4) {
+      if (Load16(list.offset + at) == kListEnd) break;
+      seed = seed * 1103515245 + 12345;
+      Store16(list.offset + at + 2, static_cast<u16>(seed >> 8));
+    }
+  }
+  const Bytes image = SerializedImage();
+  Store8(kShowModifiedOffset, 1);
+  const int result = SaveShowFile("C:SHOWS\\KEEP.ZN");
+  Bytes packed(image.size() * 2);
+  const u32 size = kShowHeaderSize + PackBlock(image.data() + kShowHeaderSize, static_cast<u32>(image.size()) - kShowHeaderSize,
+                                               packed.data(), static_cast<u32>(packed.size()));
+  if (size <= kMaxShowFileSize) GTEST_SKIP() << "the noise show packed to " << size << " bytes";
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(g_Messages.current, kMsgShowTooLarge);
+  EXPECT_EQ(ShowModified(), 1);
+  EXPECT_TRUE(ReadFile("C:SHOWS\\KEEP.ZN") == old);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// Writes the show loader's fuzz seeds (fuzz/show_loader.cpp gives their form) into the
+// folder named by ZN_WRITE_SHOW_SEEDS: images of a fresh and of a small show, as the
+// writer makes them. Skipped without the variable.
+TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
+  const char* folder = std::getenv("ZN_WRITE_SHOW_SEEDS");
+  if (folder == nullptr) GTEST_SKIP() << "ZN_WRITE_SHOW_SEEDS names no seed folder";
+  StartConsole();
+  const auto write = [folder](const char* name, std::initializer_list<u8> head, const Bytes& image) {
+    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+    const Bytes prefix(head);
+    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  };
+  write("fresh-load-all", {0, 0, 0}, SerializedImage());
+  test::ShowContents small;
+  small.channels = 100;
+  small.fixtures = 4;
+  small.palettesPerFamily = 2;
+  small.groups = 3;
+  small.cues = 5;
+  small.effects = 2;
+  small.macros = 2;
+  small.pages = 2;
+  ASSERT_TRUE(test::FillShow(small));
+  const Bytes image = SerializedImage();
+  write("small-load-all", {0, 0, 0}, image);
+  write("small-load-selected", {1, 0xFF, 0xFF}, image);
+  write("small-fixtures", {2, 0, 0}, image);
+}
+
+}  // namespace
+}  // namespace zn
