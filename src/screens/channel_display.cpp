@@ -76,14 +76,14 @@ void StartSection(LayoutCursor& c, bool newPageOption, u32 lastStartRow) {
 void LayChannelSection(LayoutCursor& c) {
   const u32 count = UsedChannelList.count;
   StartSection(c, Load8(kSettingChannelRowsNewPage) != 0, kLastChannelStartRow);
-  ChannelRowSection* s = c.Open(kSectionChannels, 0);
+  ChannelRowSection* s = c.Open(kRowSectionChannels, 0);
   if (s == nullptr) return;
   ++c.row;  // the header
   for (u32 n = 0; n < count; n += kChannelsPerGroup) {
     if (c.row >= kChannelRowsLast) {
       s->end = static_cast<u16>(n);
       c.NewPage();
-      s = c.Open(kSectionChannels, n);
+      s = c.Open(kRowSectionChannels, n);
       if (s == nullptr) return;
       c.row = kChannelRowsFirst + 1;
     }
@@ -96,7 +96,7 @@ void LayChannelSection(LayoutCursor& c) {
 void LayFixtureSection(LayoutCursor& c) {
   const u32 fixtures = std::min<u32>(FixturePatchInfo.fixtureCount, kFixtureCount);
   StartSection(c, Load8(kSettingFixtureRowsNewPage) != 0, kLastFixtureStartRow);
-  ChannelRowSection* s = c.Open(kSectionFixtures, 0);
+  ChannelRowSection* s = c.Open(kRowSectionFixtures, 0);
   if (s == nullptr) return;
   ++c.row;  // the first type's header
   u8 previous = kNoFixtureType;
@@ -107,7 +107,7 @@ void LayFixtureSection(LayoutCursor& c) {
     if (c.row + needed > kRowsEnd) {
       s->end = static_cast<u16>(f);
       c.NewPage();
-      s = c.Open(kSectionFixtures, f);
+      s = c.Open(kRowSectionFixtures, f);
       if (s == nullptr) return;
       c.row = kChannelRowsFirst + 1;
     }
@@ -181,7 +181,7 @@ void ScrollChannelRowIntoView(u8 kind, u32 index) {
     for (const ChannelRowSection& s : ChannelRowMap[p].sections) {
       if (s.kind != kind) continue;
       bool holds = false;
-      if (kind == kSectionFixtures) {
+      if (kind == kRowSectionFixtures) {
         holds = s.first <= index && index < s.end;
       } else {
         const u32 end = std::min<u32>(s.end, UsedChannelList.count);
@@ -197,7 +197,7 @@ void ScrollChannelRowIntoView(u8 kind, u32 index) {
       return;
     }
   }
-  if (kind == kSectionChannels && OnlyStoredChannels() != 0) return;
+  if (kind == kRowSectionChannels && OnlyStoredChannels() != 0) return;
   const i16 lowest = LowestChannelPage();
   if (CurrentChannelPage != lowest) {
     CurrentChannelPage = lowest;

@@ -15,16 +15,16 @@ namespace zn {
 inline constexpr u32 kChannelRowPages = 100;
 inline constexpr u8 kPageUsed = 0;
 inline constexpr u8 kPageFree = 0xFF;
-inline constexpr u8 kSectionChannels = 0;
-inline constexpr u8 kSectionFixtures = 1;
-inline constexpr u8 kSectionNone = 0xFF;
+inline constexpr u8 kRowSectionChannels = 0;
+inline constexpr u8 kRowSectionFixtures = 1;
+inline constexpr u8 kRowSectionNone = 0xFF;
 inline constexpr u32 kChannelRowsFirst = 3;
 inline constexpr u32 kChannelRowsLast = 33;
 inline constexpr u32 kChannelsPerGroup = 20;
 
 struct ChannelRowSection {
-  u8 kind = kSectionNone;
-  u8 firstRow = kSectionNone;
+  u8 kind = kRowSectionNone;
+  u8 firstRow = kRowSectionNone;
   u16 first = 0xFFFF;
   u16 end = 0xFFFF;
 };

@@ -95,9 +95,9 @@ void DrawChannelRows(u8 textScreen, u8 bits, i16 page) {
   const ChannelRowPage& p = ChannelRowMap[page];
   if (p.used != kPageUsed) return;
   for (const ChannelRowSection& section : p.sections) {
-    if (section.kind == kSectionChannels) {
+    if (section.kind == kRowSectionChannels) {
       DrawChannelSection(s, bits, section.firstRow, section.first, section.end);
-    } else if (section.kind == kSectionFixtures) {
+    } else if (section.kind == kRowSectionFixtures) {
       DrawFixtureSection(s, bits, section.firstRow, section.first, section.end);
     }
   }

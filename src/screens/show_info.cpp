@@ -36,7 +36,6 @@ constexpr u32 kStatsTables[kShowStatsListCount] = {
 constexpr u32 kShapesListIndex = 6;
 
 constexpr u16 kMsgShowInfoBottom = 507;
-constexpr u16 kAssignChannel = 1;
 
 // The key of a record that FindRecord gave, the end mark for none.
 u16 KeyOf(u32 record) { return record == 0 ? kEndMarkKey : RecordKey(record); }

@@ -54,11 +54,11 @@ class ChannelDisplayTest : public test::ConsoleFixture {
 TEST_F(ChannelDisplayTest, TwoThousandChannelsTakeAHeaderAndFifteenGroupsPerPage) {
   Channels(2000);
   ASSERT_EQ(ChannelRowMap[0].used, kPageUsed);
-  EXPECT_EQ(ChannelRowMap[0].sections[0].kind, kSectionNone);
+  EXPECT_EQ(ChannelRowMap[0].sections[0].kind, kRowSectionNone);
   // 100 groups: 15 on each of pages 1..6, 10 on page 7.
   for (u32 p = 1; p <= 7; ++p) {
     ASSERT_EQ(ChannelRowMap[p].used, kPageUsed) << p;
-    EXPECT_EQ(Section(p, 0).kind, kSectionChannels);
+    EXPECT_EQ(Section(p, 0).kind, kRowSectionChannels);
     EXPECT_EQ(Section(p, 0).firstRow, 3);
     EXPECT_EQ(Section(p, 0).first, (p - 1) * 300);
     EXPECT_EQ(Section(p, 0).end, p < 7 ? p * 300 : 2000);
@@ -79,20 +79,20 @@ TEST_F(ChannelDisplayTest, FixturesFollowTheChannelsOnTheirPageOrOnANewOne) {
   // 260 channels: 13 groups in rows 4..29, so the fixtures start at row 30.
   Channels(260);
   EXPECT_EQ(Section(1, 0).end, 260);
-  EXPECT_EQ(Section(1, 1).kind, kSectionFixtures);
+  EXPECT_EQ(Section(1, 1).kind, kRowSectionFixtures);
   EXPECT_EQ(Section(1, 1).firstRow, 30);
   EXPECT_EQ(Section(1, 1).first, 0);
   // Header A 30, fixtures 1 and 2 in 31 and 32; header B and fixture 4 need two rows more
   // than the page has left.
   EXPECT_EQ(Section(1, 1).end, 3);
-  EXPECT_EQ(Section(2, 0).kind, kSectionFixtures);
+  EXPECT_EQ(Section(2, 0).kind, kRowSectionFixtures);
   EXPECT_EQ(Section(2, 0).first, 3);
   EXPECT_EQ(Section(2, 0).end, 4);
 
   Store8(kSettingFixtureRowsNewPage, 1);
   LayoutChannelRows();
-  EXPECT_EQ(Section(1, 1).kind, kSectionNone);
-  EXPECT_EQ(Section(2, 0).kind, kSectionFixtures);
+  EXPECT_EQ(Section(1, 1).kind, kRowSectionNone);
+  EXPECT_EQ(Section(2, 0).kind, kRowSectionFixtures);
   EXPECT_EQ(Section(2, 0).firstRow, 3);
 
   Show(2);
@@ -150,11 +150,11 @@ TEST_F(ChannelDisplayTest, ACurrentPageBeyondTheMapFallsBackToTheLowestPage) {
 TEST_F(ChannelDisplayTest, ScrollingMovesToThePageHoldingTheChannelOrFixture) {
   Channels(2000);
   Monitors(1, 1, 0, 1);
-  ScrollChannelRowIntoView(kSectionChannels, 650);  // page 3: positions 600..899
+  ScrollChannelRowIntoView(kRowSectionChannels, 650);  // page 3: positions 600..899
   EXPECT_EQ(CurrentChannelPage, 3);
-  ScrollChannelRowIntoView(kSectionChannels, 620);
+  ScrollChannelRowIntoView(kRowSectionChannels, 620);
   EXPECT_EQ(CurrentChannelPage, 3);
-  ScrollChannelRowIntoView(kSectionFixtures, 5);  // no fixture section: the lowest page
+  ScrollChannelRowIntoView(kRowSectionFixtures, 5);  // no fixture section: the lowest page
   EXPECT_EQ(CurrentChannelPage, 0);
 }
 

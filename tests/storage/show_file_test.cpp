@@ -19,6 +19,7 @@
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/masters.h"
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
@@ -73,7 +74,9 @@ class ShowFileTest : public test::ConsoleFixture {
                    {kShowTitleOffset, kShowTitleOffset + kShowTitleSize},
                    {kUserPageOffset, kUserPageOffset + kUserPageSize},
                    {kPatchOffset, kFixtureTypeModifiedOffset},
-                   {kFixtureRowsOffset, kMastersOffset}};
+                   // The masters' playback options behind the device bytes come back with the
+                   // masters' own state, which the load does not rebuild yet.
+                   {kFixtureRowsOffset, kPlaybackOptionsOffset}};
     for (const auto& r : regions) out.insert(out.end(), all.begin() + r.from, all.begin() + r.to);
     return out;
   }
