@@ -290,7 +290,7 @@ u8 CrossfadersTick(u8 ticks) {
 namespace {
 
 u8 SideLevel(u32 r, u8 side) {
-  if (side == kOutSide) return GetCrossfadeProgress(r, kOutSide);
+  if (side == kOutSide) return PlayerOutLevel(r);
   return static_cast<u8>(RangeProgress(Load32(r + kPlayerInCounterField), Load32(r + kPlayerInStartField),
                                        Load32(r + kPlayerInEndField)));
 }
@@ -384,8 +384,8 @@ void ResetCrossfaderFaders(u8 x, i16 step) {
   if (!ValidCrossfader(x)) return;
   const u32 r = CrossfaderOffset(x);
   auto limit = [](int v) { return static_cast<u8>(v < 0 ? 0 : v > 255 ? 255 : v); };
-  u8 a = limit(GetCrossfadeProgress(r, kOutSide) - step);
-  u8 b = limit(GetCrossfadeProgress(r, 2) + step);
+  u8 a = limit(PlayerOutLevel(r) - step);
+  u8 b = limit(PlayerInBaseProgress(r) + step);
   const bool end = Load8(r + kPlayerFaderEndField) != 0;
   if (!end) a = static_cast<u8>(255 - a);
   if (end) b = static_cast<u8>(255 - b);

@@ -723,33 +723,10 @@ bool IsCrossfadeDelaying(u32 p, u8 side) {
 
 bool TestCrossfaderFlag(u32 p, u8 bits) { return (Load8(p + kPlayerManualField) & bits) != 0; }
 
-u8 GetCrossfadeProgress(u32 p, u8 side) {
-  if (side == kOutSide) return OutLevel(p);
-  if (side == 2) return Progress(Get(p, kPlayerInCounterField), Get(p, kPlayerInDelayEndField),
-                                 Get(p, kPlayerInBaseEndField));
-  return InLevel(p);
-}
+u8 PlayerOutLevel(u32 p) { return OutLevel(p); }
 
-u16 GetCrossfadeDelayRemaining(u32 p, u8 side) {
-  const u32 start = side == kOutSide ? Get(p, kPlayerOutStartField) : Get(p, kPlayerInDelayEndField);
-  const u32 n = side == kOutSide ? Get(p, kPlayerOutCounterField) : Get(p, kPlayerInCounterField);
-  return start > n ? static_cast<u16>((start - n) / 200) : 0;
-}
-
-u8 GetCrossfadeDelayProgress(u32 p, u8 side) {
-  const u32 start = side == kOutSide ? Get(p, kPlayerOutStartField) : Get(p, kPlayerInDelayEndField);
-  const u32 n = side == kOutSide ? Get(p, kPlayerOutCounterField) : Get(p, kPlayerInCounterField);
-  return static_cast<u8>(255 - Progress(n, Get(p, kPlayerWaitEndField), start));
-}
-
-u16 GetCrossfadeWaitRemaining(u32 p) {
-  const u32 wait = Get(p, kPlayerWaitEndField);
-  const u32 n = Get(p, kPlayerOutCounterField);
-  return n < wait ? static_cast<u16>((wait - n) / 200) : 0;
-}
-
-u8 GetCrossfadeWaitProgress(u32 p) {
-  return static_cast<u8>(255 - Progress(Get(p, kPlayerOutCounterField), 0, Get(p, kPlayerWaitEndField)));
+u8 PlayerInBaseProgress(u32 p) {
+  return Progress(Get(p, kPlayerInCounterField), Get(p, kPlayerInDelayEndField), Get(p, kPlayerInBaseEndField));
 }
 
 u8 GetPartProgress(u32 p, u32 part, u8* inDelay) {

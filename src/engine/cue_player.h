@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/arena.h"
+#include "engine/playback_progress.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -15,31 +16,15 @@ inline constexpr u32 kPlayerFaderEndField = 2;
 inline constexpr u32 kPlayerInStartedField = 3;
 inline constexpr u32 kPlayerOutReloadField = 4;
 inline constexpr u32 kPlayerInReloadField = 5;
-inline constexpr u32 kPlayerRestartField = 6;
 inline constexpr u32 kPlayerManualField = 9;
-inline constexpr u32 kPlayerSplitField = 10;
-inline constexpr u32 kPlayerHoldField = 11;
 inline constexpr u32 kPlayerOutIntensityField = 28;
 inline constexpr u32 kPlayerInIntensityField = 32;
 inline constexpr u32 kPlayerOutAttributeField = 36;
 inline constexpr u32 kPlayerInAttributeField = 40;
-inline constexpr u32 kPlayerPartsFlagField = 46;
-inline constexpr u32 kPlayerOutStartField = 250;
-inline constexpr u32 kPlayerOutEndField = 254;
-inline constexpr u32 kPlayerOutCounterField = 258;
-inline constexpr u32 kPlayerInStartField = 262;
-inline constexpr u32 kPlayerInDelayEndField = 266;
 inline constexpr u32 kPlayerInBaseEndField = 270;
-inline constexpr u32 kPlayerInEndField = 274;
-inline constexpr u32 kPlayerInCounterField = 278;
 inline constexpr u32 kPlayerLoopCounters = 10;
 
 // PlayerRunState.
-inline constexpr u8 kPlayerEmpty = 0;
-inline constexpr u8 kPlayerLoaded = 1;
-inline constexpr u8 kPlayerManual = 2;
-inline constexpr u8 kPlayerWaiting = 3;
-inline constexpr u8 kPlayerFading = 4;
 inline constexpr u8 kPlayerPaused = 5;
 inline constexpr u8 kPlayerFadingBack = 6;
 
@@ -80,14 +65,12 @@ void CompletePlayerManualFade(u32 player);
 void StartCrossedPlayerParts(u32 player, u32 oldIn);
 void EndCrossedPlayerParts(u32 player, u32 oldIn);
 
-// Accessors.
+// Accessors (the screens' progress readers are in engine/playback_progress.h).
 bool IsCrossfadeDelaying(u32 player, u8 side);
 bool TestCrossfaderFlag(u32 player, u8 bits);
-u8 GetCrossfadeProgress(u32 player, u8 side);
-u16 GetCrossfadeDelayRemaining(u32 player, u8 side);
-u8 GetCrossfadeDelayProgress(u32 player, u8 side);
-u16 GetCrossfadeWaitRemaining(u32 player);
-u8 GetCrossfadeWaitProgress(u32 player);
+// The out side's level (255 down to 0 as it fades out), the in side's base progress.
+u8 PlayerOutLevel(u32 player);
+u8 PlayerInBaseProgress(u32 player);
 u8 GetPartProgress(u32 player, u32 part, u8* inDelay);
 
 // The intensities of two lists crossed at their fractions into the mix (HTP); `split`

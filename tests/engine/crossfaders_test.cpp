@@ -14,6 +14,7 @@
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "core/text_screen.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/output.h"
@@ -235,7 +236,7 @@ TEST_F(CrossfadersTest, MovingOneFaderDuringAGoTakesOverThatSideOnlyWithOneBeep)
   Go();
   AdvanceTicks(100);
   // The in fader comes up through the running level and takes that side.
-  const u8 level = GetCrossfadeProgress(X(), 3);
+  const u8 level = static_cast<u8>(RangeProgress(Mem32(X() + kPlayerInCounterField), Mem32(X() + kPlayerInStartField), Mem32(X() + kPlayerInEndField)));
   g_Beeper = {};
   StartBeeps(1);
   const BeeperState oneBeep = g_Beeper;
