@@ -414,6 +414,19 @@ void FinishPlayerFade(u32 p) {
 
 namespace {
 
+// The cue after the one now on stage becomes the in side, unless a pending page has
+// reloaded the master instead (one beep); true when the in side was loaded.
+bool LoadNextCue(u32 p, u16 previousOut) {
+  if (ChooseNextPlayerCue(p, previousOut) != 0) {
+    StartBeeps(1);
+    return false;
+  }
+  LoadPlayerInSide(p, 0);
+  LoadPlayerTimes(p, false);
+  ArmPlayerTakeover(p);
+  return true;
+}
+
 // The step has reached its end: the in cue goes on stage and the next one is loaded.
 u8 CompleteStep(u32 p, bool manual) {
   const u16 previousOut = CueNumber(p, kPlayerOutCueField);
@@ -432,17 +445,9 @@ u8 CompleteStep(u32 p, bool manual) {
   Store16(p + kPlayerOutCueField, CueNumber(p, kPlayerInCueField));
   Store8(p + kPlayerBackField, 0);
   CueListPlayerToRow(p, 1);
-  u8 result = kPlayerChanged;
-  if (ChooseNextPlayerCue(p, previousOut) != 0) {
-    StartBeeps(1);
-  } else {
-    LoadPlayerInSide(p, 0);
-    LoadPlayerTimes(p, false);
-    ArmPlayerTakeover(p);
-    UpdatePlayerKeyLeds(p);
-    result |= kPlayerOutputChanged;
-  }
-  return result;
+  if (!LoadNextCue(p, previousOut)) return kPlayerChanged;
+  UpdatePlayerKeyLeds(p);
+  return kPlayerOutputChanged | kPlayerChanged;
 }
 
 }  // namespace
@@ -475,14 +480,7 @@ u8 GoPlayer(u32 p) {
   if (s == kPlayerFading) {
     const u16 previousOut = CueNumber(p, kPlayerOutCueField);
     CaptureOutSide(p);
-    if (ChooseNextPlayerCue(p, previousOut) != 0) {
-      StartBeeps(1);
-    } else {
-      LoadPlayerInSide(p, 0);
-      LoadPlayerTimes(p, false);
-      ArmPlayerTakeover(p);
-      RunCueCommand(p);
-    }
+    if (LoadNextCue(p, previousOut)) RunCueCommand(p);
     SetState(p, kPlayerFading);
     Store8(p + kPlayerManualField, 0);
     return kPlayerOutputChanged | kPlayerChanged;
