@@ -88,8 +88,9 @@ void FlashModeKey(u8 value) {
 void PrioKey(u8 value) { KeyStates.prio = value; }
 void StepKey(u8 value) { KeyStates.step = value; }
 void PauseBackKey(u8 value) { KeyStates.pauseBack = value; }
-// SEAM: least body until crossfader time learning's key is built.
-void LearnTimeKey(u8 value) { Reached("LearnTimeKey", value); }
+void LearnTimeKey(u8 value) {
+  if (Pressed(value)) ToggleTimeLearn();
+}
 // The last loop counter in use gets one pass left; pressed again at once, the loop is left.
 void EndJumpKey(u8 value) {
   if (!Pressed(value)) return;
@@ -121,7 +122,7 @@ void BlackoutKey(u8 value) {
 void GoKey(u8 value) {
   if (!Pressed(value)) return;
   if (WaitingCommand()) return ResetCommandLine();
-  // Time learning on the GO key comes with the LNtM key.
+  if (TimeLearnActive != 0) LearnCueTimeOnGo(0);
   GoCrossfader(0);
 }
 // PSbACK: a running crossfader X pauses; otherwise it steps back.

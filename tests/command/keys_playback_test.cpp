@@ -3,9 +3,11 @@
 #include <initializer_list>
 
 #include "core/cues.h"
+#include "core/heap.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/settings.h"
+#include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
@@ -95,6 +97,22 @@ TEST_F(PlaybackKeysTest, FlmtCyclesGoFlashAndSolo) {
   EXPECT_EQ(GetSmKeyMode(), 0);
   EXPECT_EQ(GetSoloMode(), 0);
   EXPECT_EQ(GetKeyLed(kFlashModeLed), kLedOff);
+}
+
+TEST_F(PlaybackKeysTest, LntmLearnsTheWaitOfTheCueOnStageFromTheNextGo) {
+  TapKey("LNtM");
+  EXPECT_NE(GetKeyLed(kTimeLearnLed), kLedOff);
+  TapKey("GO");
+  EXPECT_EQ(Mem8(CrossfaderOffset(0) + kPlayerHoldField), 1);
+  AdvanceTicks(100);
+  Store8(kShowModifiedOffset, 0);
+  TapKey("GO");
+  // 100 ticks are 50 tenths, less the cue's own fade of 10.
+  EXPECT_EQ(Mem16(FindCue(50) + kCueWaitField), 40);
+  EXPECT_NE(Mem8(kShowModifiedOffset), 0);
+  TapKey("LNtM");
+  EXPECT_EQ(GetKeyLed(kTimeLearnLed), kLedOff);
+  EXPECT_EQ(Mem8(CrossfaderOffset(0) + kPlayerHoldField), 0);
 }
 
 TEST_F(PlaybackKeysTest, SxSwitchesTheCrossfadersOffAndOn) {
