@@ -2,8 +2,16 @@
 // FLmT, PRIO, STEP, PAUSE-B, LNtM, TEST, NEXT, PREV, the step keys, the crossfader and
 // wheel keys, and the default wheel hooks. PRIO, STEP and PAUSE-B only record their value
 // for the flash keys.
+#include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
+#include "core/key_leds.h"
+#include "core/settings.h"
+#include "core/tokens.h"
+#include "engine/crossfaders.h"
+#include "engine/cue_player.h"
+#include "engine/masters.h"
+#include "engine/time_learn.h"
 
 namespace zn {
 
@@ -12,6 +20,21 @@ namespace {
 // A key whose own behaviour is built with the banks, the wheels or the playbacks: until
 // then it notes that it was reached.
 void Reached(const char* name, u8 value) { NoteKeyReached(name, value); }
+
+// A command that waits for its object: GO and PSbACK only cancel it.
+bool WaitingCommand() {
+  if (CommandTyped() == 0) return false;
+  const u16 last = LastCommandToken();
+  return last == kTokenDelete || last == kTokenModify || last == kTokenExam || last == kTokenEnter ||
+         last == kTokenCall || (TokenClass(last) & kClassLoad) != 0;
+}
+
+// FLmT takes part in these commands.
+bool FlashModeToken() {
+  if (CommandTyped() == 0) return false;
+  const u16 last = LastCommandToken();
+  return last == kTokenModify || last == kTokenExam || last == kTokenDelete || (TokenClass(last) & kClassLoad) != 0;
+}
 
 }  // namespace
 
@@ -49,27 +72,68 @@ void SmKey(u8 value) { Reached("SmKey", value); }
 // In a command FLmT is a token; otherwise it switches the flash keys' mode.
 void FlashModeKey(u8 value) {
   if (!Pressed(value)) return;
-  if (CommandTyped() != 0) return AppendToken(kTokenFlashMode);
-  // SEAM: least body until the playback keys are built.
-  Reached("FlashModeKey", value);
+  if (FlashModeToken()) return AppendToken(kTokenFlashMode);
+  if (GetSmKeyMode() == 0) {
+    SetSmKeyMode(1);
+    SetKeyLed(kFlashModeLed, kLedOn);
+  } else if (GetSoloMode() == 0) {
+    SetSoloMode(1);
+    SetKeyLed(kFlashModeLed, kLedBlink);
+  } else {
+    SetSmKeyMode(0);
+    SetSoloMode(0);
+    SetKeyLed(kFlashModeLed, kLedOff);
+  }
 }
 void PrioKey(u8 value) { KeyStates.prio = value; }
 void StepKey(u8 value) { KeyStates.step = value; }
 void PauseBackKey(u8 value) { KeyStates.pauseBack = value; }
-// SEAM: least body until crossfader time learning's key is built.
-void LearnTimeKey(u8 value) { Reached("LearnTimeKey", value); }
-// SEAM: least body until the playback keys are built.
-void EndJumpKey(u8 value) { Reached("EndJumpKey", value); }
+void LearnTimeKey(u8 value) {
+  if (Pressed(value)) ToggleTimeLearn();
+}
+// The last loop counter in use gets one pass left; pressed again at once, the loop is left.
+void EndJumpKey(u8 value) {
+  if (!Pressed(value)) return;
+  const u32 player = CrossfaderOffset(0);
+  const u32 counters = player + kPlayerLoopCountersField;
+  if (Load16(counters) == 0) return;
+  for (u32 i = kPlayerLoopCounters; i-- > 0;) {
+    const u32 e = counters + 4 * i;
+    if (Load16(e) == 0) continue;
+    Store16(e + 2, 1);
+    if (value == 2) EndJumpPlayer(player, Load16(e));
+    break;
+  }
+  PostEventSet(UpdateQueue, kCrossfaderUpdateEvent, 0);
+}
 // SEAM: least body until the playback keys are built.
 void AssignKey(u8 value) { Reached("AssignKey", value); }
-// SEAM: least body until the playback keys are built.
-void SxKey(u8 value) { Reached("SxKey", value); }
-// SEAM: least body until the playback keys are built.
-void BlackoutKey(u8 value) { Reached("BlackoutKey", value); }
-// SEAM: least body until the playback keys are built.
-void GoKey(u8 value) { Reached("GoKey", value); }
-// SEAM: least body until the playback keys are built.
-void PlaybackKey(u8 value) { Reached("PlaybackKey", value); }
+void SxKey(u8 value) {
+  if (Pressed(value)) ToggleCrossfadersOff();
+}
+void BlackoutKey(u8 value) {
+  if (!Pressed(value)) return;
+  const bool on = BlackoutDisabled() == 0 && BlackoutActive() == 0;
+  Store8(kSettingBlackoutActive, on ? 1 : 0);
+  SetKeyLed(kBlackoutLed, on ? kLedOn : kLedOff);
+  PostEventSet(InputQueue, kApplyShapesEvent, 0);
+  PostEventSet(UpdateQueue, kModesUpdateEvent, 0);
+}
+void GoKey(u8 value) {
+  if (!Pressed(value)) return;
+  if (WaitingCommand()) return ResetCommandLine();
+  if (TimeLearnActive != 0) LearnCueTimeOnGo(0);
+  GoCrossfader(0);
+}
+// PSbACK: a running crossfader X pauses; otherwise it steps back.
+void PlaybackKey(u8 value) {
+  if (!Pressed(value)) return;
+  if (WaitingCommand()) return ResetCommandLine();
+  const u8 state = Load8(CrossfaderOffset(0) + kPlayerStateField);
+  if (state == kPlayerWaiting || state == kPlayerFading || state == kPlayerFadingBack) return PauseCrossfader(0);
+  if (TimeLearnState == 48 || TimeLearnState == 50) CancelTimeLearn();
+  BackCrossfader(0);
+}
 
 // SEAM: least body until the TEST key's step mode is built.
 void TestKey(u8 value) {

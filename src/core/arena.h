@@ -56,11 +56,11 @@ inline constexpr u32 kShapeBufferPoolSize = kShapeBufferPoolCount * kShapeBuffer
 // (engine/editor_buffer.h lays them out and checks this size).
 inline constexpr u32 kEditorAreaOffset = kShapeBufferPoolOffset + kShapeBufferPoolSize;
 inline constexpr u32 kEditorAreaSize = 2'761'304;
-// The playbacks' contents areas: 96 intensity and 96 attribute areas (two sides of each
-// master), then the effect masters' touch maps and step crossfade buffers
+// The playbacks' contents areas: 100 intensity and 100 attribute areas (two sides of each
+// master and of each crossfader), then the effect masters' touch maps and step crossfade buffers
 // (engine/masters_contents.h lays them out and checks this size).
 inline constexpr u32 kPlaybackContentsOffset = kEditorAreaOffset + kEditorAreaSize;
-inline constexpr u32 kPlaybackContentsSize = 26'480'064;
+inline constexpr u32 kPlaybackContentsSize = 27'553'248;
 inline constexpr u32 kWorkAreaEnd = kPlaybackContentsOffset + kPlaybackContentsSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;

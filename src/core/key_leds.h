@@ -39,6 +39,7 @@ inline constexpr u8 kBlindLed = 21;                // BLIND
 inline constexpr u8 kUpdateTargetLed = 22;         // MODIFY: an object is loaded for REC
 inline constexpr u8 kMacroRecordLed = 23;          // MACRO
 inline constexpr u8 kTimeLearnLed = 24;            // LNtM
+inline constexpr u8 kFlashModeLed = 25;            // FLmT: flash keys flash (on) or solo (blinking)
 inline constexpr u8 kCrossfadersOffLed = 26;       // SX: crossfaders switched off
 inline constexpr u8 kBlackoutLed = 27;             // BLKoUT
 inline constexpr u8 kCrossfaderLoopLed = 28;       // ENDjUMP: crossfader X runs a loop

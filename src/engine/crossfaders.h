@@ -66,6 +66,8 @@ inline constexpr u32 kInitQlistMOffset = kTouchOrderTailOffset + 3;
 static_assert(kInitQlistMOffset + 1 == kCrossfadersOffset);
 // The SX fader is disabled (the SX level stays full).
 inline constexpr u32 kSxDisabledOffset = 0x7d4;
+// The SX key has switched the crossfaders off (LED 26).
+inline constexpr u32 kCrossfadersOffOffset = 0x7d5;
 
 // 1 while wheel 1 and the level step keys drive the crossfader rate instead of the
 // Editor (the RATE key; LED 29).
@@ -79,30 +81,63 @@ void ResetCrossfaderState();
 extern u8 SxLevel;
 extern u8 SxTakeover[2];
 
-// The tick and the fader entry points of the crossfaders (fader 1 X1, 2 X2). Nothing until
-// the crossfaders play; the tick returns what changed, 0 until then.
+// The crossfaders' tick: every crossfader of the count advances; returns the player
+// result bits (1 output changed, 2 a crossfader changed), which it has posted.
 u8 CrossfadersTick(u8 ticks);
-void MoveCrossfaderFader(u8 x, u8 fader, u8 value);
+// One fader of crossfader x moved (side 1 the out fader X1, 2 the in fader X2): a manual
+// crossfade through the faders' take-over.
+void MoveCrossfaderFader(u8 x, u8 side, u8 value);
 // A fader move while time learning takes the crossfader's fade time.
 void CrossfaderGoLearn(u8 x, u8 fader, u8 value);
 // The SX fader: full while it is disabled, else the level follows the fader through its
 // take-over (one beep when the fader picks the level up); the mix is rebuilt.
 void MoveSxFader(u8 value);
 
-// Crossfader x's share of the output into the mix image at arena offset `mix`; with
-// `enable` 0 (a solo switches the crossfaders off) it adds nothing.
+// Crossfader x's share of the output into the mix cells at arena offset `mix`; with
+// `enable` 0 (a solo switches the crossfaders off) only its attributes are mixed.
 void MixCrossfader(u32 mix, u8 x, u8 enable);
+// 0 while the crossfaders are off, else the SX level scaling the crossfader's level byte.
+u8 GetCrossfaderOutputLevel(u32 record);
 
-// Rate preset 2 back on the crossfaders the crossfader wheel mode targets.
+// The playback operations of crossfader x (0 or 1).
+void GoCrossfader(u8 x);
+void BackCrossfader(u8 x);
+void PauseCrossfader(u8 x);
+// Loads a cue as the next cue; range the whole cue table with last 0xFFFF, else cue..last.
+// A step under way is captured first, so the next GO crosses from what is on stage.
+void LoadCrossfaderCue(u8 x, u16 cue, u16 last);
+// Both sides and the range at once (out 0xFFFF: the out side stays a capture).
+void SetCrossfaderContents(u8 x, u16 out, u16 next, u16 first, u16 last);
+void ClearCrossfader(u8 x);
+void SetCrossfaderSplit(u8 x, u8 split);
+void SetCrossfaderHold(u8 x, u8 hold);
+void SetCrossfaderLevel(u8 x, u8 level);
+void SetCrossfaderRate(u8 x, u8 rate);
+void ResetCrossfaderRate(u8 x);
+void AdjustCrossfaderRate(u8 x, int delta);
+// Presets 0..4: 1,000 %, 200 %, 100 %, 50 % and stopped.
+void SetCrossfaderRatePreset(u8 x, u8 preset);
+// The SX key: the crossfaders off, or on again.
+void ToggleCrossfadersOff();
+
+u32 GetCrossfader(u8 x);
+// The out cue word (side 1) or the next cue word.
+u16 GetCrossfaderCue(u8 x, u8 side);
+u16 GetCrossfaderFirstCue(u8 x);
+u16 GetCrossfaderLastCue(u8 x);
+u8 GetCrossfaderRateClass(u8 x);
+
+// Rate preset 2 back on the crossfaders.
 void RestoreCrossfaderRates();
 // The SX key's crossfaders-off switched back on (LED 26 off).
 void SwitchCrossfadersOn();
 // Every loaded crossfader back to its start.
 void ZeroAllCrossfaders();
-// Both faders of crossfader x put in control at the fade's position moved by step.
+// Both faders of crossfader x put in control at the fade's position moved by step; the
+// fader events that follow move the crossfade.
 void ResetCrossfaderFaders(u8 x, i16 step);
-// A status answer of the panel without events: the crossfader's take-over learns where its
-// two faders are.
+// A status answer of the panel without events: in a manual crossfade the faders move it;
+// otherwise the take-over records learn where the two faders are.
 void TakeUpCrossfaderFaders(u8 x, u8 a, u8 b);
 
 }  // namespace zn

@@ -66,10 +66,6 @@ void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time) {
 }
 // SEAM: least body until the crossfaders' pages are built.
 void AssignPageCrossfaders(u16 page) { Log("AssignPageCrossfaders(%u)", page); }
-// SEAM: least body until the crossfaders' options are built.
-void SetCrossfaderHold(u8 crossfader, u8 on) { Log("SetCrossfaderHold(%u,%u)", crossfader, on); }
-// SEAM: least body until the crossfaders' options are built.
-void SetCrossfaderSplit(u8 crossfader, u8 on) { Log("SetCrossfaderSplit(%u,%u)", crossfader, on); }
 
 // SEAM: least body until the Editor's record content is built.
 u32 BuildEditorLevelImage(u8 mode, u8 flags) {

@@ -47,6 +47,7 @@ void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time);
 void AssignPageCrossfaders(u16 page);
 
 // The crossfaders' hold and split options.
+// Built with the crossfaders (engine/crossfaders.cpp).
 void SetCrossfaderHold(u8 crossfader, u8 on);
 void SetCrossfaderSplit(u8 crossfader, u8 on);
 

@@ -28,7 +28,8 @@ inline constexpr u32 kIntensityAreaSize = kFixtureCount * 4 + kMaxChannels * 4 +
 // Room for every fixture attribute but the intensity once, and two end entries per part.
 inline constexpr u32 kAttributeAreaSize =
     kFixtureCount * (kFixtureAttributes - 1) * kFadeEntrySize + kContentsParts * 2 * kFadeEntrySize;
-inline constexpr u32 kContentsAreaCount = 96;
+// Areas 0..95 belong to the masters (m and m + 48), 96..99 to the two crossfaders.
+inline constexpr u32 kContentsAreaCount = 100;
 inline constexpr u32 kTouchMapSize = kMaxChannels + kFixtureCount;
 inline constexpr u32 kStepCrossfadeSize = 10'052;
 

@@ -11,15 +11,6 @@ void AddRowToGenerators(u32, u8) {}            // SEAM: least body until the sha
 
 void MixEffectMaster(u32, u8, u16, u8) {}  // SEAM: least body until the effect step engine is built.
 
-void InitMasterPlayer(u8, u32) {}        // SEAM: least body until the cue-list player is built.
-void CueListPlayerToRow(u32, u8) {}      // SEAM: least body until the cue-list player is built.
-void LoadPlayerInSide(u32, u8) {}        // SEAM: least body until the cue-list player is built.
-void LoadPlayerTimes(u32, bool) {}       // SEAM: least body until the cue-list player is built.
-void ArmPlayerTakeover(u32) {}           // SEAM: least body until the cue-list player is built.
-void SyncPlayerFaderEnd(u32) {}          // SEAM: least body until the cue-list player is built.
-void ZeroPlayer(u32) {}                  // SEAM: least body until the cue-list player is built.
-void UpdatePlayerKeyLeds(u32) {}         // SEAM: least body until the cue-list player is built.
-void MixCueListPlayer(u32, u32, u16, u8) {}  // SEAM: least body until the cue-list player is built.
-bool EmptyPlayerForPage(u32) { return true; }  // SEAM: least body until the cue-list player is built.
+void MoveShapeRowInstances(u8, u8) {}  // SEAM: least body until the shape rows are built.
 
 }  // namespace zn

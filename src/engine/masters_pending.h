@@ -18,7 +18,12 @@ void AddRowToGenerators(u32 mix, u8 row);
 // Effect masters: the step engine's share of the mix.
 void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
 
-// Cue-list masters: the player at arena offset `player`, master index `master`.
+// A shape row's instances handed to another row (the in row's shapes carrying on as the
+// out row's after a step, and back).
+void MoveShapeRowInstances(u8 from, u8 to);
+
+// Cue-list masters: the player at arena offset `player`, master index `master` (built with
+// the cue-list player, engine/cue_player.cpp).
 void InitMasterPlayer(u8 master, u32 player);
 void CueListPlayerToRow(u32 player, u8 mode);
 void LoadPlayerInSide(u32 player, u8 mode);

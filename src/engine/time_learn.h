@@ -23,4 +23,13 @@ extern u16 TimeLearnCounter;
 // Ends time learning without storing anything.
 void CancelTimeLearn();
 
+// The hold flag crossfader x had before learning started on it.
+extern u8 TimeLearnSavedHold;
+// Called before the GO of crossfader x while time learning is on: the first GO on a loaded
+// crossfader starts learning on it; each later one writes the measured wait into the cue
+// that was on stage.
+void LearnCueTimeOnGo(u8 x);
+// The LNtM key: time learning on, or off with the learned crossfader's hold given back.
+void ToggleTimeLearn();
+
 }  // namespace zn

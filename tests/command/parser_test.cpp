@@ -21,6 +21,8 @@
 #include "core/look_layouts.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "engine/crossfaders.h"
+#include "engine/playback_progress.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "screens/list_window.h"
@@ -140,9 +142,6 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       {"part", {{kTokenPart}, {3}}, 0, "", {"SetSelectionPart(3)"}, "", 0},
       {"part template", {{kTokenPart}, {kTokenPartPart}, {5}}, 0, "", {"SetEditorParts(5)"}, "", 0},
       {"part template not allowed", {{kTokenPart}, {kTokenPartPart}, {8}}, 0, "", {}, "", kMsgValueNotAllowed},
-      {"split", {{kTokenAssign}, {3}}, 0, "", {"SetCrossfaderSplit(0,1)"}, "", 0},
-      {"hold off on Y", {{kTokenAssignY}, {0}}, 0, "", {"SetCrossfaderHold(1,0)"}, "", 0},
-      {"dipless for both", {{kTokenAssign}, {8}}, 0, "", {"SetCrossfaderSplit(0,0)", "SetCrossfaderSplit(1,0)"}, "", 0},
       {"no such crossfader option", {{kTokenAssign}, {4}}, 0, "", {}, "", kMsgNotAllowedHere},
       {"home", {{kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
       {"home without selection", {{kTokenHome}}, 0, "", {}, "", kMsgNothingSelected},
@@ -200,6 +199,26 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
     EXPECT_EQ(LastExecutor(), row.executor);
     EXPECT_EQ(g_Messages.current, row.message);
   }
+}
+
+TEST_F(ParserTest, CrossfaderOptionsReachTheCrossfaderRecords) {
+  const u32 x = CrossfaderOffset(0);
+  const u32 y = CrossfaderOffset(1);
+  Begin(0);
+  Append({kTokenAssign});
+  Append({3});
+  EXPECT_EQ(Load8(x + kPlayerSplitField), 1);
+  Begin(0);
+  Store8(y + kPlayerHoldField, 1);
+  Append({kTokenAssignY});
+  Append({0});
+  EXPECT_EQ(Load8(y + kPlayerHoldField), 0);
+  Begin(0);
+  Store8(y + kPlayerSplitField, 1);
+  Append({kTokenAssign});
+  Append({8});
+  EXPECT_EQ(Load8(x + kPlayerSplitField), 0);
+  EXPECT_EQ(Load8(y + kPlayerSplitField), 0);
 }
 
 TEST_F(ParserTest, TimePrefixesTheNextCommandAndAnotherKindForgetsIt) {

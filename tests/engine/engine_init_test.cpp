@@ -140,13 +140,11 @@ TEST_F(EngineResetTest, ClearingCrossfadersKeepsTheirSettingsAndContinuingTheirC
   Store16(r + kPlayerOutCueField, 0x8000 | 120);
   Store16(r + kPlayerInCueField, 0x8000 | 130);
   Store8(r + kPlayerOutShapeRowField, 96);
-  Store32(r + kPlayerWaitEndField, 12'345);
   InitCrossfaders(2);
   EXPECT_EQ(Mem8(r + kPlayerStateField), 4);
   EXPECT_EQ(Mem16(r + kPlayerOutCueField), 120);
   EXPECT_EQ(Mem16(r + kPlayerInCueField), 130);
   EXPECT_EQ(Mem8(r + kPlayerOutShapeRowField), kNoShapeRow);
-  EXPECT_EQ(Mem32(r + kPlayerWaitEndField), 12'345u);
   EXPECT_EQ(Mem16(kGoBackTimeOffset), 50);
 }
 

@@ -1,0 +1,306 @@
+// The crossfaders playing cue lists: GO, pause and BACK, follows, links and loops, rate
+// presets, LOAD during a step, the manual faders with their take-over, SX, and a continued
+// show resuming its crossfade. Checked through the engine's entry points and the DMX frame.
+#include "engine/crossfaders.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#include "core/beeper.h"
+#include "core/cues.h"
+#include "core/key_leds.h"
+#include "core/level_lists.h"
+#include "core/object_table.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "core/text_screen.h"
+#include "engine/cue_player.h"
+#include "engine/masters.h"
+#include "engine/output.h"
+#include "support/console_fixture.h"
+
+namespace zn {
+namespace {
+
+using test::ConsoleFixture;
+
+constexpr u16 kNoFollow = 0xFFFF;
+
+struct CueSpec {
+  u16 number;
+  u8 level;  // of channel 1
+  u16 in = 1;
+  u16 out = 1;
+  u16 wait = kNoFollow;
+};
+
+class CrossfadersTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartConsole();
+    RunUntilIdle();
+    // The scripted panel leaves the SX fader at the bottom: the crossfaders play at their
+    // own level with the SX fader disabled.
+    Store8(kSxDisabledOffset, 1);
+    Store8(kSettingGmMode, 2);
+    SxFader(0);
+  }
+  void SxFader(u8 value) {
+    PostInput(static_cast<u16>(kAnalogEventBase + u16{kAnalogSx}), value);
+    RunUntilIdle();
+  }
+
+  static void StoreLook(const CueSpec& c) {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), 0) + kCellValueField, c.level);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    ASSERT_TRUE(StoreCue(c.number, image.offset(), 0));
+    const u32 cue = FindCue(c.number);
+    Store16(cue + kCueInTimeField, c.in);
+    Store16(cue + kCueOutTimeField, c.out);
+    Store16(cue + kCueWaitField, c.wait);
+  }
+  static void StoreLooks(std::initializer_list<CueSpec> cues) {
+    for (const CueSpec& c : cues) StoreLook(c);
+  }
+  static void Link(u16 cue, u16 target, u16 loops) {
+    Store16(FindCue(cue) + kCueJumpField, target);
+    Store16(FindCue(cue) + kCueLoopField, loops);
+  }
+
+  static u32 X() { return CrossfaderOffset(0); }
+  static u8 State() { return Mem8(X() + kPlayerStateField); }
+  static u8 Dmx(u32 output) { return GetDmxOutputFrame()[output]; }
+  void Go() {
+    GoCrossfader(0);
+    RunUntilIdle();
+  }
+  void Back() {
+    BackCrossfader(0);
+    RunUntilIdle();
+  }
+  void Load(u16 cue, u16 last = 0xFFFF) {
+    LoadCrossfaderCue(0, cue, last);
+    RunUntilIdle();
+  }
+  void Fader(u8 side, u8 value) {
+    PostInput(static_cast<u16>(kAnalogEventBase + side - 1), value);
+    RunUntilIdle();
+  }
+  // Ticks until the running step is over; the count, or 0 when it is still running after
+  // `limit` ticks.
+  unsigned TicksToComplete(unsigned limit) {
+    for (unsigned t = 1; t <= limit; ++t) {
+      AdvanceTicks(1);
+      if (State() != kPlayerFading) return t;
+    }
+    return 0;
+  }
+};
+
+TEST_F(CrossfadersTest, ALinkWithALoopCountPlaysItsSectionThreeTimesThenGoesOn) {
+  StoreLooks({{50, 50}, {60, 60}, {70, 70}, {80, 80}});
+  Link(70, 50, 2);
+  Load(50);
+  std::vector<u8> stage;
+  for (int i = 0; i < 10; ++i) {
+    Go();
+    AdvanceTicks(5);
+    stage.push_back(Dmx(0));
+  }
+  EXPECT_EQ(stage, (std::vector<u8>{50, 60, 70, 50, 60, 70, 50, 60, 70, 80}));
+}
+
+TEST_F(CrossfadersTest, AnEleventhLoopWithTenCountersInUseIsNotLooped) {
+  StoreLooks({{50, 50}, {60, 60}, {70, 70}, {80, 80}});
+  Link(70, 50, 2);
+  Load(50);
+  for (u32 i = 0; i < kPlayerLoopCounters; ++i) {
+    Store16(X() + kPlayerLoopCountersField + 4 * i, static_cast<u16>(1000 + i));
+    Store16(X() + kPlayerLoopCountersField + 4 * i + 2, 3);
+  }
+  std::vector<u8> stage;
+  for (int i = 0; i < 4; ++i) {
+    Go();
+    AdvanceTicks(5);
+    stage.push_back(Dmx(0));
+  }
+  EXPECT_EQ(stage, (std::vector<u8>{50, 60, 70, 80}));
+}
+
+TEST_F(CrossfadersTest, RatePresetsScaleTheStepLength) {
+  struct Case {
+    u8 preset;
+    unsigned ticks;  // 0: never completes
+  };
+  for (const Case c : {Case{2, 200}, Case{1, 100}, Case{0, 20}, Case{4, 0}}) {
+    StoreLooks({{50, 50, 100, 100}, {60, 60, 100, 100}});
+    Load(50);
+    SetCrossfaderRatePreset(0, c.preset);
+    Go();
+    EXPECT_EQ(TicksToComplete(400), c.ticks) << int(c.preset);
+    ClearCrossfader(0);
+    SetCrossfaderRatePreset(0, 2);
+    RunUntilIdle();
+  }
+}
+
+TEST_F(CrossfadersTest, BackAtTheFirstCueFadesTheStageOutAndBackWithoutAnOutCueDoesNothing) {
+  StoreLooks({{50, 200}, {60, 60}});
+  Load(50);
+  Back();
+  EXPECT_EQ(State(), kPlayerLoaded);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Dmx(0), 200);
+  ASSERT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+  Back();
+  EXPECT_EQ(State(), kPlayerFadingBack);
+  AdvanceTicks(10);
+  EXPECT_EQ(Dmx(0), 0);
+  EXPECT_EQ(State(), kPlayerLoaded);
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 0);
+  EXPECT_EQ(Mem16(X() + kPlayerInCueField), 50);
+}
+
+TEST_F(CrossfadersTest, GoDuringAFollowSkipsTheWaitAndANoFollowWaitStopsTheList) {
+  // Cue 5 follows after 10 s; cue 6 does not follow.
+  StoreLooks({{50, 50, 1, 1, 100}, {60, 60}, {70, 70}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Dmx(0), 50);
+  EXPECT_EQ(State(), kPlayerWaiting);
+  AdvanceTicks(20);
+  EXPECT_EQ(Dmx(0), 50);
+  Go();
+  AdvanceTicks(5);
+  EXPECT_EQ(Dmx(0), 60);
+  EXPECT_EQ(State(), kPlayerLoaded);
+  AdvanceTicks(300);
+  EXPECT_EQ(Dmx(0), 60);
+}
+
+TEST_F(CrossfadersTest, LoadDuringARunningStepCrossesFromTheLookOnStage) {
+  StoreLooks({{50, 0, 1, 1}, {60, 200, 100, 100}, {70, 100, 100, 100}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  Go();
+  AdvanceTicks(100);
+  const u8 middle = Dmx(0);
+  ASSERT_GT(middle, 20);
+  ASSERT_LT(middle, 180);
+  Load(70);
+  EXPECT_EQ(Dmx(0), middle);
+  Go();
+  AdvanceTicks(1);
+  EXPECT_LE(std::abs(Dmx(0) - middle), 3);
+  AdvanceTicks(205);
+  EXPECT_EQ(Dmx(0), 100);
+}
+
+TEST_F(CrossfadersTest, TheTwoFadersCrossfadeByHandAndTurnTheFaderDirection) {
+  StoreLooks({{50, 200}, {60, 60}});
+  Load(50);
+  // The faders stand at the bottom: X2 (in) runs up, X1 (out) reads inverted.
+  Fader(1, 0);
+  Fader(2, 0);
+  for (u8 v : {64, 128, 192, 255}) {
+    Fader(1, v);
+    Fader(2, v);
+  }
+  EXPECT_EQ(Dmx(0), 200);
+  EXPECT_EQ(State(), kPlayerLoaded);
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+  EXPECT_EQ(Mem8(X() + kPlayerFaderEndField), 1);
+  // The next crossfade runs the faders down.
+  for (u8 v : {192, 128, 64, 0}) {
+    Fader(1, v);
+    Fader(2, v);
+  }
+  EXPECT_EQ(Dmx(0), 60);
+  EXPECT_EQ(Mem8(X() + kPlayerFaderEndField), 0);
+}
+
+TEST_F(CrossfadersTest, MovingOneFaderDuringAGoTakesOverThatSideOnlyWithOneBeep) {
+  StoreLooks({{50, 0, 1, 1}, {60, 200, 100, 100}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  Fader(1, 0);
+  Fader(2, 0);
+  Go();
+  AdvanceTicks(100);
+  // The in fader comes up through the running level and takes that side.
+  const u8 level = static_cast<u8>(RangeProgress(Mem32(X() + kPlayerInCounterField), Mem32(X() + kPlayerInStartField), Mem32(X() + kPlayerInEndField)));
+  g_Beeper = {};
+  StartBeeps(1);
+  const BeeperState oneBeep = g_Beeper;
+  g_Beeper = {};
+  Fader(2, static_cast<u8>(level - 10));
+  Fader(2, static_cast<u8>(level + 10));
+  EXPECT_EQ(g_Beeper.beepsLeft, oneBeep.beepsLeft);
+  EXPECT_EQ(g_Beeper.toneOn, oneBeep.toneOn);
+  EXPECT_TRUE(TestCrossfaderFlag(X(), kManualIn));
+  EXPECT_FALSE(TestCrossfaderFlag(X(), kManualOut));
+  EXPECT_EQ(State(), kPlayerFading);
+  const u32 in = Mem32(X() + kPlayerInCounterField);
+  const u32 out = Mem32(X() + kPlayerOutCounterField);
+  AdvanceTicks(10);
+  EXPECT_EQ(Mem32(X() + kPlayerInCounterField), in);
+  EXPECT_GT(Mem32(X() + kPlayerOutCounterField), out);
+}
+
+TEST_F(CrossfadersTest, SxDisabledKeepsTheLevelAndSxOffTakesTheCrossfadersOut) {
+  StoreLooks({{50, 200}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Dmx(0), 200);
+  Store8(kSxDisabledOffset, 0);
+  SxFader(0);
+  EXPECT_EQ(Dmx(0), 0);
+  Store8(kSxDisabledOffset, 1);
+  SxFader(0);
+  EXPECT_EQ(Dmx(0), 200);
+  ToggleCrossfadersOff();
+  RunUntilIdle();
+  EXPECT_EQ(Dmx(0), 0);
+  EXPECT_NE(GetKeyLed(kCrossfadersOffLed), kLedOff);
+  ToggleCrossfadersOff();
+  RunUntilIdle();
+  EXPECT_EQ(Dmx(0), 200);
+  EXPECT_EQ(GetKeyLed(kCrossfadersOffLed), kLedOff);
+}
+
+TEST_F(CrossfadersTest, AContinueInTheMiddleOfACrossfadeResumesIt) {
+  StoreLooks({{50, 0, 1, 1}, {60, 200, 100, 100}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  Go();
+  AdvanceTicks(100);
+  const u8 middle = Dmx(0);
+  ASSERT_GT(middle, 50);
+  // A damaged reference in the record is set again on the continue.
+  Store32(X() + kPlayerRatePointerField, 0x7FFF'FFF0);
+  ExitConsole();
+  ResetProcessState();
+  StartConsole(true);
+  RunUntilIdle();
+  SxFader(0);
+  PostInput(kRebuildMixEvent, 0);
+  RunUntilIdle();
+  EXPECT_EQ(State(), kPlayerFading);
+  EXPECT_EQ(Mem32(X() + kPlayerRatePointerField), X() + kCrossfaderRateField);
+  EXPECT_LE(std::abs(Dmx(0) - middle), 3);
+  AdvanceTicks(110);
+  EXPECT_EQ(Dmx(0), 200);
+}
+
+}  // namespace
+}  // namespace zn
