@@ -66,9 +66,8 @@ TEST_F(TypedChannelsScreenTest, ATypedRangeAtFiftyShowsInTheEditorsColours) {
   DeselectChannels(7, 7);
   RunUntilIdle();
   Type({"CHANNEL", "1", "THRU", "5", "@", "5", "0", "ENTER"});
-  ASSERT_EQ(test::EditorText(),
-            "ch 1-5 1-5@" + std::to_string(PercentToLevel(50)) + " 7@" +
-                std::to_string(PercentToLevel(90)));
+  ASSERT_EQ(test::EditorText(), "ch 1-5 1-5@" + std::to_string(PercentToLevel(50)) + " 7@" +
+                                    std::to_string(PercentToLevel(90)));
   EXPECT_EQ(ScreenRow(1, 5).substr(0, 32), " 50  50  50  50  50      90     ");
   for (u32 c = 0; c < 5; ++c) {
     EXPECT_EQ(ScreenAttr(1, 4, 4 * c + 1), kEditorSelected) << c;
