@@ -739,5 +739,60 @@ TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   ASSERT_TRUE(zn.WaitExit(30));
 }
 
+
+// The middle of a cell's top row of pixels, inside the glyph's blank top line: the cell's
+// background even where a digit fills the cell's middle.
+unsigned CellBackground(const Bitmap& monitor, int column, int row) {
+  return monitor.Pixel(1 + 8 * column + 3, 1 + 11 * row);
+}
+// The first monitor row showing five levels of 50 side by side, or -1; the channels' own
+// cells, in their source's colour, are the row above.
+int FiftiesRow(const Bitmap& monitor) {
+  for (int row = 1; row < 34; ++row) {
+    if (MonitorRowText(monitor, row).rfind(" 50  50  50  50  50 ", 0) == 0) return row;
+  }
+  return -1;
+}
+
+// Channels 1 to 5 typed at 50 on the PC keyboard: their level cells on the monitor take the
+// colour of the Editor's selected channels, their neighbour keeps the body colour.
+TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return IsColour(CellColour(m, 40, 20), kWhite);
+  })) << ReadText(home_ / "zn.log");
+
+  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+  ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5/50"}), "");
+  ASSERT_NE(Xdotool({"key", "Return"}), "");
+  constexpr unsigned kEditorSelected = 0xFF5555;  // the light red behind the Editor's levels
+  int row = -1;
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    row = FiftiesRow(m);
+    if (row < 0) return false;
+    for (int c = 0; c < 5; ++c) {
+      if (!IsColour(CellBackground(m, 4 * c + 1, row - 1), kEditorSelected) ||
+          !IsColour(CellBackground(m, 4 * c + 2, row - 1), kEditorSelected))
+        return false;
+    }
+    return true;
+  })) << [&] {
+    std::string rows;
+    for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
+    return rows;
+  }();
+  ASSERT_GE(row, 0);
+  EXPECT_TRUE(IsColour(CellBackground(monitor, 22, row - 1), kWhite))
+      << std::hex << CellBackground(monitor, 22, row - 1);
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+}
+
 }  // namespace
 }  // namespace zn
