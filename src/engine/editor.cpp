@@ -599,8 +599,4 @@ u32 GetEditorValues() {
 
 u32 GetFixtureSelection() { return CurrentBuffer() + kBufFixtureSelection; }
 
-// Entry points that palette changes call (core/palettes.h).
-void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palette recall is built.
-void ClearPaletteReferences(u16, u16) {}  // SEAM: least body until the Editor's palette recall is built.
-
 }  // namespace zn

@@ -55,8 +55,6 @@ void MoveWheelRecord(WheelRec& w, i32 delta) {
 
 i32 Clamp(i32 v, i32 low, i32 high) { return std::clamp(v, low, std::max(low, high)); }
 
-u16 ClampOrLow(u16 low, u16 v, u16 high) { return v >= low && v <= high ? v : low; }
-
 u32 Base() { return FixtureEntryBase(); }
 u32 EntryOf(u32 fixture, u32 attribute) { return Base() + fixture * kFixtureAttributes + attribute; }
 u32 Fixtures() { return FixturePatchInfo.fixtureCount; }
@@ -739,23 +737,6 @@ void SetTypeParameter(u8 position, u16 value) {
 // ---- HOME ----
 
 namespace {
-
-// Visits the order positions of a kind (0 every position) that name a parameter.
-template <class Visit>
-void WalkKind(u8 slot, u8 kind, Visit visit) {
-  if (kind == 0) {
-    for (u8 p = 0; p < kOrderPositions; ++p) {
-      if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
-    }
-    return;
-  }
-  const u8 end = KindOrderStart(slot, kind);
-  u8 p = GroupOrderStart(slot, kind);
-  for (u32 guard = 0; p < end && p < kOrderPositions && guard < kOrderPositions; ++guard) {
-    if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
-    p = OrderPositionOf(slot, kind, p);
-  }
-}
 
 // Visits the attributes of a kind on every selected fixture.
 template <class Visit>

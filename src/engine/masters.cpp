@@ -102,5 +102,6 @@ void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into 
 void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
 void MixMasters(u32) {}  // SEAM: least body until the masters in the mix are built.
+void MixOneMaster(u32, u8) {}  // SEAM: least body until the masters in the mix are built.
 
 }  // namespace zn

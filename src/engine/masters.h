@@ -94,6 +94,8 @@ void GoCueListMaster(u8 master);
 // Every master's share of the output into the mix image at arena offset `mix`, in
 // TouchOrder, so that the last touched master wins its LTP values.
 void MixMasters(u32 mix);
+// One master alone into the mix image at arena offset `mix` (capturing what it puts out).
+void MixOneMaster(u32 mix, u8 master);
 
 // A relative move of a master (a remote controller's nudge): the step added to its current
 // value, clamped to 0..255, with the take-over in control.
