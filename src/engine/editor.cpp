@@ -346,6 +346,8 @@ u8 UpdateFocusFixtureType() {
   return slot;
 }
 
+u8 GetPartMode() { return Load8(CurrentBuffer() + kBufPartMode); }
+
 u8 GetFocusFixtureType() { return Load8(CurrentBuffer() + kBufFocusType); }
 
 u8 FocusFixtureType() {

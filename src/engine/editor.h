@@ -149,6 +149,8 @@ inline constexpr u8 kNoFocusFixtureType = 255;
 u8 FocusFixtureType();
 u16 FirstSelectedFixture();
 u8 UpdateFocusFixtureType();
+// The part template for new values (low 7 bits, 0 the show default; bit 7 parts by hand).
+u8 GetPartMode();
 
 // ---- Record content ----
 
