@@ -226,6 +226,29 @@ void RemoveRun(u32 run) {
   }
 }
 
+// A value that goes to `to`: live fading from the item's output in the slot, Blind at once.
+void FadeEntryTo(u32 entry, u16 to, u16 slot) {
+  EditorValue v = LoadEntry(CurrentBuffer(), entry);
+  v.part = 0;
+  v.palette = 0;
+  if (CurrentIsLive()) {
+    const u16 from = OutputLevelOf(entry);
+    v.state = kStateSelectedFading;
+    v.start = from;
+    v.value = from;
+    v.target = to;
+    v.fadeSlot = slot;
+    Editor.batchFadeSlot = slot;
+  } else {
+    v.state = kStateSelected;
+    v.value = to;
+    v.target = 0;
+    v.start = 0;
+  }
+  StoreEntry(CurrentBuffer(), entry, v);
+  SetChangeFlag(entry);
+}
+
 // ---- Change flags ----
 
 void ClearEditorChanges() {

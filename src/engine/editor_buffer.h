@@ -274,6 +274,9 @@ void PostEditorChange();
 void PostEditorUpdate();
 
 // Helpers shared by the Editor's files.
+// A value by hand that goes to `to` (part and palette 0): live fading from the item's
+// output in the slot (and the batch takes the slot), Blind at once; its change flag set.
+void FadeEntryTo(u32 entry, u16 to, u16 slot);
 void MarkFamilyChangedOfEntry(u32 entry);
 void MarkFixtureValuesPaletteChanged(u32 fixture, u16 palette);
 void MarkFixturePaletteChanged(u32 attributeIndex, u16 palette);

@@ -68,20 +68,24 @@ void MarkCalled(u32 entry) {
 }
 
 // The CALL rules for one entry: live channels, and dimmers inside their intensity step,
-// fade from the output in the slot; everything else is set at once.
-void CallEntry(u32 entry, u16 value, u16 palette, u16 partCode, u16 slot) {
+// fade from the output in the slot; everything else is set at once. A LOAD (no slot) has
+// the fading cases wait at their output level for the intensity wheel (state 64).
+void TakeObjectValue(u32 entry, u16 value, u16 palette, u16 partCode, u16 slot) {
+  const bool loading = slot == kNoFadeSlot;
   EditorValue v = Get(entry);
   StepRange step{};
   const bool dimmer = DimmerFades(entry, value, step);
   if (CurrentIsLive() && (!IsFixtureEntry(entry) || dimmer)) {
     const u16 from = dimmer ? ClampOrLow(step.lower, OutputLevelOf(entry), step.upper)
                             : OutputLevelOf(entry);
-    v.state = kStateSelectedFading;
+    v.state = loading ? kStateLoaded : kStateSelectedFading;
     v.start = from;
     v.value = from;
     v.target = value;
-    v.fadeSlot = slot;
-    Editor.batchFadeSlot = slot;
+    if (!loading) {
+      v.fadeSlot = slot;
+      Editor.batchFadeSlot = slot;
+    }
   } else {
     v.state = kStateSelected;
     v.value = value;
@@ -89,31 +93,6 @@ void CallEntry(u32 entry, u16 value, u16 palette, u16 partCode, u16 slot) {
     v.start = 0;
   }
   v.part = partCode;
-  v.palette = palette;
-  Put(entry, v);
-  MarkCalled(entry);
-}
-
-// The LOAD rules: as CALL, but the live fading cases wait at their output level for the
-// intensity wheel (state 64) and start no fade.
-void LoadOneEntry(u32 entry, u16 value, u16 palette) {
-  EditorValue v = Get(entry);
-  StepRange step{};
-  const bool dimmer = DimmerFades(entry, value, step);
-  if (CurrentIsLive() && (!IsFixtureEntry(entry) || dimmer)) {
-    const u16 from = dimmer ? ClampOrLow(step.lower, OutputLevelOf(entry), step.upper)
-                            : OutputLevelOf(entry);
-    v.state = kStateLoaded;
-    v.start = from;
-    v.value = from;
-    v.target = value;
-  } else {
-    v.state = kStateSelected;
-    v.value = value;
-    v.target = 0;
-    v.start = 0;
-  }
-  v.part = 0;
   v.palette = palette;
   Put(entry, v);
   MarkCalled(entry);
@@ -263,7 +242,7 @@ void CallLevelList(BlockHandle list, u32 offset, u16 partCode, i16 time) {
   Editor.batchFadeSlot = kNoBatchSlot;
   UnpackEditorLists();
   ForEachListEntry(ListOfHandle(list), offset, [&](u32 entry, u16 value, u16 palette) {
-    CallEntry(entry, value, palette, partCode, slot);
+    TakeObjectValue(entry, value, palette, partCode, slot);
   });
   StartBatch(slot, time);
   FinishEdit();
@@ -315,7 +294,7 @@ void CallChannelLevels(BlockHandle channels, u16 first, u16 last, i16 time) {
       palette = value;
       value = PaletteChannelLevel(palette, c - 1);
     }
-    CallEntry(c - 1, value, palette, 0, slot);
+    TakeObjectValue(c - 1, value, palette, 0, slot);
   }
   StartBatch(slot, time);
   PackEditorLists();
@@ -346,7 +325,7 @@ void CallFixtureLevels(u8 key, u16 first, u16 last, BlockHandle attributes, i16 
         value = PaletteAttributeLevel(palette, FixtureAttributeIndex(f, attribute));
       }
       SetFixtureSelectionOf(f, kFixtureSelected);
-      CallEntry(EntryOf(f, attribute), value, palette, 0, slot);
+      TakeObjectValue(EntryOf(f, attribute), value, palette, 0, slot);
     };
     if (key >= 1 && key <= 80) {
       // Keys beyond the 67 order positions name empty positions.
@@ -364,7 +343,7 @@ void CallFixtureLevels(u8 key, u16 first, u16 last, BlockHandle attributes, i16 
 
 void LoadLevelList(LevelListRef list, u32 offset) {
   ForEachListEntry(list, offset, [](u32 entry, u16 value, u16 palette) {
-    LoadOneEntry(entry, value, palette);
+    TakeObjectValue(entry, value, palette, 0, kNoFadeSlot);
   });
 }
 
@@ -433,25 +412,8 @@ void RestoreEditorShapes(u32 saveArea) {
 
 void SetPaletteValue(u32 entry, u16 palette, u16 value, u16 slot) {
   if (entry >= kEditorEntries) return;
-  EditorValue v = Get(entry);
-  if (CurrentIsLive()) {
-    const u16 from = OutputLevelOf(entry);
-    v.state = kStateSelectedFading;
-    v.start = from;
-    v.value = from;
-    v.target = value;
-    v.fadeSlot = slot;
-    Editor.batchFadeSlot = slot;
-  } else {
-    v.state = kStateSelected;
-    v.value = value;
-    v.target = 0;
-    v.start = 0;
-  }
-  v.part = 0;
-  v.palette = palette;
-  Put(entry, v);
-  SetChangeFlag(entry);
+  FadeEntryTo(entry, value, slot);
+  Store16(ValueOffset(CurrentBuffer(), entry) + kValuePalette, palette);
   const u8 family = FamilyOfPalette(palette);
   if (IsFixtureEntry(entry) && family < kFamilyCount) {
     SetFamilyPaletteShown(static_cast<u16>((entry - Base()) >> 6), family,

@@ -768,29 +768,6 @@ u8 FamilyOfKind(u8 kind) {
   }
 }
 
-// A value that goes to `to`: live fading from the item's output in the slot, Blind at once.
-void FadeEntryTo(u32 entry, u16 to, u16 slot) {
-  EditorValue v = Get(entry);
-  v.part = 0;
-  v.palette = 0;
-  if (CurrentIsLive()) {
-    const u16 from = OutputLevelOf(entry);
-    v.state = kStateSelectedFading;
-    v.start = from;
-    v.value = from;
-    v.target = to;
-    v.fadeSlot = slot;
-    Editor.batchFadeSlot = slot;
-  } else {
-    v.state = kStateSelected;
-    v.value = to;
-    v.target = 0;
-    v.start = 0;
-  }
-  Put(entry, v);
-  SetChangeFlag(entry);
-}
-
 void StartBatchFade(u16 slot, i16 time) {
   if (Editor.batchFadeSlot != kNoBatchSlot) StartEditorFadeIn(slot, 0, time);
 }
