@@ -180,5 +180,49 @@ TEST_F(EditorLoadTest, PaletteReferencesAreCalledAtThePaletteLevelAndTracked) {
   SetBlind(0);
 }
 
+// CALL CALL takes what the output is driven to; the keeping form leaves Editor values.
+TEST_F(EditorLoadTest, CapturingTheOutputTakesDrivenCellsAndCanKeepTheEditor) {
+  SelectChannels(2, 2);
+  SetSelectionLevel(10 * 256);
+  Rebuild();
+  for (u32 c : {Ch(2), Ch(9), Fx(3, 1)}) {
+    Store16(MixCellOffset(c), 77);
+    Store16(MixCellOffset(c) + 2, 5);
+  }
+  CaptureOutputKeepEditor(0);
+  EXPECT_EQ(Value(Ch(2)), 10);
+  EXPECT_EQ(Value(Ch(9)), 77);
+  EXPECT_EQ(Value(Fx(3, 1)), 77);
+  EXPECT_EQ(FixtureSelection(3), 16);
+  CaptureOutput();
+  EXPECT_EQ(Value(Ch(2)), 77);
+  EXPECT_EQ(State(Ch(1)), 0);  // not driven
+}
+
+// A DIM palette goes to the selection when there is one, else to all it lists.
+TEST_F(EditorLoadTest, ApplyingADimPaletteTakesTheSelectionOrEverythingItLists) {
+  ScratchLevelImage image;
+  for (u32 c : {Ch(1), Ch(2)}) {
+    Store16(CellAt(image.offset(), c), 150);
+    Store16(CellAt(image.offset(), c) + 2, 1);
+  }
+  Store16(CellAt(image.offset(), Fx(1, 0)), 0x4000);
+  Store16(CellAt(image.offset(), Fx(1, 0)) + 2, 1);
+  ASSERT_TRUE(StorePalette(Dim(20), image.offset()));
+  SetBlind(1);
+  SelectChannels(2, 2);
+  ApplyStoredPalette(Dim(20), 0);
+  EXPECT_EQ(State(Ch(1)), 0);
+  EXPECT_EQ(Value(Ch(2)), 150);
+  EXPECT_EQ(State(Fx(1, 0)), 0);
+  ClearEditor(1);
+  ApplyStoredPalette(Dim(20), 0);
+  EXPECT_EQ(Value(Ch(1)), 150);
+  EXPECT_EQ(At(Ch(1)).palette, Dim(20));
+  EXPECT_EQ(Value(Fx(1, 0)), 0x4000);
+  EXPECT_EQ(FixtureSelection(1), 16);
+  SetBlind(0);
+}
+
 }  // namespace
 }  // namespace zn
