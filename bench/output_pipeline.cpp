@@ -1,10 +1,6 @@
 // One full pass of the output (0x0b00 -> 0x0b01 -> 0x0b02), which runs after every change
 // on the console thread, within its 50 ms tick.
-//
-// The Editor's share of the mix stands in here for the Editor's own MixEditor until that
-// is built: every in-use cell held, half of them fading (a 16-bit crossfade of start and
-// target), written into the mix between the rebuild and the next stage. Once MixEditor
-// writes the Editor, load the Editor with the same values instead and drop StandInEditor.
+// The Editor holds every cell in use, half of them fading.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,8 +14,8 @@
 #include "core/events.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
-#include "core/level_math.h"
 #include "core/settings.h"
+#include "engine/editor.h"
 #include "engine/engine_init.h"
 #include "engine/output.h"
 #include "frontend/program.h"
@@ -94,37 +90,42 @@ void PrepareShow(const Size& size) {
   GrandMasterLevel = 200;
 }
 
-// Every in-use cell held by the Editor, the odd ones fading from a start to a target.
-void StandInEditor(u32 channels, u32 cells, u8 fade) {
-  u8* cell = ArenaPtr(MixCellOffset(0));
-  for (u32 c = 0; c < cells; ++c, cell += kMixCellSize) {
-    const u16 target = static_cast<u16>(c * 37);
-    const u16 level = (c & 1) != 0 ? MixLevel16(target, static_cast<u16>(~target), fade) : target;
-    StoreLE16(cell, c >= channels ? level : static_cast<u16>(level & 0xff));
-    StoreLE16(cell + 2, (c & 1) != 0 ? kMixOwnerEditorSelected : kMixOwnerEditorHeld);
-  }
+// The Editor holds every in-use cell: the channels at a level, the first half of the
+// fixtures homed and settled, the second half homed with a long fade that stays running
+// (the bench never ticks, so each pass blends them at the same fraction).
+void LoadEditor(const Size& size) {
+  SelectChannels(1, static_cast<u16>(size.channels));
+  SetSelectionLevel(200 * 256);
+  const u16 half = static_cast<u16>(size.fixtures / 2);
+  SelectFixtures(1, half);
+  HomeFamily(0, 0);
+  EditorFadesTick(10);
+  DispatchOutputEvent(kRebuildMixEvent, 0);
+  DeselectFixtures(1, half);
+  SelectFixtures(static_cast<u16>(half + 1), static_cast<u16>(size.fixtures));
+  HomeFamily(0, 30'000);
+  EditorFadesTick(1);
 }
 
-void Pass(const Size& size, u32 cells, u8 fade) {
+void Pass() {
   DispatchOutputEvent(kRebuildMixEvent, 0);
-  StandInEditor(size.channels, cells, fade);
   DispatchOutputEvent(kApplyShapesEvent, 0);
   DispatchOutputEvent(kBuildDmxEvent, 0);
 }
 
 void RunPass(benchmark::State& state, const Size& size) {
   PrepareShow(size);
+  LoadEditor(size);
   const u32 cells = MixCellsInUse();
   // Allocations of a hundred passes, counted outside the timing.
-  Pass(size, cells, 0);
+  Pass();
   const long before = g_Allocations.load();
-  for (u8 i = 0; i < 100; ++i) Pass(size, cells, i);
+  for (u8 i = 0; i < 100; ++i) Pass();
   const long allocations = g_Allocations.load() - before;
 
-  u8 fade = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    Pass(size, cells, fade++);
+    Pass();
     benchmark::DoNotOptimize(GetDmxOutputFrame()[0]);
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -140,23 +141,8 @@ void BM_OutputPassLargest(benchmark::State& state) { RunPass(state, {2'000, 512,
 // 512 channels and 64 fixtures of 16 attributes.
 void BM_OutputPassTypical(benchmark::State& state) { RunPass(state, {512, 64, 16}); }
 
-// The stand-in's own share of the passes above, to tell the pipeline's cost from it.
-void RunStandIn(benchmark::State& state, const Size& size) {
-  PrepareShow(size);
-  const u32 cells = MixCellsInUse();
-  u8 fade = 0;
-  for (auto _ : state) {
-    StandInEditor(size.channels, cells, fade++);
-    benchmark::DoNotOptimize(ArenaPtr(MixCellOffset(0))[0]);
-  }
-}
-void BM_EditorStandInLargest(benchmark::State& state) { RunStandIn(state, {2'000, 512, 64}); }
-void BM_EditorStandInTypical(benchmark::State& state) { RunStandIn(state, {512, 64, 16}); }
-
 BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EditorStandInLargest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EditorStandInTypical)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zn

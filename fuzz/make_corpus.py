@@ -161,6 +161,87 @@ def format_entries(cylinder, head):
     return b"".join(bytes([cylinder, head, s, 2]) for s in range(1, 19))
 
 
+# ---------------------------------------------------------------------------------------
+# Packed blocks of the block codec.
+
+# Packed blocks as PackBlock writes them (header and stream, hexadecimal), of the
+# sources below: three level lists of 39 channels, a command text, a run of 2,000 'x'.
+PACKED_BLOCKS = {
+    "levels": (
+        "5a010000da0100007d36e901013c6461c00d4a81fd1ef15ef78af0f0f79e2f7af54b980e6038ee38ee38c0e3"
+        "038c17560bab05d5775d5775d561a611846118461184611846118461961a61ab0d586ac3561ab0d5ffdd0472"
+        "82867828e7c24420970c275005750858f2c2d398171102f2285fc60c2a20eb5187679a1dce7078238792903c"
+        "f4a18b4c1912032e9c33aa0346a4352486bca0daaa0dd961c1561e9ac0f5f3c3db303e1343e7d00fb4e0fcf4"
+        "43f9d209fe9844ad08f0409db54edca76f53b809dc34ef5d3bda4ef753be14ef953be84ee3277253b989dcf4"
+        "ee9277553bb09ddb4eef277853bc69df6277dc9df8a77e89dfba77f49dfea7612762a76913b253b313b5a9da"
+        "f4ed9276d93b75ff3bde4ef893be64ee22771d3b949dcd4ee82774d3bac9dd94eee2777d3bc49df5277913be"
+        "f4efc93bf54efe13bfb4eff93b0d3b193b4a9d949d9a9dea276c13b669db74edda76f93b829deaa77b09deda"
+        "77be9df1c100"
+    ),
+    "text": (
+        "3f0000000201000033a91e0100324a728dad17033e62a9b41d0931fb182aa94b792e86b11e3fb00000a4a6a2"
+        "ae4481e98ad0402700baf6fe0d470c2ce8900dbd04b4a66eb639237fb13fd5"
+    ),
+    "run": (
+        "0d000000d007000058528e01000928044bfc3269fe0e40100c"
+    ),
+}
+
+
+def codec_sources():
+    """The bytes of PACKED_BLOCKS before packing, for the round-trip target."""
+    levels = b""
+    for cue in range(3):
+        for ch in range(1, 40):
+            levels += u16(ch) + u16((ch * 7 + cue * 50) % 256 * 256)
+        levels += u16(0xFFFF)
+    command = (b"REC CUE 5 ENTER; REC CUE 6 ENTER; GROUP 1 AT FULL; GROUP 2 AT 50; "
+               b"CUE 5 TIME 3 ENTER; ") * 3
+    return {"levels": levels, "text": command, "run": b"x" * 2000}
+
+
+def from_bits(bits):
+    """Bytes of a string of 0 and 1 (blanks ignored), the last byte filled with zeros."""
+    bits = bits.replace(" ", "")
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def block(stream, unpacked, crc):
+    head = u32(len(stream)) + u32(unpacked) + u16(crc)
+    return head + u16(sum(head) & 0xFFFF) + stream
+
+
+PEER_NODE = bytes([0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE])
+OWN_NODE = bytes([0x02, 0x11, 0x22, 0x33, 0x44, 0x55])
+
+
+def net_chunk(kind, data):
+    return bytes([kind]) + u16(len(data)) + data
+
+
+def ident(node, name, state, net=0):
+    body = node + bytes(10) + u16(72) + u16(0) + u16(1) + b"3.34" + bytes([len(name)]) + \
+        text(name, 22) + b"\0" + bytes([0x80 + state, net + 20]) + bytes(150) + u16(248) + \
+        bytes([2, 1, net, 0x21])
+    assert len(body) == 208
+    return body
+
+
+def control(node, sub, payload, kind=1100):
+    return node + bytes(10) + u16(kind) + u16(sub) + payload
+
+
+def member(role, state, node, name):
+    return bytes([role, state]) + node + text(name, 23) + b"\x01" + bytes([0x21, 0xFF]) + \
+        bytes([0xFF] * 14)
+
+
+def envelope(socket, to, frm, packet):
+    return b"ZNX1" + struct.pack(">HH", socket, socket) + to + frm + \
+        bytes([0, 0, 0, 0, 0, 0, 6, 1, 0, 0, 0, 0]) + packet
+
+
 def seeds():
     head, dim, old, scrl = small_head(), dimmer_only(), older_head(), scroller()
     yield "fixture_record", "head", single_records((3, head))
@@ -232,6 +313,39 @@ def seeds():
     yield "level_lists", "plain-attributes", levels(False, 512, 65, 64, 0, 65 | 0x8000, 0x7FFF,
                                                     1, 0xFFFF)
 
+    # Block codec: a mode byte (bit 0 mend the header sum, bit 1 set the packed size to the
+    # bytes present), then the block.
+    for name, hexdigits in PACKED_BLOCKS.items():
+        yield "block_codec", name, b"\0" + bytes.fromhex(hexdigits)
+    yield "block_codec", "empty", b"\0" + block(bytes(7), 0, 0)
+    yield "block_codec", "one-literal", b"\0" + block(bytes.fromhex("00010000041000"), 1, 0x30C0)
+    # One LL symbol, a match of 256 from before the first byte: 256 zeros.
+    yield "block_codec", "match-before-start", b"\3" + block(
+        from_bits("0000000000000001 00000 00000 000000000 111111101 0000 0000"), 256, 0)
+    # Found by fuzzing: matches that lie wholly before the first byte, then room behind.
+    yield "block_codec", "matches-before-start", b"\0" + block(
+        from_bits("0000000000001010 00000 00000 000000000 100000000 0000 0011" + "0" * 20), 30, 0)
+    for name, data in codec_sources().items():
+        yield "block_round_trip", name, data
+    yield "block_round_trip", "short", b"AUxxxx"
+
+    # Network packets: setup flags, then chunks for the identification and control
+    # handlers and the envelope reader.
+    session = member(0, 1, PEER_NODE, "PEER") + member(2, 4, OWN_NODE, "OWN")
+    clock = bytes([1, 30, 15, 10, 19, 12, 26, 20])
+    yield "network_packets", "ident", b"\x04" + net_chunk(0, ident(PEER_NODE, "PEER", 5))
+    yield "network_packets", "session-list", b"\x05" + \
+        net_chunk(1, control(PEER_NODE, 1, u16(2) + session))
+    yield "network_packets", "status-event", b"\x07" + \
+        net_chunk(1, control(PEER_NODE, 2, u16(0x0141) + b"\x01\x00" + clock))
+    yield "network_packets", "status-screen", b"\x07" + \
+        net_chunk(1, control(PEER_NODE, 2, u16(0) + b"\x10\x00" + clock) * 1)
+    yield "network_packets", "node-reply", b"\x01" + net_chunk(0, ident(PEER_NODE, "NODE", 5)[:202] +
+                                                             u16(249) + bytes(4)) + \
+        net_chunk(0, control(PEER_NODE, 80, u16(1) + bytes(352), kind=101))
+    yield "network_packets", "envelope", b"\x00" + \
+        net_chunk(2, envelope(0x40E8, bytes([0xFF] * 6), PEER_NODE, ident(PEER_NODE, "PEER", 5)))
+
 
 def dictionaries():
     """Tokens each target's parser looks for, so that mutations find them sooner."""
@@ -246,6 +360,9 @@ def dictionaries():
     # The header, and the handles of the good show's first blocks: slots downwards from
     # the end of the heap area.
     yield "snapshot", [b"3.34\0\0"] + [u32(0x400000 - 8 * k) for k in range(1, 17)]
+    yield "network_packets", [b"ZNX1", u16(72), u16(101), u16(1000), u16(1100), u16(1300),
+                              u16(248), u16(249), b"3.34", b"\x80", b"\x85", bytes([0xFF] * 6),
+                              PEER_NODE, OWN_NODE]
     yield "fixture_record", [b"MAC500M4.---", b"GOLDSCAN.HPE", b"FUZZHEAD.---", b"\x14",
                              b"\x32", b"\x62", b"\x63"]
 

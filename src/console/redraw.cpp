@@ -516,8 +516,11 @@ void DrawCommandBand() {
   FillRows(s, kCharPlane, row, 1, ' ', kTextColumns);
   FillRows(s, kAttrPlane, row, 1, band, kTextColumns);
   const u8 role = NetworkRole.load(std::memory_order_relaxed);
-  SetTextChar(s, row, role < 5 ? static_cast<u8>("MMMFF"[role]) : ' ');
-  SetTextChar(s, row + 1, CheckSessionMembersOnline() != 0 ? kGlyphNetUp : kGlyphNetDown);
+  // Outside a session (role state 5) both cells of the session mark stay blank.
+  if (role < 5) {
+    SetTextChar(s, row, static_cast<u8>("MMMFF"[role]));
+    SetTextChar(s, row + 1, CheckSessionMembersOnline() != 0 ? kGlyphNetUp : kGlyphNetDown);
+  }
 
   const u8 stepping = StepWithinSelectionSet();
   SetKeyLed(kStepWithinSelectionLed, stepping != 0 ? kLedOn : kLedOff);

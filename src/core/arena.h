@@ -56,7 +56,12 @@ inline constexpr u32 kShapeBufferPoolSize = kShapeBufferPoolCount * kShapeBuffer
 // fixtures of 64 attributes (engine/editor_buffer.h lays them out and checks this size).
 inline constexpr u32 kEditorAreaOffset = kShapeBufferPoolOffset + kShapeBufferPoolSize;
 inline constexpr u32 kEditorAreaSize = 2'935'152;
-inline constexpr u32 kWorkAreaEnd = kEditorAreaOffset + kEditorAreaSize;
+// The playbacks' contents areas: 96 intensity and 96 attribute areas (two sides of each
+// master), then the effect masters' touch maps and step crossfade buffers
+// (engine/masters_contents.h lays them out and checks this size).
+inline constexpr u32 kPlaybackContentsOffset = kEditorAreaOffset + kEditorAreaSize;
+inline constexpr u32 kPlaybackContentsSize = 26'480'064;
+inline constexpr u32 kWorkAreaEnd = kPlaybackContentsOffset + kPlaybackContentsSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
@@ -65,7 +70,7 @@ static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0
               kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0 &&
               kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0 &&
               kShapeBufferPoolOffset % 4 == 0 && kShapeBufferSlot % 4 == 0 &&
-              kEditorAreaOffset % 4 == 0);
+              kEditorAreaOffset % 4 == 0 && kPlaybackContentsOffset % 4 == 0);
 static_assert(kLevelImageBytes == kMixBufferSize);
 static_assert(kShapeBufferSlot >= kShapeBufferBytes && kShapeBufferSlot - kShapeBufferBytes < 4);
 // The update and merge operations hold up to three buffers at once, nested in a caller's.

@@ -20,28 +20,6 @@ void ResetEditorState() { Editor = EditorGlobals{}; }
 
 // ---- Records ----
 
-EditorValue LoadValueAt(u32 at) {
-  EditorValue v;
-  v.state = Load16(at + kValueState);
-  v.part = Load16(at + kValuePart);
-  v.palette = Load16(at + kValuePalette);
-  v.value = Load16(at + kValueValue);
-  v.target = Load16(at + kValueTarget);
-  v.start = Load16(at + kValueStart);
-  v.fadeSlot = Load16(at + kValueFadeSlot);
-  return v;
-}
-
-void StoreValueAt(u32 at, const EditorValue& v) {
-  Store16(at + kValueState, v.state);
-  Store16(at + kValuePart, v.part);
-  Store16(at + kValuePalette, v.palette);
-  Store16(at + kValueValue, v.value);
-  Store16(at + kValueTarget, v.target);
-  Store16(at + kValueStart, v.start);
-  Store16(at + kValueFadeSlot, v.fadeSlot);
-}
-
 u16 OutputLevelOf(u32 entry) {
   return entry < kLevelImageCells ? Load16(MixCellOffset(entry)) : 0;
 }

@@ -184,8 +184,32 @@ inline u32 EntriesInUse() { return FixtureEntryBase() + FixtureEntries(); }
 inline u32 ValueOffset(u32 buffer, u32 entry) {
   return buffer + kBufValues + entry * kEditorValueSize;
 }
-EditorValue LoadValueAt(u32 at);
-void StoreValueAt(u32 at, const EditorValue& v);
+// A value record read and written whole: the mix walks every run on every rebuild.
+inline EditorValue LoadValueAt(u32 at) {
+  CheckArenaRange(at, kValueFadeSlot + 2);
+  const u8* p = ArenaPtr(at);
+  EditorValue v;
+  v.state = LoadLE16(p + kValueState);
+  v.part = LoadLE16(p + kValuePart);
+  v.palette = LoadLE16(p + kValuePalette);
+  v.value = LoadLE16(p + kValueValue);
+  v.target = LoadLE16(p + kValueTarget);
+  v.start = LoadLE16(p + kValueStart);
+  v.fadeSlot = LoadLE16(p + kValueFadeSlot);
+  return v;
+}
+
+inline void StoreValueAt(u32 at, const EditorValue& v) {
+  CheckArenaRange(at, kValueFadeSlot + 2);
+  u8* p = ArenaPtr(at);
+  StoreLE16(p + kValueState, v.state);
+  StoreLE16(p + kValuePart, v.part);
+  StoreLE16(p + kValuePalette, v.palette);
+  StoreLE16(p + kValueValue, v.value);
+  StoreLE16(p + kValueTarget, v.target);
+  StoreLE16(p + kValueStart, v.start);
+  StoreLE16(p + kValueFadeSlot, v.fadeSlot);
+}
 inline EditorValue LoadEntry(u32 buffer, u32 entry) {
   return LoadValueAt(ValueOffset(buffer, entry));
 }

@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "core/cues.h"
+#include "core/events.h"
 #include "core/effects.h"
 #include "core/groups.h"
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/settings.h"
+#include "engine/masters_load.h"
+#include "engine/output.h"
 
 namespace zn {
 
@@ -50,48 +53,87 @@ void ResetMasters(int mode) {
     ClearMasterRecords();
     return;
   }
-  // Continuing keeps the records; rebuilding each master's contents by its kind comes
-  // with the master assignments.
-  // SEAM: least body until the master assignment is built.
+  ReloadMastersAfterRestart();
 }
 
+u32 GetMaster(u32 index) { return index < MasterCount() ? MasterOffset(index) : 0; }
+
+u8 GetFlashLevel() { return Load8(kOptionFlashLevel); }
+u8 GetSmKeyMode() { return Load8(kOptionSmKeyMode); }
+u8 GetSoloMode() { return Load8(kOptionSoloMode); }
+bool IsSoloActive() { return Load8(kOptionSoloActive) != 0; }
+bool IsPageModified() { return Load8(kOptionPageModified) != 0; }
+
+u16 GetCurrentPage() {
+  const u16 pending = Load16(kOptionPendingPage);
+  if (pending == 0) return Load16(kOptionCurrentPage);
+  if (IsPageModified()) return pending;
+  const u32 count = MasterCount();
+  for (u32 m = 0; m < count; ++m) {
+    if (Load8(MasterOffset(m) + kMasterPageLoadField) != 0) return pending;
+  }
+  Store16(kOptionCurrentPage, pending);
+  Store16(kOptionPendingPage, 0);
+  return pending;
+}
+
+void MoveMasterToTouchEnd(u8 master) {
+  if (master >= MasterCount()) return;
+  u32 at = 0;
+  // Remove every copy (a damaged order may hold one twice), then append before the end.
+  for (u32 i = 0; i < kTouchOrderEntries; ++i) {
+    const u16 entry = Load16(kTouchOrderOffset + 2 * i);
+    if (entry == kTouchOrderEnd) break;
+    if (entry != master) Store16(kTouchOrderOffset + 2 * at++, entry);
+  }
+  if (at >= kTouchOrderEntries - 1) at = kTouchOrderEntries - 2;
+  Store16(kTouchOrderOffset + 2 * at, master);
+  Store16(kTouchOrderOffset + 2 * (at + 1), kTouchOrderEnd);
+}
+
+void TouchMaster(u8 master) {
+  if (master >= MasterCount()) return;
+  MoveMasterToTouchEnd(master);
+  PostEventSet(InputQueue, kRebuildMixEvent, 0);
+}
+
+// The master keys, faders and the masters tick drive the playbacks through these; until
+// they are built each entry point only refuses a master index beyond the console's count.
 u8 MastersTick(u8) { return 0; }          // SEAM: least body until the master playback is built.
 void MoveMasterFader(u8, u8) {}           // SEAM: least body until the master playback is built.
-void TouchMaster(u8) {}                   // SEAM: least body until the master playback is built.
 void ToggleMasterGo(u8) {}                // SEAM: least body until the master playback is built.
 void SetMasterFlash(u8, u8) {}            // SEAM: least body until the master playback is built.
 void StepEffectMaster(u8) {}              // SEAM: least body until the master playback is built.
 void GotoEffectStep(u8, u16) {}           // SEAM: least body until the master playback is built.
 void GoEffectMaster(u8, u8) {}            // SEAM: least body until the master playback is built.
 void ResetMasterRate(u8) {}               // SEAM: least body until the master playback is built.
-u16 MasterEffectNumber(u8) { return 0; }  // SEAM: least body until the master playback is built.
+
+u16 MasterEffectNumber(u8 master) {
+  const u32 record = GetMaster(master);
+  if (record == 0) return 0;
+  const u8 kind = Load8(record + kMasterKindField);
+  if (kind != kAssignEffectLevel && kind != kAssignEffectRate) return 0;
+  return Load16(record + kMasterEffectNumberField);
+}
+
 // SEAM: least body until the master playback is built.
 bool GotoCueListMasterCue(u8, u16) { return true; }
 void BackCueListMaster(u8) {}  // SEAM: least body until the master playback is built.
 void GoCueListMaster(u8) {}    // SEAM: least body until the master playback is built.
 
 void NudgeMaster(u8, i16) {}           // SEAM: least body until the master playback is built.
-void ZeroAllMasters() {}               // SEAM: least body until the master playback is built.
 void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
 void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
 
-// What the effect and page stores tell the masters.
-// SEAM: least body until the master assignment is built.
+// What the effect store tells the masters.
+// SEAM: least body until the edits into loaded masters are built.
 void RefreshMastersForEffect(u16) {}
-// SEAM: least body until the master assignment is built.
+// SEAM: least body until the edits into loaded masters are built.
 void EffectStepInserted(u16, u32) {}
-// SEAM: least body until the master assignment is built.
+// SEAM: least body until the edits into loaded masters are built.
 void EffectStepDeleted(u16, u32) {}
-// SEAM: least body until the master assignment is built.
+// SEAM: least body until the edits into loaded masters are built.
 void UnassignDeletedEffects(u16, u16) {}
-// SEAM: least body until the master pages are built.
-void ForgetDeletedPages(u16, u16) {}
-// SEAM: least body until the master pages are built.
-void MarkPageModified(u16) {}
-// SEAM: least body until the master pages are built.
-void SetRecordedPage(u16) {}
-// SEAM: least body until the master pages are built.
-void SetUpdatedPage(u16) {}
 // Entry point that palette changes call (core/palettes.h).
 void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
 
@@ -100,8 +142,5 @@ void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits i
 
 void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
 void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
-
-void MixMasters(u32) {}  // SEAM: least body until the masters in the mix are built.
-void MixOneMaster(u32, u8) {}  // SEAM: least body until the masters in the mix are built.
 
 }  // namespace zn

@@ -7,6 +7,29 @@
 //   +4 TakeoverRecord (2 bytes)      +6 char[6] name
 // The kinds' own fields follow from +12.
 //
+// Content masters (kinds 1-7), from +12:
+//   +12 u8 go                 +13 u8 flash              +14 u8 effective level
+//   +15 u8 base started       +16 u8 reload pending     +17 u8 shapes free
+//   +18 u16 number (a channel master's channel in tenths)
+//   +20 u32 intensity list    +24 u32 attribute list    (arena offsets, the base part)
+//   +28 u8 shape row (103 none)   +29 spare   +30 u8 parts in use   +31 19 spare
+//   +50 nine PartSlots of 20 bytes (parts 1..9)
+//   +230 u32 fade start  +234 delay end  +238 base in end  +242 in end  +246 hold end
+//   +250 out start  +254 out end  +258 FadeCounter
+// PartSlot: +0 u8 source (0 empty, 1 a cue part, 3 a timing-profile row)  +1 u8 started
+//   +2 u32 intensity list  +6 u32 attribute list  +10 u8 shape row  +11 u8 shape flags
+//   +12 u32 part start  +16 u32 part end
+//
+// Effect masters (kinds 8, 9), from +12: +12 u8 effect level, +13 effect rate, +14 run
+// state, +15 step phase, +16 laps left, +18 u32 touch map A, +22 touch map B, +26 u16
+// effect number, +28 mode, +30 background cue, +32 step count, +34 in/out time, +36 step
+// time, +38 pending step, +40 step index, +42 step item, +44 u32 background intensity
+// list, +48 step crossfade buffer, +52 step intensity list, +56 step list, +60 background
+// attribute list, +64 step attribute list, +68 u8 background row, +69 step row, +70 u32
+// in/out length, +74 in/out counter, +78 step length, +82 step counter.
+// Cue-list masters (kind 10): a CueListPlayer from +12. LEVEL and RATE masters (11, 12):
+// +12 crossfader bits, +13 first master (1-based), +14 last master, +15 value.
+//
 // PlaybackOptions, 12 bytes in the show memory:
 //   +0 u8 flash level (255)          +1 u8 SM key mode (0 GO)
 //   +2 u8 solo mode                  +3 u8 solo switches the crossfaders off
@@ -16,6 +39,13 @@
 //
 // TouchOrder: 49 u16 master indexes, oldest touched first, ended by 0xFFFF; the mix walks
 // it front to back, so the last touched master wins its LTP values.
+//
+// Contents areas (memory only, behind the Editor's area; rebuilt after a restart): 96
+// intensity areas and 96 attribute areas, area m for master m's main side and m + 48 for
+// its second side, then per master two effect touch maps and a step crossfade buffer.
+// An area holds every intensity or attribute cell of a full show once, with the end marks
+// of ten parts; a load that needs more (a cue whose parts repeat cells) is refused whole
+// with message 164 and leaves the playback empty.
 #pragma once
 
 #include "core/show_memory.h"
@@ -71,6 +101,167 @@ inline constexpr u32 kOptionPendingPage = kPlaybackOptionsOffset + 10;  // u16
 
 inline constexpr u16 kTouchOrderEnd = 0xFFFF;
 
+// Content master fields (kinds 1-7).
+inline constexpr u32 kMasterGoField = 12;
+inline constexpr u32 kMasterFlashField = 13;
+inline constexpr u32 kMasterEffectiveField = 14;
+inline constexpr u32 kMasterBaseStartedField = 15;
+inline constexpr u32 kMasterReloadField = 16;
+inline constexpr u32 kMasterShapesFreeField = 17;
+inline constexpr u32 kMasterIntensityField = 20;
+inline constexpr u32 kMasterAttributeField = 24;
+inline constexpr u32 kMasterShapeRowField = 28;
+inline constexpr u32 kMasterPartsField = 30;
+inline constexpr u32 kMasterSlotsField = 50;
+inline constexpr u32 kMasterFadeStartField = 230;
+inline constexpr u32 kMasterDelayEndField = 234;
+inline constexpr u32 kMasterBaseInEndField = 238;
+inline constexpr u32 kMasterInEndField = 242;
+inline constexpr u32 kMasterHoldEndField = 246;
+inline constexpr u32 kMasterOutStartField = 250;
+inline constexpr u32 kMasterOutEndField = 254;
+inline constexpr u32 kMasterCounterField = 258;
+static_assert(kMasterSlotsField + 9 * 20 == kMasterFadeStartField);
+
+// Effect master fields (kinds 8, 9).
+inline constexpr u32 kEffectLevelField = 12;
+inline constexpr u32 kEffectRateField = 13;
+inline constexpr u32 kEffectRunStateField = 14;
+inline constexpr u32 kEffectStepPhaseField = 15;
+inline constexpr u32 kEffectTouchMapAField = 18;
+inline constexpr u32 kEffectTouchMapBField = 22;
+inline constexpr u32 kEffectModeWordField = 28;
+inline constexpr u32 kEffectBackgroundCueField = 30;
+inline constexpr u32 kEffectStepCountWordField = 32;
+inline constexpr u32 kEffectInOutTimeWordField = 34;
+inline constexpr u32 kEffectStepTimeWordField = 36;
+inline constexpr u32 kEffectPendingStepField = 38;
+inline constexpr u32 kEffectStepIndexField = 40;
+inline constexpr u32 kEffectStepItemField = 42;
+inline constexpr u32 kEffectBackgroundIntensityField = 44;
+inline constexpr u32 kEffectStepCrossfadeField = 48;
+inline constexpr u32 kEffectStepIntensityField = 52;
+inline constexpr u32 kEffectStepListField = 56;
+inline constexpr u32 kEffectBackgroundAttributeField = 60;
+inline constexpr u32 kEffectStepAttributeField = 64;
+inline constexpr u32 kEffectBackgroundRowField = 68;
+inline constexpr u32 kEffectStepRowField = 69;
+inline constexpr u32 kEffectInOutCounterField = 74;
+inline constexpr u32 kEffectInOutLengthField = 70;
+inline constexpr u32 kEffectStepLengthField = 78;
+
+// LEVEL and RATE master fields (kinds 11, 12).
+inline constexpr u32 kScalerBitsField = 12;
+inline constexpr u32 kScalerFirstField = 13;
+inline constexpr u32 kScalerLastField = 14;
+inline constexpr u32 kScalerValueField = 15;
+
+inline constexpr u8 kAssignNone = 0;
+inline constexpr u8 kAssignChannel = 1;
+inline constexpr u8 kAssignGroup = 2;
+inline constexpr u8 kAssignCue = 3;
+inline constexpr u8 kAssignGroupAbsolute = 4;
+inline constexpr u8 kAssignCueAbsolute = 5;
+inline constexpr u8 kAssignGroupInhibit = 6;
+inline constexpr u8 kAssignCueInhibit = 7;
+inline constexpr bool IsContentKind(u8 kind) { return kind >= 1 && kind <= kAssignLastContentKind; }
+inline constexpr bool IsNormalKind(u8 kind) { return kind >= 1 && kind <= 3; }
+inline constexpr bool IsAbsoluteKind(u8 kind) { return kind == 4 || kind == 5; }
+inline constexpr bool IsInhibitKind(u8 kind) { return kind == 6 || kind == 7; }
+inline constexpr bool IsGroupKind(u8 kind) { return kind == 2 || kind == 4 || kind == 6; }
+inline constexpr bool IsCueKind(u8 kind) { return kind == 3 || kind == 5 || kind == 7; }
+
+// The events an assignment or a level change posts.
+inline constexpr u16 kMastersChangedEvent = 0x0c07;
+
+// The record of master `index` while it is one of the console's count; 0 for any other
+// index (the crossfader records are never reached through a master index).
+u32 GetMaster(u32 index);
+u8 GetFlashLevel();
+u8 GetSmKeyMode();
+u8 GetSoloMode();
+bool IsSoloActive();
+bool IsPageModified();
+// The pending page while masters still have to take its entries, else the current page;
+// a pending page that no master waits for any more becomes the current one.
+u16 GetCurrentPage();
+// Moves the master to the end of the TouchOrder (mixed last).
+void MoveMasterToTouchEnd(u8 master);
+
+// ---- Loading (contents and timeline of a content master) ---------------------------------
+
+// Builds a kind 1-7 master's contents in its areas; false when the load was refused (no
+// scratch image, or contents too large): the master then holds empty lists.
+bool LoadMasterContents(u8 master);
+// The master's timeline from its object's times; with `keep` the counter keeps its place
+// relative to the fade.
+void LoadMasterTimes(u8 master, bool keep);
+
+// The contents of an effect master: its background cue on the main areas, the touch map
+// of every intensity its steps use, and its current step on the second areas.
+void LoadEffectCue(u8 master);
+void BuildEffectTouchMaps(u8 master);
+void LoadEffectStep(u8 master);
+// Stopped on its first step, touch map B cleared; takes a waiting page entry.
+void ResetEffectMaster(u8 master);
+
+// ---- Assignments -------------------------------------------------------------------------
+
+// channel in tenths (10 = channel 1); false when the channel is not one of the console's.
+bool AssignMasterChannel(u8 master, u16 channel);
+// kind 2, 4 or 6; false when there is no such group.
+bool AssignMasterGroup(u8 master, u8 kind, u16 group);
+// kind 3, 5 or 7; false when there is no such cue.
+bool AssignMasterCue(u8 master, u8 kind, u16 cue);
+// kind 8 or 9; false when there is no such effect.
+bool AssignMasterEffect(u8 master, u8 kind, u16 effect);
+bool AssignMasterCueList(u8 master, u16 first, u16 last);
+// kind 11 or 12; first and last 1-based masters, clamped to the master count.
+bool AssignMasterRateLevel(u8 master, u8 kind, u8 bits, u8 first, u8 last);
+void UnassignMaster(u8 master);
+// For channels 1.. in order, each channel selected in the Editor without a value (state bit
+// 0) goes to the next master from `first` while masters are left.
+void AssignChannelsToMasters(u8 first, u32 editorValues);
+// Stores the image as a new group from the group default start and assigns it to the
+// master (kind 2, 4 or 6): 0 done, 1 the group could not be stored, 2 no free group number.
+u8 RecordGroupToMaster(u8 master, u8 kind, u32 image);
+
+// ---- Options and effective levels --------------------------------------------------------
+
+// The level 0..255 of the master's timeline at its counter.
+u8 MasterFadePosition(u8 master);
+void UpdateMasterLevel(u8 master);
+void UpdateNormalMasterLevels();
+void UpdateAbsoluteMasterLevels();
+bool UpdateAbsoluteScale();
+bool AnyMasterFlashing();
+void UpdateMasterKeyLed(u8 master);
+void SetFlashLevel(u8 level);
+void SetSmKeyMode(u8 mode);
+void SetSoloMode(u8 mode);
+void ReleaseMasterAssignment(u8 master);
+void ClearPageLoadPending();
+
+// ---- Pages -------------------------------------------------------------------------------
+
+// Calls page p: every master whose entry is not 0 (LoadPageAll: every master) waits to take
+// its entry, and takes it at once when idle.
+void LoadPage(u16 page);
+void LoadPageAll(u16 page);
+// 1 when the master took its entry of the pending page.
+u8 LoadMasterFromPage(u8 master);
+// Whether the master may take the entry now (it clears the wait when it already holds it).
+bool CheckPageEntry(u8 master, u32 entry);
+
+// ---- The mix -----------------------------------------------------------------------------
+
+// One group or cue master alone into the image at `mix` (the Editor takes a master's
+// output this way); other kinds add nothing.
+void MixOneMaster(u32 mix, u8 master);
+void MixMasterContent(u32 mix, u8 master, u16 owner, u8 level, bool absolute);
+u8 FadeWindowLevel(u8 master, u32 start, u32 end);
+u8 OutFadeLevel(u32 counter, u32 outStart, u32 outEnd);
+
 // The tick and the flash-key and fader entry points of the masters. They do nothing until
 // the playbacks run; the tick returns the bit set of what changed (bit 1 the output, bit 2
 // the state shown), 0 until then.
@@ -94,8 +285,6 @@ void GoCueListMaster(u8 master);
 // Every master's share of the output into the mix image at arena offset `mix`, in
 // TouchOrder, so that the last touched master wins its LTP values.
 void MixMasters(u32 mix);
-// One master alone into the mix image at arena offset `mix` (capturing what it puts out).
-void MixOneMaster(u32 mix, u8 master);
 
 // A relative move of a master (a remote controller's nudge): the step added to its current
 // value, clamped to 0..255, with the take-over in control.

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
+#include "platform/net_link.h"
 #include "platform/paths.h"
 #include "platform/platform_reset.h"
 #include "platform/profile.h"
@@ -46,6 +47,10 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
       options.continueShow = false;
     } else if (std::strcmp(a, "--headless") == 0) {
       options.headless = true;
+    } else if (std::strcmp(a, "--net") == 0 && i + 1 < argc) {
+      options.netInterface = argv[++i];
+    } else if (std::strncmp(a, "--net=", 6) == 0) {
+      options.netInterface = a + 6;
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       options.help = true;
     } else {
@@ -56,10 +61,12 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
 }
 
 const char* ProgramUsage() {
-  return "usage: zn [--continue | --fresh] [--headless]\n"
+  return "usage: zn [--continue | --fresh] [--headless] [--net IFACE]\n"
          "  --continue  without a display, continue the last show when its working files allow\n"
          "  --fresh     without a display, start with a fresh show (the default)\n"
          "  --headless  run the console without windows even when a display exists\n"
+         "  --net IFACE the network interface of the console network and Art-Net (also\n"
+         "              $ZN_NET); loopback when none is named\n"
          "The working folder is $ZN_HOME, else ~/.local/share/zn; window places are kept in\n"
          "$XDG_CONFIG_HOME/zn/zn.ini. SIGINT and SIGTERM end the console with its working\n"
          "files saved.\n";
@@ -86,6 +93,28 @@ void ResetProcessState() {
   ResetFrontendState();
 }
 
+namespace {
+
+// The interface from --net or ZN_NET, and this console's node address on the console
+// network: kept in zn.ini so that the console is the same session member at every start.
+void ChooseNetwork(const ProgramOptions& options) {
+  const char* env = std::getenv("ZN_NET");
+  g_NetLink.interfaceName = !options.netInterface.empty() ? options.netInterface
+                            : env != nullptr              ? env
+                                                          : "";
+  const std::string path = ProfilePath();
+  std::string kept;
+  if (ReadProfileString(path, "Network", "Node", kept) && ParseNodeAddress(kept, g_NetLink.node)) {
+    g_NetLink.nodeSet = true;
+    return;
+  }
+  MakeNodeAddress(g_NetLink.node);
+  g_NetLink.nodeSet = true;
+  WriteProfileString(path, "Network", "Node", FormatNodeAddress(g_NetLink.node));
+}
+
+}  // namespace
+
 ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
   // The start state the tests begin from too, so a reset that misses a value shows in the
   // program and not only in a test.
@@ -106,6 +135,7 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
   std::string temp;
   if (MapDosPath("TEMP", temp)) RemoveStaleTemporaries(temp);
   g_ContinueAnswer.store(options.continueShow);
+  ChooseNetwork(options);
 
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;

@@ -1,48 +1,96 @@
 #include "network/network.h"
 
+#include <cstring>
+#include <mutex>
+#include <thread>
+
 #include "core/events.h"
 #include "core/redraw.h"
+#include "network/artnet.h"
+#include "network/console_net.h"
+#include "network/transport.h"
+#include "platform/clock.h"
 
 namespace zn {
 
-std::atomic<u8> NetworkRole{0};
+std::atomic<u8> NetworkRole{5};
 RemoteDisplayBlock RemoteDisplay;
 NetworkState g_Network;
 
-// The network mode is OFF until the network is configured: no sockets, nothing received
-// and nothing sent.
-void ProcessNetworkInput() {}  // SEAM: least body until the receive thread is built.
-void NetworkTick() {}          // SEAM: least body until the Art-Net output is built.
+namespace {
 
-void RestartNetwork(int mode) {
-  // Nothing is opened while the network is OFF; a restart only resets the state, so a
-  // console that continues a show comes up as a console of its own (role 0).
-  // SEAM: least body until the console network is built.
-  g_Network.lastRestartMode = mode;
-  g_Network.stopped = false;
-  NetworkRole.store(0, std::memory_order_relaxed);
+// Panel events of the window thread (PC keys, the monitor mouse) wait here for the console
+// thread, which acts on them in their order: the role state, the session list and the
+// transmit buffer are the console thread's alone.
+struct HandedOverEvent {
+  u16 code;
+  u8 value;
+  u8 form;
+};
+constexpr unsigned kHandOverSlots = 256;
+struct HandOver {
+  std::mutex lock;
+  HandedOverEvent events[kHandOverSlots];
+  unsigned first = 0;
+  unsigned count = 0;
+};
+HandOver g_HandOver;
+std::atomic<std::thread::id> g_ConsoleThread{};
+
+bool OnConsoleThread() {
+  return std::this_thread::get_id() == g_ConsoleThread.load(std::memory_order_relaxed);
 }
 
-// SEAM: least body until the console network is built.
-void StopNetwork() { g_Network.stopped = true; }
-void CloseVisualizerLink() {}  // SEAM: least body until the visualiser link is built.
-void AnnounceTick() {}         // SEAM: least body until the discovery is built.
-void PollNodes() {}            // SEAM: least body until the node configuration is built.
+}  // namespace
 
-void PostPanelEvent(u16 code, u8 value, u8 set) {
-  // A slave console (session role 3 or 4) forwards its panel to the master console;
-  // without a network no console is a slave, so the event is this
-  // console's own.
-  // SEAM: least body until the console network is built.
-  if (set != 0) {
-    PostEventSet(InputQueue, code, value);
-  } else {
-    PostEvent(InputQueue, code, value);
+void NoteConsoleThread() {
+  g_ConsoleThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void DrainHandedOverEvents() {
+  for (;;) {
+    HandedOverEvent e;
+    {
+      std::lock_guard<std::mutex> hold(g_HandOver.lock);
+      if (g_HandOver.count == 0) return;
+      e = g_HandOver.events[g_HandOver.first];
+      g_HandOver.first = (g_HandOver.first + 1) % kHandOverSlots;
+      --g_HandOver.count;
+    }
+    ActOnPanelEvent(e.code, e.value, e.form);
   }
 }
 
-// SEAM: least body until the console network is built.
-u8 CheckSessionMembersOnline() { return 1; }
+void PostPanelEvent(u16 code, u8 value, u8 set) {
+  // Outside a session an event is only posted, which is safe from any thread.
+  if (OnConsoleThread() || NetworkRole.load(std::memory_order_relaxed) == kStateOffline) {
+    if (OnConsoleThread()) {
+      ActOnPanelEvent(code, value, set);
+    } else {
+      PostInputEvent(code, value, set);
+    }
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(g_HandOver.lock);
+    // A full hand-over drops the event, as a full input queue does.
+    if (g_HandOver.count == kHandOverSlots) return;
+    g_HandOver.events[(g_HandOver.first + g_HandOver.count) % kHandOverSlots] = {code, value, set};
+    ++g_HandOver.count;
+  }
+  WakeIdleWait();
+}
+
+void NetworkTick() { SessionTick(); }
+
+void StopNetwork() {
+  StopTransport();
+  g_Network.on = false;
+  g_Network.stopped = true;
+}
+
+void CloseVisualizerLink() {}  // SEAM: least body until the visualiser link is built.
+void PollNodes() {}            // SEAM: least body until the node configuration is built.
 
 // SEAM: least body until the node config screen is built.
 void InitNodeConfigScreen(i16) {}
@@ -50,9 +98,22 @@ void InitNodeConfigScreen(i16) {}
 void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 
 void ResetNetwork() {
+  StopTransport();
   g_Network = NetworkState{};
-  NetworkRole.store(0, std::memory_order_relaxed);
+  NetworkRole.store(kStateOffline, std::memory_order_relaxed);
   RemoteDisplay = RemoteDisplayBlock{};
+  g_NetLists = NetLists{};
+  std::memset(g_NetLists.memberOfConsole, kNoIndex, sizeof g_NetLists.memberOfConsole);
+  std::memset(g_NetLists.consoleOfMember, kNoIndex, sizeof g_NetLists.consoleOfMember);
+  g_DmxSend = DmxSendState{};
+  g_Transport = TransportState{};
+  g_DroppedDatagrams.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> hold(g_HandOver.lock);
+    g_HandOver.first = 0;
+    g_HandOver.count = 0;
+  }
+  g_ConsoleThread.store(std::thread::id{}, std::memory_order_relaxed);
 }
 
 }  // namespace zn

@@ -1,9 +1,9 @@
 // The network's entry points that the console core and the engine call.
 //
-// The console's network mode is OFF until the network is configured, and the sockets,
-// Art-Net, the console session and the visualiser link are not built yet: nothing is
-// opened, received or sent, the console is never a slave, and every entry point does the
-// least its callers rely on.
+// The console's network mode is OFF until the operator turns it on (setup item 40,
+// screen 57): until then nothing is opened, received or sent and the console is in no
+// session. The transport is network/transport.h, Art-Net network/artnet.h, the console
+// network and its session network/console_net.h.
 #pragma once
 
 #include <atomic>
@@ -30,16 +30,19 @@ void AnnounceTick();
 // Polls every known Ethernet-to-DMX node; every half second while screen 55 is shown.
 void PollNodes();
 
-// Posts a panel event on the InputQueue (set 1: PostEventSet, 0: PostEvent), or, on a
-// console running as a slave, forwards it to the master console instead. Runs on the
-// console thread and on the window thread.
+// Every panel, PC key and monitor mouse event of this console (set 1: PostEventSet, 0:
+// PostEvent): outside a session it is posted; in a session the role state decides
+// (acted on and sent to the session, a bid for control, or dropped). Runs on the console
+// thread and on the window thread; in a session the window thread's events are handed to
+// the console thread, which acts on them at its next pass.
 void PostPanelEvent(u16 code, u8 value, u8 set);
 // 1 when every member of the console network's session is present; 1 without a session.
 u8 CheckSessionMembersOnline();
 
-// The console's role 0-4 on the console network: the command line band shows the letter
-// "MMMFF"[role]; 2 and 3 draw "Push ENTER to take control"; 4 makes screens 54, 55 and 57
-// show "Menu not operative". 0 while the network is OFF. Read by the window thread too.
+// The console's role state on the console network (console_net.h): 0-4 in a session, the
+// command line band shows the letter "MMMFF"[role]; 2 and 3 draw "Push ENTER to take
+// control"; 4 makes screens 54, 55 and 57 show "Menu not operative"; 5 in no session.
+// Read by the window thread too.
 extern std::atomic<u8> NetworkRole;
 
 // The text block that the dispatcher fills for a REMOTE controller and the network sends:
@@ -59,7 +62,7 @@ void InitNodeConfigScreen(i16 parameter);
 void DrawNodeConfigScreen();
 
 struct NetworkState {
-  bool on = false;           // the network mode; OFF by default
+  bool on = false;           // the network runs: its mode is not OFF and it started
   int lastRestartMode = -1;  // the mode of the last RestartNetwork, -1 none
   bool stopped = false;      // StopNetwork ran since the last restart
 };

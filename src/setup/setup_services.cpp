@@ -70,10 +70,6 @@ void DrawSpecialCommandsScreen() { DrawPlaceholderTitle("SPECIAL COMMANDS SCREEN
 void InitConsoleConfigScreen(i16) {}
 // SEAM: least body until the console config screen is built.
 void DrawConsoleConfigScreen() { DrawPlaceholderTitle("CONSOLE CONFIG SCREEN"); }
-// SEAM: least body until the ethernet screen is built.
-void InitEthernetScreen(i16) {}
-// SEAM: least body until the ethernet screen is built.
-void DrawEthernetScreen() { DrawPlaceholderTitle("ETHERNET SCREEN"); }
 // SEAM: least body until the timings screen is built.
 void InitTimingsScreen(i16) {}
 // SEAM: least body until the timings screen is built.

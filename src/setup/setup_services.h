@@ -130,6 +130,11 @@ void InitConsoleConfigScreen(i16 parameter);  // 56
 void DrawConsoleConfigScreen();
 void InitEthernetScreen(i16 parameter);  // 57
 void DrawEthernetScreen();
+// Screen 57's apply: the number typed on the command line (or the edited name) to the
+// field under the cursor; 0 nothing typed, 1 handled, 2 refused with a message.
+u8 EditEthernetSetting();
+// The same for a number in tenths already read from the command line.
+u8 ApplyEthernetNumber(u16 tenths);
 void InitTimingsScreen(i16 parameter);  // 58
 void DrawTimingsScreen();
 

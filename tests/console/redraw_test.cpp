@@ -159,8 +159,7 @@ TEST_F(RedrawTest, CommandLineBandIsRow34) {
   Open(5);
   DispatchEvent(kRedrawEvent, kRedrawCommandBand);
   const std::string row = ScreenRow(1, 34);
-  EXPECT_EQ(row[0], 'M');  // network role 0
-  EXPECT_EQ(static_cast<u8>(row[1]), kGlyphNetUp);
+  EXPECT_EQ(row.substr(0, 2), "  ");  // in no session of consoles
   EXPECT_EQ(row.substr(2, 8), std::string("channel") + static_cast<char>(kGlyphPrompt));
   for (u32 column = 0; column < 80; ++column) EXPECT_EQ(ScreenAttr(1, 34, column), BandAttr());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/instance_lock.h"
+#include "platform/net_link.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/window_link.h"
@@ -43,6 +44,9 @@ TEST(ProgramOptionsTest, OptionsSetTheHeadlessAnswerAndUnknownOnesAreRefused) {
     EXPECT_EQ(!o.error.empty(), c.refused);
   }
   EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_EQ(Parse({"--net", "eth1"}).netInterface, "eth1");
+  EXPECT_EQ(Parse({"--net=lo"}).netInterface, "lo");
+  EXPECT_FALSE(Parse({"--net"}).error.empty());
 }
 
 class ProgramStartTest : public test::ConsoleFixture {
@@ -73,6 +77,28 @@ TEST_F(ProgramStartTest, ALockFileThatCannotBeMadeIsAFailedStart) {
   std::string error;
   EXPECT_EQ(PrepareProgram(ProgramOptions{}, error), kProgramFailed);
   EXPECT_NE(error.find("zn.lock"), std::string::npos) << error;
+}
+
+// The console keeps its node address on the console network from start to start, and
+// takes its interface from ZN_NET unless --net names one.
+TEST_F(ProgramStartTest, TheNodeAddressIsKeptInTheSettingsAndTheInterfaceComesFromTheOptions) {
+  test::ScopedEnv config("XDG_CONFIG_HOME", DataPath("cfg"));
+  test::ScopedEnv net("ZN_NET", "eth7");
+  std::string error;
+  ASSERT_EQ(PrepareProgram(ProgramOptions{}, error), kProgramStarted) << error;
+  EXPECT_EQ(g_NetLink.interfaceName, "eth7");
+  ASSERT_TRUE(g_NetLink.nodeSet);
+  EXPECT_TRUE(ValidNodeAddress(g_NetLink.node));
+  const std::string first = FormatNodeAddress(g_NetLink.node);
+  std::string kept;
+  ASSERT_TRUE(ReadProfileString(ProfilePath(), "Network", "Node", kept));
+  EXPECT_EQ(kept, first);
+  ReleaseInstanceLock();
+  ProgramOptions options;
+  options.netInterface = "lo";
+  ASSERT_EQ(PrepareProgram(options, error), kProgramStarted) << error;
+  EXPECT_EQ(g_NetLink.interfaceName, "lo");
+  EXPECT_EQ(FormatNodeAddress(g_NetLink.node), first);
 }
 
 }  // namespace

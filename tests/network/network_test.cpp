@@ -3,19 +3,14 @@
 #include <vector>
 
 #include "core/events.h"
-#include "support/console_fixture.h"
+#include "net_test_support.h"
 
 namespace zn {
 namespace {
 
 class NetworkTest : public test::ConsoleFixture {
  protected:
-  static std::vector<Event> TakeInput() {
-    std::vector<Event> out;
-    Event e;
-    while (TakeEvent(InputQueue, e)) out.push_back(e);
-    return out;
-  }
+  static std::vector<Event> TakeInput() { return test::TakeInputEvents(); }
 };
 
 TEST_F(NetworkTest, PanelEventsArePostedOnTheInputQueueInTheAskedForm) {
@@ -39,10 +34,10 @@ TEST_F(NetworkTest, PanelEventsArePostedOnTheInputQueueInTheAskedForm) {
   EXPECT_EQ(events[3].value, 7);
 }
 
-TEST_F(NetworkTest, WithTheNetworkOffTheConsoleIsItsOwnMasterAndItsSessionIsComplete) {
+TEST_F(NetworkTest, WithTheNetworkOffTheConsoleIsInNoSessionAndItsSessionIsComplete) {
   NetworkRole = 3;
   RestartNetwork(1);
-  EXPECT_EQ(NetworkRole.load(), 0);
+  EXPECT_EQ(NetworkRole.load(), 5);
   EXPECT_FALSE(g_Network.on);
   EXPECT_EQ(CheckSessionMembersOnline(), 1);
   // Polling and the per-tick duties send nothing and post nothing.

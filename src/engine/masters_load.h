@@ -1,0 +1,25 @@
+// What the masters' own files share: the loaders' helpers and the events they post.
+#pragma once
+
+#include "engine/masters.h"
+#include "engine/masters_contents.h"
+
+namespace zn {
+
+// 0x0b00 on the InputQueue and 0xc07 on the UpdateQueue.
+void PostMastersChanged();
+void PostMastersUpdate();
+// The parts area of a content master.
+inline PartsArea MasterParts(u32 record) {
+  return PartsArea{record + kMasterPartsField, record + kMasterSlotsField};
+}
+inline u8 MasterKind(u8 master) { return Load8(MasterOffset(master) + kMasterKindField); }
+// Shape rows of master m.
+inline u8 MainShapeRow(u8 master) { return static_cast<u8>(2 * master); }
+inline u8 SecondShapeRow(u8 master) { return static_cast<u8>(2 * master + 1); }
+// The six blanks of a master without a name.
+void BlankMasterName(u32 record);
+// Every master of the count rebuilt by its kind after a restart.
+void ReloadMastersAfterRestart();
+
+}  // namespace zn

@@ -1,0 +1,35 @@
+// What the masters call in the effect step engine, the cue-list player and the shape rows,
+// which are built beside them. Each body is a least body until its owner is built.
+#pragma once
+
+#include "core/heap.h"
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Shape rows (rows 2m and 2m + 1 of master m).
+void LoadShapeRow(u8 row, BlockHandle list, u8 level, u8 rate);
+void ClearShapeRow(u8 row);
+void PlayShapeRow(u8 row);
+void SetShapeRowLevel(u8 row, u8 flags, u8 level);
+void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
+void AddRowToGenerators(u32 mix, u8 row);
+
+// Effect masters: the step engine's share of the mix.
+void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
+
+// Cue-list masters: the player at arena offset `player`, master index `master`.
+void InitMasterPlayer(u8 master, u32 player);
+void CueListPlayerToRow(u32 player, u8 mode);
+void LoadPlayerInSide(u32 player, u8 mode);
+void LoadPlayerTimes(u32 player, bool keep);
+void ArmPlayerTakeover(u32 player);
+void SyncPlayerFaderEnd(u32 player);
+void ZeroPlayer(u32 player);
+void UpdatePlayerKeyLeds(u32 player);
+void MixCueListPlayer(u32 mix, u32 player, u16 owner, u8 level);
+// A player whose contents may be given up for a page entry: its in side emptied; true when
+// no out cue is left and the back flag is clear.
+bool EmptyPlayerForPage(u32 player);
+
+}  // namespace zn

@@ -1,0 +1,1124 @@
+// The -lh5- block codec.
+//
+// Bit stream, most significant bit first, bytes filled from bit 7 down. One block:
+//   16 bits   number of codes (literals plus matches)
+//   TL table  code lengths of the 19 table-length symbols (count width 5, a 2-bit zero
+//             run after the third entry)
+//   LL table  9 bits n, then n literal/length code lengths coded with the TL code; n = 0:
+//             9 bits give the block's only LL symbol
+//   DS table  code lengths of the 14 distance symbols (count width 4)
+//   codes     an LL code per code; after a length symbol (256-509, match length
+//             symbol - 253) a DS code j and, for j >= 2, j - 1 extra bits of the distance
+// The short tables (TL, DS): w bits n; n = 0: w bits give the only symbol; otherwise n
+// lengths, 0-6 as 3 bits, 7-16 as ones ending in a zero (length - 3 bits).
+// After the last block seven zero bits finish a begun byte. Codes are canonical, at most
+// 16 bits long.
+#include "storage/block_codec.h"
+
+#include <cstring>
+
+namespace zn {
+
+PackedBlockHeader BlockCodecHeader;
+
+namespace {
+
+// The method's constants.
+constexpr u32 kWindowSize = 8192;  // distances 1..8192
+constexpr u32 kDistanceMask = kWindowSize - 1;
+constexpr u32 kMinMatch = 3;
+constexpr u32 kMaxMatch = 256;
+constexpr u32 kLengthSymbolBase = 256 - kMinMatch;  // symbol = length + 253
+constexpr u32 kLlSymbols = 510;
+constexpr u32 kDsSymbols = 14;
+constexpr u32 kTlSymbols = 19;
+constexpr u32 kLlCountBits = 9;
+constexpr u32 kDsCountBits = 4;
+constexpr u32 kTlCountBits = 5;
+constexpr u32 kLongestCode = 16;
+constexpr u32 kKraftFull = 1u << kLongestCode;
+constexpr u32 kTlSpecialIndex = 3;  // the TL table's zero run follows its third length
+constexpr u32 kCodeBufferSize = 16384;
+constexpr u32 kCodeBufferLimit = kCodeBufferSize - 3 * 8;  // a full group must still fit
+constexpr u32 kLlTableBits = 12;
+constexpr u32 kShortTableBits = 8;
+
+// ---------------------------------------------------------------------------------------
+// The work area. Every call starts it afresh; nothing of it outlives a call but the
+// header copy (BlockCodecHeader).
+
+constexpr u32 kHashBits = 15;
+constexpr u32 kHashSize = 1u << kHashBits;
+// Chain links are kept for twice the window, so a link inside the window is never one a
+// newer position has taken over.
+constexpr u32 kChainSize = 2 * kWindowSize;
+constexpr u32 kChainMask = kChainSize - 1;
+
+struct HuffmanCode {
+  // Frequencies of the leaves, then of the tree's inner nodes.
+  u32 freq[2 * kLlSymbols];
+  u16 left[2 * kLlSymbols];
+  u16 right[2 * kLlSymbols];
+  u16 heap[kLlSymbols + 1];
+  u16 leafOrder[kLlSymbols];  // leaves in the order they left the heap
+  u8 length[kLlSymbols];
+  u16 code[kLlSymbols];
+};
+
+// The bit writer: pending bits in the low end of `bits`, the newest lowest.
+struct BitWriter {
+  u64 bits;
+  u32 count;
+  u8* out;
+  u8* end;
+  bool overflow;
+};
+
+struct EncoderState {
+  // Newest position + 1 of each 3-byte and 4-byte hash (0: none) and, per position, the
+  // one before it with the same hash.
+  u32 head3[kHashSize];
+  u32 chain3[kChainSize];
+  u32 head4[kHashSize];
+  u32 chain4[kChainSize];
+  // Per position (as chain4), where the run of its byte that reaches it starts.
+  u32 runStart[kChainSize];
+  u8 codeBuffer[kCodeBufferSize];
+  u32 codeBufferUsed;
+  u32 flagIndex;
+  u32 flagMask;
+  u32 llFreq[kLlSymbols];
+  u32 dsFreq[kDsSymbols];
+  u32 tlFreq[kTlSymbols];
+  HuffmanCode ll, ds, tl;
+  BitWriter writer;
+};
+
+// A decoding table: the next `tableBits` bits index `table`, whose entries hold a symbol
+// and its code length (bits 16 and up); codes longer than that continue from an entry
+// that names an inner node (numbered from the symbol count up, length 0) through a binary
+// tree walked bit by bit.
+struct DecodeTable {
+  u32 table[1u << kLlTableBits];
+  u32 left[2 * kLlSymbols];
+  u32 right[2 * kLlSymbols];
+  u8 length[kLlSymbols];
+};
+
+// The bit reader: the next bit in bit 63 of `bits`, `count` of them valid.
+struct BitReader {
+  u64 bits;
+  u32 count;
+  const u8* in;
+  const u8* end;
+};
+
+struct DecoderState {
+  DecodeTable ll, ds, tl;
+  BitReader reader;
+};
+
+// CRC-16 tables: the byte table, the slices that fold eight bytes at once, and the
+// steps over runs of zero words (2^k words of zeros each).
+constexpr u32 kZeroJumps = 30;
+struct CrcTables {
+  u16 slices[8][256];
+  u16 zeroJump[kZeroJumps][16];
+};
+
+struct CodecWork {
+  CrcTables crc;
+  EncoderState enc;
+  DecoderState dec;
+};
+
+CodecWork g_CodecWork;
+
+// ---------------------------------------------------------------------------------------
+// CRC-16/ARC. The first slice is the plain byte table; the others let eight bytes be
+// folded in at once. Zero bytes change the CRC linearly, so a long run of zero words (the
+// unused show memory) is folded in by a few steps of 2^k words each.
+
+// The CRC after `bits` (a linear map given by the images of its 16 unit vectors).
+u16 ApplyCrcMap(const u16 map[16], u16 crc) {
+  u16 out = 0;
+  for (u32 i = 0; crc != 0; ++i, crc = static_cast<u16>(crc >> 1)) {
+    if (crc & 1) out = static_cast<u16>(out ^ map[i]);
+  }
+  return out;
+}
+
+void BuildCrcTables(CrcTables& t) {
+  BuildCrc16Table(t.slices[0]);
+  for (u32 b = 0; b < 256; ++b) {
+    for (u32 k = 1; k < 8; ++k) {
+      const u16 prev = t.slices[k - 1][b];
+      t.slices[k][b] = static_cast<u16>((prev >> 8) ^ t.slices[0][prev & 0xFF]);
+    }
+  }
+  // One zero word: eight zero bytes after each unit vector; then each step squares the one
+  // before.
+  for (u32 i = 0; i < 16; ++i) {
+    u16 crc = static_cast<u16>(1u << i);
+    for (u32 k = 0; k < 8; ++k) crc = static_cast<u16>((crc >> 8) ^ t.slices[0][crc & 0xFF]);
+    t.zeroJump[0][i] = crc;
+  }
+  for (u32 j = 1; j < kZeroJumps; ++j) {
+    for (u32 i = 0; i < 16; ++i) t.zeroJump[j][i] = ApplyCrcMap(t.zeroJump[j - 1], t.zeroJump[j - 1][i]);
+  }
+}
+
+u16 SkipZeroWords(const CrcTables& t, u16 crc, u32 words) {
+  for (u32 j = 0; words != 0 && crc != 0; ++j, words >>= 1) {
+    if (words & 1) crc = ApplyCrcMap(t.zeroJump[j], crc);
+  }
+  return crc;
+}
+
+inline u16 FoldWord(const CrcTables& t, u16 crc, const u8* p) {
+  const u32 lo = crc ^ LoadLE32(p);
+  const u32 hi = LoadLE32(p + 4);
+  return static_cast<u16>(t.slices[7][lo & 0xFF] ^ t.slices[6][(lo >> 8) & 0xFF] ^
+                          t.slices[5][(lo >> 16) & 0xFF] ^ t.slices[4][lo >> 24] ^
+                          t.slices[3][hi & 0xFF] ^ t.slices[2][(hi >> 8) & 0xFF] ^
+                          t.slices[1][(hi >> 16) & 0xFF] ^ t.slices[0][hi >> 24]);
+}
+
+bool ZeroWord(const u8* p) {
+  u64 w;
+  std::memcpy(&w, p, 8);
+  return w == 0;
+}
+
+u16 FoldCrc(const CrcTables& t, u16 crc, const u8* p, u32 size) {
+  // Runs of zero words shorter than this are folded as any other words.
+  constexpr u32 kShortestJump = 32;
+  while (size >= 8) {
+    if (ZeroWord(p)) {
+      u32 n = 1;
+      while (n < size / 8 && ZeroWord(p + 8 * n)) ++n;
+      if (n >= kShortestJump) {
+        crc = SkipZeroWords(t, crc, n);
+      } else {
+        for (u32 i = 0; i < n; ++i) crc = FoldWord(t, crc, p + 8 * i);
+      }
+      p += 8 * n;
+      size -= 8 * n;
+      continue;
+    }
+    crc = FoldWord(t, crc, p);
+    p += 8;
+    size -= 8;
+  }
+  while (size-- > 0) crc = static_cast<u16>((crc >> 8) ^ t.slices[0][(crc ^ *p++) & 0xFF]);
+  return crc;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bit writer.
+
+inline void PutBits(BitWriter& w, u32 count, u32 value) {
+  if (count == 0) return;
+  w.bits = (w.bits << count) | (value & ((1u << count) - 1));
+  w.count += count;
+  if (w.count >= 32) {
+    w.count -= 32;
+    if (w.end - w.out < 4) {
+      w.overflow = true;
+      w.out = w.end;
+      return;
+    }
+    const u32 word = static_cast<u32>(w.bits >> w.count);
+    w.out[0] = static_cast<u8>(word >> 24);
+    w.out[1] = static_cast<u8>(word >> 16);
+    w.out[2] = static_cast<u8>(word >> 8);
+    w.out[3] = static_cast<u8>(word);
+    w.out += 4;
+  }
+}
+
+void PutBits(EncoderState& e, u32 count, u32 value) { PutBits(e.writer, count, value); }
+
+// Stores the whole bytes still pending; the bits of a begun byte are dropped (the stream
+// is finished with seven zero bits first, so only padding is lost).
+void FlushWholeBytes(BitWriter& w) {
+  while (w.count >= 8) {
+    w.count -= 8;
+    if (w.out == w.end) {
+      w.overflow = true;
+      return;
+    }
+    *w.out++ = static_cast<u8>(w.bits >> w.count);
+  }
+  w.count = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Huffman codes of the encoder.
+
+// Moves heap entry i down while a child is strictly less frequent; of two children the
+// right one is taken only when it is strictly less frequent than the left.
+void DownHeap(HuffmanCode& h, u32 heapSize, u32 i) {
+  const u16 k = h.heap[i];
+  u32 j;
+  while ((j = 2 * i) <= heapSize) {
+    if (j < heapSize && h.freq[h.heap[j]] > h.freq[h.heap[j + 1]]) ++j;
+    if (h.freq[k] <= h.freq[h.heap[j]]) break;
+    h.heap[i] = h.heap[j];
+    i = j;
+  }
+  h.heap[i] = k;
+}
+
+void CountLeafDepths(const HuffmanCode& h, u32 symbols, u32 root, u32 lengthCount[17]) {
+  // The tree has at most 2 x 510 - 1 nodes; walk it with an explicit stack of (node, depth).
+  u16 stackNode[2 * kLlSymbols];
+  u16 stackDepth[2 * kLlSymbols];
+  u32 top = 0;
+  stackNode[top] = static_cast<u16>(root);
+  stackDepth[top++] = 0;
+  while (top > 0) {
+    --top;
+    const u32 node = stackNode[top];
+    const u32 depth = stackDepth[top];
+    if (node < symbols) {
+      ++lengthCount[depth < kLongestCode ? depth : kLongestCode];
+    } else {
+      stackNode[top] = h.right[node];
+      stackDepth[top++] = static_cast<u16>(depth + 1);
+      stackNode[top] = h.left[node];
+      stackDepth[top++] = static_cast<u16>(depth + 1);
+    }
+  }
+}
+
+// Builds the code of `symbols` symbols from h.freq (the leaves' part). Returns the root:
+// a symbol number when fewer than two symbols occur (that symbol, or 0, gets code 0 and
+// every length stays 0), otherwise an inner node.
+u32 MakeHuffmanCode(HuffmanCode& h, u32 symbols) {
+  u32 heapSize = 0;
+  h.heap[1] = 0;
+  for (u32 i = 0; i < symbols; ++i) {
+    h.length[i] = 0;
+    h.code[i] = 0;
+    if (h.freq[i] != 0) h.heap[++heapSize] = static_cast<u16>(i);
+  }
+  if (heapSize < 2) {
+    h.code[h.heap[1]] = 0;
+    return h.heap[1];
+  }
+  for (u32 i = heapSize / 2; i >= 1; --i) DownHeap(h, heapSize, i);
+  u32 leaves = 0;
+  u32 next = symbols;
+  u32 k = 0;
+  do {
+    const u16 i = h.heap[1];
+    if (i < symbols) h.leafOrder[leaves++] = i;
+    h.heap[1] = h.heap[heapSize--];
+    DownHeap(h, heapSize, 1);
+    const u16 j = h.heap[1];
+    if (j < symbols) h.leafOrder[leaves++] = j;
+    k = next++;
+    h.freq[k] = h.freq[i] + h.freq[j];
+    h.left[k] = i;
+    h.right[k] = j;
+    h.heap[1] = static_cast<u16>(k);
+    DownHeap(h, heapSize, 1);
+  } while (heapSize > 1);
+
+  // Depths beyond 16 count as 16; then codes are moved until the lengths form a complete
+  // code again.
+  u32 lengthCount[17] = {};
+  CountLeafDepths(h, symbols, k, lengthCount);
+  u32 kraft = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) kraft += lengthCount[len] << (kLongestCode - len);
+  while (kraft != kKraftFull) {
+    --lengthCount[kLongestCode];
+    for (u32 len = kLongestCode - 1; len > 0; --len) {
+      if (lengthCount[len] != 0) {
+        --lengthCount[len];
+        lengthCount[len + 1] += 2;
+        break;
+      }
+    }
+    --kraft;
+  }
+  // The first leaves out of the heap get the longest codes.
+  u32 leaf = 0;
+  for (u32 len = kLongestCode; len > 0; --len) {
+    for (u32 n = lengthCount[len]; n > 0; --n) h.length[h.leafOrder[leaf++]] = static_cast<u8>(len);
+  }
+  u32 start[18];
+  start[1] = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) start[len + 1] = (start[len] + lengthCount[len]) << 1;
+  for (u32 i = 0; i < symbols; ++i) {
+    if (h.length[i] != 0) h.code[i] = static_cast<u16>(start[h.length[i]]++);
+  }
+  return k;
+}
+
+void PutSymbol(BitWriter& w, const HuffmanCode& h, u32 symbol) {
+  PutBits(w, h.length[symbol], h.code[symbol]);
+}
+
+void PutSymbol(EncoderState& e, const HuffmanCode& h, u32 symbol) { PutSymbol(e.writer, h, symbol); }
+
+// The LL lengths actually sent: up to the last non-zero one.
+u32 SentLlLengths(const EncoderState& e) {
+  u32 n = kLlSymbols;
+  while (n > 0 && e.ll.length[n - 1] == 0) --n;
+  return n;
+}
+
+// The LL lengths as the TL code sends them, token by token: token(TL symbol, extra bit
+// count, extra bits). Runs of one or two zeros are that many symbols 0, 3-18 symbol 1 and
+// 4 bits, exactly 19 a symbol 0 and then 18 as symbol 1 and 4 bits 15, longer ones symbol
+// 2 and 9 bits; a length L is symbol L + 2.
+template <typename Token>
+void ForEachLlToken(const EncoderState& e, Token token) {
+  const u32 n = SentLlLengths(e);
+  u32 i = 0;
+  while (i < n) {
+    const u32 len = e.ll.length[i++];
+    if (len != 0) {
+      token(len + 2, 0, 0);
+      continue;
+    }
+    u32 run = 1;
+    while (i < n && e.ll.length[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      for (u32 k = 0; k < run; ++k) token(0, 0, 0);
+    } else if (run <= 18) {
+      token(1, 4, run - 3);
+    } else if (run == 19) {
+      token(0, 0, 0);
+      token(1, 4, 15);
+    } else {
+      token(2, kLlCountBits, run - 20);
+    }
+  }
+}
+
+// Counts the TL symbols the LL lengths will be written with.
+void CountTlFrequencies(EncoderState& e) {
+  std::memset(e.tlFreq, 0, sizeof e.tlFreq);
+  ForEachLlToken(e, [&e](u32 symbol, u32, u32) { ++e.tlFreq[symbol]; });
+}
+
+// A short length table (TL or DS) with its count width; for the TL table a 2-bit count of
+// zero lengths follows the third length.
+void WriteShortLengths(EncoderState& e, const HuffmanCode& h, u32 symbols, u32 countBits,
+                       u32 specialIndex) {
+  u32 n = symbols;
+  while (n > 0 && h.length[n - 1] == 0) --n;
+  PutBits(e, countBits, n);
+  u32 i = 0;
+  while (i < n) {
+    const u32 len = h.length[i++];
+    if (len <= 6) {
+      PutBits(e, 3, len);
+    } else {
+      PutBits(e, len - 3, (1u << (len - 3)) - 2);
+    }
+    if (i == specialIndex) {
+      while (i < 6 && h.length[i] == 0) ++i;
+      PutBits(e, 2, (i - 3) & 3);
+    }
+  }
+}
+
+void WriteLlLengths(EncoderState& e) {
+  PutBits(e, kLlCountBits, SentLlLengths(e));
+  ForEachLlToken(e, [&e](u32 symbol, u32 extraBits, u32 extra) {
+    PutSymbol(e, e.tl, symbol);
+    PutBits(e, extraBits, extra);
+  });
+}
+
+u32 BitLength(u32 v) {
+  u32 n = 0;
+  while (v != 0) {
+    v >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+// Sends the codes stored in the code buffer as one block, then starts the buffer and the
+// frequencies again.
+void SendBlock(EncoderState& e) {
+  std::memcpy(e.ll.freq, e.llFreq, sizeof e.llFreq);
+  const u32 llRoot = MakeHuffmanCode(e.ll, kLlSymbols);
+  const u32 codeCount = e.ll.freq[llRoot];
+  PutBits(e, 16, codeCount);
+  if (llRoot >= kLlSymbols) {
+    CountTlFrequencies(e);
+    std::memcpy(e.tl.freq, e.tlFreq, sizeof e.tlFreq);
+    const u32 tlRoot = MakeHuffmanCode(e.tl, kTlSymbols);
+    if (tlRoot >= kTlSymbols) {
+      WriteShortLengths(e, e.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex);
+    } else {
+      PutBits(e, kTlCountBits, 0);
+      PutBits(e, kTlCountBits, tlRoot);
+    }
+    WriteLlLengths(e);
+  } else {
+    PutBits(e, kTlCountBits, 0);
+    PutBits(e, kTlCountBits, 0);
+    PutBits(e, kLlCountBits, 0);
+    PutBits(e, kLlCountBits, llRoot);
+  }
+  std::memcpy(e.ds.freq, e.dsFreq, sizeof e.dsFreq);
+  const u32 dsRoot = MakeHuffmanCode(e.ds, kDsSymbols);
+  if (dsRoot >= kDsSymbols) {
+    WriteShortLengths(e, e.ds, kDsSymbols, kDsCountBits, 0);
+  } else {
+    PutBits(e, kDsCountBits, 0);
+    PutBits(e, kDsCountBits, dsRoot);
+  }
+
+  // The writer lives in a local while the codes go out, so the bytes written never make
+  // the compiler reload it.
+  BitWriter w = e.writer;
+  u32 pos = 0;
+  u32 flags = 0;
+  for (u32 i = 0; i < codeCount && !w.overflow; ++i) {
+    if (i % 8 == 0) {
+      flags = e.codeBuffer[pos++];
+    } else {
+      flags <<= 1;
+    }
+    if (flags & 0x80) {
+      PutSymbol(w, e.ll, e.codeBuffer[pos++] + 256u);
+      const u32 distance = (u32{e.codeBuffer[pos]} << 8) | e.codeBuffer[pos + 1];
+      pos += 2;
+      // The distance code and its extra bits in one go (at most 16 + 12 bits).
+      const u32 j = BitLength(distance);
+      const u32 extra = j > 1 ? j - 1 : 0;
+      PutBits(w, e.ds.length[j] + extra, (u32{e.ds.code[j]} << extra) | (distance & ((1u << extra) - 1)));
+    } else {
+      PutSymbol(w, e.ll, e.codeBuffer[pos++]);
+    }
+  }
+  e.writer = w;
+  std::memset(e.llFreq, 0, sizeof e.llFreq);
+  std::memset(e.dsFreq, 0, sizeof e.dsFreq);
+}
+
+// Stores one code: a literal byte (symbol < 256) or a match (length symbol and distance
+// value), eight to a flag byte.
+void StoreCode(EncoderState& e, u32 symbol, u32 distance) {
+  e.flagMask >>= 1;
+  if (e.flagMask == 0) {
+    e.flagMask = 0x80;
+    if (e.codeBufferUsed >= kCodeBufferLimit) {
+      SendBlock(e);
+      e.codeBufferUsed = 0;
+    }
+    e.flagIndex = e.codeBufferUsed++;
+    e.codeBuffer[e.flagIndex] = 0;
+  }
+  e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(symbol);
+  ++e.llFreq[symbol];
+  if (symbol >= 256) {
+    e.codeBuffer[e.flagIndex] = static_cast<u8>(e.codeBuffer[e.flagIndex] | e.flagMask);
+    e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(distance >> 8);
+    e.codeBuffer[e.codeBufferUsed++] = static_cast<u8>(distance);
+    ++e.dsFreq[BitLength(distance)];
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Match finding: hash chains over the source itself, every position of the window looked
+// at, so a position yields the longest earlier match within 8,192 bytes (at most 256 bytes
+// and never past the source's end), and of equally long ones the newest. Matches of four
+// bytes or more are searched on chains of 4-byte hashes, which stay short in the repeated
+// records of a show; only when there is none does the chain of 3-byte hashes give the
+// newest match of exactly three.
+
+struct Match {
+  u32 length = 0;
+  u32 position = 0;
+};
+
+u32 HashOf(u32 bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
+u32 Bytes3(const u8* p) { return (u32{p[0]} << 16) | (u32{p[1]} << 8) | p[2]; }
+u32 Bytes4(const u8* p) { return (Bytes3(p) << 8) | p[3]; }
+
+// Bytes that agree at a and b, up to `limit`.
+u32 CommonLength(const u8* a, const u8* b, u32 limit) {
+  u32 n = 0;
+  while (n + 8 <= limit) {
+    u64 x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + static_cast<u32>(__builtin_ctzll(x ^ y) >> 3);
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+// How many bytes from `p` on, up to `limit`, equal the byte at `p`.
+u32 RunLength(const u8* p, u32 limit) {
+  // Each byte equal to the one before it, as far as the bytes agree with themselves one
+  // further on.
+  return limit == 0 ? 0 : 1 + CommonLength(p, p + 1, limit - 1);
+}
+
+// Notes where the run of the byte at `pos` starts (positions are noted in order).
+inline void NoteRunStart(EncoderState& e, const u8* src, u32 pos) {
+  e.runStart[pos & kChainMask] =
+      pos > 0 && src[pos] == src[pos - 1] ? e.runStart[(pos - 1) & kChainMask] : pos;
+}
+
+// Where the run of the byte at `p` (a position in the window) that reaches `p` starts,
+// looking back no further than `lowest`.
+inline u32 RunStart(const EncoderState& e, u32 p, u32 lowest) {
+  const u32 start = e.runStart[p & kChainMask];
+  return start > lowest ? start : lowest;
+}
+
+// Sets the slots of positions pos to pos + n - 1 in a table kept per position (modulo its
+// size) to value(0) ... value(n - 1), in pieces that do not wrap, so the loops vectorise.
+template <typename Value>
+void FillPositionSlots(u32* slots, u32 pos, u32 n, Value value) {
+  for (u32 done = 0; done < n;) {
+    const u32 at = (pos + done) & kChainMask;
+    const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
+    for (u32 i = 0; i < piece; ++i) slots[at + i] = value(done + i);
+    done += piece;
+  }
+}
+
+// Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
+// caller keeps `last` where `width` bytes remain). A run of one hash links each position
+// to the one before without going through the head table, which is written once the hash
+// changes; inside a run of one byte the links are filled in without hashing at all.
+void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u32 width) {
+  if (first >= last) return;
+  const u32 mask = width == 4 ? 0xFFFFFFFFu : 0xFFFFFFu;
+  const u32 repeat = width == 4 ? 0x01010101u : 0x010101u;
+  u32 bytes = width == 4 ? Bytes4(src + first) : Bytes3(src + first);
+  u32 h = HashOf(bytes);
+  u32 newest = head[h];
+  for (u32 pos = first;;) {
+    chain[pos & kChainMask] = newest;
+    newest = pos + 1;
+    if (++pos == last) break;
+    if (bytes % repeat == 0 && src[pos + width - 1] == src[pos + width - 2]) {
+      // Positions whose bytes are all the run's byte: each links to the one before.
+      const u32 n = RunLength(src + pos + width - 2, last - pos + 1) - 1;
+      FillPositionSlots(chain, pos, n, [pos](u32 i) { return pos + i; });
+      pos += n;
+      newest = pos;
+      if (pos == last) break;
+    }
+    bytes = ((bytes << 8) | src[pos + width - 1]) & mask;
+    const u32 next = HashOf(bytes);
+    if (next != h) {
+      head[h] = newest;
+      h = next;
+      newest = head[h];
+    }
+  }
+  head[h] = newest;
+}
+
+// Notes the run starts of positions first to last - 1, carried along in a register rather
+// than read back from the table.
+void NoteRunStarts(EncoderState& e, const u8* src, u32 first, u32 last) {
+  if (first >= last) return;
+  NoteRunStart(e, src, first);
+  u32 start = e.runStart[first & kChainMask];
+  for (u32 pos = first + 1; pos < last;) {
+    if (src[pos] != src[pos - 1]) start = pos;
+    // The rest of this run all start where it starts.
+    const u32 n = RunLength(src + pos, last - pos);
+    FillPositionSlots(e.runStart, pos, n, [start](u32) { return start; });
+    pos += n;
+  }
+}
+
+// Inserts the positions first to last - 1 (inside a match) into both chains.
+void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 last) {
+  if (size >= 3) LinkPositions(e.head3, e.chain3, src, first, last < size - 2 ? last : size - 2, 3);
+  if (size >= 4) {
+    const u32 end = last < size - 3 ? last : size - 3;
+    LinkPositions(e.head4, e.chain4, src, first, end, 4);
+    NoteRunStarts(e, src, first, end);
+  }
+}
+
+// Finds the match at `pos` and inserts the position. Matches shorter than the minimum
+// count as none.
+Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
+  Match best;
+  const u32 left = size - pos;
+  if (left < kMinMatch) return best;
+  const u32 limit = left < kMaxMatch ? left : kMaxMatch;
+  const u8* here = src + pos;
+  if (left >= 5) {
+    // The next position is most often looked at next: its heads start on their way to
+    // the cache while this one searches.
+    __builtin_prefetch(&e.head4[HashOf(Bytes4(here + 1))]);
+    __builtin_prefetch(&e.head3[HashOf(Bytes3(here + 1))]);
+  }
+  if (left >= 4) {
+    const u32 key4 = Bytes4(here);
+    const u32 h4 = HashOf(key4);
+    const u32 windowStart = pos > kWindowSize ? pos - kWindowSize : 0;
+    // A position in a run of one byte (four or more) has run bytes before its end.
+    const u32 run = key4 % 0x01010101u == 0 ? RunLength(here, limit) : 0;
+    u32 bestLength = 3;
+    for (u32 link = e.head4[h4]; link != 0;) {
+      u32 candidate = link - 1;
+      if (candidate < windowStart) break;
+      u32 next = candidate;  // where the chain goes on: the link stored for `next`
+      const bool inRun = run != 0 && Bytes4(src + candidate) == key4;
+      if (inRun) {
+        // The positions of another run of the byte follow one another in the chain. Of
+        // them, the one `run` bytes before the run's end matches furthest (the newest of
+        // the longest), or the run's start when the run is shorter: look at that one only
+        // and go on behind the run's start.
+        const u32 top = candidate;
+        const u32 end = top + RunLength(src + top, size - top < run + 1 ? size - top : run + 1);
+        u32 pick = end > run ? end - run : 0;
+        if (pick > top) pick = top;
+        if (pick < windowStart) pick = windowStart;
+        next = RunStart(e, top, pick);
+        candidate = next;
+      }
+      const u8* there = src + candidate;
+      if (there[bestLength] == here[bestLength]) {
+        const u32 length = CommonLength(here, there, limit);
+        if (length > bestLength) {
+          bestLength = length;
+          best.length = length;
+          best.position = candidate;
+          if (length == limit) break;
+        }
+      }
+      if (inRun) next = RunStart(e, next, windowStart);
+      if (next == windowStart) break;
+      link = e.chain4[next & kChainMask];
+    }
+    e.chain4[pos & kChainMask] = e.head4[h4];
+    e.head4[h4] = pos + 1;
+    NoteRunStart(e, src, pos);
+  }
+  const u32 key = Bytes3(here);
+  const u32 h3 = HashOf(key);
+  if (best.length == 0) {
+    for (u32 link = e.head3[h3]; link != 0;) {
+      const u32 candidate = link - 1;
+      if (pos - candidate > kWindowSize) break;
+      if (Bytes3(src + candidate) == key) {
+        best.length = kMinMatch;
+        best.position = candidate;
+        break;
+      }
+      link = e.chain3[candidate & kChainMask];
+    }
+  }
+  e.chain3[pos & kChainMask] = e.head3[h3];
+  e.head3[h3] = pos + 1;
+  return best;
+}
+
+// Turns the source into codes, one position of lazy evaluation deep: a match is sent
+// only when the match one byte later is not longer.
+void EncodeStream(EncoderState& e, const u8* src, u32 size) {
+  u32 pos = 0;
+  u32 remaining = size;  // bytes from pos on
+  Match current = FindMatch(e, src, size, pos);
+  while (remaining > 0 && !e.writer.overflow) {
+    const Match previous = current;
+    ++pos;
+    --remaining;
+    // A match as long as any that can start one byte later is sent without looking there
+    // (the look would not change what is sent).
+    const u32 longest = remaining < kMaxMatch ? remaining : kMaxMatch;
+    const bool settled = previous.length >= kMinMatch && previous.length >= longest;
+    if (!settled) {
+      current = FindMatch(e, src, size, pos);
+      if (current.length > previous.length || previous.length < kMinMatch) {
+        StoreCode(e, src[pos - 1], 0);
+        continue;
+      }
+    }
+    // pos - 1 is where the previous match starts: distance value = its distance - 1.
+    StoreCode(e, previous.length + kLengthSymbolBase, (pos - previous.position - 2) & kDistanceMask);
+    // The match covers pos - 1 up to pos - 1 + length; the position after it is the next
+    // one looked at.
+    const u32 after = pos - 1 + previous.length;
+    InsertPositions(e, src, size, settled ? pos : pos + 1, after);
+    remaining -= after - pos;
+    pos = after;
+    current = FindMatch(e, src, size, pos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoder.
+
+// Keeps at least 57 bits in the look-ahead, enough for a whole code (LL, DS and extra
+// bits); past the packed size, zero bits come in.
+inline void FillBits(BitReader& r) {
+  if (r.count > 56) return;
+  if (r.end - r.in >= 8) {
+    u64 word;
+    std::memcpy(&word, r.in, 8);
+    word = __builtin_bswap64(word);  // the first byte on top
+    // Only whole bytes are taken; the bits of the next byte that word also carries land
+    // exactly where that byte will be ORed in again.
+    r.bits |= word >> r.count;
+    const u32 taken = (63 - r.count) >> 3;
+    r.in += taken;
+    r.count += taken * 8;
+    return;
+  }
+  while (r.count <= 56) {
+    const u64 byte = r.in < r.end ? *r.in++ : 0;
+    r.bits |= byte << (56 - r.count);
+    r.count += 8;
+  }
+}
+
+inline u32 PeekBits(const BitReader& r, u32 count) { return static_cast<u32>(r.bits >> (64 - count)); }
+
+inline void SkipBits(BitReader& r, u32 count) {
+  r.bits <<= count;
+  r.count -= count;
+}
+
+u32 GetBits(BitReader& r, u32 count) {
+  FillBits(r);
+  const u32 v = PeekBits(r, count);
+  SkipBits(r, count);
+  return v;
+}
+
+// Builds the decoding table of a code from its lengths. A table is damaged (false) unless
+// its lengths form exactly one complete code: a Kraft sum of exactly 65,536. An over-full
+// code whose sum is a multiple of 65,536 would pass a test modulo 65,536 and then fill the
+// table with codes that overlap.
+bool BuildDecodeTable(DecodeTable& t, u32 symbols, u32 tableBits) {
+  u32 count[kLongestCode + 1] = {};
+  for (u32 i = 0; i < symbols; ++i) ++count[t.length[i]];
+  u32 kraft = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) kraft += count[len] << (kLongestCode - len);
+  if (kraft != kKraftFull) return false;
+
+  constexpr u32 kUnset = 0xFFFF;
+  const u32 tableSize = 1u << tableBits;
+  for (u32 i = 0; i < tableSize; ++i) t.table[i] = kUnset;
+  u32 next[kLongestCode + 2];
+  next[1] = 0;
+  for (u32 len = 1; len <= kLongestCode; ++len) next[len + 1] = next[len] + (count[len] << (kLongestCode - len));
+  u32 avail = symbols;
+  for (u32 symbol = 0; symbol < symbols; ++symbol) {
+    const u32 len = t.length[symbol];
+    if (len == 0) continue;
+    const u32 code = next[len];  // left-aligned in 16 bits
+    next[len] += 1u << (kLongestCode - len);
+    if (len <= tableBits) {
+      const u32 first = code >> (kLongestCode - tableBits);
+      const u32 n = 1u << (tableBits - len);
+      for (u32 i = 0; i < n; ++i) t.table[first + i] = symbol | (len << 16);
+      continue;
+    }
+    u32* slot = &t.table[code >> (kLongestCode - tableBits)];
+    for (u32 step = 0; step < len - tableBits; ++step) {
+      const u32 bit = kLongestCode - 1 - tableBits - step;
+      if (*slot == kUnset) {
+        if (avail >= 2 * symbols) return false;
+        t.left[avail] = kUnset;
+        t.right[avail] = kUnset;
+        *slot = avail++;
+      }
+      slot = (code >> bit) & 1 ? &t.right[*slot] : &t.left[*slot];
+    }
+    *slot = symbol;
+  }
+  return true;
+}
+
+// A table of one symbol: every look-up yields it and takes no bits.
+void SetSingleSymbol(DecodeTable& t, u32 symbols, u32 tableBits, u32 symbol) {
+  std::memset(t.length, 0, symbols);
+  for (u32 i = 0; i < (1u << tableBits); ++i) t.table[i] = symbol;
+}
+
+// The next symbol; the look-ahead must hold 16 bits. A complete code leaves no entry
+// unset, so the walk ends on a symbol within 16 bits.
+inline u32 DecodeSymbol(BitReader& r, const DecodeTable& t, u32 symbols, u32 tableBits) {
+  const u32 entry = t.table[r.bits >> (64 - tableBits)];
+  u32 s = entry & 0xFFFF;
+  if (s < symbols) {
+    SkipBits(r, entry >> 16);
+    return s;
+  }
+  const u32 look = PeekBits(r, kLongestCode);
+  u32 bit = kLongestCode - 1 - tableBits;
+  while (s >= symbols) s = (look >> bit--) & 1 ? t.right[s] : t.left[s];
+  SkipBits(r, t.length[s]);
+  return s;
+}
+
+// The count that heads every length table: n lengths follow, or n is 0 and the code's
+// only symbol follows, which is set up here. False for a count or a symbol outside the
+// alphabet.
+bool ReadLengthCount(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 tableBits, u32& n) {
+  n = GetBits(r, countBits);
+  if (n == 0) {
+    const u32 symbol = GetBits(r, countBits);
+    if (symbol >= symbols) return false;
+    SetSingleSymbol(t, symbols, tableBits, symbol);
+    return true;
+  }
+  return n <= symbols;
+}
+
+// A short length table (TL or DS): count width, symbol count, the TL zero run index.
+bool ReadShortLengths(BitReader& r, DecodeTable& t, u32 symbols, u32 countBits, u32 specialIndex) {
+  u32 n = 0;
+  if (!ReadLengthCount(r, t, symbols, countBits, kShortTableBits, n)) return false;
+  if (n == 0) return true;
+  u32 i = 0;
+  while (i < n) {
+    FillBits(r);
+    u32 len = PeekBits(r, 3);
+    if (len == 7) {
+      u32 mask = 1u << 12;
+      const u32 look = PeekBits(r, 16);
+      while (mask & look) {
+        mask >>= 1;
+        ++len;
+      }
+    }
+    if (len > kLongestCode) return false;
+    SkipBits(r, len < 7 ? 3 : len - 3);
+    t.length[i++] = static_cast<u8>(len);
+    if (i == specialIndex) {
+      for (u32 z = GetBits(r, 2); z > 0; --z) t.length[i++] = 0;
+    }
+  }
+  while (i < symbols) t.length[i++] = 0;
+  return BuildDecodeTable(t, symbols, kShortTableBits);
+}
+
+bool ReadLlLengths(BitReader& r, DecoderState& d) {
+  DecodeTable& t = d.ll;
+  u32 n = 0;
+  if (!ReadLengthCount(r, t, kLlSymbols, kLlCountBits, kLlTableBits, n)) return false;
+  if (n == 0) return true;
+  u32 i = 0;
+  while (i < n) {
+    FillBits(r);
+    const u32 tl = DecodeSymbol(r, d.tl, kTlSymbols, kShortTableBits);
+    if (tl > 2) {
+      t.length[i++] = static_cast<u8>(tl - 2);
+      continue;
+    }
+    u32 run = 1;
+    if (tl == 1) {
+      run = GetBits(r, 4) + 3;
+    } else if (tl == 2) {
+      run = GetBits(r, kLlCountBits) + 20;
+    }
+    if (run > kLlSymbols - i) return false;
+    std::memset(t.length + i, 0, run);
+    i += run;
+  }
+  if (i < kLlSymbols) std::memset(t.length + i, 0, kLlSymbols - i);
+  return BuildDecodeTable(t, kLlSymbols, kLlTableBits);
+}
+
+// The head of a block: its code count, the TL, LL and DS tables.
+bool ReadBlockHead(BitReader& r, DecoderState& d, u32& codesLeft) {
+  codesLeft = GetBits(r, 16);
+  return ReadShortLengths(r, d.tl, kTlSymbols, kTlCountBits, kTlSpecialIndex) && ReadLlLengths(r, d) &&
+         ReadShortLengths(r, d.ds, kDsSymbols, kDsCountBits, 0);
+}
+
+// Copies a match of `length` bytes from `back` bytes behind `to`, as a byte-by-byte copy
+// would: an overlapping copy repeats data. `room` bytes may be written from `to` on; the
+// bytes beyond the match that a short copy writes are written again by what follows.
+inline void CopyMatch(u8* to, u32 back, u32 length, u32 room) {
+  const u8* from = to - back;
+  if (back >= 8 && length <= 16 && room >= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + 8, from + 8, 8);
+    return;
+  }
+  if (back == 1) {
+    std::memset(to, *from, length);
+    return;
+  }
+  // Pieces no longer than the distance come from bytes that are whole already; the last
+  // piece may run past the match where there is room.
+  if (back >= 8 && room >= length + 8) {
+    for (u32 i = 0; i < length; i += 8) std::memcpy(to + i, from + i, 8);
+    return;
+  }
+  if (back >= 4 && room >= length + 4) {
+    for (u32 i = 0; i < length; i += 4) std::memcpy(to + i, from + i, 4);
+    return;
+  }
+  if (room >= length + 2) {
+    for (u32 i = 0; i < length; i += 2) std::memcpy(to + i, from + i, 2);
+    return;
+  }
+  for (u32 i = 0; i < length; ++i) to[i] = from[i];
+}
+
+// Decodes exactly `size` bytes into `out`, which is also the window. The window starts as
+// zeros, so a distance reaching before the first byte copies zeros. A match cut by the end
+// is cut there.
+bool DecodeBlock(DecoderState& d, u8* out, u32 size) {
+  // The reader and the count live in locals, so the bytes written never make the compiler
+  // reload them.
+  BitReader r = d.reader;
+  const DecodeTable& ll = d.ll;
+  const DecodeTable& ds = d.ds;
+  u32 codesLeft = 0;
+  u32 o = 0;
+  while (o < size) {
+    if (codesLeft == 0) {
+      // Through the work area: the local reader's address never escapes, so stores to
+      // `out` cannot be taken to change it.
+      d.reader = r;
+      if (!ReadBlockHead(d.reader, d, codesLeft)) return false;
+      r = d.reader;
+    }
+    // A block head that counts no codes decodes with its tables all the same: the count
+    // wraps as a 16-bit count does.
+    codesLeft = (codesLeft - 1) & 0xFFFF;
+    // The look-ahead is refilled only when it may hold less than the next part needs: a
+    // code of up to 16 bits, then a distance code and up to 12 extra bits.
+    if (r.count < kLongestCode) FillBits(r);
+    const u32 symbol = DecodeSymbol(r, ll, kLlSymbols, kLlTableBits);
+    if (symbol < 256) {
+      out[o++] = static_cast<u8>(symbol);
+      continue;
+    }
+    if (r.count < kLongestCode + 12) FillBits(r);
+    u32 length = symbol - kLengthSymbolBase;
+    const u32 j = DecodeSymbol(r, ds, kDsSymbols, kShortTableBits);
+    u32 distance = j;
+    if (j >= 2) {
+      distance = (1u << (j - 1)) + PeekBits(r, j - 1);
+      SkipBits(r, j - 1);
+    }
+    const u32 back = distance + 1;
+    if (length > size - o) length = size - o;
+    if (o < back) {
+      const u32 zeros = back - o < length ? back - o : length;
+      std::memset(out + o, 0, zeros);  // from before the first byte
+      o += zeros;
+      length -= zeros;
+      if (length == 0) continue;
+    }
+    CopyMatch(out + o, back, length, size - o);
+    o += length;
+  }
+  d.reader = r;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+void BuildCrc16Table(u16 table[256]) {
+  for (u32 b = 0; b < 256; ++b) {
+    u32 r = b;
+    for (u32 k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ kCrc16Polynomial : r >> 1;
+    table[b] = static_cast<u16>(r);
+  }
+}
+
+u16 UpdateCrc16(u16 crc, const u8* bytes, u32 size) {
+  CrcTables tables;
+  BuildCrcTables(tables);
+  return FoldCrc(tables, crc, bytes, size);
+}
+
+u16 PackedBlockHeaderSum(const u8* bytes) {
+  u32 sum = 0;
+  for (u32 i = 0; i < kHeaderSumOffset; ++i) sum += bytes[i];
+  return static_cast<u16>(sum);
+}
+
+PackedBlockHeader ReadPackedBlockHeader(const u8* bytes) {
+  PackedBlockHeader h;
+  h.packedSize = LoadLE32(bytes + kPackedSizeOffset);
+  h.unpackedSize = LoadLE32(bytes + kUnpackedSizeOffset);
+  h.crc = LoadLE16(bytes + kBlockCrcOffset);
+  h.headerSum = LoadLE16(bytes + kHeaderSumOffset);
+  return h;
+}
+
+void WritePackedBlockHeader(u8* bytes, const PackedBlockHeader& header) {
+  StoreLE32(bytes + kPackedSizeOffset, header.packedSize);
+  StoreLE32(bytes + kUnpackedSizeOffset, header.unpackedSize);
+  StoreLE16(bytes + kBlockCrcOffset, header.crc);
+  StoreLE16(bytes + kHeaderSumOffset, PackedBlockHeaderSum(bytes));
+}
+
+u32 PackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destinationCapacity) {
+  CodecWork& w = g_CodecWork;
+  BlockCodecHeader = PackedBlockHeader{};
+  if (destinationCapacity < kPackedBlockHeaderSize) return 0;
+  BuildCrcTables(w.crc);
+  EncoderState& e = w.enc;
+  std::memset(e.head3, 0, sizeof e.head3);
+  std::memset(e.head4, 0, sizeof e.head4);
+  std::memset(e.llFreq, 0, sizeof e.llFreq);
+  std::memset(e.dsFreq, 0, sizeof e.dsFreq);
+  e.codeBufferUsed = 0;
+  e.flagIndex = 0;
+  e.flagMask = 1;  // the first code opens a group
+  e.writer = BitWriter{0, 0, destination + kPackedBlockHeaderSize, destination + destinationCapacity, false};
+
+  EncodeStream(e, source, sourceSize);
+  if (!e.writer.overflow) SendBlock(e);  // the last block, also when it holds no codes
+  PutBits(e, 7, 0);
+  FlushWholeBytes(e.writer);
+  if (e.writer.overflow) return 0;
+
+  PackedBlockHeader h;
+  h.packedSize = static_cast<u32>(e.writer.out - destination) - kPackedBlockHeaderSize;
+  h.unpackedSize = sourceSize;
+  h.crc = FoldCrc(w.crc, 0, source, sourceSize);
+  WritePackedBlockHeader(destination, h);
+  h.headerSum = PackedBlockHeaderSum(destination);
+  BlockCodecHeader = h;
+  return kPackedBlockHeaderSize + h.packedSize;
+}
+
+bool UnpackBlock(const u8* source, u32 sourceSize, u8* destination, u32 destinationCapacity) {
+  CodecWork& w = g_CodecWork;
+  BlockCodecHeader = PackedBlockHeader{};
+  if (sourceSize < kPackedBlockHeaderSize) return false;
+  const PackedBlockHeader h = ReadPackedBlockHeader(source);
+  BlockCodecHeader = h;
+  if (PackedBlockHeaderSum(source) != h.headerSum) return false;
+  if (h.packedSize > sourceSize - kPackedBlockHeaderSize) return false;
+  if (h.unpackedSize > destinationCapacity) return false;
+
+  BuildCrcTables(w.crc);
+  DecoderState& d = w.dec;
+  d.reader.in = source + kPackedBlockHeaderSize;
+  d.reader.end = d.reader.in + h.packedSize;
+  d.reader.bits = 0;
+  d.reader.count = 0;
+  if (!DecodeBlock(d, destination, h.unpackedSize)) return false;
+  return FoldCrc(w.crc, 0, destination, h.unpackedSize) == h.crc;
+}
+
+}  // namespace zn
