@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "core/cues.h"
+#include "core/groups.h"
 #include "core/heap.h"
 #include "core/palettes.h"
 #include "editor_test_support.h"
+#include "engine/masters.h"
 
 namespace zn {
 namespace {
@@ -222,6 +224,30 @@ TEST_F(EditorLoadTest, ApplyingADimPaletteTakesTheSelectionOrEverythingItLists) 
   EXPECT_EQ(Value(Fx(1, 0)), 0x4000);
   EXPECT_EQ(FixtureSelection(1), 16);
   SetBlind(0);
+}
+
+// CALL of a master: what the master puts out alone becomes Editor values.
+TEST_F(EditorLoadTest, CallingAMasterTakesWhatItPutsOut) {
+  Store8(kMastersSmLevelOffset, 255);  // the SM fader at full, as the panel reports it
+  ScratchLevelImage image;
+  Store16(CellAt(image.offset(), Ch(3)), 200);
+  Store16(CellAt(image.offset(), Ch(3)) + 2, 1);
+  ASSERT_TRUE(StoreGroup(30, image.offset(), 0));
+  ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 30));
+  // Faded fully in.
+  Store32(MasterOffset(0) + kMasterCounterField, Load32(MasterOffset(0) + kMasterInEndField));
+  UpdateMasterLevel(0);
+  PostInput(kRebuildMixEvent, 0);
+  RunUntilIdle();
+  ASSERT_EQ(MixLevel(Ch(3)), 200);
+  CallMasterContents(0);
+  EXPECT_EQ(State(Ch(3)), 16);
+  EXPECT_EQ(Value(Ch(3)), 200);
+  EXPECT_EQ(State(Ch(4)), 0);
+  // A master holding nothing the Editor can take gives nothing.
+  ClearEditor(1);
+  CallMasterContents(5);
+  for (u32 e = 0; e < End(); ++e) ASSERT_EQ(State(e), 0) << e;
 }
 
 }  // namespace
