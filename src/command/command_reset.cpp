@@ -1,8 +1,13 @@
 #include "command/command_reset.h"
 
+#include "command/command_line.h"
 #include "command/command_state.h"
+#include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/popup_items.h"
+#include "command/wheel_page.h"
+#include "engine/editor.h"
+#include "engine/editor_calls.h"
 
 namespace zn {
 
@@ -10,6 +15,10 @@ void ResetCommandState() {
   ResetCommandRecords();
   ResetKeyStates();
   ClearPopupItems();
+  ResetCommandLineState();
+  ResetCommandWheelPage();
+  ClearExecutorLog();
+  ClearEditorCallLog();
 }
 
 }  // namespace zn

@@ -5,11 +5,14 @@
 // ticks of the previous press of the same key. A handler that acts on press acts for 1
 // and 2 and tests value > 1 for its second-level meaning.
 //
-// The commands the keys build are not part of this build yet: every handler and command
-// line entry point here does nothing until then, except where noted. The screen manager's
-// DefaultKeyTable binds them to the key slots.
+// The handlers live in files by key family: numbers and selection (keys_numbers.cpp),
+// objects (keys_objects.cpp), editing (keys_editing.cpp), playback, banks and wheels
+// (keys_playback.cpp), menus and pop-ups (keys_menus.cpp). The default key table
+// (command/key_table.h) binds them to the key slots.
 #pragma once
 
+#include "command/command_line.h"
+#include "command/parser.h"
 #include "core/keys.h"
 #include "core/screen_manager.h"
 #include "platform/bytes.h"
@@ -137,41 +140,26 @@ void NextParamKey(u8 value);  // 103
 // Dispatches a press of ENTER as the panel would.
 void PressEnterKey();
 
-// The command line entry points the core calls (the command line is built with the
-// commands; until then the line stays empty).
-inline constexpr u32 kCommandLineSize = 2'016;
-void ResetCommandLine();
-void DeleteLastToken();
-// Appends one token and runs the parser, as a key handler does.
-void AppendToken(u16 token);
-void AppendTokenValue(u16 token, i16 value);
-// Types a number in tenths as digit tokens; run set runs the parser after them.
-void AppendNumberTokens(u16 number, u8 run);
-void SelectPopupFromCommandLine();
-void ExecuteCommandLine();
-// 1 when something is typed in the current command.
-u8 CommandTyped();
-// The last token of the line, 0 when the line is empty.
-u16 LastCommandToken();
-// The class bits of a token (0x04 the LOAD family).
-u8 TokenClass(u16 token);
-// Reads the number typed in the current command: false when none; `tenths` gets the
-// number in tenths.
-bool ReadNumberToken(u16& tenths);
-// Copies the tokens of the current command (from its start to the end of the line) into
-// `out` and returns how many there are; never more than `capacity` are written.
-u16 CurrentCommandTokens(u16* out, u16 capacity);
-void FinishCommand();
-// The whole line as bytes, for the help screen's save and restore.
-void CopyCommandLineOut(u8* to);
-void CopyCommandLineIn(const u8* from);
+// Which LOAD n and SHAPE n options the current command offers (the option pop-ups set
+// them from the command line).
+extern u8 LoadOptionAllowed[10];
+extern u8 ShapeOptionAllowed[7];
 
-// What the command line band shows: the CommandToken a bare number addresses (channels,
-// fixtures, cues or groups, core/tokens.h), whether NEXT and PREV step within the
-// selection, and the line's tokens as text (returns the length, at most size - 1).
-u16 NumberObjectToken();
-u8 StepWithinSelectionSet();
-u32 CommandLineText(char* out, u32 size);
+// The monitor mouse hook that OPTIONS and the executors install: the screen's pick list,
+// then the ListWindow's rows.
+void OnMouseClick();
+
+// True, with the security message shown, while a security code is set: every key that
+// changes stored objects asks this first (the LOAD executor too, before it records a
+// group).
+bool RefusedBySecurity();
+// The bank hint of a key (1 macros, 2 groups, 3 + family): the bank rows follow it in
+// Auto bank mode.
+void GiveBankHint(u8 kind);
+// A key handler or executor not built yet was reached with this value.
+void NoteKeyReached(const char* name, u8 value);
+
+void SelectPopupFromCommandLine();
 // 1 while an option pop-up is open; draws it over text screen 1.
 u8 OptionPopupOpen();
 void DrawOptionPopup();
@@ -192,8 +180,6 @@ void RemoteFocusText(char* out, u8 popupCursor);
 
 // The wheels' trackball flags (WheelModeFlags): `clear` cleared, then `set` ORed in.
 void ChangeWheelModeFlags(u8 clear, u8 set);
-// NEXT and PREV no longer step within the selection, and the executors' state word is 0.
-void ResetSelectionStepping();
 
 // Program-start state of the keys.
 void ResetKeyStates();

@@ -5,6 +5,7 @@
 
 #include "command/command_state.h"
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "console/hot_spots.h"
 #include "console/panel_link.h"
 #include "core/beeper.h"
@@ -36,6 +37,7 @@
 namespace zn {
 
 u16 MacroRecording = 0;
+u16 RecordingMacro() { return MacroRecording; }
 u8 GrandMasterLevel = 255;
 u8 SmFaderPosition = 255;
 u8 GmTakeover[2] = {};
@@ -231,11 +233,6 @@ void Tick(u8 n) {
 
 // ---- Keys --------------------------------------------------------------------------------
 
-bool IsListWindowKey(u8 k) {
-  return k == kKeyUp || k == kKeyDown || k == kKeyLeft || k == kKeyRight || k == kKeyEnter ||
-         k == kKeyExit;
-}
-
 void MouseKey(u8 value) {
   if (MouseMode == 0) {
     if (value == 0) return;
@@ -254,23 +251,24 @@ void MouseKey(u8 value) {
 void KeyEvent(u16 code, u8 value, bool plain, bool external) {
   const u8 k = EventIndex(code);
   if (k >= kKeyCodeCount) return;
-  if (plain && MacroRecording != 0 && k != kKeyMacro) {
-    const bool emptyRec = k == kKeyRec && value == 0 && MacroKeyCount(MacroRecording) == 0;
-    if (!emptyRec && k < kKeyPopupForward) {
+  const u16 flags = KeyFlags(k);
+  if (plain && MacroRecording != 0 && (flags & kKeyNotRecorded) == 0) {
+    const bool loneRelease = (flags & kKeyLoneReleaseNotRecorded) != 0 && value == 0 &&
+                             MacroKeyCount(MacroRecording) == 0;
+    if (!loneRelease) {
       RecordMacroKey(MacroRecording, static_cast<u16>(code & ~kIgnoredMark), value != 0);
     }
   }
-  if ((plain || external) && !RemoteGateOpen() && k != kKeyMenu) return;
+  if ((plain || external) && !RemoteGateOpen() && (flags & kKeyPassesRemoteGate) == 0) return;
 
   const bool pressed = value != 0;
-  if (ListWindow.state >= kListWindowActive && pressed && k > kKeyPoint && !IsListWindowKey(k)) {
+  if (ListWindow.state >= kListWindowActive && pressed && (flags & kKeyKeepsListItem) == 0) {
     ListWindowEnter();
     Redraw(kRedrawAll);
   }
 
   const u8 screen = CurrentScreen();
-  if (screen == kHelpScreen && k > kKeyDigit9 && k != kKeyHelp && k != kKeyUp && k != kKeyDown &&
-      k != kKeyLeft && k != kKeyRight && k != kKeyExit) {
+  if (screen == kHelpScreen && (flags & kKeyServedOnHelp) == 0) {
     if (pressed) {
       SetScreen(kHelpScreen, static_cast<i16>(k + 61));
       SelectPopupFromCommandLine();
@@ -278,7 +276,7 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
     return;
   }
 
-  if (k == kKeyMouse) {
+  if ((flags & kKeyDispatcherOwn) != 0) {
     MouseKey(value);
     return;
   }
@@ -305,14 +303,15 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
       Redraw(kRedrawMessageLine | kRedrawCommandBand);
       return;
     }
-    if (k != kKeyC) DeleteLastToken();
+    if ((flags & kKeyKeepsQuestionToken) == 0) DropLastToken();
   }
   if (pressed && MessageLineBusy()) {
     ClearMessageLine();
     Redraw(kRedrawMessageLine | kRedrawCommandBand);
   }
-  if (pressed && (screen == kShowInfoScreen ||
-                  ((screen == kMainMenuScreen || screen == kToolsScreen) && k > kKeyDigit9))) {
+  if (pressed &&
+      (screen == kShowInfoScreen || ((screen == kMainMenuScreen || screen == kToolsScreen) &&
+                                     (flags & kKeyStaysOnMenus) == 0))) {
     SetScreen(kBackScreen, 0);
   }
   slot = k < kKeySlotCount ? KeyHandlerTable[k] : nullptr;
@@ -436,7 +435,9 @@ void AnalogEvent(u8 input, u8 value) {
 
 // The typed number of the current command, read and the command closed.
 bool TakeTypedNumber(u16& tenths) {
-  const bool typed = ReadNumberToken(tenths);
+  i32 value = 0;
+  const bool typed = ReadNumberToken(nullptr, &value) != 0;
+  tenths = typed ? static_cast<u16>(value) : 0;
   FinishCommand();
   return typed;
 }
@@ -503,10 +504,16 @@ void CueListFlash(u8 m) {
   }
 }
 
+// The tokens behind which a flash key types its master (M n) instead of playing it.
+bool TypesMaster(u16 last) {
+  return last == kTokenModify || last == kTokenExam || last == kTokenDelete ||
+         last == kTokenEnter || last == kTokenCall || (TokenClass(last) & kLoadFamilyClass) != 0;
+}
+
 void FlashEvent(u8 m, u8 value) {
   if (m >= MasterCount()) return;
   const bool pressed = value != 0;
-  if (pressed && CommandTyped() != 0 && (TokenClass(LastCommandToken()) & kLoadFamilyClass)) {
+  if (pressed && CommandTyped() != 0 && TypesMaster(LastCommandToken())) {
     AppendTokenValue(kTokenMaster, m);
     SelectPopupFromCommandLine();
     return;

@@ -64,8 +64,9 @@ u8 EntryLength() {
 
 NumberEntry ReadNumberEntry() {
   NumberEntry entry;
-  u16 tenths = 0;
-  if (!ReadNumberToken(tenths)) return entry;
+  i32 value = 0;
+  if (ReadNumberToken(nullptr, &value) == 0) return entry;
+  const u32 tenths = static_cast<u32>(value);
   entry.whole = tenths / 10u;
   entry.tenth = static_cast<u8>(tenths % 10u);
   entry.kind = entry.tenth != 0 ? kNumberEntryTenth : kNumberEntryWhole;

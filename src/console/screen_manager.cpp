@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "command/command_line.h"
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "core/events.h"
 #include "core/input_fields.h"
 #include "core/redraw.h"
@@ -134,31 +136,6 @@ const ScreenTableRows DefaultScreenTable = {{
 }};
 ScreenTableRows ScreenTable = DefaultScreenTable;
 
-// Slots 59 INSERT, 63, 64, 66, 67 (the arrows) and 83 MOUSE stay empty: the dispatcher
-// serves the arrows for the ListWindow and the MOUSE key itself.
-const KeyHandler DefaultKeyTable[kKeySlotCount] = {
-    DigitKey0, DigitKey1, DigitKey2, DigitKey3, DigitKey4,                    // 0
-    DigitKey5, DigitKey6, DigitKey7, DigitKey8, DigitKey9,                    // 5
-    CKey, PointKey, BankKey1, BankKey2, BankKey3,                             // 10
-    BankKey4, BankKey5, BankKey6, BankKey7, BankKey8,                         // 15
-    BankKey9, BankKey10, SmKey, FlashModeKey, LoadKey,                        // 20
-    PrioKey, StepKey, PauseBackKey, HelpKey, UserPageKey,                     // 25
-    EditPlusKey, BlindKey, ModifyKey, ExamKey, MacroKey,                      // 30
-    EffectKey, PageKey, LearnTimeKey, PartKey, ParamKey,                      // 35
-    TestKey, InvertKey, CallKey, NextKey, PrevKey,                            // 40
-    ReleaseKey, FixtureKey, ExceptKey, OptionsKey, ChannelKey,                // 45
-    ThruKey, AtKey, RecKey, RstKey, CueKey,                                   // 50
-    GroupKey, HomeKey, MenuKey, CopyKey, nullptr,                             // 55
-    ExitKey, RescueKey, DeleteKey, nullptr, nullptr,                          // 60
-    EnterKey, nullptr, nullptr, PosKey, ColKey,                               // 65
-    GobKey, DimKey, XtraKey, BeamKey, ShapeKey,                               // 70
-    StepUpKey, StepDownKey, EndJumpKey, RateKey, AssignKey,                   // 75
-    FineKey, WheelKey, FanOutKey, nullptr, TrackballKey,                      // 80
-    FlipKey, SxKey, BlackoutKey, GoKey, PlaybackKey,                          // 85
-    WheelParamKey1, WheelParamKey2, WheelParamKey3, MonitorKey, BanksKey,     // 90
-    ExtInputKey1, ExtInputKey2, ExtInputKey3, PopupForwardKey, PopupBackKey,  // 95
-    BankPageBackKey, BankPageForwardKey, PrevParamKey, NextParamKey,          // 100
-};
 // clang-format on
 
 u8 CurrentScreen() {
@@ -178,7 +155,7 @@ void SetScreen(i16 screen, i16 parameter) {
     KeyHandlerTable[kKeyExit](1);
   }
 
-  std::memcpy(KeyHandlerTable, DefaultKeyTable, sizeof KeyHandlerTable);
+  CopyDefaultKeyHandlers(KeyHandlerTable);
   g_ScreenHooks = ScreenHooks{};
   TextEntryLine.active = 0;
 
@@ -222,7 +199,7 @@ void ResetScreens() {
   g_ScreenHooks = ScreenHooks{};
   g_Screens = ScreenState{};
   g_Mouse = MouseState{};
-  std::memcpy(KeyHandlerTable, DefaultKeyTable, sizeof KeyHandlerTable);
+  CopyDefaultKeyHandlers(KeyHandlerTable);
   ScreenTable = DefaultScreenTable;
   std::memset(HelpSavedCommandLine, 0, sizeof HelpSavedCommandLine);
 }

@@ -107,7 +107,7 @@ void ClearFixturePatch() {
   }
 }
 
-void CountPatchedFixtures(bool /*relayout*/) {
+void CountPatchedFixtures(bool relayout) {
   u32 count = 0;
   for (u32 f = 0; f < kFixtureCount; ++f) {
     if (FixtureSlotOf(f) != kNoFixtureType) count = f + 1;
@@ -122,6 +122,7 @@ void CountPatchedFixtures(bool /*relayout*/) {
     if (FixtureSlotUsed(s))
       FixtureTypeCache.store[TypeOf(static_cast<u8>(s)) + kTypeInUse] = used[s];
   }
+  if (relayout) LayoutChannelRows();
 }
 
 void SetFixtureType(u32 fixture, u8 slot) {

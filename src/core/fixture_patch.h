@@ -55,6 +55,8 @@ void ClearFixturePatch();
 
 // Fixture count and every slot's InUse; with relayout the channel display follows.
 void CountPatchedFixtures(bool relayout);
+// The channel display's pages laid out again (defined by screens/channel_display.cpp).
+void LayoutChannelRows();
 // Patches the fixture to a type slot (255 none), recounts, rebuilds the shape map, sets
 // the home levels and, for a scroller, its frame centres.
 void SetFixtureType(u32 fixture, u8 slot);

@@ -1,6 +1,6 @@
 // The console keys as every folder knows them: their numbers, their names in the
-// console's character set and the type of a key slot's handler. The handlers themselves
-// are the command folder's (command/key_handlers.h).
+// console's character set and the type of a key slot's handler. The handlers and the names
+// are rows of the command folder's default key table (command/key_table.h).
 //
 // A key handler takes the key value: 0 released, 1 pressed, 2 pressed again within 10
 // ticks of the previous press of the same key.
@@ -139,12 +139,13 @@ using KeyHandler = void (*)(u8 value);
 
 // The key names in the console's character set (0x01 a down arrow, 0x02 an up arrow);
 // keys 95..97 have none. Codes 98..113 double as the names of the analog inputs (98 + input)
-// and of the rotary controls (106 + wheel).
-extern const char* const KeyNames[kKeyCodeCount];
+// and of the rotary controls (106 + wheel). The names are rows of the default key table
+// (command/key_table.cpp, which defines these four).
+//
 // The code whose name is `name` (compared exactly), -1 when none.
 int FindKeyByName(const char* name);
 
-// "" for a code without a name or out of range.
+// "" for a code without a name or out of range, never null.
 const char* GetKeyName(u8 code);
 const char* GetAnalogName(u8 input);
 const char* GetWheelName(u8 wheel);

@@ -453,6 +453,14 @@ u16 ListLevelAt(LevelListRef plain, u32 index, bool byType) {
   return FindPlainEntry(plain, index, byType, e) ? e.value : 0;
 }
 
+void ForEachListedChannel(LevelListRef ranged, u32 limit, void (*visit)(u32 channel)) {
+  RangedWalk walk(ranged);
+  RangedEntry e;
+  while (walk.Next(e)) {
+    for (u32 c = e.first; c <= e.last && c < limit; ++c) visit(c);
+  }
+}
+
 bool RangedListHasChannel(LevelListRef ranged, u32 channel) {
   RangedEntry e;
   return FindRangedEntry(ranged, channel, e) && !e.palette;

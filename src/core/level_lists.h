@@ -213,6 +213,9 @@ bool ListHasAttribute(LevelListRef plain, u32 index, bool byType);
 bool ListHasPaletteRef(LevelListRef plain, u32 index, bool byType);
 u16 ListLevelAt(LevelListRef plain, u32 index, bool byType);
 // A run or a single entry that is not a palette reference.
+// Every channel index a ranged list names (a run's one by one, palette references too)
+// that lies below `limit`; a run is cut at the limit.
+void ForEachListedChannel(LevelListRef ranged, u32 limit, void (*visit)(u32 channel));
 bool RangedListHasChannel(LevelListRef ranged, u32 channel);
 u16 RangedListLevelAt(LevelListRef ranged, u32 channel);
 

@@ -58,6 +58,8 @@ bool CopyMacroRange(u16 first, u16 last, u16 target);
 void MoveMacros(u16 first, u16 last, u16 target);
 // Steps of an existing macro; 0 for none.
 u32 MacroKeyCount(u16 number);
+// The macro being recorded (its number in tenths), 0 none; the dispatcher keeps it.
+u16 RecordingMacro();
 // The 8 name characters of a key step's code (blank padded, no terminator).
 void MacroStepName(u16 code, char out[kMacroStepNameSize]);
 

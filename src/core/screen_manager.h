@@ -121,8 +121,8 @@ using ScreenTableRows = std::array<ScreenTableEntry, kScreenCount>;
 extern const ScreenTableRows DefaultScreenTable;
 extern ScreenTableRows ScreenTable;
 
-// The key slots every screen starts from, and the live copy the dispatcher calls.
-extern const KeyHandler DefaultKeyTable[kKeySlotCount];
+// The live key slots the dispatcher calls, copied from the default key table
+// (command/key_table.h) on every change of screen.
 extern KeyHandler KeyHandlerTable[kKeySlotCount];
 
 struct ScreenState {

@@ -927,7 +927,7 @@ void StepAttribute(u8 direction) {
     i32 s = PercentToLevelSigned(LevelStep());
     if (direction == 0) s = -s;
     const u8 attribute = static_cast<u8>(index & 63);
-    const i32 scaled = (WheelModeFlags & kWheelFine) ? s * 8 : (WheelModeFlags & kWheelCoarse) ? s * 2048 : s * 256;
+    const i32 scaled = ScaleWheelDelta(s);
     if (attribute == 0) {
       MoveDimmerWheel(s * 256, 0);
     } else if (attribute == 1 || attribute == 2) {

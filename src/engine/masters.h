@@ -45,7 +45,7 @@
 // its second side, then per master two effect touch maps and a step crossfade buffer.
 // An area holds every intensity or attribute cell of a full show once, with the end marks
 // of ten parts; a load that needs more (a cue whose parts repeat cells) is refused whole
-// with message 164 and leaves the playback empty.
+// with message 166 and leaves the playback empty.
 #pragma once
 
 #include "core/show_memory.h"

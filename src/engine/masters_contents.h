@@ -10,7 +10,7 @@
 // One build runs at a time on the console thread: `BeginContents` points the cursors at a
 // pair of areas, the adders append to the part being built, `CloseContentsPart` ends it and
 // `EndContents` reports whether everything fitted. A build that did not fit is refused
-// whole: its lists become empty and message 164 is shown.
+// whole: its lists become empty and message 166 is shown.
 #pragma once
 
 #include "core/arena.h"
@@ -51,7 +51,7 @@ inline constexpr u32 StepCrossfadeBuffer(u32 master) {
 }
 
 // A load did not fit its contents areas and was refused.
-inline constexpr u16 kMsgContentsTooLarge = 164;
+inline constexpr u16 kMsgContentsTooLarge = 166;
 
 // The lists of a built intensity or attribute list, bounded by the area they sit in.
 LevelListRef IntensityListIn(u32 list);
@@ -69,7 +69,7 @@ u32 ContentsAttributeCursor();
 bool ContentsPartProduced(u32 intensityStart, u32 attributeStart);
 // Ends the part being built; the next part begins behind it.
 void CloseContentsPart();
-// True when everything fitted; otherwise message 164 is shown and the caller empties the
+// True when everything fitted; otherwise message 166 is shown and the caller empties the
 // playback with `EmptyContents`.
 bool EndContents();
 // Both lists of the build's areas become empty lists (at the areas' starts).

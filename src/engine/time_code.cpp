@@ -33,6 +33,19 @@ void TimeCodeTick(u8 ticks) { ClockTick(ticks); }
 
 ClockTickState g_ClockTick;
 
+u32 GetCurrentTimeCode() {
+  if (TimeCodeSourceIsClock()) return GetClockTime();
+  // The SMPTE, MTC and internal times come with their sources.
+  // SEAM: least body until the time code source is built.
+  return 0;
+}
+
+const char* GetTimeCodeSourceName() {
+  static constexpr const char* kNames[4] = {"SMPTE", "MTC", "CLOCK", "INTERNAL"};
+  const u8 source = Load8(kTimeCodeStateOffset + kTimeCodeSourceField);
+  return kNames[source < 4 ? source : 0];
+}
+
 namespace {
 
 constexpr u8 kClockSource = 2;  // TimeCodeSource CLOCK

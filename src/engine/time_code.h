@@ -48,6 +48,12 @@ void ResetTimeCodeRun();
 // events (not built yet).
 void TimeCodeTick(u8 ticks);
 
+// The time code now: the internal player's time, or the external time plus the offset;
+// the PC clock's time with the CLOCK source.
+u32 GetCurrentTimeCode();
+// "SMPTE", "MTC", "CLOCK" or "INTERNAL" by the source of the TimeCodeState.
+const char* GetTimeCodeSourceName();
+
 // The PC clock as the time code's CLOCK source sees it. ClockTick (called first by
 // TimeCodeTick on every tick) reads the console's local time, keeps it as a PackedTime
 // (hour << 24 | minute << 16 | second << 8 | milliseconds x 30 / 1000) and, when the

@@ -14,6 +14,10 @@ inline constexpr u8 kWheelFanOutLinear = 0x40;
 inline constexpr u8 kWheelFanOutCentre = 0x80;
 extern u8 WheelModeFlags;
 
+// The wheel delta of an attribute move of `turns` steps, scaled by the fine and coarse
+// modes.
+i32 ScaleWheelDelta(i32 turns);
+
 // The focus fixture type may have changed (slot 0..23; anything else none).
 void SetFocusFixtureType(u8 slot);
 

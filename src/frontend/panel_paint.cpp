@@ -264,7 +264,7 @@ void DrawEncoderLabel(Canvas& c, u8 masters, u32 encoder) {
   const PanelPoint centre = EncoderCentre(masters, encoder);
   char first[kCaptionChars];
   char second[kCaptionChars];
-  SplitKeyName(KeyNames[kKeyWheelParam1 + encoder], first, second);
+  SplitKeyName(GetKeyName(static_cast<u8>(kKeyWheelParam1 + encoder)), first, second);
   char label[2 * kCaptionChars];
   std::snprintf(label, sizeof label, "%s%s%s", first, second[0] != '\0' ? " " : "", second);
   DrawCaption(c, centre.x - CaptionWidth(label) / 2, centre.y + 27, label, Colour(kWhite));
@@ -297,7 +297,7 @@ std::vector<u32> DrawArtwork(u8 masters) {
   for (u32 f = 0; f < kSpecialFaderCount; ++f) DrawFaderSlot(c, SpecialFaderSlot(masters, f));
 
   for (u32 key = 0; key < kPanelKeyCount; ++key) {
-    DrawKey(c, KeyRect(masters, key), KeyNames[key]);
+    DrawKey(c, KeyRect(masters, key), GetKeyName(static_cast<u8>(key)));
   }
   for (u32 m = 0; m < count; ++m) {
     const PanelRect r = FlashKeyRect(masters, m);

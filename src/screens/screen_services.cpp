@@ -11,8 +11,6 @@ u16 EditedEffectNumber = 0;
 u16 EditedPageNumber = 0;
 
 // Until the screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the output screen is built.
-void InitOutputScreen(i16) {}
 // SEAM: least body until the masters view is built.
 void InitMastersView(i16) {}
 // SEAM: least body until the masters view is built.
@@ -138,9 +136,6 @@ void InitUserPageScreen(i16) {}
 // SEAM: least body until the @User page is built.
 void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
-void DrawMastersPanel(u8, u8) {}      // SEAM: least body until the masters panel is built.
-void DrawPartsPanel(u8, u8) {}        // SEAM: least body until the parts panel is built.
-void DrawChannelRows(u8, u8, i16) {}  // SEAM: least body until the channel display is built.
 
 // The bank lines go to the panel display, never over the console screen: nothing to
 // draw until they are built.

@@ -15,14 +15,16 @@
 
 #include "core/screen_manager.h"
 #include "platform/bytes.h"
+#include "screens/channel_display.h"
 #include "screens/list_window.h"
+#include "screens/output_panels.h"
 #include "screens/used_channels.h"
 
 namespace zn {
 
-// Screens 0 and 1: the output screens. Their draw routines are the panels below (with
-// one monitor the core draws DrawChannelRows instead while the view row is not 0).
-void InitOutputScreen(i16 parameter);
+// Screens 0 and 1: the output screens (screens/channel_display.h). Their draw routines
+// are the panels below (with one monitor the core draws DrawChannelRows instead while the
+// view row is not 0).
 
 // Screen 2: masters view; 3: master contents.
 void InitMastersView(i16 parameter);
@@ -103,9 +105,6 @@ void DrawUserPage();
 
 // The output panels and the channel display, drawn into text screen 1-4. Redraw bits
 // 0xFF clear the area and draw everything.
-void DrawMastersPanel(u8 textScreen, u8 redrawBits);
-void DrawPartsPanel(u8 textScreen, u8 redrawBits);
-void DrawChannelRows(u8 textScreen, u8 redrawBits, i16 startRow);
 
 // The bank title rows and the info line of the panel display (event 0x0c0f).
 void DrawBankLines();

@@ -1,5 +1,6 @@
 #include "screens/screens_reset.h"
 
+#include "screens/channel_display.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "screens/used_channels.h"
@@ -8,6 +9,7 @@ namespace zn {
 
 void ResetScreensState() {
   ResetUsedChannels();
+  ResetChannelDisplay();
   ResetListWindow();
   ResetScreenServices();
 }

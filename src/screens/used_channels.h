@@ -7,6 +7,8 @@
 #pragma once
 
 #include "core/settings.h"
+// The pages the list is shown on, and ScrollChannelRowIntoView for the selections.
+#include "screens/channel_display.h"
 
 namespace zn {
 
@@ -16,8 +18,11 @@ struct UsedChannels {
 };
 extern UsedChannels UsedChannelList;
 
-// Rebuilds the list from the show: every channel 0 .. ChannelCount() - 1. Called at start,
-// after a show is loaded and when the channel count or the display option changes.
+// Rebuilds the list from the show: every channel 0 .. ChannelCount() - 1, or with the
+// "only stored channels" option the channels that cues and groups (levels and shape
+// targets), channel effects, page entries and channel masters use. Called at start, after
+// a show is loaded and when the channel count or the display option changes; storing an
+// object does not call it.
 void BuildUsedChannelList();
 // Inserts a 0-based index in order unless it is listed already; an index at or above the
 // channel count is ignored.
@@ -33,14 +38,6 @@ u8 IsWithinUsedChannels(u32 channel, u8 valueForZero);
 u32 NextUsedChannel(u32 n);
 // The last listed channel below n, wrapping to the last; 0 for an empty list.
 u32 PrevUsedChannel(u32 n);
-
-// The channel display's page map and current page. Until the channel display is built these do the
-// least: no pages, page 0 current, nothing scrolls.
-void LayoutChannelRows();
-// The current first page of the channel display (0: the panel page).
-i16 GetChannelViewRow();
-// kind 0 channels, 1 fixtures; index = number - 1.
-void ScrollChannelRowIntoView(u8 kind, u32 index);
 
 void ResetUsedChannels();
 

@@ -238,10 +238,11 @@ u8 EditEthernetSetting() {
     const u8 r = ApplyName();
     if (r != kApplyNothingTyped) return r;
   }
-  u16 tenths = 0;
-  if (!ReadNumberToken(tenths)) return kApplyNothingTyped;
+  i32 tenths = 0;
+  if (ReadNumberToken(nullptr, &tenths) == 0) return kApplyNothingTyped;
   FinishCommand();
-  return ApplyEthernetNumber(tenths);
+  // The command line keeps a typed number below 2000.0: its tenths fit.
+  return ApplyEthernetNumber(static_cast<u16>(tenths));
 }
 
 u8 ApplyEthernetNumber(u16 tenths) {

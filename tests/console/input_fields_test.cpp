@@ -147,6 +147,7 @@ TEST_F(InputFieldsTest, ScreenKeysChooseBetweenTheScreenAndTheNormalKey) {
   // ENTER applies an edited text, not an unchanged one, and never on release.
   OpenTextEntry("Name", 0, 3, 8);
   EXPECT_EQ(ScreenEnterKey(1), 0);
+  ResetCommandLine();  // the ordinary ENTER typed its token; a second press would confirm it
   TypeTextEntryChar('X');
   EXPECT_EQ(ScreenEnterKey(1), 1);
   EXPECT_EQ(ScreenEnterKey(2), 1);

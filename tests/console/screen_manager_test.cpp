@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "core/events.h"
 #include "support/console_fixture.h"
 
@@ -47,7 +48,7 @@ class ScreenManagerTest : public ConsoleFixture {
   }
   static bool LiveTableIsDefault() {
     for (u32 k = 0; k < kKeySlotCount; ++k) {
-      if (KeyHandlerTable[k] != DefaultKeyTable[k]) return false;
+      if (KeyHandlerTable[k] != DefaultKeyTable[k].handler) return false;
     }
     return true;
   }
@@ -57,7 +58,7 @@ TEST_F(ScreenManagerTest, DefaultKeyTableHasEveryHandlerButTheDispatchersOwnSlot
   for (u32 k = 0; k < kKeySlotCount; ++k) {
     const bool empty = k == kKeyInsert || k == kKeyUp || k == kKeyLeft || k == kKeyRight ||
                        k == kKeyDown || k == kKeyMouse;
-    EXPECT_EQ(DefaultKeyTable[k] == nullptr, empty) << "slot " << k;
+    EXPECT_EQ(DefaultKeyTable[k].handler == nullptr, empty) << "slot " << k;
   }
 }
 

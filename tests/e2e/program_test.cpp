@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "core/monitor_font.h"
 #include "frontend/panel_layout.h"
 #include "support/test_files.h"
 
@@ -352,12 +354,12 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
 
   // Pause: pictures of the panel (24 masters) and the console monitor, taken until the
   // console has drawn its screen over the start-up picture (which is blue where the
-  // console's screen is white).
+  // console's screen is white: below the crossfader's cue lines of the masters panel).
   Bitmap picture;
   Bitmap monitor;
   ASSERT_TRUE(WaitShown(panel, picture, monitor,
-                        [](const Bitmap& m) { return IsColour(CellColour(m, 5, 5), kWhite); }))
-      << std::hex << CellColour(monitor, 5, 5) << "\n"
+                        [](const Bitmap& m) { return IsColour(CellColour(m, 40, 20), kWhite); }))
+      << std::hex << CellColour(monitor, 40, 20) << "\n"
       << ReadText(home_ / "zn.log");
   EXPECT_EQ(picture.width, 1094);
   EXPECT_EQ(picture.height, 538);
@@ -662,6 +664,79 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
   for (std::string line; std::getline(lines, line);) {
     EXPECT_EQ(line.rfind("zn: ", 0), 0u) << "not the program's own: " << line;
   }
+}
+
+// The text of a monitor picture's row, each cell read back through the monitor font: the
+// colour of most of a cell's pixels is its background, the others its glyph. '?' for a
+// cell that is no glyph (the pointer cell, a picture taken mid-paint).
+std::string MonitorRowText(const Bitmap& monitor, int row) {
+  std::string text;
+  for (int column = 0; column < 80; ++column) {
+    unsigned pixels[11][8];
+    for (int y = 0; y < 11; ++y) {
+      for (int x = 0; x < 8; ++x)
+        pixels[y][x] = monitor.Pixel(1 + 8 * column + x, 1 + 11 * row + y);
+    }
+    const unsigned first = pixels[0][0];
+    int same = 0;
+    for (const auto& line : pixels) {
+      for (unsigned p : line) same += p == first ? 1 : 0;
+    }
+    unsigned background = first;
+    if (same < 44) {
+      for (const auto& line : pixels) {
+        for (unsigned p : line) {
+          if (p != first) background = p;
+        }
+      }
+    }
+    u8 bits[11];
+    for (int y = 0; y < 11; ++y) {
+      bits[y] = 0;
+      for (int x = 0; x < 8; ++x) {
+        if (pixels[y][x] != background) bits[y] = static_cast<u8>(bits[y] | 0x80 >> x);
+      }
+    }
+    char found = '?';
+    for (int c = 32; c < 127 && found == '?'; ++c) {
+      if (std::equal(bits, bits + 11, MonitorFont[c])) found = static_cast<char>(c);
+    }
+    text += found;
+  }
+  return text;
+}
+
+// The PC keyboard types commands: '+' CHANNEL, '*' THRU, Return ENTER, '/' @, as the
+// command line band of the console monitor shows them; the @ finds the channels selected.
+TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return IsColour(CellColour(m, 5, 5), kWhite);
+  })) << ReadText(home_ / "zn.log");
+
+  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+  ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5"}), "");
+  ASSERT_NE(Xdotool({"key", "Return"}), "");
+  const std::string typed = "CHANNEL 1THRU 5ENTER";
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    return MonitorRowText(m, 34).find(typed) != std::string::npos;
+  })) << MonitorRowText(monitor, 34);
+
+  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+  ASSERT_NE(Xdotool({"type", "--delay", "80", "/50"}), "");
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    return MonitorRowText(m, 34).find(typed + " @ 50") != std::string::npos;
+  })) << MonitorRowText(monitor, 34);
+  EXPECT_EQ(MonitorRowText(monitor, 35).find("Nothing selected"), std::string::npos)
+      << "the channels are selected: the level is taken";
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
 }
 
 }  // namespace

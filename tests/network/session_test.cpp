@@ -294,6 +294,16 @@ class EthernetScreenTest : public SessionTest {
     PostSetupRedraw();
     RunUntilIdle();
   }
+  // The same typed on the console's digit keys and confirmed with ENTER.
+  void TypeOnKeys(const char* digits) {
+    for (const char* d = digits; *d != 0; ++d) {
+      const char key[2] = {*d, 0};
+      TapKey(key);
+      AdvanceTicks(11);  // apart: a second press of one key within ten ticks is another key
+    }
+    TapKey("ENTER");
+    RunUntilIdle();
+  }
   void TopRow() { SetupCursor.menuFlag = 1; }
   u16 LastMessage() { return g_Messages.current; }
 };
@@ -301,14 +311,14 @@ class EthernetScreenTest : public SessionTest {
 TEST_F(EthernetScreenTest, TypingOneInTheNumberColumnMakesThisConsoleTheMaster) {
   Open();
   EXPECT_EQ(ScreenRow(1, 0).find("Ethernet Configuration") != std::string::npos, true);
-  Type(1);
+  TypeOnKeys("1");
   EXPECT_EQ(SessionCount(), 1);
   EXPECT_EQ(MemberState(0), kStateOffline);  // the mode is OFF
   EXPECT_EQ(ScreenRow(1, 4).substr(28, 16), "Master  Off     ");
   DeleteSessionMember(0);
   TurnNetworkOn();
   Open();
-  Type(1);
+  TypeOnKeys("1");
   EXPECT_EQ(MemberState(0), kStateMaster);
   EXPECT_EQ(RoleState(), kStateMaster);
   EXPECT_EQ(ScreenRow(1, 4)[0], '*');

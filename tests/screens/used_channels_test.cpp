@@ -1,6 +1,14 @@
 #include <vector>
 
+#include "core/cues.h"
+#include "core/effects.h"
+#include "core/groups.h"
+#include "core/heap.h"
+#include "core/object_table.h"
+#include "core/pages.h"
+#include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/masters.h"
 #include "screens/screen_services.h"
 #include "support/console_fixture.h"
 
@@ -34,11 +42,58 @@ TEST_F(UsedChannelsTest, BuildListsEveryChannelOfTheShowUpTo2000) {
   }
 }
 
-TEST_F(UsedChannelsTest, TheOnlyStoredChannelsOptionStillListsEveryChannel) {
-  Store32(kChannelCountOffset, 40);
-  Store8(0x35a4a, 1);
+// A heap block holding the words.
+BlockHandle Block(std::vector<u16> words) {
+  const BlockHandle h = HeapAlloc(kHeapControlOffset, static_cast<u32>(2 * words.size()));
+  for (u32 i = 0; i < words.size(); ++i) Store16(BlockAddress(h) + 2 * i, words[i]);
+  return h;
+}
+
+TEST_F(UsedChannelsTest, TheOnlyStoredChannelsOptionListsWhatStoredObjectsUse) {
+  StartConsole();
+  RunUntilIdle();
+  Store32(kChannelCountOffset, 100);
+  Store8(kSettingOnlyStoredChannels, 1);
+  // A cue with the run 10..15 and channel 30; a group with channel 12 again and a shape on
+  // channel 50 (and one on a fixture, which adds nothing).
+  u32 cue = InsertRecord(kCueTableOffset, 10);
+  const BlockHandle cueList = Block({10 | 0x4000, 15, 255, 30, 128, 0xFFFF});
+  cue = FindRecord(kCueTableOffset, kFindExact, 10);
+  Store32(cue + kCueChannelListField, cueList);
+  u32 group = InsertRecord(kGroupTableOffset, 10);
+  const BlockHandle groupList = Block({12, 200, 0xFFFF});
+  const BlockHandle shapes = Block({1, 2, 0x8000 | 50, 7, 0});
+  group = FindRecord(kGroupTableOffset, kFindExact, 10);
+  Store32(group + kGroupChannelListField, groupList);
+  Store32(group + kGroupShapeListField, shapes);
+  // An effect stepping channels 5 and 99 (1-based), a page entry and a master on channels
+  // 7 and 20 (in tenths).
+  u32 effect = InsertRecord(kEffectTableOffset, 10);
+  const BlockHandle steps = Block({5, 99, 0xFFFF});
+  effect = FindRecord(kEffectTableOffset, kFindExact, 10);
+  Store16(effect + kEffectModeField, kEffectOnChannels);
+  Store32(effect + kEffectStepsField, steps);
+  const u32 page = InsertRecord(kPageTableOffset, 10);
+  Store8(page + kPageMastersField + kPageEntryKindField, 1);
+  Store16(page + kPageMastersField + kPageEntryNumberField, 70);
+  Store8(MasterOffset(3) + kMasterKindField, 1);
+  Store16(MasterOffset(3) + kMasterNumberField, 200);
+
   BuildUsedChannelList();
-  EXPECT_EQ(UsedChannelList.count, 40u);
+  EXPECT_EQ(Listed(), (std::vector<u32>{4, 6, 10, 11, 12, 13, 14, 15, 19, 30, 50, 98}));
+}
+
+TEST_F(UsedChannelsTest, ADamagedRunStopsAtTheChannelCount) {
+  StartConsole();
+  RunUntilIdle();
+  Store32(kChannelCountOffset, 40);
+  Store8(kSettingOnlyStoredChannels, 1);
+  InsertRecord(kCueTableOffset, 10);
+  const BlockHandle list = Block({30 | 0x4000, 0x3FFF, 255});  // no end mark, a run past the show
+  Store32(FindRecord(kCueTableOffset, kFindExact, 10) + kCueChannelListField, list);
+  BuildUsedChannelList();
+  EXPECT_EQ(UsedChannelList.count, 10u);
+  EXPECT_EQ(UsedChannelList.index[9], 39u);
 }
 
 TEST_F(UsedChannelsTest, AddKeepsTheListSortedWithoutDuplicatesAndInsideTheShow) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "command/key_handlers.h"
+#include "command/key_table.h"
 #include "core/input_fields.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
@@ -198,7 +199,9 @@ TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   EXPECT_EQ(PickListItemAt(25, static_cast<u8>(disabledRow)), 10);
   g_Log.applies = 0;
   Click(25, static_cast<u8>(disabledRow));
-  EXPECT_EQ(g_Log.applies, 1);
+  // The hook first applies whatever was typed before the click, then ENTER applies the
+  // typed choice.
+  EXPECT_EQ(g_Log.applies, 2);
   EXPECT_EQ(SetupCursor.row, 1);
 }
 
@@ -241,8 +244,8 @@ TEST_F(SetupPatternTest, AScreenWithoutColumnsOrMenuKeepsTheDefaultKeys) {
   ScreenTable[kTestScreen].init = [](i16 p) { InstallSetupScreen(&rowsOnly, p); };
   SetScreen(kTestScreen, 0);
   RunUntilIdle();
-  EXPECT_EQ(KeyHandlerTable[kKeyLeft], DefaultKeyTable[kKeyLeft]);
-  EXPECT_EQ(KeyHandlerTable[kKeyMenu], DefaultKeyTable[kKeyMenu]);
+  EXPECT_EQ(KeyHandlerTable[kKeyLeft], DefaultKeyTable[kKeyLeft].handler);
+  EXPECT_EQ(KeyHandlerTable[kKeyMenu], DefaultKeyTable[kKeyMenu].handler);
   EXPECT_EQ(KeyHandlerTable[kKeyExit], BackKey);
   g_Log.applyResult = kApplyHandled;
   PressKey(kKeyUp);

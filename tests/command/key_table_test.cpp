@@ -1,6 +1,8 @@
-// The key names are written three times: as numbers, as the texts of the names table and
-// as the slots of the default key table. A name that drifted onto a neighbouring code, or
-// onto the other code of a doubled text (SX, SM, R1 ...), shows here.
+// The default key table against the keys as the panel prints them: every row's number,
+// name and handler. A name or handler that drifted onto a neighbouring code, or onto the
+// other code of a doubled text (SX, SM, R1 ...), shows here.
+#include "command/key_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -146,9 +148,8 @@ TEST(KeyNamesTest, EveryCodeHasOneNameThatShowsItsTextAndReachesItsHandler) {
     SCOPED_TRACE(std::string("key ") + std::to_string(i));
     EXPECT_EQ(key.code, i) << "the names run in code order without a gap";
     EXPECT_STREQ(GetKeyName(key.code), key.text);
-    if (key.code < kKeySlotCount) {
-      EXPECT_EQ(DefaultKeyTable[key.code], key.handler);
-    }
+    ASSERT_NE(DefaultKeyTable[key.code].name, nullptr);
+    EXPECT_EQ(DefaultKeyTable[key.code].handler, key.handler);
   }
 }
 

@@ -1,0 +1,45 @@
+// The executors the parser calls, each with position at the token that selected it. An
+// executor consumes tokens by advancing CommandLine.position and leaves one of three ways:
+// incomplete (position at count: the parser waits for the next token), complete (start :=
+// position, flags set), or an error (ReportCommandError cuts the line).
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Channel and fixture selections (command/selection_commands.cpp).
+void ExecChannelCommand();
+void ExecFixtureCommand();
+// CUE n or GROUP n followed by CHANNEL or FIXTURE ranges and CALL.
+void ExecCallRange(u16 number, u8 groupFlag);
+
+// The executors of the stored objects and of MODIFY, EXAM, DELETE, ENTER/CALL and LOAD
+// (command/object_executors.cpp).
+void ExecPaletteCommand();
+void ExecShapeCommand();
+void ExecCueCommand();
+void ExecGroupCommand();
+void ExecEffectCommand();
+void ExecPageCommand();
+void ExecMacroCommand();
+void ExecModifyCommand();
+void ExecExamCommand();
+void ExecDeleteCommand();
+void ExecEnterCommand();
+void ExecLoadCommand();
+
+// What the executors and key handlers that are not built yet were reached with, one line
+// each ("ExecCueCommand CUE 5 REC"), so tests can follow a command to its executor.
+inline constexpr u32 kExecutorLogRoom = 32;
+inline constexpr u32 kExecutorLogTextSize = 64;
+struct ExecutorLogRecord {
+  char lines[kExecutorLogRoom][kExecutorLogTextSize] = {};
+  u32 count = 0;
+};
+extern ExecutorLogRecord ExecutorLog;
+void ClearExecutorLog();
+// Adds `name` and the tokens of the current command from the parse position.
+void NoteExecutorReached(const char* name);
+
+}  // namespace zn

@@ -1,0 +1,27 @@
+// What the key handlers of every family share: the press test, the two-level tokens, the
+// keys that finish a pending question on release and the option keys' cycling.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Handlers act on a press (1) and a second-level press (2) only.
+inline bool Pressed(u8 value) { return value == 1 || value == 2; }
+inline bool SecondPress(u8 value) { return value == 2; }
+
+// Appends `token`; a second-level press appends `second` instead when `token` is last.
+void AppendPair(u8 value, u16 token, u16 second);
+// Closes the current command as a confirmed question: start := count, Done, band redraw.
+void FinishConfirmation();
+// A token written without the parser (the command it closes was already carried out).
+void WriteClosingToken(u16 token);
+// The keys CALL, ENTER and DELETE keep their value; a release completes the command when
+// the parser left their token as the pending confirmation. Returns true when the value is
+// a press to handle (the stored state was 0).
+bool TrackConfirmKey(u8& state, u8 value, i16 token);
+// LOAD and SHAPE: the option after `current` (or the first after the plain token) that
+// the command offers, searched round from there; `current` when none is.
+i16 NextAllowedOption(const u8* allowed, u8 options, i16 current);
+
+}  // namespace zn

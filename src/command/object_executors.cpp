@@ -1,0 +1,102 @@
+// The executors of the stored objects, MODIFY, EXAM, DELETE, ENTER/CALL and LOAD. Until
+// each is built it notes that the parser reached it and waits for more tokens, so that a
+// command addressed to it never reaches another clause.
+#include <cstring>
+
+#include "command/command_line.h"
+#include "command/executors.h"
+
+namespace zn {
+
+ExecutorLogRecord ExecutorLog;
+
+void ClearExecutorLog() { ExecutorLog = ExecutorLogRecord{}; }
+
+void NoteExecutorReached(const char* name) {
+  ExecutorLogRecord& log = ExecutorLog;
+  if (log.count < kExecutorLogRoom) {
+    char* line = log.lines[log.count];
+    u32 length = 0;
+    auto add = [&](const char* text) {
+      while (*text != 0 && length + 1 < kExecutorLogTextSize) line[length++] = *text++;
+      line[length] = 0;
+    };
+    add(name);
+    const CommandLineRecord& l = CommandLine;
+    char piece[32];
+    for (i16 i = l.position; i >= 0 && i < l.count;) {
+      const bool joins =
+          IsNumberWord(l.tokens[i]) && i > l.position && IsNumberWord(l.tokens[i - 1]);
+      const i16 words = FormatToken(i, piece, sizeof piece);
+      u32 size = static_cast<u32>(std::strlen(piece));
+      if (size > 0 && piece[size - 1] == ' ') piece[--size] = 0;
+      if (size > 0 && !joins) add(" ");
+      add(piece);
+      i = static_cast<i16>(i + words);
+    }
+  }
+  ++log.count;
+}
+
+// SEAM: least body until the palette commands are built.
+void ExecPaletteCommand() {
+  NoteExecutorReached("ExecPaletteCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the shape commands are built.
+void ExecShapeCommand() {
+  NoteExecutorReached("ExecShapeCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the cue commands are built.
+void ExecCueCommand() {
+  NoteExecutorReached("ExecCueCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the group commands are built.
+void ExecGroupCommand() {
+  NoteExecutorReached("ExecGroupCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the effect commands are built.
+void ExecEffectCommand() {
+  NoteExecutorReached("ExecEffectCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the page commands are built.
+void ExecPageCommand() {
+  NoteExecutorReached("ExecPageCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the macro commands are built.
+void ExecMacroCommand() {
+  NoteExecutorReached("ExecMacroCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the MODIFY executor is built.
+void ExecModifyCommand() {
+  NoteExecutorReached("ExecModifyCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the EXAM executor is built.
+void ExecExamCommand() {
+  NoteExecutorReached("ExecExamCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the DELETE executor is built.
+void ExecDeleteCommand() {
+  NoteExecutorReached("ExecDeleteCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the ENTER/CALL executor is built.
+void ExecEnterCommand() {
+  NoteExecutorReached("ExecEnterCommand");
+  WaitForMoreTokens();
+}
+// SEAM: least body until the LOAD executor is built.
+void ExecLoadCommand() {
+  NoteExecutorReached("ExecLoadCommand");
+  WaitForMoreTokens();
+}
+
+}  // namespace zn

@@ -1,0 +1,308 @@
+// The command line as the operator types it on the console keys: tokens on the band,
+// numbers in tenths, C, the errors that cut the line, the 1000-word bound, and the
+// selection commands reaching the Editor, read back through the Editor's own accessors.
+#include "command/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "command/executors.h"
+#include "command/key_handlers.h"
+#include "command/wheel_page.h"
+#include "command_test_support.h"
+#include "engine/editor_buffer.h"
+#include "core/beeper.h"
+#include "core/fixture_patch.h"
+#include "core/level_math.h"
+#include "core/macros.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/show_memory.h"
+#include "engine/editor_calls.h"
+#include "screens/used_channels.h"
+
+namespace zn {
+namespace {
+
+using test::EditorCalls;
+using test::EditorText;
+using test::LineText;
+using test::SelectedChannels;
+using test::SelectedFixtures;
+
+int CountBeeps(const RecordingTone& tone) {
+  for (int i = 0; i < 64; ++i) BeeperTick();
+  int starts = 0;
+  for (const auto& call : tone.calls) starts += call.start ? 1 : 0;
+  return starts;
+}
+
+class CommandLineTest : public test::CommandFixture {
+ protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    ClearEditorCallLog();
+    ClearExecutorLog();
+    tone_.calls.clear();
+  }
+
+  // Keys by name, a tick apart so that no two presses of one key pair into a second-level
+  // press.
+  void Type(std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+      TapKey(key);
+      AdvanceTicks(kDoublePressGap);
+    }
+  }
+  static constexpr unsigned kDoublePressGap = 11;
+};
+
+TEST_F(CommandLineTest, ChannelRangeWithExceptSelectsOnTheTokenBehindEachRange) {
+  Type({"CHANNEL", "1", "THRU", "5"});
+  EXPECT_EQ(SelectedChannels(), "") << "a range still being typed selects nothing";
+  Type({"EXCEPT"});
+  EXPECT_EQ(SelectedChannels(), "1-5");
+  Type({"3"});
+  EXPECT_EQ(SelectedChannels(), "1-5");
+  Type({"ENTER"});
+  EXPECT_EQ(SelectedChannels(), "1-2,4-5");
+  EXPECT_EQ(LineText(), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
+  // The band shows the tokens' names behind the prompt.
+  EXPECT_EQ(ScreenRow(1, 34).substr(10, 29), "CHANNEL 1THRU 5EXCEPT 3ENTER ");
+  EXPECT_EQ(g_Messages.current, 0);
+}
+
+TEST_F(CommandLineTest, FixtureRangeSelectsAndTakesItsFirstFixtureAsFocus) {
+  SetFixtureType(1, 1);  // fixture 2 of another type than the others
+  RunUntilIdle();
+  Type({"FIXTURE", "2"});
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
+  Type({"THRU"});
+  EXPECT_EQ(GetFocusFixtureType(), 1) << "the first fixture read is the focus";
+  EXPECT_EQ(SelectedFixtures(), "");
+  Type({"4"});
+  EXPECT_EQ(SelectedFixtures(), "");
+  Type({"ENTER"});
+  EXPECT_EQ(SelectedFixtures(), "2-4");
+  EXPECT_EQ(NumberObjectToken(), kTokenFixture);
+  EXPECT_EQ(ScreenRow(1, 34).substr(2, 8), std::string("fixture") + static_cast<char>(0x10));
+}
+
+TEST_F(CommandLineTest, NumbersAreReadInTenthsAndFoldIntoNewNumbers) {
+  Type({"5", ".", "5"});
+  i32 value = 0;
+  EXPECT_EQ(ReadNumberToken(nullptr, &value), 1);
+  EXPECT_EQ(value, 55);
+  Type({"3"});  // a complete tenths number: the digit starts a new one
+  EXPECT_EQ(LineText(), "3");
+  Type({"C", "1", "2"});
+  EXPECT_EQ(ReadNumberToken(nullptr, &value), 2);
+  EXPECT_EQ(value, 120);
+  Type({"C", "2", "0", "0", "1"});
+  EXPECT_EQ(LineText(), "1") << "a number never passes 2000";
+  Type({"C", "1", "9", "9", "9"});
+  EXPECT_EQ(LineText(), "1999");
+  Type({"5"});
+  EXPECT_EQ(LineText(), "5") << "a fifth digit starts a new number";
+}
+
+TEST_F(CommandLineTest, CDeletesTheLastTokenOrNumberAndReadsTheLineAgain) {
+  Type({"CHANNEL", "1", "2"});
+  Type({"C"});
+  EXPECT_EQ(LineText(), "CHANNEL ") << "the whole number goes at once";
+  Type({"4", "THRU"});
+  Type({"C"});
+  EXPECT_EQ(LineText(), "CHANNEL 4");
+  EXPECT_EQ(SelectedChannels(), "");
+  Type({"ENTER"});
+  EXPECT_EQ(SelectedChannels(), "4");
+  Type({"FIXTURE", "1", "ENTER"});
+  SetSelectionLevel(0xFFFF);
+  EXPECT_EQ(SelectedFixtures(), "1");
+  // With nothing typed in the current command C clears every selection and the line; what
+  // was set keeps its value.
+  Type({"C"});
+  EXPECT_EQ(SelectedChannels(), "");
+  EXPECT_EQ(SelectedFixtures(), "");
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
+  EXPECT_EQ(EditorText(), "4@255 | 1.0=65535");
+  EXPECT_EQ(LineText(), "");
+}
+
+struct ErrorCase {
+  std::vector<const char*> keys;
+  bool selected;
+  u16 message;
+  const char* line;  // the line after the cut
+};
+
+TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndThreeBeeps) {
+  const ErrorCase cases[] = {
+      {{"CHANNEL", "1", "2", "."}, false, kMsgInvalidChannel, "CHANNEL 12"},
+      {{"CHANNEL", "4", "9"}, false, kMsgInvalidChannel, "CHANNEL 4"},
+      {{"4", "9", "@"}, false, kMsgInvalidChannel, "49"},
+      {{"CHANNEL", "1", "@", "5", "ENTER"}, true, kMsgNotAllowedHere, "CHANNEL 1@ 5"},
+      {{"@"}, false, kMsgNothingSelected, ""},
+      {{"FIXTURE", "7"}, false, kMsgInvalidFixture, "FIXTURE "},
+      {{"EXCEPT"}, false, kMsgNotAllowedHere, ""},
+  };
+  for (const ErrorCase& c : cases) {
+    std::string typed;
+    for (const char* key : c.keys) typed += std::string(key) + " ";
+    SCOPED_TRACE(typed);
+    TapKey("RST");
+    AdvanceTicks(kDoublePressGap);
+    ClearEditor(1);
+    if (c.selected) SelectChannels(10, 10);
+    tone_.calls.clear();
+    g_Messages.current = 0;
+    for (const char* key : c.keys) Type({key});
+    EXPECT_EQ(g_Messages.current, c.message);
+    EXPECT_EQ(LineText(), c.line);
+    EXPECT_EQ(CountBeeps(tone_), 3);
+  }
+}
+
+// CUE waits for its executor, and single digits between THRUs neither fold nor repeat:
+// the line only grows.
+void FillLine(i16 words) {
+  ResetCommandLine();
+  AppendToken(kTokenCue);
+  while (CommandLine.count < words) {
+    AppendToken(CommandLine.count % 2 == 1 ? u16{1} : u16{kTokenThru});
+  }
+}
+
+TEST_F(CommandLineTest, ALineAtItsBoundRefusesTheCommandAndIsNeverWrittenPastItsEnd) {
+  FillLine(kCommandLineRoom);
+  ASSERT_EQ(CommandLine.count, kCommandLineRoom);
+  ASSERT_EQ(g_Messages.current, 0);
+  AppendToken(kTokenThru);
+  EXPECT_EQ(g_Messages.current, kMsgCommandTooLong);
+  EXPECT_EQ(CommandLine.count, 0) << "the command is cut at its start";
+  EXPECT_EQ(LineText(), "");
+
+  // A value token and its value take two words, a number up to seven.
+  FillLine(kCommandLineRoom - 1);
+  g_Messages.current = 0;
+  AppendTokenValue(kTokenMaster, 3);
+  EXPECT_EQ(g_Messages.current, kMsgCommandTooLong);
+  EXPECT_EQ(CommandLine.count, 0);
+  FillLine(kCommandLineRoom - 3);
+  g_Messages.current = 0;
+  AppendNumberTokens(1005, 1);
+  EXPECT_EQ(g_Messages.current, kMsgCommandTooLong);
+  EXPECT_EQ(CommandLine.count, 0);
+}
+
+TEST_F(CommandLineTest, ValueWordsNeverReadAsTokensOrNegativeIndexes) {
+  AppendTokenValue(kTokenMaster, -5);
+  EXPECT_EQ(CommandLine.tokens[1], kValueWordBase) << "master index 0, not -5";
+  ResetCommandLine();
+  AppendTokenValue(kTokenLevelStep, -5000);
+  EXPECT_GE(CommandLine.tokens[1], static_cast<i16>(kTokenKinds));
+  ResetCommandLine();
+  AppendTokenValue(kTokenLevelStep, 40000);
+  EXPECT_GE(CommandLine.tokens[1], static_cast<i16>(kTokenKinds));
+  // Wheel 7 squares its turn: -128 would be -16384, far below the value range.
+  ResetCommandLine();
+  SelectChannels(1, 1);
+  DispatchEvent(Event{0x0507, static_cast<u8>(-128)});
+  ASSERT_EQ(CommandLine.tokens[0], kTokenLevelStep);
+  EXPECT_GE(CommandLine.tokens[1], static_cast<i16>(kTokenKinds));
+}
+
+TEST_F(CommandLineTest, AValueAfterAValueCommandReappliesToTheSameSelection) {
+  SelectChannels(1, 1);
+  Type({"@", "5", "0"});  // the line's first token is the @ that is found again
+  EXPECT_EQ(EditorText(), "ch 1 1@" + std::to_string(PercentToLevel(50)));
+  Type({"@", "7", "0"});
+  EXPECT_EQ(LineText(), "@ 70");
+  EXPECT_EQ(EditorText(), "ch 1 1@" + std::to_string(PercentToLevel(70)));
+  ResetCommandLine();
+  CommandFlags = 0;
+  Type({"CHANNEL", "1"});
+  Type({"THRU"});
+  Type({"5", "@", "5", "0"});
+  Type({"@", "7", "0"});
+  EXPECT_EQ(LineText(), "CHANNEL 1THRU 5@ 70");
+}
+
+TEST_F(CommandLineTest, HandlersActOnPressesOnlyAndKeysWithoutANameHaveBlanks) {
+  ChannelKey(0);
+  ChannelKey(5);
+  EXPECT_EQ(LineText(), "");
+  ChannelKey(1);
+  EXPECT_EQ(LineText(), "CHANNEL ");
+  EXPECT_STREQ(GetKeyName(kKeyExtInput1), "");
+  char name[kMacroStepNameSize];
+  MacroStepName(static_cast<u16>(kKeyEventBase + kKeyExtInput2), name);
+  EXPECT_EQ(std::string(name, kMacroStepNameSize), std::string(kMacroStepNameSize, ' '));
+}
+
+TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
+  Store32(kSettingSecurityCode, 1234);
+  for (const char* key : {"REC", "MODIFY", "DELETE"}) {
+    SCOPED_TRACE(key);
+    g_Messages.current = 0;
+    Type({key});
+    EXPECT_EQ(g_Messages.current, kMsgSecurityLocked);
+    EXPECT_EQ(LineText(), "");
+  }
+  Type({"CUE", "5"});
+  g_Messages.current = 0;
+  Type({"COPY"});
+  EXPECT_EQ(g_Messages.current, kMsgSecurityLocked);
+  EXPECT_EQ(LineText(), "CUE 5");
+  // Copying Editor values between channels stores nothing.
+  TapKey("RST");
+  AdvanceTicks(kDoublePressGap);
+  Type({"CHANNEL", "1", "COPY", "2", "ENTER"});
+  EXPECT_EQ(EditorCalls().back(), "CopyChannel(1,2)");
+  Store32(kSettingSecurityCode, 0xffffffff);
+  Type({"REC"});
+  EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
+}
+
+TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemovesFromIt) {
+  const std::string half = std::to_string(PercentToLevel(50));
+  Type({"FIXTURE", "1", "ENTER", "CHANNEL", "1"});
+  Type({"@", "5", "0"});
+  ClearEditorCallLog();
+  Type({"CHANNEL", "2", "ENTER"});
+  // The old selection, kept first as scratch memory 10: channel 1 at half.
+  EXPECT_EQ(std::to_string(Load16(CellAt(kRecordImageOffset, 0))), half);
+  EXPECT_EQ(SelectedChannels(), "2");
+  EXPECT_EQ(SelectedFixtures(), "");
+  EXPECT_EQ(test::EntryOfChannel(1).value, PercentToLevel(50)) << "deselected, still held";
+  TapKey("RST");
+  AdvanceTicks(kDoublePressGap);
+  CommandFlags = 0;
+  Type({"CHANNEL", "1", "THRU", "5", "@", "5", "0"});
+  Type({"EXCEPT", "CHANNEL", "3", "ENTER"});
+  EXPECT_EQ(SelectedChannels(), "1-2,4-5");
+  EXPECT_EQ(EditorText(), "ch 1-2,4-5 1-5@" + half);
+  EXPECT_EQ(LineText(), "EXCEPT CHANNEL 3ENTER ");
+}
+
+TEST_F(CommandLineTest, TheWheelPageNeverAddressesAPositionBeyondTheChannelOrder) {
+  SelectFixtures(1, 1);
+  const std::string before = test::EditorDump();
+  WheelPage.basicPage = 0;
+  WheelPage.typePage[0] = 65;  // wheel 3 would drive position 67
+  AppendTokenValue(kTokenWheel3Turn, 1);
+  EXPECT_EQ(LineText(), "") << "the turn is cut";
+  EXPECT_EQ(test::EditorDump(), before);
+  WheelPage.page = 70;
+  AppendTokenValue(kTokenPageWheelTurn, 1);
+  EXPECT_EQ(LineText(), "");
+  EXPECT_EQ(test::EditorDump(), before);
+  SelectParameterWheelPage(80);
+  EXPECT_EQ(WheelPage.page, 70) << "a parameter beyond the table is no page";
+}
+
+}  // namespace
+}  // namespace zn

@@ -1,0 +1,228 @@
+// The default key handlers as the operator meets them: second-level presses within the
+// double-press time, the keys that cycle their token, the keys that finish a question on
+// release, LOAD's and SHAPE's options, and the PC keyboard typing the same commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command/executors.h"
+#include "command/key_handlers.h"
+#include "command_test_support.h"
+#include "engine/editor_buffer.h"
+#include "console/dispatcher.h"
+#include "core/fixture_patch.h"
+#include "core/macros.h"
+#include "core/messages.h"
+#include "core/screen_manager.h"
+#include "core/settings.h"
+#include "engine/editor_calls.h"
+#include "engine/masters.h"
+#include "screens/used_channels.h"
+
+namespace zn {
+namespace {
+
+constexpr unsigned kApart = 11;  // ticks: past the double-press time
+
+using test::EditorCalls;
+using test::LineText;
+
+class KeysTest : public test::CommandFixture {
+ protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    Fresh();
+  }
+  void Fresh() {
+    SetScreen(kMastersBaseScreen, 0);
+    RunUntilIdle();
+    AdvanceTicks(kApart);
+    CommandFlags = 0;
+    ClearEditorCallLog();
+    ClearExecutorLog();
+    g_Messages.current = 0;
+  }
+  void Apart(const char* key) {
+    TapKey(key);
+    AdvanceTicks(kApart);
+  }
+};
+
+struct SecondLevel {
+  const char* key;
+  const char* line;  // the line after two quick presses ("" when a screen opened)
+  u8 screen;
+};
+
+TEST_F(KeysTest, TwoPressesWithinTheDoublePressTimeReachTheSecondLevelMeaning) {
+  const SecondLevel cases[] = {
+      {"@", "", kMastersBaseScreen},  // @ FF with nothing selected is refused
+      {"MODIFY", "MODIFY MODIFY ", kMastersBaseScreen},
+      {"PART", "PART PART ", kMastersBaseScreen},
+      {"ENTER", "ENTER ENTER ", kMastersBaseScreen},
+      {"CALL", "CALL CALL ", kMastersBaseScreen},
+      {"CHANNEL", "", kPatchScreen},
+      {"FIXTURE", "", kFixturesPatchScreen},
+      {"CUE", "", kCueListScreen},
+      {"GROUP", "", kGroupListScreen},
+      {"EFFECT", "", kEffectListScreen},
+      {"PAGE", "", kPageListScreen},
+      {"MACRO", "", kMacroListScreen},
+  };
+  for (const SecondLevel& c : cases) {
+    SCOPED_TRACE(c.key);
+    Fresh();
+    TapKey(c.key);
+    TapKey(c.key);
+    EXPECT_EQ(CurrentScreen(), c.screen);
+    if (c.screen == kMastersBaseScreen) {
+      EXPECT_EQ(LineText(), c.line);
+    }
+  }
+  Fresh();
+  Apart("1");
+  TapKey("THRU");
+  TapKey("THRU");
+  EXPECT_EQ(LineText(), "1THRU THRU ");
+  // Apart, the second press is the same token again, which the line drops.
+  Fresh();
+  Apart("1");
+  Apart("THRU");
+  Apart("THRU");
+  EXPECT_EQ(LineText(), "1THRU ");
+  // A different key between two presses parts them.
+  Fresh();
+  TapKey("CHANNEL");
+  TapKey("1");
+  TapKey("CHANNEL");
+  EXPECT_EQ(CurrentScreen(), kMastersBaseScreen);
+  EXPECT_EQ(LineText(), "CHANNEL 1CHANNEL ");
+}
+
+TEST_F(KeysTest, CopyTurnsIntoExchangeAndBack) {
+  Apart("CHANNEL");
+  Apart("1");
+  for (const char* last : {"COPY ", "EXCHANGE ", "COPY "}) {
+    Apart("COPY");
+    EXPECT_EQ(LineText(), std::string("CHANNEL 1") + last);
+  }
+}
+
+TEST_F(KeysTest, SecondEnterLoadsThePendingPageAndSecondCallCompletesTheFades) {
+  TapKey("ENTER");
+  CommandLine.pendingNumber = 3;
+  TapKey("ENTER");
+  EXPECT_EQ(Load16(kOptionPendingPage), 3) << "every master waits for page 3";
+  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"AssignPageCrossfaders(3)"});
+  EXPECT_EQ(IsCommandLineEmpty(), 1) << "the ENTER closes the command";
+  Fresh();
+  SelectChannels(1, 1);
+  ASSERT_TRUE(CallSelectionFull(50));
+  TapKey("CALL");
+  EXPECT_EQ(test::EntryOfChannel(1).state, 32) << "the first CALL leaves the fade running";
+  CommandLine.pendingNumber = 5;
+  TapKey("CALL");
+  AdvanceTicks(1);  // the fade's next tick ends it, not the hundredth
+  EXPECT_EQ(test::EntryOfChannel(1).state, 16);
+  EXPECT_EQ(test::EntryOfChannel(1).value, 255);
+  EXPECT_EQ(IsCommandLineEmpty(), 1);
+}
+
+TEST_F(KeysTest, ReleasingDeleteCompletesOnlyAPendingDeleteQuestion) {
+  PressKey("DELETE");
+  ReleaseKey("DELETE");
+  EXPECT_EQ(IsCommandLineEmpty(), 0) << "no question was pending";
+  AdvanceTicks(kApart);
+  PressKey("DELETE");
+  CommandLine.pendingConfirmation = kTokenDelete;
+  ReleaseKey("DELETE");
+  EXPECT_EQ(IsCommandLineEmpty(), 1);
+  EXPECT_EQ(CommandLine.pendingConfirmation, kNoConfirmation);
+  EXPECT_NE(CommandFlags & kCommandDone, 0);
+}
+
+TEST_F(KeysTest, LoadAndShapeStepThroughTheOptionsTheCommandOffers) {
+  LoadOptionAllowed[3] = LoadOptionAllowed[4] = LoadOptionAllowed[6] = 1;
+  Apart("CUE");
+  Apart("5");
+  Apart("LOAD");
+  EXPECT_EQ(LineText(), "CUE 5LOAD ");
+  for (const char* option : {"LOAD 3 ", "LOAD 4 ", "LOAD 6 ", "LOAD 3 "}) {
+    Apart("LOAD");
+    EXPECT_EQ(LineText(), std::string("CUE 5") + option);
+  }
+  Apart("7");
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere) << "LOAD 7 is not offered";
+  EXPECT_EQ(LineText(), "CUE 5LOAD 3 ");
+  Apart("4");
+  EXPECT_EQ(LineText(), "CUE 5LOAD 4 ");
+
+  Fresh();
+  ShapeOptionAllowed[1] = 1;
+  Apart("SHAPE");
+  Apart("7");
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
+  EXPECT_EQ(LineText(), "SHAPE ");
+  Apart("1");
+  EXPECT_EQ(LineText(), "SHAPE 1 ENTER ") << "a SHAPE option goes on at once";
+}
+
+TEST_F(KeysTest, RstKeepsTheEditorOnceAndClearsAtOnceOnASecondPress) {
+  SelectChannels(1, 1);
+  SetSelectionLevel(0xFFFF);
+  Apart("CHANNEL");
+  Apart("1");
+  TapKey("RST");
+  // The Editor's content, kept first as scratch memory 7: channel 1 at full.
+  EXPECT_EQ(Load16(CellAt(kRecordImageOffset, 0)), 255);
+  EXPECT_EQ(test::SelectedChannels(), "");
+  EXPECT_EQ(test::EntryOfChannel(1).state, 2) << "the first RST releases the Editor with a fade";
+  TapKey("RST");
+  EXPECT_EQ(test::EditorText(), "") << "the second clears it at once";
+  EXPECT_EQ(GetFocusFixtureType(), kNoFocusFixtureType);
+  EXPECT_EQ(LineText(), "");
+}
+
+TEST_F(KeysTest, ThePcKeyboardTypesTheSameCommands) {
+  TypePcText("+1*5");
+  TypePcControl('\r');
+  EXPECT_EQ(LineText(), "CHANNEL 1THRU 5ENTER ");
+  EXPECT_EQ(test::SelectedChannels(), "1-5");
+  TypePcText("/50");
+  EXPECT_EQ(LineText(), "CHANNEL 1THRU 5ENTER @ 50");
+  EXPECT_EQ(test::EditorText(), "ch 1-5 1-5@128");
+  TypePcControl('\b');
+  EXPECT_EQ(LineText(), "") << "the value command was done: C clears the line";
+}
+
+TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
+  for (const char* key : {"EXAM", "MODIFY", "DELETE", "ENTER", "CALL", "LOAD"}) {
+    SCOPED_TRACE(key);
+    Fresh();
+    Apart(key);
+    PostInput(0x0302, 1);  // the flash key of master 3
+    PostInput(0x0302, 0);
+    RunUntilIdle();
+    EXPECT_EQ(LineText().substr(LineText().size() - 4), "M03 ");
+  }
+}
+
+// The key table's flags are the dispatcher's per-key rules: which keys a macro being
+// recorded takes.
+TEST_F(KeysTest, AMacroBeingRecordedTakesEveryKeyButMacroTheRotaryCodesAndALoneRecRelease) {
+  ASSERT_TRUE(StoreMacro(30));
+  MacroRecording = 30;
+  ReleaseKey("REC");  // the REC that began the recording lets go
+  TapKey(kKeyMacro);
+  TapKey(kKeyPopupForward);
+  EXPECT_EQ(MacroKeyCount(30), 0u);
+  TapKey("CHANNEL");
+  EXPECT_EQ(MacroKeyCount(30), 1u) << "a press and its release are one step";
+  ReleaseKey("REC");
+  EXPECT_EQ(MacroKeyCount(30), 2u) << "once the macro has steps, REC's release is one";
+  MacroRecording = 0;
+}
+
+}  // namespace
+}  // namespace zn
