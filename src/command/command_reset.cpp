@@ -6,6 +6,7 @@
 #include "command/key_handlers.h"
 #include "command/popup_items.h"
 #include "command/wheel_page.h"
+#include "engine/editor.h"
 #include "engine/editor_calls.h"
 
 namespace zn {

@@ -63,6 +63,16 @@ bool WaitKeyPress() {
   return enter;
 }
 
+u8 WaitKeyNumber() {
+  u8 key = 0;
+  WaitFor([&](const Event& e) {
+    if (!IsConsoleKey(e) || e.value == 0) return false;
+    key = static_cast<u8>(e.code & 0xff);
+    return true;
+  });
+  return key;
+}
+
 void WaitEnter() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kEnterKeyCode); });
 }

@@ -51,11 +51,11 @@ inline constexpr u32 kShapeBufferSlot = (kShapeBufferBytes + 3) & ~3u;
 inline constexpr u32 kShapeBufferPoolCount = 6;
 inline constexpr u32 kShapeBufferPoolOffset = kLevelImagePoolOffset + kLevelImagePoolSize;
 inline constexpr u32 kShapeBufferPoolSize = kShapeBufferPoolCount * kShapeBufferSlot;
-// The Editor: its live and Blind buffers, the timed-fade table, the last selection and the
-// Blind shape map, each sized for 2,000 channels and 512 fixtures of 64 attributes
-// (engine/editor_buffer.h lays them out and checks this size).
+// The Editor: its live and Blind buffers, the timed-fade table, the last selection, the
+// Blind shape map and the record work image, each sized for 2,000 channels and 512
+// fixtures of 64 attributes (engine/editor_buffer.h lays them out and checks this size).
 inline constexpr u32 kEditorAreaOffset = kShapeBufferPoolOffset + kShapeBufferPoolSize;
-inline constexpr u32 kEditorAreaSize = 2'761'304;
+inline constexpr u32 kEditorAreaSize = 2'935'152;
 // The playbacks' contents areas: 100 intensity and 100 attribute areas (two sides of each
 // master and of each crossfader), then the effect masters' touch maps and step crossfade buffers
 // (engine/masters_contents.h lays them out and checks this size).

@@ -370,6 +370,27 @@ void ExpandRangedLevels(u32 cells, u16 cellFlags, LevelListRef list, u32 count) 
   }
 }
 
+void VisitListCells(LevelListRef list, bool ranged, u32 count, ListCellVisitor visit,
+                    void* context) {
+  count = ClampCount(count);
+  if (ranged) {
+    RangedWalk walk(list);
+    RangedEntry e;
+    while (walk.Next(e)) {
+      if (e.first >= count) return;
+      const u32 last = std::min<u32>(e.last, count - 1);
+      for (u32 c = e.first; c <= last; ++c) visit(context, c, e.value, e.palette);
+    }
+    return;
+  }
+  PlainWalk walk(list);
+  PlainEntry e;
+  while (walk.Next(e)) {
+    if (e.index >= count) return;
+    visit(context, e.index, e.value, e.palette);
+  }
+}
+
 void ExpandPlainLevels(u32 cells, u16 cellFlags, LevelListRef list, u32 count) {
   count = ClampCount(count);
   PlainWalk walk(list);

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <type_traits>
 
 #include "core/arena.h"
 #include "core/heap.h"
@@ -177,6 +178,21 @@ void ExpandRangedLevels(u32 cells, u16 cellFlags, LevelListRef list, u32 count);
 void ExpandPlainLevels(u32 cells, u16 cellFlags, LevelListRef list, u32 count);
 void ExpandRangedHandle(u32 cells, u16 cellFlags, BlockHandle list, u32 count);
 void ExpandPlainHandle(u32 cells, u16 cellFlags, BlockHandle list, u32 count);
+
+// Visits each cell a list names below `count` (runs expanded and cut at count - 1) with
+// its value and whether that value is a PaletteId: the walk of the expanders, for callers
+// that act on each cell themselves.
+using ListCellVisitor = void (*)(void* context, u32 cell, u16 value, bool palette);
+void VisitListCells(LevelListRef list, bool ranged, u32 count, ListCellVisitor visit,
+                    void* context);
+template <class Visit>
+void ForEachListCell(LevelListRef list, bool ranged, u32 count, Visit&& visit) {
+  using V = std::remove_reference_t<Visit>;
+  VisitListCells(
+      list, ranged, count,
+      [](void* c, u32 cell, u16 value, bool palette) { (*static_cast<V*>(c))(cell, value, palette); },
+      &visit);
+}
 
 // ---------------------------------------------------------------------------------------
 // Look-ups

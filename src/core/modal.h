@@ -16,6 +16,8 @@ extern u8 ModalDepth;
 bool PumpEvents();
 // Waits for any key press; true when it was ENTER.
 bool WaitKeyPress();
+// Waits for any key press; the key's number (a question answered by one key).
+u8 WaitKeyNumber();
 // Waits until ENTER is pressed.
 void WaitEnter();
 // Waits until EXIT is pressed.

@@ -204,6 +204,29 @@ void RemoveRun(u32 run) {
   }
 }
 
+// A value that goes to `to`: live fading from the item's output in the slot, Blind at once.
+void FadeEntryTo(u32 entry, u16 to, u16 slot) {
+  EditorValue v = LoadEntry(CurrentBuffer(), entry);
+  v.part = 0;
+  v.palette = 0;
+  if (CurrentIsLive()) {
+    const u16 from = OutputLevelOf(entry);
+    v.state = kStateSelectedFading;
+    v.start = from;
+    v.value = from;
+    v.target = to;
+    v.fadeSlot = slot;
+    Editor.batchFadeSlot = slot;
+  } else {
+    v.state = kStateSelected;
+    v.value = to;
+    v.target = 0;
+    v.start = 0;
+  }
+  StoreEntry(CurrentBuffer(), entry, v);
+  SetChangeFlag(entry);
+}
+
 // ---- Change flags ----
 
 void ClearEditorChanges() {
@@ -323,6 +346,8 @@ u8 UpdateFocusFixtureType() {
   Store8(CurrentBuffer() + kBufFocusType, slot);
   return slot;
 }
+
+u8 GetPartMode() { return Load8(CurrentBuffer() + kBufPartMode); }
 
 u8 GetFocusFixtureType() { return Load8(CurrentBuffer() + kBufFocusType); }
 
@@ -576,9 +601,5 @@ u32 GetEditorValues() {
 }
 
 u32 GetFixtureSelection() { return CurrentBuffer() + kBufFixtureSelection; }
-
-// Entry points that palette changes call (core/palettes.h).
-void RefreshPaletteValues(u16) {}  // SEAM: least body until the Editor's palette recall is built.
-void ClearPaletteReferences(u16, u16) {}  // SEAM: least body until the Editor's palette recall is built.
 
 }  // namespace zn

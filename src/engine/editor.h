@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/events.h"
+#include "core/level_lists.h"
 #include "engine/engine_init.h"
 
 namespace zn {
@@ -148,6 +149,77 @@ inline constexpr u8 kNoFocusFixtureType = 255;
 u8 FocusFixtureType();
 u16 FirstSelectedFixture();
 u8 UpdateFocusFixtureType();
+// The part template for new values (low 7 bits, 0 the show default; bit 7 parts by hand).
+u8 GetPartMode();
+
+// ---- Record content ----
+
+// Record modes of BuildEditorLevelImage: the six palette families, then the looks.
+enum RecordMode : u8 {
+  kRecordPos = 0,
+  kRecordDim = 1,
+  kRecordCol = 2,
+  kRecordGob = 3,
+  kRecordBeam = 4,
+  kRecordXtra = 5,
+  kRecordCue = 6,
+  kRecordGroup = 7,
+  kRecordModify = 8,
+  kRecordSelected = 9,
+};
+// Fills the Editor's record work image from the current buffer; its arena offset.
+u32 BuildEditorLevelImage(u8 mode, u8 selectedOnly);
+// One packed list (arena offset) into image cells, its indexes shifted by `offset`.
+// state1Mode: 0 leaves entries selected without value out, 1 gives them full, 2 their
+// output level.
+void ListToImage(u32 list, u32 cells, u32 offset, u8 state1Mode, u8 fixtureList, u8 keepNoPart,
+                 u8 selectedOnly, u8 paletteRefs);
+// The palettes whose values in the Editor were changed by hand, each once (channel list
+// first), at most `room`; their number.
+u32 CollectChangedPalettes(u16* list, u32 room);
+// Appends `value` to the first `count` entries of `list` unless it is there; the new count.
+u32 AddDistinct(u16* list, u16 value, u32 count);
+// Whether a fixture (0-based) holds a hand-changed value of the palette in a packed
+// fixture list.
+bool FixtureHasChangedPalette(u32 fixtureList, u16 palette, u32 fixture);
+// Writes the hand-changed values of a palette back into it; false (the Editor untouched)
+// when the palette is not stored or could not be stored.
+bool UpdatePaletteFromEditor(u16 palette);
+
+// ---- Loading object contents ----
+
+// Stored lists are passed by their BlockHandles (0 none); a CuePart table likewise.
+void SelectObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandle shapes,
+                          u8 groupFlag);
+void CallObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandle shapes,
+                        BlockHandle parts, i16 time);
+// One list (offset 0 a channel list, the channel count an attribute list).
+void CallLevelList(BlockHandle list, u32 offset, u16 partCode, i16 time);
+void CallChannelLevels(BlockHandle channels, u16 first, u16 last, i16 time);
+// Key 1..80 the attribute at order position key - 1, 81..86 a family (POS, DIM, COL, GOB,
+// BEAM, XTRA), 87 and above every attribute.
+void CallFixtureLevels(u8 key, u16 first, u16 last, BlockHandle attributes, i16 time);
+void LoadObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandle shapes);
+void SelectLevelListEntries(LevelListRef list, u32 offset);
+void SelectLevelListFixtures(LevelListRef list);
+void LoadLevelList(LevelListRef list, u32 offset);
+void MarkLoadedFixtures(LevelListRef list);
+// What a master or a crossfader puts out, and the whole output (CALL CALL).
+void CallMasterContents(u8 master);
+void CallCrossfaderContents(u8 crossfader);
+void SelectCrossfaderContents(u8 crossfader);
+void SelectActiveOutput();
+void CaptureOutput();
+void CaptureOutputKeepEditor(u32 saveArea);
+void RestoreEditorShapes(u32 saveArea);
+// Adds a stored ShapeList to the Editor's shapes from a source row (100 a stored object,
+// a playback's shape row whose phase the shapes take over with `takeOver`); whether
+// anything was added.
+bool AddShapeListToEditor(BlockHandle list, u8 row, u8 takeOver);
+// Palettes in the Editor.
+void SetPaletteValue(u32 entry, u16 palette, u16 value, u16 slot);
+void ApplyStoredPalette(u16 palette, i16 time);
+void LoadPalette(u16 palette);
 
 // Program-start state of the Editor's globals outside the arena.
 void ResetEditorState();

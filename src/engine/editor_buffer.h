@@ -21,11 +21,12 @@
 //
 // The area: live buffer, Blind buffer, EditorFadeTable (501 EditorFades of 16 bytes: u8
 // Kind, u8 Fraction, u16 Order, i32 Delay, i32 Total, i32 Elapsed), LastSelection (2,512
-// bytes: a state byte per channel, then a FixtureSelection byte per fixture) and the
-// BlindShapeMap (34,768 bytes).
+// bytes: a state byte per channel, then a FixtureSelection byte per fixture), the
+// BlindShapeMap (34,768 bytes) and the record work image (one LevelImage).
 #pragma once
 
 #include "core/arena.h"
+#include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
@@ -99,7 +100,10 @@ inline constexpr u32 kEditorFadeTableOffset = kBlindEditorOffset + kEditorBuffer
 inline constexpr u32 kLastSelectionOffset =
     kEditorFadeTableOffset + kEditorFadeEntries * kEditorFadeSize;
 inline constexpr u32 kBlindShapeMapOffset = kLastSelectionOffset + kLastSelectionSize;
-static_assert(kBlindShapeMapOffset + kEditorEntries == kEditorAreaOffset + kEditorAreaSize);
+// The record work image that BuildEditorLevelImage fills for the record commands.
+inline constexpr u32 kRecordImageOffset = kBlindShapeMapOffset + kEditorEntries;
+static_assert(kRecordImageOffset % 4 == 0);
+static_assert(kRecordImageOffset + kLevelImageBytes == kEditorAreaOffset + kEditorAreaSize);
 
 // EditorState bits.
 enum EditorStateBits : u16 {
@@ -261,6 +265,26 @@ u8 OrderAttribute(u8 slot, u32 position);
 // Whether the fixture's type has a dimmer (order entry 0 names an attribute).
 bool FixtureHasDimmer(u32 fixture);
 
+// Visits the order positions of a kind (0 every position) that name a parameter.
+template <class Visit>
+void WalkKind(u8 slot, u8 kind, Visit visit) {
+  if (kind == 0) {
+    for (u8 p = 0; p < kOrderPositions; ++p) {
+      if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
+    }
+    return;
+  }
+  const u8 end = KindOrderStart(slot, kind);
+  u8 p = GroupOrderStart(slot, kind);
+  for (u32 guard = 0; p < end && p < kOrderPositions && guard < kOrderPositions; ++guard) {
+    if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
+    p = OrderPositionOf(slot, kind, p);
+  }
+}
+
+// The value when inside [low, high], else low (a value above the range gives low too).
+inline u16 ClampOrLow(u16 low, u16 v, u16 high) { return v >= low && v <= high ? v : low; }
+
 struct StepRange {
   u16 lower;
   u16 upper;
@@ -274,6 +298,9 @@ void PostEditorChange();
 void PostEditorUpdate();
 
 // Helpers shared by the Editor's files.
+// A value by hand that goes to `to` (part and palette 0): live fading from the item's
+// output in the slot (and the batch takes the slot), Blind at once; its change flag set.
+void FadeEntryTo(u32 entry, u16 to, u16 slot);
 void MarkFamilyChangedOfEntry(u32 entry);
 void MarkFixtureValuesPaletteChanged(u32 fixture, u16 palette);
 void MarkFixturePaletteChanged(u32 attributeIndex, u16 palette);

@@ -48,32 +48,7 @@ void SetEditorParts(u8 templateNumber) { Log("SetEditorParts(%u)", templateNumbe
 void RecallPalette(u16 number, u8 family, i16 time) {
   Log("RecallPalette(%u,%u,%d)", number, family, time);
 }
-// SEAM: least body until loading object contents into the Editor is built.
-void SelectObjectContents(u32 channels, u32 attributes, u32 shapes, u8 groupFlag) {
-  Log("SelectObjectContents(%u,%u,%u,%u)", channels, attributes, shapes, groupFlag);
-}
-// SEAM: least body until loading object contents into the Editor is built.
-void CallObjectContents(u32 channels, u32 attributes, u32 shapes, u32 parts, i16 time) {
-  Log("CallObjectContents(%u,%u,%u,%u,%d)", channels, attributes, shapes, parts, time);
-}
-// SEAM: least body until loading object contents into the Editor is built.
-void CallChannelLevels(u32 channels, u16 first, u16 last, i16 time) {
-  Log("CallChannelLevels(%u,%u,%u,%d)", channels, first, last, time);
-}
-// SEAM: least body until loading object contents into the Editor is built.
-void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time) {
-  Log("CallFixtureLevels(%u,%u,%u,%u,%d)", what, first, last, attributes, time);
-}
 // SEAM: least body until the crossfaders' pages are built.
 void AssignPageCrossfaders(u16 page) { Log("AssignPageCrossfaders(%u)", page); }
-
-// SEAM: least body until the Editor's record content is built.
-u32 BuildEditorLevelImage(u8 mode, u8 flags) {
-  Log("BuildEditorLevelImage(%u,%u)", mode, flags);
-  return 0;
-}
-
-// SEAM: least body until the Editor's parts are built.
-u8 GetPartMode() { return 0; }
 
 }  // namespace zn

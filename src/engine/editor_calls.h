@@ -34,14 +34,6 @@ void FlipFixtures(u8 mode);
 void SetSelectionPart(u8 part);
 void SetEditorParts(u8 templateNumber);
 void RecallPalette(u16 number, u8 family, i16 time);
-// A stored object's lists (BlockHandles, 0 none) into the Editor: selected, or called with
-// a fade.
-void SelectObjectContents(u32 channels, u32 attributes, u32 shapes, u8 groupFlag);
-void CallObjectContents(u32 channels, u32 attributes, u32 shapes, u32 parts, i16 time);
-// A range of a stored cue's or group's channel levels, or of its fixture values (what: 100
-// every attribute, 1..67 one parameter, 81..86 one family), into the Editor.
-void CallChannelLevels(u32 channels, u16 first, u16 last, i16 time);
-void CallFixtureLevels(u8 what, u16 first, u16 last, u32 attributes, i16 time);
 
 // A page into the crossfaders.
 void AssignPageCrossfaders(u16 page);
@@ -51,11 +43,5 @@ void AssignPageCrossfaders(u16 page);
 void SetCrossfaderHold(u8 crossfader, u8 on);
 void SetCrossfaderSplit(u8 crossfader, u8 on);
 
-// The Editor built into a level image (mode 6 cue, 7 group, 9 the selection); result the
-// image's arena offset.
-u32 BuildEditorLevelImage(u8 mode, u8 flags);
-
-// Queries.
-u8 GetPartMode();
 
 }  // namespace zn

@@ -55,8 +55,6 @@ void MoveWheelRecord(WheelRec& w, i32 delta) {
 
 i32 Clamp(i32 v, i32 low, i32 high) { return std::clamp(v, low, std::max(low, high)); }
 
-u16 ClampOrLow(u16 low, u16 v, u16 high) { return v >= low && v <= high ? v : low; }
-
 u32 Base() { return FixtureEntryBase(); }
 u32 EntryOf(u32 fixture, u32 attribute) { return Base() + fixture * kFixtureAttributes + attribute; }
 u32 Fixtures() { return FixturePatchInfo.fixtureCount; }
@@ -740,23 +738,6 @@ void SetTypeParameter(u8 position, u16 value) {
 
 namespace {
 
-// Visits the order positions of a kind (0 every position) that name a parameter.
-template <class Visit>
-void WalkKind(u8 slot, u8 kind, Visit visit) {
-  if (kind == 0) {
-    for (u8 p = 0; p < kOrderPositions; ++p) {
-      if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
-    }
-    return;
-  }
-  const u8 end = KindOrderStart(slot, kind);
-  u8 p = GroupOrderStart(slot, kind);
-  for (u32 guard = 0; p < end && p < kOrderPositions && guard < kOrderPositions; ++guard) {
-    if (OrderEntry(slot, p) < kOrderEmpty) visit(p);
-    p = OrderPositionOf(slot, kind, p);
-  }
-}
-
 // Visits the attributes of a kind on every selected fixture.
 template <class Visit>
 void WalkSelectedKind(u8 kind, Visit visit) {
@@ -785,29 +766,6 @@ u8 FamilyOfKind(u8 kind) {
     default:
       return kFamilyDim;
   }
-}
-
-// A value that goes to `to`: live fading from the item's output in the slot, Blind at once.
-void FadeEntryTo(u32 entry, u16 to, u16 slot) {
-  EditorValue v = Get(entry);
-  v.part = 0;
-  v.palette = 0;
-  if (CurrentIsLive()) {
-    const u16 from = OutputLevelOf(entry);
-    v.state = kStateSelectedFading;
-    v.start = from;
-    v.value = from;
-    v.target = to;
-    v.fadeSlot = slot;
-    Editor.batchFadeSlot = slot;
-  } else {
-    v.state = kStateSelected;
-    v.value = to;
-    v.target = 0;
-    v.start = 0;
-  }
-  Put(entry, v);
-  SetChangeFlag(entry);
 }
 
 void StartBatchFade(u16 slot, i16 time) {

@@ -13,6 +13,7 @@
 #include "command/key_handlers.h"
 #include "command/wheel_page.h"
 #include "command_test_support.h"
+#include "engine/editor_buffer.h"
 #include "core/beeper.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
@@ -272,8 +273,8 @@ TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemoves
   Type({"@", "5", "0"});
   ClearEditorCallLog();
   Type({"CHANNEL", "2", "ENTER"});
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"BuildEditorLevelImage(9,0)"})
-      << "the old selection is kept as scratch memory 10 first";
+  // The old selection, kept first as scratch memory 10: channel 1 at half.
+  EXPECT_EQ(std::to_string(Load16(CellAt(kRecordImageOffset, 0))), half);
   EXPECT_EQ(SelectedChannels(), "2");
   EXPECT_EQ(SelectedFixtures(), "");
   EXPECT_EQ(test::EntryOfChannel(1).value, PercentToLevel(50)) << "deselected, still held";

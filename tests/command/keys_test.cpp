@@ -9,6 +9,7 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command_test_support.h"
+#include "engine/editor_buffer.h"
 #include "console/dispatcher.h"
 #include "core/fixture_patch.h"
 #include "core/macros.h"
@@ -173,8 +174,8 @@ TEST_F(KeysTest, RstKeepsTheEditorOnceAndClearsAtOnceOnASecondPress) {
   Apart("CHANNEL");
   Apart("1");
   TapKey("RST");
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"BuildEditorLevelImage(6,0)"})
-      << "the Editor is kept as scratch memory 7 first";
+  // The Editor's content, kept first as scratch memory 7: channel 1 at full.
+  EXPECT_EQ(Load16(CellAt(kRecordImageOffset, 0)), 255);
   EXPECT_EQ(test::SelectedChannels(), "");
   EXPECT_EQ(test::EntryOfChannel(1).state, 2) << "the first RST releases the Editor with a fade";
   TapKey("RST");

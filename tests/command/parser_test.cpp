@@ -278,7 +278,9 @@ TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
   Begin(0);
   TypeLine({kTokenCue, 5, kTokenChannel, 4, kTokenThru, 1, kTokenCall}, 2);
   ExecCallRange(50, 0);
-  EXPECT_EQ(Calls().back(), "CallChannelLevels(" + channels + ",1,4," + time + ")");
+  // Channel 2 of the range fades from the output to the cue's level.
+  EXPECT_EQ(GetEditorEntry(1).target, 200);
+  EXPECT_EQ(GetEditorEntry(4).state, 0);
   EXPECT_EQ(CommandLine.start, 7);
   EXPECT_EQ(CommandFlags & kDonePlus, kDonePlus);
   EXPECT_EQ(NumberObject, kTokenCue);
@@ -287,7 +289,8 @@ TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
   Begin(0);
   TypeLine({kTokenCue, 5, kTokenFixture, 2, kTokenThru, kTokenPosFamily + 2, kTokenCall}, 2);
   ExecCallRange(50, 0);
-  EXPECT_EQ(Calls().back(), "CallFixtureLevels(83,2,6," + attributes + "," + time + ")");
+  // The cue holds no attribute of the range: the fixtures take nothing.
+  EXPECT_EQ(GetEditorEntry(ChannelCount() + 64 + 1).state, 0);
 
   // Still typed: nothing yet; a number that is no channel: message 102.
   Begin(0);
@@ -349,7 +352,6 @@ TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
     EXPECT_EQ(test::SelectedChannels(), "10-11");
   }
   AppendToken(kTokenRec);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"BuildEditorLevelImage(6,17)"});
   EXPECT_EQ(test::EditorText(), "");
   EXPECT_EQ(IsCommandLineEmpty(), 1);
   Begin(0);
