@@ -27,6 +27,7 @@
 #include "engine/editor_buffer.h"
 #include "engine/masters_contents.h"
 #include "engine/output.h"
+#include "pan_tilt_head.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -35,21 +36,10 @@ namespace {
 using test::BuildRecord;
 using test::ConsoleFixture;
 
-constexpr u8 kHeadSlot = 4;
-constexpr u32 kHead = 2;  // fixture 3
-constexpr u32 kHeadOutput = 300;
+using test::kHead;
+using test::kHeadOutput;
+using test::kHeadSlot;
 constexpr u32 kTicksPerCount = 100;  // FadeCounter units per 50 ms tick at 100 %
-
-test::TypeSpec Head() {
-  test::TypeSpec t;
-  t.footprint = 5;
-  t.params = {
-      {"Dimmer", 20, 0},
-      {"Pan", 0, 1, 2, {{"Full", 0, 0xFFFF}}, 0x1234},
-      {"Tilt", 1, 3, 4, {{"Full", 0, 0xFFFF}}, 0xABCD},
-  };
-  return t;
-}
 
 struct Level {
   u32 cell;
@@ -62,10 +52,7 @@ class MastersTest : public ConsoleFixture {
     ConsoleFixture::SetUp();
     StartConsole();
     RunUntilIdle();
-    const std::vector<u8> r = BuildRecord(Head());
-    ASSERT_EQ(LoadFixtureTypeRecord(kHeadSlot, r.data(), r.size()), kFixtureLoadDone);
-    SetFixtureType(kHead, kHeadSlot);
-    ASSERT_EQ(PatchFixtureOutputs(kHead, kHeadOutput, 0), kPatchFixtureDone);
+    test::PatchPanTiltHead();
     // The SM fader at full, as the panel leaves it once it has reported the fader.
     Store8(kMastersSmLevelOffset, 255);
     RunUntilIdle();

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "engine/masters.h"
 #include "engine/patch.h"
+#include "pan_tilt_head.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -23,21 +24,9 @@ namespace {
 using test::BuildRecord;
 using test::ConsoleFixture;
 
-constexpr u8 kHeadSlot = 4;
-constexpr u32 kHead = 2;  // fixture 3
-constexpr u32 kHeadOutput = 300;
-
-// Dimmer on its own channel, pan coarse and fine, tilt coarse and fine.
-test::TypeSpec Head() {
-  test::TypeSpec t;
-  t.footprint = 5;
-  t.params = {
-      {"Dimmer", 20, 0},
-      {"Pan", 0, 1, 2, {{"Full", 0, 0xFFFF}}, 0x1234},
-      {"Tilt", 1, 3, 4, {{"Full", 0, 0xFFFF}}, 0xABCD},
-  };
-  return t;
-}
+using test::kHead;
+using test::kHeadOutput;
+using test::kHeadSlot;
 
 class OutputTest : public ConsoleFixture {
  protected:
@@ -45,10 +34,7 @@ class OutputTest : public ConsoleFixture {
     ConsoleFixture::SetUp();
     StartConsole();
     RunUntilIdle();
-    const std::vector<u8> r = BuildRecord(Head());
-    ASSERT_EQ(LoadFixtureTypeRecord(kHeadSlot, r.data(), r.size()), kFixtureLoadDone);
-    SetFixtureType(kHead, kHeadSlot);
-    ASSERT_EQ(PatchFixtureOutputs(kHead, kHeadOutput, 0), kPatchFixtureDone);
+    test::PatchPanTiltHead();
     RunUntilIdle();
   }
 
