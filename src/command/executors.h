@@ -20,6 +20,10 @@ void ExecPaletteCommand();
 void ExecShapeCommand();
 void ExecCueCommand();
 void ExecGroupCommand();
+// Before a record: each stored palette that hand-changed Editor values refer to (only
+// those of one family when a PaletteId of it is given, 0 all) is offered for update with
+// question 332; REC writes the changes back. The number of palettes asked about.
+u16 AskUpdatePalettes(u16 familyBase);
 void ExecEffectCommand();
 void ExecPageCommand();
 void ExecMacroCommand();

@@ -48,16 +48,6 @@ void ExecShapeCommand() {
   NoteExecutorReached("ExecShapeCommand");
   WaitForMoreTokens();
 }
-// SEAM: least body until the cue commands are built.
-void ExecCueCommand() {
-  NoteExecutorReached("ExecCueCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the group commands are built.
-void ExecGroupCommand() {
-  NoteExecutorReached("ExecGroupCommand");
-  WaitForMoreTokens();
-}
 // SEAM: least body until the effect commands are built.
 void ExecEffectCommand() {
   NoteExecutorReached("ExecEffectCommand");

@@ -298,6 +298,9 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
     const ConfirmRoutine confirm = g_Messages.confirmHandler;
     if (slot == confirm) {
       ClearMessageLine();
+      // The confirming key's handler runs with its question still pending, so that the
+      // command it completes can tell the confirmation from a first press.
+      g_Messages.confirmHandler = confirm;
       confirm(1);
       g_Messages.confirmHandler = nullptr;
       Redraw(kRedrawMessageLine | kRedrawCommandBand);

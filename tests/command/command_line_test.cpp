@@ -170,7 +170,7 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
 // the line only grows.
 void FillLine(i16 words) {
   ResetCommandLine();
-  AppendToken(kTokenCue);
+  AppendToken(kTokenMacro);
   while (CommandLine.count < words) {
     AppendToken(CommandLine.count % 2 == 1 ? u16{1} : u16{kTokenThru});
   }

@@ -144,19 +144,19 @@ TEST_F(KeysTest, ReleasingDeleteCompletesOnlyAPendingDeleteQuestion) {
 
 TEST_F(KeysTest, LoadAndShapeStepThroughTheOptionsTheCommandOffers) {
   LoadOptionAllowed[3] = LoadOptionAllowed[4] = LoadOptionAllowed[6] = 1;
-  Apart("CUE");
+  Apart("MACRO");
   Apart("5");
   Apart("LOAD");
-  EXPECT_EQ(LineText(), "CUE 5LOAD ");
+  EXPECT_EQ(LineText(), "MACRO 5LOAD ");
   for (const char* option : {"LOAD 3 ", "LOAD 4 ", "LOAD 6 ", "LOAD 3 "}) {
     Apart("LOAD");
-    EXPECT_EQ(LineText(), std::string("CUE 5") + option);
+    EXPECT_EQ(LineText(), std::string("MACRO 5") + option);
   }
   Apart("7");
   EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere) << "LOAD 7 is not offered";
-  EXPECT_EQ(LineText(), "CUE 5LOAD 3 ");
+  EXPECT_EQ(LineText(), "MACRO 5LOAD 3 ");
   Apart("4");
-  EXPECT_EQ(LineText(), "CUE 5LOAD 4 ");
+  EXPECT_EQ(LineText(), "MACRO 5LOAD 4 ");
 
   Fresh();
   ShapeOptionAllowed[1] = 1;

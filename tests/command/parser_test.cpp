@@ -17,6 +17,7 @@
 #include "command_test_support.h"
 #include "core/cues.h"
 #include "core/fixture_patch.h"
+#include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
 #include "core/messages.h"
@@ -163,9 +164,9 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       {"except without a selection mode", {{kTokenExcept}}, 0, "", {}, "", kMsgNotAllowedHere},
       {"a master alone", {{kTokenMaster, 2}}, 0, "", {}, "", kMsgNotAllowedHere},
       {"a token no clause takes", {{kTokenFilter}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, "", {}, "ExecCueCommand CUE 5 REC", 0},
-      {"bare REC records the next cue", {{kTokenRec}}, 0, "", {}, "ExecCueCommand CUE REC", 0},
-      {"group", {{kTokenGroup}, {2}}, 0, "", {}, "ExecGroupCommand GROUP 2", 0},
+      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, "", {}, "", 0},
+      {"bare REC records the next cue", {{kTokenRec}}, 0, "", {}, "", 0},
+      {"group", {{kTokenGroup}, {2}}, 0, "", {}, "", 0},
       {"effect", {{kTokenEffect}}, 0, "", {}, "ExecEffectCommand EFFECT", 0},
       {"page", {{kTokenPage}}, 0, "", {}, "ExecPageCommand PAGE", 0},
       {"macro trailing a selection", {{kTokenChannel}, {1}, {kTokenMacro}}, 0, "ch 1", {}, "ExecMacroCommand MACRO", 0},
@@ -178,7 +179,7 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       {"load", {{kTokenLoad}}, 0, "", {}, "ExecLoadCommand LOAD", 0},
       {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, "", {}, "", kMsgMasterContents},
       {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, "", {}, "ExecCueCommand CUE 5 CHANNEL 1 THRU 4 CALL", 0},
+      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, "", {}, "", 0},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -336,9 +337,9 @@ TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
 
 TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
   Begin(kChannels);
-  UpdateTarget = UpdateTargetRecord{kTokenGroup, 25, 25};
+  UpdateTarget = UpdateTargetRecord{kTokenGroup, 20, 20};
   AppendToken(kTokenRec);
-  EXPECT_EQ(LastExecutor(), "ExecGroupCommand GROUP 2.5 REC");
+  EXPECT_TRUE(GroupExists(20)) << "group 2 is recorded";
   EXPECT_EQ(test::EditorText(), "") << "the Editor is cleared behind the record";
   EXPECT_EQ(UpdateTarget.token, 0) << "the target is recorded once";
   EXPECT_EQ(g_Messages.confirmHandler, nullptr);
