@@ -78,9 +78,23 @@ void ExecDeleteCommand() {
   NoteExecutorReached("ExecDeleteCommand");
   WaitForMoreTokens();
 }
-// SEAM: least body until the ENTER/CALL executor is built.
+// SEAM: least body until the ENTER/CALL executor is built. It waits on the words the
+// executor takes behind ENTER or CALL; any other word goes to a trailing MACRO or is
+// refused, so a command typed behind a lone ENTER is not swallowed.
 void ExecEnterCommand() {
   NoteExecutorReached("ExecEnterCommand");
+  const CommandLineRecord& l = CommandLine;
+  const i16 next = static_cast<i16>(l.position + 1);
+  if (next < l.count) {
+    const i16 word = l.tokens[next];
+    const bool taken = word == kTokenEnterEnter || word == kTokenCallCall ||
+                       word == kTokenMaster || word == kTokenAssign || word == kTokenAssignY ||
+                       word == kTokenRec;
+    if (!taken) {
+      ExecTrailingMacro(next);
+      return;
+    }
+  }
   WaitForMoreTokens();
 }
 // SEAM: least body until the LOAD executor is built.

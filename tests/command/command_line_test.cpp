@@ -148,6 +148,8 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
       {{"@"}, false, kMsgNothingSelected, ""},
       {{"FIXTURE", "7"}, false, kMsgInvalidFixture, "FIXTURE "},
       {{"EXCEPT"}, false, kMsgNotAllowedHere, ""},
+      // A finished value command, a lone ENTER, then a word that ENTER does not take.
+      {{"CHANNEL", "1", "@", "5", "0", "ENTER", "CHANNEL"}, false, kMsgNotAllowedHere, "ENTER "},
   };
   for (const ErrorCase& c : cases) {
     std::string typed;
