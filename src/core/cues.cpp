@@ -449,13 +449,7 @@ void DeleteCues(u16 first, u16 last) {
     low = 1;
     high = kEndMarkKey - 1;
   }
-  for (;;) {
-    const u32 record = FindRecord(kCueTableOffset, kFindAtOrAbove, low);
-    if (record == 0 || IsEndMark(record)) break;
-    const u16 number = RecordKey(record);
-    if (number < low || number > high) break;  // below: the table is not sound
-    DeleteOneCue(number);
-  }
+  RemoveStoredRecords(kCueTableOffset, low, high, [](u32, u16 number) { DeleteOneCue(number); });
   MarkShowModified();
   PostCueUpdate();
 }

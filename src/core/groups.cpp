@@ -147,15 +147,8 @@ void DeleteGroups(u16 first, u16 last) {
     low = 1;
     high = kEndMarkKey - 1;
   }
-  // One stored group at a time: ends that name no group free nothing and leave nothing
-  // dangling.
-  for (;;) {
-    const u32 record = FindRecord(kGroupTableOffset, kFindAtOrAbove, low);
-    if (record == 0 || IsEndMark(record)) break;
-    const u16 number = RecordKey(record);
-    if (number < low || number > high) break;  // below: the table is not sound
-    DeleteOneGroup(number);
-  }
+  RemoveStoredRecords(kGroupTableOffset, low, high,
+                      [](u32, u16 number) { DeleteOneGroup(number); });
   MarkShowModified();
   PostGroupUpdate();
 }

@@ -70,6 +70,21 @@ void DeleteRecordRange(u32 table, u16 first, u16 last);
 // IsEndMark.
 u32 FindRecord(u32 table, FindMode mode, u16 key);
 
+// Removes the stored records keyed low..high one at a time, so that only records that exist
+// are freed, whatever the range's ends name: `removeOne(record, key)` must take the record
+// out of the table (and may move the table's block). A key below the one asked for means the
+// table is not sound and ends the walk.
+template <typename RemoveOne>
+void RemoveStoredRecords(u32 table, u16 low, u16 high, RemoveOne&& removeOne) {
+  for (;;) {
+    const u32 record = FindRecord(table, kFindAtOrAbove, low);
+    if (record == 0 || IsEndMark(record)) break;
+    const u16 key = RecordKey(record);
+    if (key < low || key > high) break;
+    removeOne(record, key);
+  }
+}
+
 // Checks a table read from a snapshot: it has the family's record size, its handle is a
 // live block of the show memory's heap, the block holds count records and the end mark, and
 // the keys ascend without 0 or 0xFFFF. Start-up falls back to a fresh start when a table

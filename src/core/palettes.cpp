@@ -291,16 +291,10 @@ void DeletePalettes(u16 first, u16 last) {
     high = kPaletteNumberTop;
   }
   ResolveEverywhere(first, last);
-  // One record at a time, so that only stored palettes are freed and deleted, whatever
-  // the range's ends name.
-  for (;;) {
-    const u32 record = FindRecord(table, kFindAtOrAbove, low);
-    if (record == 0 || IsEndMark(record)) break;
-    const u16 number = RecordKey(record);
-    if (number < low || number > high) break;  // below: the table is not sound
+  RemoveStoredRecords(table, low, high, [table](u32 record, u16 number) {
     FreePaletteLists(record);
     DeleteRecordRange(table, number, number);
-  }
+  });
   MarkShowModified();
   PostPaletteUpdate();
 }
