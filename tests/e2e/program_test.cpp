@@ -314,6 +314,8 @@ class ProgramTest : public ::testing::Test {
         60);
     return pictures && shown;
   }
+  // Starts the program and waits until the console has drawn its screen on the monitor.
+  void StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture, Bitmap& monitor);
 
   test::TempFolder home_;
   Child xvfb_;
@@ -334,6 +336,16 @@ bool IsColour(unsigned pixel, unsigned colour) {
 unsigned CellColour(const Bitmap& monitor, int column, int row) {
   return monitor.Pixel(1 + 8 * column + 3, 1 + 11 * row + 5);
 }
+
+void ProgramTest::StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture,
+                                          Bitmap& monitor) {
+  ASSERT_TRUE(StartProgram(zn));
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return IsColour(CellColour(m, 40, 20), kWhite);
+  })) << ReadText(home_ / "zn.log");
+}
+
 constexpr int kQuestionRows[] = {14, 15, 17, 18};
 std::string QuestionColours(const Bitmap& monitor) {
   std::stringstream out;
@@ -710,14 +722,10 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
 // command line band of the console monitor shows them; the @ finds the channels selected.
 TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   Child zn;
-  ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
   Bitmap picture;
   Bitmap monitor;
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
-    return IsColour(CellColour(m, 40, 20), kWhite);
-  })) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
 
   ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
   ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5"}), "");
@@ -758,14 +766,10 @@ int FiftiesRow(const Bitmap& monitor) {
 // colour of the Editor's selected channels, their neighbour keeps the body colour.
 TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   Child zn;
-  ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
   Bitmap picture;
   Bitmap monitor;
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
-    return IsColour(CellColour(m, 40, 20), kWhite);
-  })) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
 
   ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
   ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5/50"}), "");
