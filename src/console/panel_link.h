@@ -200,10 +200,9 @@ struct HardwareBlockRecord {
 extern HardwareBlockRecord HardwareBlock;
 u16* GetStartupWordPtr();
 u16 GetDmxInSlotCount();
-// The console's copy of the last DMX input frame (512 bytes).
-const u8* GetDmxInput();
-// Hands the output build's frame (engine/output.h) on to the panel side.
-void PublishDmxOutput();
+// GetDmxInput (the console's copy of the last DMX input frame) and PublishDmxOutput (the
+// hand-over of a built frame to the panel side) are declared with the output pipeline that
+// calls them (engine/output.h) and defined here.
 // Both DMX frames of the console cleared.
 void ClearDmxFrames();
 
