@@ -291,7 +291,9 @@ void Record(const LookKind& kind, u16 number, i16 next) {
   }
   AskUpdatePalettes(0);
   const u8 partMode = GetPartMode() & 0x7F;
-  const u32 image = BuildEditorLevelImage(kRecordCue, 0);
+  // A group is a selection: what is selected without a value is recorded too (channels at
+  // full, a bare fixture by its dimmer at full), and then dropped from the Editor.
+  const u32 image = BuildEditorLevelImage(kind.cue ? kRecordCue : kRecordGroup, 0);
   bool ok;
   if (stored) {
     ok = kind.update(number, image, kind.cue && partMode != 0 ? partMode : kKeepTiming);

@@ -22,6 +22,7 @@
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "screens/list_window.h"
+#include "engine/pan_tilt_head.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -165,6 +166,21 @@ TEST_F(CueGroupCommandsTest, GroupRecStoresSelectedFixturesAndDeleteRemovesIt) {
   Keys({"DELETE"});
   EXPECT_FALSE(GroupExists(30));
   EXPECT_TRUE(Modified());
+}
+
+TEST_F(CueGroupCommandsTest, GroupRecKeepsWhatIsSelectedWithoutValueAndDropsItAfterwards) {
+  test::PatchPanTiltHead();
+  Keys({"CHANNEL", "3", "GROUP", "4", "REC"});
+  ASSERT_TRUE(GroupExists(40));
+  EXPECT_EQ(GroupChannels(40), (Words{2, 255, 0xFFFF}));
+  // The empty selection is gone from the Editor once recorded.
+  EXPECT_EQ(GetEditorEntry(2).state, 0);
+  Keys({"FIXTURE", "3", "GROUP", "5", "REC"});
+  ASSERT_TRUE(GroupExists(50));
+  const Words attributes = ListWords(Load32(FindGroup(50) + kGroupAttributeListField));
+  ASSERT_GE(attributes.size(), 2u);
+  EXPECT_EQ(attributes[0], test::kHead * 64);
+  EXPECT_EQ(attributes[1], 0xFFFF);
 }
 
 TEST_F(CueGroupCommandsTest, LoadPutsCuesOntoMastersAndAGroupOntoOne) {
