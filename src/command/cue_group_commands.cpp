@@ -1,7 +1,8 @@
 // CUE and GROUP: record the Editor as a stored cue or group, update, select, call, test,
 // release, step, delete, copy, move, examine and list them, load them onto masters and
-// cues onto the crossfaders, and act on the parts of a cue. Both share one grammar; what differs
-// (numbers in tenths or whole, messages, questions, stores, screens) is one table row.
+// cues onto the crossfaders, and act on the parts of a cue. Both share one grammar; what
+// differs (numbers in tenths or whole, messages, questions, stores, screens) is one table
+// row.
 #include "command/command_line.h"
 #include "command/command_state.h"
 #include "command/executors.h"
@@ -427,12 +428,11 @@ void CopyOrMove(const LookKind& kind, u16 first, u16 last, i16 at) {
 
 // Writes OBJECT n LOADo behind the command just executed, which then waits there for its
 // master; false when the line has no room (the command then ends as it is).
-bool ContinueLoad(const LookKind& kind, u16 number, i16 end) {
+bool ContinueLoad(const LookKind& kind, u16 number, i16 option, i16 end) {
   // The object word, the room a number takes and the option.
   constexpr i16 kWords = 9;
   CommandLineRecord& l = L();
   if (end != l.count || l.count + kWords > static_cast<i16>(kCommandLineRoom)) return false;
-  const i16 option = l.tokens[end - 3];
   l.tokens[l.count++] = kind.token;
   AppendNumberTokens(number, 0);
   l.tokens[l.count++] = option;
@@ -463,7 +463,8 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   const i16 target = static_cast<i16>(at + 1);
   if (!Typed(target)) return Wait();
   const u8 masters = MasterCount();
-  const u8 assignKind = kind.cue ? static_cast<u8>(2 * option - 3) : static_cast<u8>(2 * option + 2);
+  const u8 assignKind =
+      kind.cue ? static_cast<u8>(2 * option - 3) : static_cast<u8>(2 * option + 2);
   auto assign = [&](u8 m, u16 n) {
     if (kind.cue) {
       AssignMasterCue(m, assignKind, n);
@@ -500,7 +501,7 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
     assign(m, first);
     // While LOAD is held the next object waits for the next M key.
     const u16 following = NextStored(kind, first);
-    if (KeyStates.load != 0 && following != 0 && ContinueLoad(kind, following, end)) {
+    if (KeyStates.load != 0 && following != 0 && ContinueLoad(kind, following, At(at), end)) {
       Acted(kind, first);
       return;
     }
@@ -510,14 +511,9 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   Complete(end, kCommandDone);
 }
 
-// PART p and its action on the part's lists.
-struct PartLists {
-  BlockHandle channels = 0;
-  BlockHandle attributes = 0;
-  BlockHandle shapes = 0;
-};
-PartLists PartListsOf(u16 cue, u16 part) {
-  PartLists out;
+// The lists of one part of a cue.
+LookLists PartListsOf(u16 cue, u16 part) {
+  LookLists out;
   const u32 entry = FindCuePart(cue, part);
   if (entry == 0) return out;
   out.channels = Load32(entry + kCuePartChannelListField);
@@ -573,7 +569,7 @@ void PartForms(const LookKind& kind, u16 cue, i16 at) {
   if (IsNumberWord(At(action))) return Refuse(p, kMsgValueNotAllowed);
   const u16 part = static_cast<u16>(At(p));
   if (FindCuePart(cue, part) == 0) return Refuse(p, kMsgNoSuchPart);
-  const PartLists lists = PartListsOf(cue, part);
+  const LookLists lists = PartListsOf(cue, part);
   const i16 next = static_cast<i16>(action + 1);
   switch (At(action)) {
     case kTokenEnter:
