@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cues.h"
 #include "core/heap.h"
-#include "core/level_lists.h"
 #include "core/messages.h"
-#include "core/object_table.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -248,24 +245,7 @@ TEST_F(AutosaveTest, FailedSlotsArePassedOverAndAFullRoundReportsOnceAndStaysMod
 
 TEST_F(AutosaveTest, AShowTooLargeForTheLoaderIsNeverWritten) {
   StartConsole();
-  test::ShowContents full;
-  full.fillHeap = true;
-  ASSERT_TRUE(test::FillShow(full));
-  // Noise nobody can pack small, over the whole @User page and every cue's channel list.
-  u32 seed = 12345;
-  for (u32 at = kUserPageOffset; at < kUserPageOffset + kUserPageSize; ++at) {
-    seed = seed * 1103515245 + 12345;
-    Store8(at, static_cast<u8>(seed >> 16));
-  }
-  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
-    const LevelListRef list =
-        ListOfHandle(Load32(RecordAt(kCueTableOffset, i) + kCueChannelListField));
-    for (u32 at = 0; at + 4 <= list.bytes; at += 4) {
-      if (Load16(list.offset + at) == kListEnd) break;
-      seed = seed * 1103515245 + 12345;
-      Store16(list.offset + at + 2, static_cast<u16>(seed >> 8));
-    }
-  }
+  ASSERT_TRUE(test::FillShowWithNoise());
   MarkShowModified();
   g_Messages.current = 0;
   AutosaveShow();
