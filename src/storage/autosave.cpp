@@ -110,7 +110,8 @@ bool PackShowForRestore(const u8*& file, u32& size) {
   if (packed == 0 || kShowHeaderSize + packed > kMaxShowFileSize) return false;
   file = ShowFileBuffer + copyAt;
   size = kShowHeaderSize + packed;
-  return true;
+  // The loader unpacks behind the file (on an even address) in the same buffer.
+  return ((size + 1) & ~1u) + imageSize <= kShowFileBufferSize;
 }
 
 bool StartRestoreWrite(const u8* file, u32 size) {

@@ -331,6 +331,15 @@ TEST_F(AutosaveTest, TheAutosaveScreenSetsThePeriod) {
     EXPECT_EQ(ScreenRow(1, 2).substr(19, 8), s.shown);
     EXPECT_EQ(g_AutosaveCounter, s.counterAfter);
   }
+  // The list box under the value: a click on its one choice switches the autosave off.
+  TapKey(7);
+  TapKey("ENTER");
+  ASSERT_EQ(AutosavePeriod(), 7);
+  EXPECT_EQ(ScreenRow(1, 4).substr(19, 13), " 0: DISABLED ");
+  MoveMouse(22, 4);
+  MouseButtons(1);
+  MouseButtons(0);
+  EXPECT_EQ(AutosavePeriod(), 0);
   TapKey("EXIT");
   EXPECT_NE(CurrentScreen(), kAutosaveScreen);
 }
