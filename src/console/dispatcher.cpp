@@ -32,6 +32,7 @@
 #include "platform/window_link.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "storage/autosave.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -217,6 +218,8 @@ void Tick(u8 n) {
   TimeCodeTick(n);
   Note("RepeatHeldHotSpot");
   RepeatHeldHotSpot(n);
+  // A restore file written meanwhile, or an autosave kept back by a file operation.
+  AutosaveTick();
   // A scroller held near a Dark frame sweeps one step every 100 ms.
   if (ScrollerHoldActive != 0 && ++d.sweepTick >= 2) {
     d.sweepTick = 0;
