@@ -128,6 +128,7 @@ inline constexpr u32 kEffectLevelField = 12;
 inline constexpr u32 kEffectRateField = 13;
 inline constexpr u32 kEffectRunStateField = 14;
 inline constexpr u32 kEffectStepPhaseField = 15;
+inline constexpr u32 kEffectLapsLeftField = 16;
 inline constexpr u32 kEffectTouchMapAField = 18;
 inline constexpr u32 kEffectTouchMapBField = 22;
 inline constexpr u32 kEffectModeWordField = 28;
@@ -149,6 +150,7 @@ inline constexpr u32 kEffectStepRowField = 69;
 inline constexpr u32 kEffectInOutCounterField = 74;
 inline constexpr u32 kEffectInOutLengthField = 70;
 inline constexpr u32 kEffectStepLengthField = 78;
+inline constexpr u32 kEffectStepCounterField = 82;
 
 // LEVEL and RATE master fields (kinds 11, 12).
 inline constexpr u32 kScalerBitsField = 12;

@@ -1,0 +1,106 @@
+// The effect step engine: which step of an effect master comes next, how a step splits into
+// an in half and an out half, how BUILD and SHADOW gather and remove steps in the step map,
+// how the outgoing and incoming step combine while a step fades, the step timing of the
+// masters tick, and the effect master's share of the mix.
+//
+// Step lists (the in list in the master's second intensity area, the out list in its step
+// crossfade buffer) are compact intensity lists: fixture entries {u16 channel count +
+// fixture, u16 level 0..255} ended by 0xFFFF, then channel entries {u16 channel, u16 level}
+// and runs {u16 first | 0x4000, u16 last, u16 level} ended by 0xFFFF. Two end marks are an
+// empty list. Lists are passed as arena offsets bounded by the room they sit in.
+//
+// The step map (touch map B) holds one byte per channel, then one per fixture at channel
+// count + fixture; compact list cells index it directly.
+#pragma once
+
+#include "core/level_lists.h"
+#include "platform/bytes.h"
+
+namespace zn {
+
+// EffectRunState.
+inline constexpr u8 kEffectStopped = 0;
+inline constexpr u8 kEffectHeld = 1;
+inline constexpr u8 kEffectRunning = 2;
+inline constexpr u8 kEffectFadingIn = 3;
+inline constexpr u8 kEffectFadingOut = 4;
+
+// Step phases: no step timing, the out half of the step, its in half.
+inline constexpr u8 kStepPhaseNone = 0;
+inline constexpr u8 kStepPhaseOut = 1;
+inline constexpr u8 kStepPhaseIn = 2;
+
+// The mode word: direction, bounce, fade kind and form.
+inline constexpr u16 kEffectBackward = 0x0001;
+inline constexpr u16 kEffectBounce = 0x0002;
+inline constexpr u16 kStepFadeMask = 0x007C;
+inline constexpr u16 kStepFadeSnap = 0x0000;       // "_|"
+inline constexpr u16 kStepFadeCross = 0x0004;      // "XF"
+inline constexpr u16 kStepFadeIn = 0x0008;         // "/|"
+inline constexpr u16 kStepFadeOut = 0x0010;        // "|\"
+inline constexpr u16 kStepFadeInOut = 0x0020;      // "/\"
+inline constexpr u16 kStepFadeHtp = 0x0040;        // "XX"
+inline constexpr u16 kEffectFormMask = 0x1E00;
+inline constexpr u16 kFormNormal = 0x0000;
+inline constexpr u16 kFormInvert = 0x0200;
+inline constexpr u16 kFormBuildUp = 0x0400;
+inline constexpr u16 kFormBuildDown = 0x0600;
+inline constexpr u16 kFormShadow = 0x0800;
+inline constexpr u16 kFormShadowOut = 0x0A00;  // SHADOW's second phase; never stored
+inline constexpr u16 kFormRandom = 0x0C00;
+inline constexpr u16 kFormChaos = 0x0E00;
+
+inline constexpr u16 kNoPendingStep = 0xFFFF;
+
+// What the step timing changed (as every playback reports it): bit 1 the output, bit 2
+// the state the screens show.
+inline constexpr u8 kEffectOutputChanged = 1;
+inline constexpr u8 kEffectStateChanged = 2;
+
+// The fade kind of a mode word: one of the kStepFade values. A value with more than one kind
+// bit plays as "/\", which is how the effect list shows it.
+u16 EffectFadeKind(u16 mode);
+
+// The program's random source: one seed for the whole program, 0 at start-up, never saved.
+// seed = seed x 1103515245 + 12345; the result is the new seed's high 16 bits.
+u16 NextRandom();
+void ResetRandomSeed();
+
+// Where the travel of an effect master stands (false for a master that plays no effect).
+bool IsEffectPassStart(u8 master);
+bool IsEffectLapStart(u8 master);
+bool IsEffectPassEnd(u8 master);
+
+// The step map as a compact list written into `list`; a channel run never reaches into
+// the fixture bytes.
+void PackStepMap(LevelListRef list, const u8* map);
+// The step map's levels at exactly the cells the master's in list names, written into
+// `list` (which may be the in list itself).
+void CaptureStepStartLevels(u8 master, LevelListRef list);
+// map[cell] = ScaleLevel(level, weight) for every cell of the list.
+void WriteStepList(u8* map, LevelListRef list, u8 weight);
+// Two lists into the map: a cell in one list only takes its scaled level; a cell in both
+// the higher of its two scaled levels (Htp) or a move from its out level to its in level
+// by the in weight (Crossfade). Cells in neither keep their map level.
+void MergeStepListsHtp(u8* map, LevelListRef out, LevelListRef in, u8 outWeight, u8 inWeight);
+void MergeStepListsCrossfade(u8* map, LevelListRef out, LevelListRef in, u8 outWeight, u8 inWeight);
+
+// Moves the effect master to its next step (a pending step, a random one, or the next in
+// its travel) and loads it. An effect without steps chooses none.
+void ChooseNextEffectStep(u8 master);
+// Ends the in half of the current step and starts its out half; the one-half fade kinds
+// ("_|", "/|", "XX", "XF") go straight on to the next step.
+void BeginEffectStepOut(u8 master);
+
+// The step timing of an effect master for `ticks` 50 ms periods, at the speed of its effect
+// rate times its master rate; several halves pass in one call when the steps are short.
+// The masters tick calls it after the effect's in/out fade; a stopped effect or one without
+// steps does nothing. Returns the kEffect...Changed bits.
+u8 EffectStepsTick(u8 master, u8 ticks);
+
+// The effect master's share of the output rebuild: the step map built from the out and in
+// lists, the background cue and the steps at the effect's level, their attributes, and
+// their shape rows.
+void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
+
+}  // namespace zn
