@@ -88,14 +88,14 @@ class StepListWriter {
   }
   bool Whole() const { return ok_; }
   void Put(u16 a, u16 b) {
-    if (ok_ && pos_ + 4 + reserve_ <= end_) {
+    if (ok_ && pos_ + 4 + 2 + reserve_ <= end_) {
       Store16(pos_, a);
       Store16(pos_ + 2, b);
       pos_ += 4;
     }
   }
   void Put(u16 a, u16 b, u16 c) {
-    if (ok_ && pos_ + 6 + reserve_ <= end_) {
+    if (ok_ && pos_ + 6 + 2 + reserve_ <= end_) {
       Store16(pos_, a);
       Store16(pos_ + 2, b);
       Store16(pos_ + 4, c);
@@ -112,7 +112,7 @@ class StepListWriter {
  private:
   u32 pos_;
   u32 end_;
-  u32 reserve_ = 2;  // the channel part's end mark, behind the fixture part's
+  u32 reserve_ = 2;  // the channel part's end mark, still to come behind the fixture part's
   bool ok_;
 };
 
