@@ -111,23 +111,16 @@ class EffectStepsTest : public ConsoleFixture {
     return changes;
   }
 
-  static void StoreLookGroup(u16 number, std::initializer_list<Level> levels) {
+  // A look stored by the group or cue store from the given cells.
+  template <class Store>
+  static void StoreLook(Store store, u16 number, std::initializer_list<Level> levels) {
     ScratchLevelImage image;
     ASSERT_TRUE(image);
     for (const Level& l : levels) {
       Store16(CellAt(image.offset(), l.cell) + kCellValueField, l.value);
       Store16(CellAt(image.offset(), l.cell) + kCellFlagsField, 1);
     }
-    ASSERT_TRUE(StoreGroup(number, image.offset(), 0));
-  }
-  static void StoreLookCue(u16 number, std::initializer_list<Level> levels) {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    for (const Level& l : levels) {
-      Store16(CellAt(image.offset(), l.cell) + kCellValueField, l.value);
-      Store16(CellAt(image.offset(), l.cell) + kCellFlagsField, 1);
-    }
-    ASSERT_TRUE(StoreCue(number, image.offset(), 0));
+    ASSERT_TRUE(store(number, image.offset(), 0));
   }
 };
 
@@ -338,8 +331,8 @@ TEST_F(EffectStepsTest, FadeKindsShapeEachStep) {
 }
 
 TEST_F(EffectStepsTest, SharedCellsCrossOrTakeTheHigherLevel) {
-  StoreLookGroup(10, {{0, 200}, {1, 100}});
-  StoreLookGroup(20, {{1, 200}, {2, 50}});
+  StoreLook(StoreGroup, 10, {{0, 200}, {1, 100}});
+  StoreLook(StoreGroup, 20, {{1, 200}, {2, 50}});
   for (u16 kind : {kStepFadeCross, kStepFadeHtp}) {
     SCOPED_TRACE(kind);
     AssignEffect({10, 20}, static_cast<u16>(kind | kEffectOnGroups));
@@ -411,9 +404,9 @@ TEST_F(EffectStepsTest, BuildCrossesIntoTheNextPassAndShadowFadesStepsDownFromTh
 
 TEST_F(EffectStepsTest, TheMixScalesStepsAndBackgroundByTheEffectLevelAndItsFade) {
   const u32 dimmer = ChannelCount() + test::kHead * kFixtureAttributes;
-  StoreLookGroup(10, {{dimmer, 0xFFFF}});
-  StoreLookGroup(20, {{0, 255}});
-  StoreLookCue(30, {{7, 180}});
+  StoreLook(StoreGroup, 10, {{dimmer, 0xFFFF}});
+  StoreLook(StoreGroup, 20, {{0, 255}});
+  StoreLook(StoreCue, 30, {{7, 180}});
   AssignEffect({10, 20}, kEffectOnGroups, 10, 30);
   // Stopped: nothing plays.
   Rebuild();
