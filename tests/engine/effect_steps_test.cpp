@@ -249,6 +249,34 @@ TEST_F(EffectStepsTest, APendingStepIsTakenAtTheNextChangeClampedToTheLastStep) 
   EXPECT_EQ(Lit(), "1");
 }
 
+TEST_F(EffectStepsTest, AHeldEffectStaysOnItsStepAtFullOnceTheStepEnds) {
+  AssignEffect({1, 2}, kEffectOnChannels | kStepFadeIn);
+  Start(kEffectHeld);
+  Tick(10);
+  EXPECT_EQ(Dmx(0), ScaleLevel(255, 127));
+  Tick(10);
+  EXPECT_EQ(Dmx(0), 255);
+  EXPECT_EQ(Mem8(Record() + kEffectStepPhaseField), kStepPhaseNone);
+  EXPECT_EQ(EffectStepsTick(kM, 100), 0);
+  Rebuild();
+  EXPECT_EQ(Lit(), "1");
+  EXPECT_EQ(Dmx(0), 255);
+}
+
+TEST_F(EffectStepsTest, ChaosClearsTheMapOnlySometimes) {
+  PlayChannels({1, 2, 3, 4}, kFormChaos);
+  std::set<size_t> litCounts;
+  Rebuild();
+  for (u32 i = 0; i < 60; ++i) {
+    EffectStepsTick(kM, 40);
+    Rebuild();
+    litCounts.insert(Lit().size());
+  }
+  EXPECT_TRUE(litCounts.count(1));
+  EXPECT_TRUE(litCounts.count(4) || litCounts.count(3));
+  EXPECT_FALSE(litCounts.count(0));
+}
+
 TEST_F(EffectStepsTest, RatesScaleTheStepSpeed) {
   struct Case {
     u8 effectRate;
@@ -429,6 +457,12 @@ TEST_F(EffectStepsTest, TheMixScalesStepsAndBackgroundByTheEffectLevelAndItsFade
   EXPECT_EQ(Dmx(7), ScaleLevel(180, ScaleLevel(127, 128)));
   Store8(Record() + kEffectRunStateField, kEffectRunning);
   Store8(Record() + kEffectLevelField, 255);
+  // SOLO by another master silences the effect's intensities.
+  Store8(kOptionSoloActive, 1);
+  Rebuild();
+  EXPECT_EQ(Dmx(7), 0);
+  EXPECT_EQ(Dmx(test::kHeadOutput), 0);
+  Store8(kOptionSoloActive, 0);
   Tick(20);
   EXPECT_EQ(Dmx(0), 255);
   EXPECT_EQ(Dmx(test::kHeadOutput), 0);
