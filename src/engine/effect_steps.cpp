@@ -39,6 +39,14 @@ u32 EffectRecord(u8 master) {
   return MasterOffset(master);
 }
 
+// Whether an arena offset is the record of an effect master of the count.
+bool IsEffectRecord(u32 record) {
+  if (record < kMastersOffset) return false;
+  const u32 at = record - kMastersOffset;
+  if (at % kMasterRecordSize != 0 || at / kMasterRecordSize >= MasterCount()) return false;
+  return IsEffectKind(Load8(record + kMasterKindField));
+}
+
 // Channels, then one byte per fixture.
 u32 StepMapCells() { return ChannelCount() + kFixtureCount; }
 
@@ -135,8 +143,8 @@ u16 StepItemAt(u32 record, u32 index) {
 
 u16 Form(u32 record) { return Load16(record + kEffectModeWordField) & kEffectFormMask; }
 u16 FadeKind(u32 record) { return EffectFadeKind(Load16(record + kEffectModeWordField)); }
-bool IsBuildForm(u16 form) { return form == kFormBuildUp || form == kFormBuildDown || form == kFormShadow; }
-bool IsMergeKind(u16 kind) { return kind == kStepFadeHtp || kind == kStepFadeCross; }
+bool IsBuildForm(u16 form) { return form == kEffectFormBuildUp || form == kEffectFormBuildDown || form == kEffectFormShadow; }
+bool IsMergeKind(u16 kind) { return kind == kEffectFadeOverlap || kind == kEffectFadeCross; }
 bool IsForward(u32 record) { return (Load16(record + kEffectModeWordField) & kEffectBackward) == 0; }
 
 // The index and the direction the effect stands at, clamped to its steps.
@@ -157,7 +165,7 @@ Travel TravelOf(u32 record) {
 // turns at an end and plays the end step twice.
 u32 NextTravelIndex(u32 record, const Travel& t, u16 form) {
   const u16 mode = Load16(record + kEffectModeWordField);
-  const bool bounce = (mode & kEffectBounce) != 0 && form != kFormShadow;
+  const bool bounce = (mode & kEffectBounce) != 0 && form != kEffectFormShadow;
   if (t.forward) {
     if (t.index + 1 < t.count) return t.index + 1;
     if (!bounce) return 0;
@@ -187,10 +195,10 @@ void LoadChosenStep(u8 master, u32 record) {
   if (row < kNoShapeRow) PlayShapeRow(row);
 }
 
-void CountLap(u8 master, u32 record) {
-  const u8 laps = Load8(record + kEffectLapsLeftField);
-  if (Load8(record + kEffectRunStateField) < kEffectRunning || laps == 0 || !IsEffectLapStart(master)) return;
-  Store8(record + kEffectLapsLeftField, static_cast<u8>(laps - 1));
+void CountLap(u32 record) {
+  const u8 laps = Load8(record + kEffectLapsField);
+  if (Load8(record + kEffectRunStateField) < kEffectRunning || laps == 0 || !IsEffectLapStart(record)) return;
+  Store8(record + kEffectLapsField, static_cast<u8>(laps - 1));
   if (laps == 1) Store8(record + kEffectRunStateField, kEffectFadingOut);
 }
 
@@ -278,11 +286,11 @@ void BuildStepMap(u8 master, u32 record, u8 progress) {
   const LevelListRef out = OutList(master);
   const u8 rest = static_cast<u8>(255 - progress);
   const u16 kind = FadeKind(record);
-  if (Form(record) == kFormShadowOut) {
+  if (Form(record) == kEffectFormShadowBack) {
     WriteStepList(map, in, rest);
-  } else if (kind == kStepFadeHtp) {
+  } else if (kind == kEffectFadeOverlap) {
     MergeStepListsHtp(map, out, in, rest, progress);
-  } else if (kind == kStepFadeCross) {
+  } else if (kind == kEffectFadeCross) {
     MergeStepListsCrossfade(map, out, in, rest, progress);
   } else {
     WriteStepList(map, out, rest);
@@ -293,15 +301,15 @@ void BuildStepMap(u8 master, u32 record, u8 progress) {
 }  // namespace
 
 u16 EffectFadeKind(u16 mode) {
-  const u16 kind = mode & kStepFadeMask;
+  const u16 kind = mode & kEffectFadeKindMask;
   switch (kind) {
-    case kStepFadeSnap:
-    case kStepFadeCross:
-    case kStepFadeIn:
-    case kStepFadeOut:
-    case kStepFadeInOut:
-    case kStepFadeHtp: return kind;
-    default: return kStepFadeInOut;
+    case kEffectFadeSnap:
+    case kEffectFadeCross:
+    case kEffectFadeIn:
+    case kEffectFadeOut:
+    case kEffectFadeInOut:
+    case kEffectFadeOverlap: return kind;
+    default: return kEffectFadeInOut;
   }
 }
 
@@ -312,17 +320,15 @@ u16 NextRandom() {
 
 void ResetRandomSeed() { RandomSeed = 0; }
 
-bool IsEffectPassStart(u8 master) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return false;
+bool IsEffectPassStart(u32 record) {
+  if (!IsEffectRecord(record)) return false;
   const u32 index = Load16(record + kEffectStepIndexField);
   const u32 count = StepCount(record);
   return IsForward(record) ? index == 0 : count != 0 && index == count - 1;
 }
 
-bool IsEffectLapStart(u8 master) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return false;
+bool IsEffectLapStart(u32 record) {
+  if (!IsEffectRecord(record)) return false;
   const u32 index = Load16(record + kEffectStepIndexField);
   const u32 count = StepCount(record);
   if (IsForward(record)) return index == 0;
@@ -330,9 +336,8 @@ bool IsEffectLapStart(u8 master) {
   return direction == kEffectBackward && count != 0 && index == count - 1;
 }
 
-bool IsEffectPassEnd(u8 master) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return false;
+bool IsEffectPassEnd(u32 record) {
+  if (!IsEffectRecord(record)) return false;
   const u32 index = Load16(record + kEffectStepIndexField);
   const u32 count = StepCount(record);
   return IsForward(record) ? count != 0 && index == count - 1 : index == 0;
@@ -360,10 +365,9 @@ void PackStepMap(LevelListRef list, const u8* map) {
   writer.EndPart();
 }
 
-void CaptureStepStartLevels(u8 master, LevelListRef list) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return;
-  const u8* map = StepMap(master);
+void CaptureStepStartLevels(u32 record, LevelListRef list) {
+  if (!IsEffectRecord(record)) return;
+  const u8* map = StepMap(static_cast<u8>((record - kMastersOffset) / kMasterRecordSize));
   CaptureMap.fill(0);
   ForStepListCells(InList(record), [&](u32 cell, u8) { CaptureMap[cell] = map[cell]; });
   PackStepMap(list, CaptureMap.data());
@@ -386,9 +390,8 @@ void MergeStepListsCrossfade(u8* map, LevelListRef out, LevelListRef in, u8 outW
   });
 }
 
-void ChooseNextEffectStep(u8 master) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return;
+void ChooseNextEffectStep(u32 record, u8 master) {
+  if (record == 0 || record != EffectRecord(master)) return;
   const Travel t = TravelOf(record);
   if (t.count == 0) return;
   u16 form = Form(record);
@@ -397,13 +400,13 @@ void ChooseNextEffectStep(u8 master) {
   if (pending != kNoPendingStep) {
     index = std::min<u32>(pending, t.count - 1);
     Store16(record + kEffectPendingStepField, kNoPendingStep);
-  } else if (form == kFormRandom || form == kFormChaos) {
+  } else if (form == kEffectFormRandom || form == kEffectFormChaos) {
     index = RandomStepIndex(record, t.count);
   } else {
     index = NextTravelIndex(record, t, form);
     Store16(record + kEffectStepIndexField, static_cast<u16>(index));
-    if ((form == kFormShadow || form == kFormShadowOut) && IsEffectPassStart(master)) {
-      form = form == kFormShadow ? kFormShadowOut : kFormShadow;
+    if ((form == kEffectFormShadow || form == kEffectFormShadowBack) && IsEffectPassStart(record)) {
+      form = form == kEffectFormShadow ? kEffectFormShadowBack : kEffectFormShadow;
       const u16 mode = Load16(record + kEffectModeWordField);
       Store16(record + kEffectModeWordField, static_cast<u16>((mode & ~kEffectFormMask) | form));
     }
@@ -413,59 +416,58 @@ void ChooseNextEffectStep(u8 master) {
   LoadChosenStep(master, record);
 
   const u16 kind = FadeKind(record);
-  if (form == kFormShadowOut) {
+  if (form == kEffectFormShadowBack) {
     // Taking a step away: nothing fades out beside it, and a fading kind takes it down
     // from the level it has in the map now.
     EmptyStepList(OutList(master));
-    if (IsMergeKind(kind)) CaptureStepStartLevels(master, InList(record));
+    if (IsMergeKind(kind)) CaptureStepStartLevels(record, InList(record));
   } else {
-    CountLap(master, record);
+    CountLap(record);
     if (!IsMergeKind(kind)) EmptyStepList(OutList(master));
-    if (form == kFormChaos) {
+    if (form == kEffectFormChaos) {
       if ((NextRandom() & 1) != 0) ClearStepMap(master);
     } else if (IsBuildForm(form)) {
-      if (IsEffectPassStart(master)) {
+      if (IsEffectPassStart(record)) {
         ClearStepMap(master);
-        if (form == kFormShadow) EmptyStepList(OutList(master));
+        if (form == kEffectFormShadow) EmptyStepList(OutList(master));
       } else if (IsMergeKind(kind)) {
-        CaptureStepStartLevels(master, OutList(master));
+        CaptureStepStartLevels(record, OutList(master));
       }
     } else {
       ClearStepMap(master);
     }
   }
   Store32(record + kEffectStepCounterField, 0);
-  Store8(record + kEffectStepPhaseField, kStepPhaseIn);
+  Store8(record + kEffectStepPhaseField, kStepInHalf);
 }
 
-void BeginEffectStepOut(u8 master) {
-  const u32 record = EffectRecord(master);
-  if (record == 0) return;
+void BeginEffectStepOut(u32 record, u8 master) {
+  if (record == 0 || record != EffectRecord(master)) return;
   const u16 form = Form(record);
   const u16 kind = FadeKind(record);
   u8* map = StepMap(master);
   const LevelListRef in = InList(record);
   const LevelListRef out = OutList(master);
-  if (form == kFormShadowOut) {
+  if (form == kEffectFormShadowBack) {
     WriteStepList(map, in, 0);
   } else if (IsBuildForm(form)) {
     // The finished transition stays in the map.
-    if (kind == kStepFadeHtp) {
+    if (kind == kEffectFadeOverlap) {
       MergeStepListsHtp(map, out, in, 0, 255);
-    } else if (kind == kStepFadeCross) {
+    } else if (kind == kEffectFadeCross) {
       MergeStepListsCrossfade(map, out, in, 0, 255);
     } else {
       WriteStepList(map, out, 0);
       WriteStepList(map, in, 255);
     }
-    if (form != kFormShadow && IsEffectPassEnd(master)) PackStepMap(out, map);
+    if (form != kEffectFormShadow && IsEffectPassEnd(record)) PackStepMap(out, map);
   } else {
     CopyInToOut(master, record);
   }
   EmptyStepList(in);
-  Store8(record + kEffectStepPhaseField, kStepPhaseOut);
+  Store8(record + kEffectStepPhaseField, kStepOutHalf);
   Store32(record + kEffectStepCounterField, 0);
-  if (kind == kStepFadeSnap || kind == kStepFadeIn || IsMergeKind(kind)) ChooseNextEffectStep(master);
+  if (kind == kEffectFadeSnap || kind == kEffectFadeIn || IsMergeKind(kind)) ChooseNextEffectStep(record, master);
 }
 
 u8 EffectStepsTick(u8 master, u8 ticks) {
@@ -475,9 +477,9 @@ u8 EffectStepsTick(u8 master, u8 ticks) {
   const u32 speed = u32{RateTable[Load8(record + kEffectRateField)]} *
                     RateTable[Load8(record + kMasterRateField)] / 100;
   u64 increment = u64{ticks} * speed;
-  if (FadeKind(record) == kStepFadeInOut) increment *= 2;
+  if (FadeKind(record) == kEffectFadeInOut) increment *= 2;
   u8 changed = 0;
-  while (Load8(record + kEffectStepPhaseField) != kStepPhaseNone && increment != 0) {
+  while (Load8(record + kEffectStepPhaseField) != kStepHeld && increment != 0) {
     // A length of 0 (only a damaged record) counts as the shortest step, one tenth, so that
     // every half takes some of the increment.
     const u32 length = std::max<u32>(Load32(record + kEffectStepLengthField), TenthsToFadeCount(0, false));
@@ -489,21 +491,21 @@ u8 EffectStepsTick(u8 master, u8 ticks) {
     }
     increment = counter - length;
     const bool held = Load8(record + kEffectRunStateField) == kEffectHeld;
-    if (Load8(record + kEffectStepPhaseField) == kStepPhaseOut) {
-      ChooseNextEffectStep(master);
-      if (FadeKind(record) == kStepFadeOut) {
+    if (Load8(record + kEffectStepPhaseField) == kStepOutHalf) {
+      ChooseNextEffectStep(record, master);
+      if (FadeKind(record) == kEffectFadeOut) {
         if (held)
-          Store8(record + kEffectStepPhaseField, kStepPhaseNone);
+          Store8(record + kEffectStepPhaseField, kStepHeld);
         else
-          BeginEffectStepOut(master);
+          BeginEffectStepOut(record, master);
       }
     } else if (held) {
-      Store8(record + kEffectStepPhaseField, kStepPhaseNone);
+      Store8(record + kEffectStepPhaseField, kStepHeld);
     } else {
-      BeginEffectStepOut(master);
+      BeginEffectStepOut(record, master);
     }
   }
-  if (Load8(record + kEffectStepPhaseField) == kStepPhaseNone)
+  if (Load8(record + kEffectStepPhaseField) == kStepHeld)
     Store32(record + kEffectStepCounterField, Load32(record + kEffectStepLengthField));
   return changed;
 }
@@ -511,7 +513,7 @@ u8 EffectStepsTick(u8 master, u8 ticks) {
 void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level) {
   const u32 record = EffectRecord(master);
   if (record == 0 || Load8(record + kEffectRunStateField) == kEffectStopped) return;
-  const u8 progress = FadeKind(record) == kStepFadeSnap
+  const u8 progress = FadeKind(record) == kEffectFadeSnap
                           ? 255
                           : static_cast<u8>(RangeProgress(Load32(record + kEffectStepCounterField), 0,
                                                           Load32(record + kEffectStepLengthField)));
@@ -524,7 +526,7 @@ void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level) {
     if (run == kEffectFadingIn || run == kEffectFadingOut) l = ScaleLevel(inOut, l);
     MixLevelListHtp(owner, mix, l, IntensityListIn(Load32(record + kEffectBackgroundIntensityField)));
     const u16 form = Form(record);
-    MixStepMapIntensities(mix, master, owner, l, form == kFormInvert || form == kFormBuildDown);
+    MixStepMapIntensities(mix, master, owner, l, form == kEffectFormInvert || form == kEffectFormBuildDown);
   }
   CrossfadeFadeList(owner, kFadeFromLevelsOffset, inOut,
                     AttributeListIn(Load32(record + kEffectBackgroundAttributeField)), mix);

@@ -14,41 +14,18 @@
 #pragma once
 
 #include "core/level_lists.h"
+#include "engine/masters.h"
 #include "platform/bytes.h"
 
 namespace zn {
 
-// EffectRunState.
-inline constexpr u8 kEffectStopped = 0;
-inline constexpr u8 kEffectHeld = 1;
-inline constexpr u8 kEffectRunning = 2;
-inline constexpr u8 kEffectFadingIn = 3;
-inline constexpr u8 kEffectFadingOut = 4;
-
-// Step phases: no step timing, the out half of the step, its in half.
-inline constexpr u8 kStepPhaseNone = 0;
-inline constexpr u8 kStepPhaseOut = 1;
-inline constexpr u8 kStepPhaseIn = 2;
-
-// The mode word: direction, bounce, fade kind and form.
-inline constexpr u16 kEffectBackward = 0x0001;
-inline constexpr u16 kEffectBounce = 0x0002;
-inline constexpr u16 kStepFadeMask = 0x007C;
-inline constexpr u16 kStepFadeSnap = 0x0000;       // "_|"
-inline constexpr u16 kStepFadeCross = 0x0004;      // "XF"
-inline constexpr u16 kStepFadeIn = 0x0008;         // "/|"
-inline constexpr u16 kStepFadeOut = 0x0010;        // "|\"
-inline constexpr u16 kStepFadeInOut = 0x0020;      // "/\"
-inline constexpr u16 kStepFadeHtp = 0x0040;        // "XX"
-inline constexpr u16 kEffectFormMask = 0x1E00;
-inline constexpr u16 kFormNormal = 0x0000;
-inline constexpr u16 kFormInvert = 0x0200;
-inline constexpr u16 kFormBuildUp = 0x0400;
-inline constexpr u16 kFormBuildDown = 0x0600;
-inline constexpr u16 kFormShadow = 0x0800;
-inline constexpr u16 kFormShadowOut = 0x0A00;  // SHADOW's second phase; never stored
-inline constexpr u16 kFormRandom = 0x0C00;
-inline constexpr u16 kFormChaos = 0x0E00;
+// The run states, step phases, mode bits, forms and fade kinds of the effect fields are in
+// engine/masters.h; these are the rest of the forms and fade kinds.
+inline constexpr u16 kEffectFormNormal = 0x0000;
+inline constexpr u16 kEffectFormInvert = 0x0200;
+inline constexpr u16 kEffectFormRandom = 0x0C00;
+inline constexpr u16 kEffectFormChaos = 0x0E00;
+inline constexpr u16 kEffectFadeSnap = 0x0000;  // "_|"
 
 inline constexpr u16 kNoPendingStep = 0xFFFF;
 
@@ -57,7 +34,7 @@ inline constexpr u16 kNoPendingStep = 0xFFFF;
 inline constexpr u8 kEffectOutputChanged = 1;
 inline constexpr u8 kEffectStateChanged = 2;
 
-// The fade kind of a mode word: one of the kStepFade values. A value with more than one kind
+// The fade kind of a mode word: one of the kEffectFade values. A value with more than one kind
 // bit plays as "/\", which is how the effect list shows it.
 u16 EffectFadeKind(u16 mode);
 
@@ -66,17 +43,18 @@ u16 EffectFadeKind(u16 mode);
 u16 NextRandom();
 void ResetRandomSeed();
 
-// Where the travel of an effect master stands (false for a master that plays no effect).
-bool IsEffectPassStart(u8 master);
-bool IsEffectLapStart(u8 master);
-bool IsEffectPassEnd(u8 master);
+// Where the travel of an effect master stands; `master` is the arena offset of its Master
+// record (false for a record that is no effect master of the count).
+bool IsEffectPassStart(u32 master);
+bool IsEffectLapStart(u32 master);
+bool IsEffectPassEnd(u32 master);
 
 // The step map as a compact list written into `list`; a channel run never reaches into
 // the fixture bytes.
 void PackStepMap(LevelListRef list, const u8* map);
 // The step map's levels at exactly the cells the master's in list names, written into
-// `list` (which may be the in list itself).
-void CaptureStepStartLevels(u8 master, LevelListRef list);
+// `list` (which may be the in list itself); `master` is the Master record's offset.
+void CaptureStepStartLevels(u32 master, LevelListRef list);
 // map[cell] = ScaleLevel(level, weight) for every cell of the list.
 void WriteStepList(u8* map, LevelListRef list, u8 weight);
 // Two lists into the map: a cell in one list only takes its scaled level; a cell in both
@@ -85,12 +63,13 @@ void WriteStepList(u8* map, LevelListRef list, u8 weight);
 void MergeStepListsHtp(u8* map, LevelListRef out, LevelListRef in, u8 outWeight, u8 inWeight);
 void MergeStepListsCrossfade(u8* map, LevelListRef out, LevelListRef in, u8 outWeight, u8 inWeight);
 
-// Moves the effect master to its next step (a pending step, a random one, or the next in
-// its travel) and loads it. An effect without steps chooses none.
-void ChooseNextEffectStep(u8 master);
+// Moves the effect master (its record's offset, and its index) to its next step (a pending
+// step, a random one, or the next in its travel) and loads it. An effect without steps
+// chooses none; a record that is not the index's does nothing.
+void ChooseNextEffectStep(u32 master, u8 index);
 // Ends the in half of the current step and starts its out half; the one-half fade kinds
 // ("_|", "/|", "XX", "XF") go straight on to the next step.
-void BeginEffectStepOut(u8 master);
+void BeginEffectStepOut(u32 master, u8 index);
 
 // The step timing of an effect master for `ticks` 50 ms periods, at the speed of its effect
 // rate times its master rate; several halves pass in one call when the steps are short.

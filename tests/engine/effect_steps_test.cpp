@@ -60,11 +60,11 @@ class EffectStepsTest : public ConsoleFixture {
   // The effect master as GO leaves a stopped effect, its in/out fade already done.
   static void Start(u8 run = kEffectRunning, u8 laps = 0) {
     Store8(Record() + kEffectRunStateField, run);
-    Store8(Record() + kEffectLapsLeftField, laps);
-    Store8(Record() + kEffectStepPhaseField, kStepPhaseIn);
+    Store8(Record() + kEffectLapsField, laps);
+    Store8(Record() + kEffectStepPhaseField, kStepInHalf);
     Store32(Record() + kEffectStepCounterField, 0);
     Store32(Record() + kEffectInOutCounterField, Mem32(Record() + kEffectInOutLengthField));
-    if (EffectFadeKind(Mem16(Record() + kEffectModeWordField)) == kStepFadeOut) BeginEffectStepOut(kM);
+    if (EffectFadeKind(Mem16(Record() + kEffectModeWordField)) == kEffectFadeOut) BeginEffectStepOut(Record(), kM);
   }
   static void PlayChannels(const std::vector<u16>& channels, u16 mode, u16 stepTime = 10) {
     AssignEffect(channels, static_cast<u16>(mode | kEffectOnChannels), stepTime);
@@ -159,7 +159,7 @@ TEST_F(EffectStepsTest, TheTravelFollowsDirectionAndBounce) {
 }
 
 TEST_F(EffectStepsTest, RandomStepsLastBetweenOneAndNineteenTenthsOfAOneSecondStepTime) {
-  PlayChannels({1, 2, 3, 4}, kFormRandom);
+  PlayChannels({1, 2, 3, 4}, kEffectFormRandom);
   // The step changes when the counter starts again; 100 units a tick, no excess carried.
   std::vector<u32> lengths;
   u32 ticks = 0;
@@ -182,7 +182,7 @@ TEST_F(EffectStepsTest, RandomStepsLastBetweenOneAndNineteenTenthsOfAOneSecondSt
   EXPECT_GE(*longest, 34u);
   std::set<u16> steps;
   for (u32 i = 0; i < 50; ++i) {
-    ChooseNextEffectStep(kM);
+    ChooseNextEffectStep(Record(), kM);
     steps.insert(Mem16(Record() + kEffectStepItemField));
   }
   EXPECT_EQ(steps, (std::set<u16>{1, 2, 3, 4}));
@@ -192,7 +192,7 @@ TEST_F(EffectStepsTest, RandomStepsLastBetweenOneAndNineteenTenthsOfAOneSecondSt
   ASSERT_TRUE(AssignMasterEffect(kM, kAssignEffectLevel, kEffect));
   Start();
   for (u32 i = 0; i < 20; ++i) {
-    ChooseNextEffectStep(kM);
+    ChooseNextEffectStep(Record(), kM);
     EXPECT_EQ(Mem32(Record() + kEffectStepLengthField), 200u);
   }
 }
@@ -228,7 +228,7 @@ TEST_F(EffectStepsTest, LapsCountDownAtEachLapStartAndEndInTheFadeOut) {
     }
     EXPECT_EQ(changes, c.stepsToFadeOut);
     EXPECT_EQ(Mem8(Record() + kEffectRunStateField), kEffectFadingOut);
-    EXPECT_EQ(Mem8(Record() + kEffectLapsLeftField), 0);
+    EXPECT_EQ(Mem8(Record() + kEffectLapsField), 0);
     DeleteEffects(0, 0);
   }
   // Without laps it runs for ever.
@@ -250,13 +250,13 @@ TEST_F(EffectStepsTest, APendingStepIsTakenAtTheNextChangeClampedToTheLastStep) 
 }
 
 TEST_F(EffectStepsTest, AHeldEffectStaysOnItsStepAtFullOnceTheStepEnds) {
-  AssignEffect({1, 2}, kEffectOnChannels | kStepFadeIn);
+  AssignEffect({1, 2}, kEffectOnChannels | kEffectFadeIn);
   Start(kEffectHeld);
   Tick(10);
   EXPECT_EQ(Dmx(0), ScaleLevel(255, 127));
   Tick(10);
   EXPECT_EQ(Dmx(0), 255);
-  EXPECT_EQ(Mem8(Record() + kEffectStepPhaseField), kStepPhaseNone);
+  EXPECT_EQ(Mem8(Record() + kEffectStepPhaseField), kStepHeld);
   EXPECT_EQ(EffectStepsTick(kM, 100), 0);
   Rebuild();
   EXPECT_EQ(Lit(), "1");
@@ -264,7 +264,7 @@ TEST_F(EffectStepsTest, AHeldEffectStaysOnItsStepAtFullOnceTheStepEnds) {
 }
 
 TEST_F(EffectStepsTest, ChaosClearsTheMapOnlySometimes) {
-  PlayChannels({1, 2, 3, 4}, kFormChaos);
+  PlayChannels({1, 2, 3, 4}, kEffectFormChaos);
   std::set<size_t> litCounts;
   Rebuild();
   for (u32 i = 0; i < 60; ++i) {
@@ -337,11 +337,11 @@ TEST_F(EffectStepsTest, FadeKindsShapeEachStep) {
   const u8 half = ScaleLevel(255, 127);
   const u8 rest = ScaleLevel(255, 128);
   const Case cases[] = {
-      {"_|", kStepFadeSnap, {{0, 255, 0}, {10, 255, 0}, {20, 0, 255}}},
-      {"/|", kStepFadeIn, {{0, 0, 0}, {10, half, 0}, {19, 242, 0}, {20, 0, 0}, {30, 0, half}}},
-      {"|\\", kStepFadeOut, {{0, 255, 0}, {10, rest, 0}, {20, 0, 255}, {30, 0, rest}}},
-      {"/\\", kStepFadeInOut, {{0, 0, 0}, {5, half, 0}, {10, 255, 0}, {15, rest, 0}, {20, 0, 0}, {25, 0, half}}},
-      {"XX", kStepFadeHtp, {{0, 0, 0}, {10, half, 0}, {20, 255, 0}, {30, rest, half}, {40, 0, 255}}},
+      {"_|", kEffectFadeSnap, {{0, 255, 0}, {10, 255, 0}, {20, 0, 255}}},
+      {"/|", kEffectFadeIn, {{0, 0, 0}, {10, half, 0}, {19, 242, 0}, {20, 0, 0}, {30, 0, half}}},
+      {"|\\", kEffectFadeOut, {{0, 255, 0}, {10, rest, 0}, {20, 0, 255}, {30, 0, rest}}},
+      {"/\\", kEffectFadeInOut, {{0, 0, 0}, {5, half, 0}, {10, 255, 0}, {15, rest, 0}, {20, 0, 0}, {25, 0, half}}},
+      {"XX", kEffectFadeOverlap, {{0, 0, 0}, {10, half, 0}, {20, 255, 0}, {30, rest, half}, {40, 0, 255}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,7 +361,7 @@ TEST_F(EffectStepsTest, FadeKindsShapeEachStep) {
 TEST_F(EffectStepsTest, SharedCellsCrossOrTakeTheHigherLevel) {
   StoreLook(StoreGroup, 10, {{0, 200}, {1, 100}});
   StoreLook(StoreGroup, 20, {{1, 200}, {2, 50}});
-  for (u16 kind : {kStepFadeCross, kStepFadeHtp}) {
+  for (u16 kind : {kEffectFadeCross, kEffectFadeOverlap}) {
     SCOPED_TRACE(kind);
     AssignEffect({10, 20}, static_cast<u16>(kind | kEffectOnGroups));
     Start();
@@ -371,7 +371,7 @@ TEST_F(EffectStepsTest, SharedCellsCrossOrTakeTheHigherLevel) {
     EXPECT_EQ(Dmx(2), 0);
     Tick(10);
     EXPECT_EQ(Dmx(0), ScaleLevel(200, 128));
-    EXPECT_EQ(Dmx(1), kind == kStepFadeCross ? 100 + ScaleLevel(100, 127)
+    EXPECT_EQ(Dmx(1), kind == kEffectFadeCross ? 100 + ScaleLevel(100, 127)
                                              : std::max(ScaleLevel(100, 128), ScaleLevel(200, 127)));
     EXPECT_EQ(Dmx(2), ScaleLevel(50, 127));
     Tick(10);
@@ -389,13 +389,13 @@ TEST_F(EffectStepsTest, FormsGatherAndRemoveSteps) {
     std::vector<std::string> lit;
   };
   const Case cases[] = {
-      {"BUILD+", kFormBuildUp, {"1", "12", "123", "1", "12"}},
-      {"BUILD-", kFormBuildDown, {"23", "3", "", "23", "3"}},
-      {"INVERT", kFormInvert, {"23", "13", "12", "23"}},
-      {"SHADOW", kFormShadow, {"1", "12", "123", "23", "3", "", "1", "12"}},
+      {"BUILD+", kEffectFormBuildUp, {"1", "12", "123", "1", "12"}},
+      {"BUILD-", kEffectFormBuildDown, {"23", "3", "", "23", "3"}},
+      {"INVERT", kEffectFormInvert, {"23", "13", "12", "23"}},
+      {"SHADOW", kEffectFormShadow, {"1", "12", "123", "23", "3", "", "1", "12"}},
       // Bounce is ignored while SHADOW builds; taking away turns at the end, and the build
       // starts again from there, backwards.
-      {"SHADOW bounce", kFormShadow | kEffectBounce, {"1", "12", "123", "23", "3", "", "3", "23"}},
+      {"SHADOW bounce", kEffectFormShadow | kEffectBounce, {"1", "12", "123", "23", "3", "", "3", "23"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,7 +407,7 @@ TEST_F(EffectStepsTest, FormsGatherAndRemoveSteps) {
 
 TEST_F(EffectStepsTest, BuildCrossesIntoTheNextPassAndShadowFadesStepsDownFromTheirLevel) {
   // BUILD+ with XX: at the end of a pass the whole build fades out while step 1 comes in.
-  PlayChannels({1, 2}, kFormBuildUp | kStepFadeHtp);
+  PlayChannels({1, 2}, kEffectFormBuildUp | kEffectFadeOverlap);
   Tick(40);
   EXPECT_EQ(Lit(), "12");
   Tick(10);
@@ -419,10 +419,10 @@ TEST_F(EffectStepsTest, BuildCrossesIntoTheNextPassAndShadowFadesStepsDownFromTh
   DeleteEffects(0, 0);
 
   // SHADOW with XF: the second phase takes each step down from the level it has.
-  PlayChannels({1, 2}, kFormShadow | kStepFadeCross);
+  PlayChannels({1, 2}, kEffectFormShadow | kEffectFadeCross);
   Tick(40);
   EXPECT_EQ(Lit(), "12");
-  EXPECT_EQ(Mem16(Record() + kEffectModeWordField) & kEffectFormMask, kFormShadowOut);
+  EXPECT_EQ(Mem16(Record() + kEffectModeWordField) & kEffectFormMask, kEffectFormShadowBack);
   Tick(10);
   EXPECT_EQ(Dmx(0), ScaleLevel(255, 128));
   EXPECT_EQ(Dmx(1), 255);
