@@ -142,7 +142,7 @@ u16 StepItemAt(u32 record, u32 index) {
 }
 
 u16 Form(u32 record) { return Load16(record + kEffectModeWordField) & kEffectFormMask; }
-u16 FadeKind(u32 record) { return EffectFadeKind(Load16(record + kEffectModeWordField)); }
+u16 FadeKind(u32 record) { return Load16(record + kEffectModeWordField) & kEffectFadeKindMask; }
 bool IsBuildForm(u16 form) { return form == kEffectFormBuildUp || form == kEffectFormBuildDown || form == kEffectFormShadow; }
 bool IsMergeKind(u16 kind) { return kind == kEffectFadeOverlap || kind == kEffectFadeCross; }
 bool IsForward(u32 record) { return (Load16(record + kEffectModeWordField) & kEffectBackward) == 0; }
@@ -299,19 +299,6 @@ void BuildStepMap(u8 master, u32 record, u8 progress) {
 }
 
 }  // namespace
-
-u16 EffectFadeKind(u16 mode) {
-  const u16 kind = mode & kEffectFadeKindMask;
-  switch (kind) {
-    case kEffectFadeSnap:
-    case kEffectFadeCross:
-    case kEffectFadeIn:
-    case kEffectFadeOut:
-    case kEffectFadeInOut:
-    case kEffectFadeOverlap: return kind;
-    default: return kEffectFadeInOut;
-  }
-}
 
 u16 NextRandom() {
   RandomSeed = RandomSeed * 1103515245u + 12345u;

@@ -20,8 +20,7 @@
 namespace zn {
 
 // The run states, step phases, mode bits, forms and fade kinds of the effect fields are in
-// engine/masters.h; these are the rest of the forms and fade kinds.
-inline constexpr u16 kEffectFormNormal = 0x0000;
+// engine/masters.h; these are the rest of the forms and fade kinds (NORMAL is form 0).
 inline constexpr u16 kEffectFormInvert = 0x0200;
 inline constexpr u16 kEffectFormRandom = 0x0C00;
 inline constexpr u16 kEffectFormChaos = 0x0E00;
@@ -33,10 +32,6 @@ inline constexpr u16 kNoPendingStep = 0xFFFF;
 // the state the screens show.
 inline constexpr u8 kEffectOutputChanged = 1;
 inline constexpr u8 kEffectStateChanged = 2;
-
-// The fade kind of a mode word: one of the kEffectFade values. A value with more than one kind
-// bit plays as "/\", which is how the effect list shows it.
-u16 EffectFadeKind(u16 mode);
 
 // The program's random source: one seed for the whole program, 0 at start-up, never saved.
 // seed = seed x 1103515245 + 12345; the result is the new seed's high 16 bits.

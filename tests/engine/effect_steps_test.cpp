@@ -64,7 +64,7 @@ class EffectStepsTest : public ConsoleFixture {
     Store8(Record() + kEffectStepPhaseField, kStepInHalf);
     Store32(Record() + kEffectStepCounterField, 0);
     Store32(Record() + kEffectInOutCounterField, Mem32(Record() + kEffectInOutLengthField));
-    if (EffectFadeKind(Mem16(Record() + kEffectModeWordField)) == kEffectFadeOut) BeginEffectStepOut(Record(), kM);
+    if ((Mem16(Record() + kEffectModeWordField) & kEffectFadeKindMask) == kEffectFadeOut) BeginEffectStepOut(Record(), kM);
   }
   static void PlayChannels(const std::vector<u16>& channels, u16 mode, u16 stepTime = 10) {
     AssignEffect(channels, static_cast<u16>(mode | kEffectOnChannels), stepTime);
