@@ -128,6 +128,7 @@ inline constexpr u32 kEffectLevelField = 12;
 inline constexpr u32 kEffectRateField = 13;
 inline constexpr u32 kEffectRunStateField = 14;
 inline constexpr u32 kEffectStepPhaseField = 15;
+inline constexpr u32 kEffectLapsField = 16;
 inline constexpr u32 kEffectTouchMapAField = 18;
 inline constexpr u32 kEffectTouchMapBField = 22;
 inline constexpr u32 kEffectModeWordField = 28;
@@ -149,6 +150,32 @@ inline constexpr u32 kEffectStepRowField = 69;
 inline constexpr u32 kEffectInOutCounterField = 74;
 inline constexpr u32 kEffectInOutLengthField = 70;
 inline constexpr u32 kEffectStepLengthField = 78;
+inline constexpr u32 kEffectStepCounterField = 82;
+
+// EffectRunState.
+inline constexpr u8 kEffectStopped = 0;
+inline constexpr u8 kEffectHeld = 1;
+inline constexpr u8 kEffectRunning = 2;
+inline constexpr u8 kEffectFadingIn = 3;
+inline constexpr u8 kEffectFadingOut = 4;
+// Step phases: no step timing, the out half, the in half.
+inline constexpr u8 kStepHeld = 0;
+inline constexpr u8 kStepOutHalf = 1;
+inline constexpr u8 kStepInHalf = 2;
+// The mode word's direction and bounce bits, its form and its fade kinds.
+inline constexpr u16 kEffectBackward = 0x0001;
+inline constexpr u16 kEffectBounce = 0x0002;
+inline constexpr u16 kEffectFormMask = 0x1E00;
+inline constexpr u16 kEffectFormBuildUp = 0x0400;
+inline constexpr u16 kEffectFormBuildDown = 0x0600;
+inline constexpr u16 kEffectFormShadow = 0x0800;
+inline constexpr u16 kEffectFormShadowBack = 0x0A00;
+inline constexpr u16 kEffectFadeKindMask = 0x007C;
+inline constexpr u16 kEffectFadeCross = 0x0004;     // "XF"
+inline constexpr u16 kEffectFadeIn = 0x0008;        // "/|"
+inline constexpr u16 kEffectFadeOut = 0x0010;       // "|\"
+inline constexpr u16 kEffectFadeInOut = 0x0020;     // "/\"
+inline constexpr u16 kEffectFadeOverlap = 0x0040;   // "XX"
 
 // LEVEL and RATE master fields (kinds 11, 12).
 inline constexpr u32 kScalerBitsField = 12;

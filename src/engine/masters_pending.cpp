@@ -9,8 +9,6 @@ void SetShapeRowLevel(u8, u8, u8) {}           // SEAM: least body until the sha
 void ReleaseShapeClaims(u32, u8, u16) {}       // SEAM: least body until the shape generator is built.
 void AddRowToGenerators(u32, u8) {}            // SEAM: least body until the shape generator is built.
 
-void MixEffectMaster(u32, u8, u16, u8) {}  // SEAM: least body until the effect step engine is built.
-
 void MoveShapeRowInstances(u8, u8) {}  // SEAM: least body until the shape rows are built.
 
 }  // namespace zn

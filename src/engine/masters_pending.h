@@ -1,5 +1,5 @@
-// What the masters call in the effect step engine, the cue-list player and the shape rows,
-// which are built beside them. Each body is a least body until its owner is built.
+// What the masters call in the cue-list player and the shape rows, which are built beside
+// them. Each body is a least body until its owner is built.
 #pragma once
 
 #include "core/heap.h"
@@ -14,9 +14,6 @@ void PlayShapeRow(u8 row);
 void SetShapeRowLevel(u8 row, u8 flags, u8 level);
 void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
 void AddRowToGenerators(u32 mix, u8 row);
-
-// Effect masters: the step engine's share of the mix.
-void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
 
 // A shape row's instances handed to another row (the in row's shapes carrying on as the
 // out row's after a step, and back).
