@@ -13,6 +13,8 @@
 #include "core/level_lists.h"
 #include "core/object_table.h"
 #include "core/pages.h"
+#include "core/palettes.h"
+#include "core/record_numbers.h"
 #include "core/fixture_patch.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -463,6 +465,36 @@ TEST_F(CrossfadersTest, APurgeDropsTheFixturesWithoutATypeAndKeepsTheRest) {
   // Nothing to drop: the lists stay as they are.
   PurgeCrossfaders();
   for (u32 i = 0; i < keptIntensities.size(); ++i) EXPECT_EQ(Mem16(in + 2 * i), keptIntensities[i]) << i;
+}
+
+TEST_F(CrossfadersTest, AnEditedPaletteReachesTheCueOnStage) {
+  const u16 dim = MakePaletteId(kPaletteFamilyDim, 10);
+  const auto storePalette = [](u16 id, u8 level, bool update) {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    ClearLevelImage(image.offset());
+    Store16(CellAt(image.offset(), 0) + kCellValueField, level);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    ASSERT_TRUE(update ? UpdatePalette(id, image.offset()) : StorePalette(id, image.offset()));
+  };
+  storePalette(dim, 100, false);
+  StoreLooks({{50, 1}, {60, 60}});
+  // Cue 50's channel 1 refers to the palette.
+  const u32 list = BlockAddress(Mem32(FindCue(50) + kCueChannelListField));
+  Store16(list, static_cast<u16>(kListPaletteBit | 0));
+  Store16(list + 2, dim);
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Dmx(0), 100);
+  storePalette(dim, 200, true);
+  RunUntilIdle();
+  EXPECT_EQ(Dmx(0), 200);
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+  // While a blind edit keeps the show running, the cue on stage waits for its fader.
+  RefreshCrossfadersForPalette(dim, true);
+  RunUntilIdle();
+  EXPECT_EQ(Mem8(X() + kPlayerOutReloadField), 1);
 }
 
 }  // namespace
