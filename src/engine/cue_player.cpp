@@ -467,27 +467,29 @@ bool CueUsesPalette(u16 number, u16 id) {
   return false;
 }
 
+namespace {
+
+// A side that is on stage while a blind edit keeps the playback running reloads when its
+// fader next brings it to rest; true when it was rebuilt now.
+bool RefreshSideForPalette(u32 p, u32 cueField, u16 id, bool keepRunning, bool live, u32 reloadField,
+                           void (*reload)(u32)) {
+  if (!SideUsesPalette(p, cueField, id)) return false;
+  if (keepRunning && live) {
+    Store8(p + reloadField, 1);
+    return false;
+  }
+  reload(p);
+  return true;
+}
+
+}  // namespace
+
 bool RefreshPlayerForPalette(u32 p, u16 id, bool keepRunning) {
-  bool changed = false;
-  if (SideUsesPalette(p, kPlayerOutCueField, id)) {
-    // A side that is on stage while a blind edit keeps the playback running reloads when
-    // its fader next brings it to rest.
-    if (keepRunning && OutLevel(p) != 0) {
-      Store8(p + kPlayerOutReloadField, 1);
-    } else {
-      ReloadPlayerOutSide(p);
-      changed = true;
-    }
-  }
-  if (SideUsesPalette(p, kPlayerInCueField, id)) {
-    if (keepRunning && InLevel(p) != 0) {
-      Store8(p + kPlayerInReloadField, 1);
-    } else {
-      ReloadPlayerInSide(p);
-      changed = true;
-    }
-  }
-  return changed;
+  const bool out = RefreshSideForPalette(p, kPlayerOutCueField, id, keepRunning, OutLevel(p) != 0,
+                                         kPlayerOutReloadField, ReloadPlayerOutSide);
+  const bool in = RefreshSideForPalette(p, kPlayerInCueField, id, keepRunning, InLevel(p) != 0,
+                                        kPlayerInReloadField, ReloadPlayerInSide);
+  return out || in;
 }
 
 void LowerPlayerLoopCounters(u32 p, u16 cue) {
