@@ -10,6 +10,7 @@
 #include "console/panel_link.h"
 #include "core/beeper.h"
 #include "core/cues.h"
+#include "core/macros.h"
 #include "core/pages.h"
 #include "core/heap.h"
 #include "core/key_leds.h"
@@ -354,6 +355,24 @@ TEST_F(PlaybackKeysTest, LearningThroughTheFadersWritesTheCrossfadeTimes) {
   EXPECT_EQ(Mem16(cue + kCueOutTimeField), 30);
   EXPECT_EQ(Mem16(cue + kCueInDelayField), 10);
   EXPECT_EQ(Mem16(cue + kCueInTimeField), 20);
+}
+
+TEST_F(PlaybackKeysTest, TheNextCuesMacroRunsAsItsFadeStarts) {
+  constexpr u16 kBlackout = kKeyEventBase + 87;
+  ASSERT_TRUE(StoreMacro(10));
+  ASSERT_TRUE(RecordMacroKey(10, kBlackout, true));
+  ASSERT_TRUE(RecordMacroKey(10, kBlackout, false));
+  Store8(FindCue(60) + kCueCommandField, 1);
+  Store16(FindCue(60) + kCueCommandNumberField, 10);
+  // Cue 50 names a macro that does not exist: its start does nothing more.
+  Store8(FindCue(50) + kCueCommandField, 1);
+  Store16(FindCue(50) + kCueCommandNumberField, 20);
+  ASSERT_EQ(GoAndSettle(), 100);
+  EXPECT_EQ(BlackoutActive(), 0);
+  TapKey(kGo);
+  AdvanceTicks(25);
+  EXPECT_EQ(BlackoutActive(), 1);
+  EXPECT_EQ(Dmx(0), 0);
 }
 
 }  // namespace
