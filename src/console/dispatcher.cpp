@@ -9,6 +9,7 @@
 #include "console/hot_spots.h"
 #include "console/panel_link.h"
 #include "core/beeper.h"
+#include "core/console_services.h"
 #include "core/dmx_in_triggers.h"
 #include "core/effects.h"
 #include "core/heap.h"
@@ -63,6 +64,21 @@ void Note(const char* duty) {
 void Redraw(u8 bits) { PostEventOr(RedrawQueue, kRedrawEvent, bits); }
 
 u8 RemoteGateOpen() { return RemoteControlActive == 0; }
+
+}  // namespace
+
+u8 SmFaderLevel() { return SmFaderPosition; }
+
+void SyncGlobalFaders() {
+  SmTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogSm);
+  ArmTakeover(SmTakeover, SmFaderPosition);
+  GmTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogGm);
+  ArmTakeover(GmTakeover, GrandMasterLevel);
+  SxTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogSx);
+  ArmTakeover(SxTakeover, SxLevel);
+}
+
+namespace {
 
 // ---- Tick --------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "console/panel_link.h"
 
+#include "core/console_services.h"
+
 #include <cstring>
 
 #include "console/screenshot.h"
@@ -421,6 +423,11 @@ u8* GetAnalogValuePtr(u8 input) {
   if (input < kAnalogInputs) return &PanelState.analog[input];
   if (input - kAnalogInputs < kPanelFaders) return &PanelState.faders[input - kAnalogInputs];
   return nullptr;
+}
+
+u8 PanelAnalogPosition(u8 input) {
+  const u8* value = GetAnalogValuePtr(input);
+  return value != nullptr ? *value : 0;
 }
 
 u32 GetPanelTimeCode() { return PanelState.timeCode; }

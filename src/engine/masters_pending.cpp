@@ -8,7 +8,10 @@ void PlayShapeRow(u8) {}                       // SEAM: least body until the sha
 void SetShapeRowLevel(u8, u8, u8) {}           // SEAM: least body until the shape rows are built.
 void ReleaseShapeClaims(u32, u8, u16) {}       // SEAM: least body until the shape generator is built.
 void AddRowToGenerators(u32, u8) {}            // SEAM: least body until the shape generator is built.
+void PurgeShapeRow(u8) {}                      // SEAM: least body until the shape rows are built.
 
 void MoveShapeRowInstances(u8, u8) {}  // SEAM: least body until the shape rows are built.
+
+void SyncMasterFaders() {}  // SEAM: least body until the master fader input is built.
 
 }  // namespace zn
