@@ -608,6 +608,8 @@ void Exec(const LookKind& kind) {
   CommandLineRecord& l = L();
   i16 i = l.position;
   const bool word = At(i) == kind.token;
+  // The clause object: ASSIGN pressed twice and NEXT/PREV read it after the command is done.
+  if (word) l.mode = static_cast<i16>(kind.token);
   if (word) ++i;
   if (!Typed(i)) return Wait();
 

@@ -221,6 +221,22 @@ TEST_F(PlaybackKeysTest, AssignTwiceAfterACueGoesOnCrossfaderX) {
   EXPECT_EQ(State(), kPlayerLoaded);
 }
 
+TEST_F(PlaybackKeysTest, TypedCueAssignMakesItTheNextCueAndASecondPressGoes) {
+  // Cue numbers are kept in tenths: the typed cue 6 is stored as 60.
+  TapKey("CUE");
+  TapKey("6");
+  TapKey(kAssign);
+  RunUntilIdle();
+  EXPECT_EQ(Mem16(CrossfaderOffset(0) + kPlayerInCueField), 60) << test::LineText();
+  EXPECT_EQ(State(), kPlayerLoaded);
+  // The panel reports a quick second press as the key's second level.
+  AssignKey(2);
+  RunUntilIdle();
+  EXPECT_EQ(State(), kPlayerFading);
+  AdvanceTicks(25);
+  EXPECT_EQ(Dmx(0), 200);
+}
+
 TEST_F(PlaybackKeysTest, AssignTwiceWithAPendingPageAssignsItsCrossfaderEntries) {
   u8 page[kPageSize] = {};
   StoreLE16(page + PageCrossfaderEntry(0) + kPageEntryOutCueField, 60);
