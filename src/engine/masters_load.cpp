@@ -281,12 +281,6 @@ void TimePartSlots(u32 record, const ObjectTimes& t, u32 delayEnd, u32& fadeStar
   }
 }
 
-// The step engine's out list: an empty compact intensity list.
-void EmptyStepCrossfade(u8 master) {
-  Store16(StepCrossfadeBuffer(master), kListEnd);
-  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
-}
-
 void RefuseContents(u8 master) {
   const u32 record = MasterOffset(master);
   EmptyContents(master, master);
@@ -364,6 +358,11 @@ void PostMastersUpdate() { PostEventSet(UpdateQueue, kMastersChangedEvent, 0); }
 void PostMastersChanged() {
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
   PostMastersUpdate();
+}
+
+void EmptyStepCrossfade(u8 master) {
+  Store16(StepCrossfadeBuffer(master), kListEnd);
+  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
 }
 
 void BlankMasterName(u32 record) {

@@ -19,6 +19,10 @@ inline u8 MainShapeRow(u8 master) { return static_cast<u8>(2 * master); }
 inline u8 SecondShapeRow(u8 master) { return static_cast<u8>(2 * master + 1); }
 // The six blanks of a master without a name.
 void BlankMasterName(u32 record);
+// The step engine's out list of an effect master: an empty compact intensity list.
+void EmptyStepCrossfade(u8 master);
+// The item of step `index` of an effect master's step list; 0 beyond its end.
+u16 EffectStepItem(u8 master, u16 index);
 // Every master of the count rebuilt by its kind after a restart.
 void ReloadMastersAfterRestart();
 

@@ -11,6 +11,8 @@ namespace zn {
 void LoadShapeRow(u8 row, BlockHandle list, u8 level, u8 rate);
 void ClearShapeRow(u8 row);
 void PlayShapeRow(u8 row);
+// A row's shapes back to their start, as a part that ended leaves them.
+void ResetShapeRow(u8 row);
 void SetShapeRowLevel(u8 row, u8 flags, u8 level);
 void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
 void AddRowToGenerators(u32 mix, u8 row);
