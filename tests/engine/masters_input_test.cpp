@@ -53,6 +53,13 @@ class MasterInputTest : public ConsoleFixture {
     Store16(CellAt(image.offset(), cell) + kCellFlagsField, 1);
     ASSERT_TRUE(StoreGroup(group, image.offset(), 0));
   }
+  static void StoreLookCue(u16 cue, u32 cell, u16 level) {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), cell) + kCellValueField, level);
+    Store16(CellAt(image.offset(), cell) + kCellFlagsField, 1);
+    ASSERT_TRUE(StoreCue(cue, image.offset(), 0));
+  }
   // Group master m playing channel `cell` at full.
   static void GroupMaster(u8 m, u16 group, u32 cell) {
     StoreLook(group, cell, 255);
@@ -360,12 +367,43 @@ TEST_F(MasterInputTest, TheEffectKeysFadeInHoldAndFadeOut) {
 
 // ---- Cue-list masters --------------------------------------------------------------------
 
+TEST_F(MasterInputTest, ACueListMasterFaderCrossesToTheNextCueAndTurnsRound) {
+  StoreLookCue(10, 0, 255);
+  StoreLookCue(20, 1, 255);
+  StoreLookCue(30, 2, 255);
+  ASSERT_TRUE(AssignMasterCueList(0, 10, 30));
+  const u32 player = Record(0) + kMasterPlayerField;
+  Fader(0, 128);
+  EXPECT_EQ(Mem8(player + kPlayerStateField), kPlayerManual);
+  EXPECT_NEAR(Dmx(0), 128, 1);
+  Fader(0, 255);
+  EXPECT_EQ(Dmx(0), 255);
+  EXPECT_EQ(Mem16(player + kPlayerOutCueField), 10);
+  EXPECT_EQ(Mem16(player + kPlayerInCueField), 20);
+  EXPECT_EQ(Mem8(player + kPlayerFaderEndField), 1) << "the fader runs the next cue down";
+  Fader(0, 128);
+  EXPECT_NEAR(Dmx(0), 128, 2);
+  EXPECT_NEAR(Dmx(1), 127, 2);
+  Fader(0, 0);
+  EXPECT_EQ(Dmx(0), 0);
+  EXPECT_EQ(Dmx(1), 255);
+  EXPECT_EQ(Mem16(player + kPlayerInCueField), 30);
+  // The panel's status answer moves no cue list that is not under the fader: the take-over
+  // only learns where the fader stands.
+  GoCueListMaster(0);
+  RunUntilIdle();
+  ASSERT_NE(Mem8(player + kPlayerStateField), kPlayerManual);
+  ClearDispatched();
+  PanelMasterFader(0, 0, 200);
+  EXPECT_EQ(Mem8(Record(0) + kMasterTakeoverField + kTakeoverPositionOffset), 200);
+  RunUntilIdle();
+  EXPECT_TRUE(std::none_of(Dispatched().begin(), Dispatched().end(),
+                           [](const Event& e) { return e.code == kFaderEventBase; }));
+  EXPECT_NE(Mem8(player + kPlayerStateField), kPlayerManual);
+}
+
 TEST_F(MasterInputTest, ACueListMasterTakesATypedCueOfItsRangeOrARestart) {
-  for (const u16 cue : {10, 20, 30, 50}) {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    ASSERT_TRUE(StoreCue(cue, image.offset(), 0));
-  }
+  for (const u16 cue : {10, 20, 30, 50}) StoreLookCue(cue, 0, 255);
   ASSERT_TRUE(AssignMasterCueList(0, 10, 40));
   const u32 player = Record(0) + kMasterPlayerField;
   ASSERT_EQ(Mem16(player + kPlayerInCueField), 10);
