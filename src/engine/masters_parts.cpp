@@ -46,17 +46,22 @@ void EndPart(u32 record, u32 part, u32 cells) {
   if (row < kNoShapeRow) ResetShapeRow(row);
 }
 
+using PartAction = void (*)(u32 record, u32 part, u32 cells);
+
+// `which` 0..9 acts on that one part (a part slot only when it has a source); true when
+// it was one of them.
+bool ActOnOnePart(u32 record, u8 which, u32 cells, PartAction act) {
+  if (which > kPartSlotCount) return false;
+  if (which == kMasterBasePart || HasSource(record, which)) act(record, which, cells);
+  return true;
+}
+
 }  // namespace
 
 void StartMasterParts(u8 master, u32 cells, u8 which) {
   if (master >= MasterCount() || !IsContentKind(MasterKind(master))) return;
   const u32 record = MasterOffset(master);
-  if (which == kMasterBasePart) return StartPart(record, kMasterBasePart, cells);
-  if (which < kMasterEveryPart) {
-    if (HasSource(record, which)) StartPart(record, which, cells);
-    return;
-  }
-  if (which != kMasterLiveParts) return;
+  if (ActOnOnePart(record, which, cells, StartPart) || which != kMasterLiveParts) return;
   const bool flashing = Load8(record + kMasterFlashField) != 0;
   const u32 counter = Load32(record + kMasterCounterField);
   if (flashing || counter > Load32(record + kMasterDelayEndField)) StartPart(record, kMasterBasePart, cells);
@@ -69,12 +74,7 @@ void StartMasterParts(u8 master, u32 cells, u8 which) {
 void EndMasterParts(u8 master, u32 cells, u8 which) {
   if (master >= MasterCount() || !IsContentKind(MasterKind(master))) return;
   const u32 record = MasterOffset(master);
-  if (which == kMasterBasePart) return EndPart(record, kMasterBasePart, cells);
-  if (which < kMasterEveryPart) {
-    if (HasSource(record, which)) EndPart(record, which, cells);
-    return;
-  }
-  if (which != kMasterEveryPart) return;
+  if (ActOnOnePart(record, which, cells, EndPart) || which != kMasterEveryPart) return;
   EndPart(record, kMasterBasePart, cells);
   for (u32 p = 1; p <= kPartSlotCount; ++p) {
     if (HasSource(record, p)) EndPart(record, p, cells);

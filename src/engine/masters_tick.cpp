@@ -228,6 +228,21 @@ void StepOnHeld(u8 m, u32 record) {
   BeginEffectStepOut(record, m);
 }
 
+// A build or SHADOW effect steps on and holds: "|\" snaps to the next step and shows it
+// fully, "/\" ends the step and starts the next, the other kinds end the step. At the end
+// of a build pass only the step ends, so the whole build goes out first.
+void StepBuildForm(u8 m, u32 record, bool buildEnds) {
+  const u16 kind = FadeKind(record);
+  if (kind == kEffectFadeOut && !buildEnds) {
+    ChooseNextEffectStep(record, m);
+    SetPhase(record, kStepHeld);
+    HoldStepFully(record);
+    return;
+  }
+  BeginEffectStepOut(record, m);
+  if (kind == kEffectFadeInOut && !buildEnds) ChooseNextEffectStep(record, m);
+}
+
 // ---- Cue-list masters ----------------------------------------------------------------------
 
 u32 CueListPlayerOf(u8 m) {
@@ -299,17 +314,7 @@ void GotoEffectStep(u8 m, u16 step) {
   SetRunState(record, kEffectHeld);
   Store16(record + kEffectPendingStepField, step);
   if (IsBuildForm(Form(record))) {
-    const u16 kind = FadeKind(record);
-    if (kind == kEffectFadeOut) {
-      ChooseNextEffectStep(record, m);
-      SetPhase(record, kStepHeld);
-      HoldStepFully(record);
-    } else if (kind == kEffectFadeInOut) {
-      BeginEffectStepOut(record, m);
-      ChooseNextEffectStep(record, m);
-    } else {
-      BeginEffectStepOut(record, m);
-    }
+    StepBuildForm(m, record, false);
   } else {
     StepOnHeld(m, record);
   }
@@ -327,24 +332,10 @@ void StepEffectMaster(u8 m) {
   if (run != kEffectHeld) {
     SetRunState(record, kEffectHeld);
   } else if (IsBuildForm(Form(record))) {
-    const u16 kind = FadeKind(record);
     const u16 form = Form(record);
-    const bool buildEnds = Phase(record) == kStepHeld &&
-                           (form == kEffectFormBuildUp || form == kEffectFormBuildDown) && IsEffectPassEnd(record);
-    if (kind == kEffectFadeOut) {
-      if (buildEnds) {
-        BeginEffectStepOut(record, m);
-      } else {
-        ChooseNextEffectStep(record, m);
-        SetPhase(record, kStepHeld);
-        HoldStepFully(record);
-      }
-    } else if (kind == kEffectFadeInOut) {
-      BeginEffectStepOut(record, m);
-      if (!buildEnds) ChooseNextEffectStep(record, m);
-    } else {
-      BeginEffectStepOut(record, m);
-    }
+    StepBuildForm(m, record,
+                  Phase(record) == kStepHeld && (form == kEffectFormBuildUp || form == kEffectFormBuildDown) &&
+                      IsEffectPassEnd(record));
   } else {
     StepOnHeld(m, record);
   }

@@ -46,19 +46,20 @@ class MasterInputTest : public ConsoleFixture {
     RunUntilIdle();
   }
 
-  static void StoreLook(u16 group, u32 cell, u16 level) {
+  // One channel at a level, stored as a group or a cue.
+  static void StoreLook(u16 number, u32 cell, u16 level, bool cue = false) {
     ScratchLevelImage image;
     ASSERT_TRUE(image);
     Store16(CellAt(image.offset(), cell) + kCellValueField, level);
     Store16(CellAt(image.offset(), cell) + kCellFlagsField, 1);
-    ASSERT_TRUE(StoreGroup(group, image.offset(), 0));
+    ASSERT_TRUE(cue ? StoreCue(number, image.offset(), 0) : StoreGroup(number, image.offset(), 0));
   }
-  static void StoreLookCue(u16 cue, u32 cell, u16 level) {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    Store16(CellAt(image.offset(), cell) + kCellValueField, level);
-    Store16(CellAt(image.offset(), cell) + kCellFlagsField, 1);
-    ASSERT_TRUE(StoreCue(cue, image.offset(), 0));
+  static void StoreLookCue(u16 cue, u32 cell, u16 level) { StoreLook(cue, cell, level, true); }
+  // Effect `number` stepping through channels 1..steps.
+  static void StoreChannelEffect(u16 number, u32 steps) {
+    ASSERT_TRUE(StoreEffect(number, static_cast<u16>(steps)));
+    SetEffectModeBits(number, kEffectItemKindMask, kEffectOnChannels);
+    for (u32 i = 0; i < steps; ++i) ASSERT_TRUE(SetEffectStep(number, i, static_cast<u16>(i + 1)));
   }
   // Group master m playing channel `cell` at full.
   static void GroupMaster(u8 m, u16 group, u32 cell) {
@@ -287,9 +288,7 @@ TEST_F(MasterInputTest, AGoFadeRunsAtItsMastersRate) {
 }
 
 TEST_F(MasterInputTest, TheStepsOfAnEffectRunAtTheEffectRateTimesTheMasterRate) {
-  ASSERT_TRUE(StoreEffect(10, 3));
-  SetEffectModeBits(10, kEffectItemKindMask, kEffectOnChannels);
-  for (u32 i = 0; i < 3; ++i) ASSERT_TRUE(SetEffectStep(10, i, static_cast<u16>(i + 1)));
+  StoreChannelEffect(10, 3);
   SetEffectStepTime(10, 10);
   ASSERT_TRUE(AssignMasterEffect(0, kAssignEffectRate, 10));
   ASSERT_TRUE(AssignMasterRateLevel(1, kAssignRateMaster, 0, 1, 1));
@@ -316,9 +315,7 @@ TEST_F(MasterInputTest, TheStepsOfAnEffectRunAtTheEffectRateTimesTheMasterRate) 
 }
 
 TEST_F(MasterInputTest, AStepLengthOfZeroEndsOneHalfATick) {
-  ASSERT_TRUE(StoreEffect(10, 2));
-  SetEffectModeBits(10, kEffectItemKindMask, kEffectOnChannels);
-  for (u32 i = 0; i < 2; ++i) ASSERT_TRUE(SetEffectStep(10, i, static_cast<u16>(i + 1)));
+  StoreChannelEffect(10, 2);
   ASSERT_TRUE(AssignMasterEffect(0, kAssignEffectLevel, 10));
   GoEffectMaster(0, 255);
   Store32(Record(0) + kEffectStepLengthField, 0);  // as a damaged snapshot may hold it
@@ -328,9 +325,7 @@ TEST_F(MasterInputTest, AStepLengthOfZeroEndsOneHalfATick) {
 }
 
 TEST_F(MasterInputTest, TheEffectKeysFadeInHoldAndFadeOut) {
-  ASSERT_TRUE(StoreEffect(10, 3));
-  SetEffectModeBits(10, kEffectItemKindMask, kEffectOnChannels);
-  for (u32 i = 0; i < 3; ++i) ASSERT_TRUE(SetEffectStep(10, i, static_cast<u16>(i + 1)));
+  StoreChannelEffect(10, 3);
   SetEffectInOutTime(10, 10);
   ASSERT_TRUE(AssignMasterEffect(0, kAssignEffectLevel, 10));
   const u32 r = Record(0);
