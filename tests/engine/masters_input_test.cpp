@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/hot_spots.h"
 #include "core/beeper.h"
 #include "core/cues.h"
 #include "core/effects.h"
@@ -184,6 +185,24 @@ TEST_F(MasterInputTest, ANudgePutsTheFaderInControlAtTheNewValue) {
   // The fader now follows at once wherever it is moved.
   Fader(0, 60);
   EXPECT_EQ(Dmx(0), 60);
+}
+
+TEST_F(MasterInputTest, TheRemotesMasterItemsNudgeAndFlashTheMaster) {
+  Store16(kDefaultInTimeOffset, 51);
+  ASSERT_TRUE(AssignMasterChannel(0, 10));
+  RemoteControlActive = 1;
+  auto click = [&](u16 item) {
+    ClickHotSpot(item, 1, 1);
+    ClickHotSpot(item, 0, 1);
+    RunUntilIdle();
+  };
+  for (int i = 0; i < 3; ++i) click(49);  // master 1 up
+  click(97);                              // and down
+  Rebuild();
+  EXPECT_EQ(Dmx(0), 2);
+  click(1);  // its flash key, in GO mode
+  EXPECT_EQ(Mem8(Record(0) + kMasterGoField), 1);
+  RemoteControlActive = 0;
 }
 
 // ---- Keys --------------------------------------------------------------------------------
