@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/cues.h"
 #include "core/effects.h"
@@ -435,7 +436,11 @@ void LoadMasterTimes(u8 master, bool keep) {
   if (keep) {
     u32 newPoints[5];
     TimelinePoints(record, newPoints);
-    counter = MapPiecewise(oldCounter, oldPoints, newPoints);
+    // The mapping goes through a 0..255 fraction: an unchanged timeline (a continued show,
+    // a reload of the same times) keeps its counter exactly instead.
+    counter = std::equal(std::begin(oldPoints), std::end(oldPoints), std::begin(newPoints))
+                  ? oldCounter
+                  : MapPiecewise(oldCounter, oldPoints, newPoints);
   }
   Store32(record + kMasterCounterField, counter);
 }

@@ -471,12 +471,14 @@ TEST_F(MasterInputTest, AContinuedShowFindsTheFadersWhereTheMastersLeftThem) {
   Fader(0, 128);
   Rebuild();
   const u8 level = Dmx(0);
+  const u32 counter = Counter(0);
   ASSERT_GT(level, 0);
   ExitConsole();
   ResetProcessState();
   StartConsole(true);
   RunUntilIdle();
   EXPECT_EQ(g_PanelSide.faders[0].load(), 128) << "the panel's fader 1 at 50 %";
+  EXPECT_EQ(Counter(0), counter) << "the restart keeps the fade where it stood";
   RaiseGlobalFaders();
   // The panel's status answer reports the fader where it stands, and the master follows it.
   for (int pass = 0; pass < 3; ++pass) AdvanceTicks(1);
