@@ -5,6 +5,7 @@
 
 #include "command/key_handlers.h"
 #include "console/dispatcher.h"
+#include "console/panel_link.h"
 #include "core/console_services.h"
 #include "core/input_fields.h"
 #include "core/modal.h"
@@ -335,7 +336,7 @@ bool ReturnControlToPanel() {
   ReleaseRemoteControl();
   // The panel's faders may stand anywhere after the remote worked the playbacks: each one
   // must meet its level again before it takes control.
-  SyncMasterFaders();
+  SyncMasterFaders(PanelState.faders);
   SyncCrossfaderFaders();
   SyncGlobalFaders();
   PostEventOr(InputQueue, kBuildDmxEvent, 0);

@@ -192,9 +192,11 @@ void HandleStatusFrame(const u8* f) {
                      1);
     }
   } else {
-    // Without events the take-over records learn where the faders are.
+    // The masters take their key and fader as the panel reports them (a cue list that no
+    // fader drives only learns where its fader stands); the crossfaders' take-over records
+    // learn where their faders are.
     for (u8 m = 0; m < masters; ++m) {
-      TakeUpMasterFader(m, PanelState.faders[m], BitSet(PanelState.flashBits, m) ? 1 : 0);
+      PanelMasterFader(m, BitSet(PanelState.flashBits, m) ? 1 : 0, PanelState.faders[m]);
     }
     for (u8 n = 0; n < crossfaders; ++n) {
       TakeUpCrossfaderFaders(n, PanelState.analog[2 * n], PanelState.analog[2 * n + 1]);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/cues.h"
 #include "core/effects.h"
@@ -274,12 +275,6 @@ void TimePartSlots(u32 record, const ObjectTimes& t, u32 delayEnd, u32& fadeStar
   }
 }
 
-// The step engine's out list: an empty compact intensity list.
-void EmptyStepCrossfade(u8 master) {
-  Store16(StepCrossfadeBuffer(master), kListEnd);
-  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
-}
-
 void RefuseContents(u8 master) {
   const u32 record = MasterOffset(master);
   EmptyContents(master, master);
@@ -359,6 +354,11 @@ void PostMastersChanged() {
   PostMastersUpdate();
 }
 
+void EmptyStepCrossfade(u8 master) {
+  Store16(StepCrossfadeBuffer(master), kListEnd);
+  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
+}
+
 void BlankMasterName(u32 record) {
   std::memset(ArenaPtr(record + kMasterNameField), ' ', kMasterNameSize);
 }
@@ -429,7 +429,11 @@ void LoadMasterTimes(u8 master, bool keep) {
   if (keep) {
     u32 newPoints[5];
     TimelinePoints(record, newPoints);
-    counter = MapPiecewise(oldCounter, oldPoints, newPoints);
+    // The mapping goes through a 0..255 fraction: an unchanged timeline (a continued show,
+    // a reload of the same times) keeps its counter exactly instead.
+    counter = std::equal(std::begin(oldPoints), std::end(oldPoints), std::begin(newPoints))
+                  ? oldCounter
+                  : MapPiecewise(oldCounter, oldPoints, newPoints);
   }
   Store32(record + kMasterCounterField, counter);
 }

@@ -34,6 +34,10 @@ void PlaceTemplateShapes(const PartsArea& parts, u32 rowField, u8 row, u32 profi
 void AddCuePartTable(const PartsArea& parts, u32 rowField, u8 row, BlockHandle table, ShapeLoad& shapes);
 // The part's entry in the cue's part table, 0 none.
 u32 CuePartEntry(u16 cueNumber, u32 part);
+// The step engine's out list of an effect master: an empty compact intensity list.
+void EmptyStepCrossfade(u8 master);
+// The item of step `index` of an effect master's step list; 0 beyond its end.
+u16 EffectStepItem(u8 master, u16 index);
 // Every master of the count rebuilt by its kind after a restart.
 void ReloadMastersAfterRestart();
 

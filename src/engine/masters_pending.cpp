@@ -5,6 +5,7 @@ namespace zn {
 void LoadShapeRow(u8, BlockHandle, u8, u8) {}  // SEAM: least body until the shape rows are built.
 void ClearShapeRow(u8) {}                      // SEAM: least body until the shape rows are built.
 void PlayShapeRow(u8) {}                       // SEAM: least body until the shape rows are built.
+void ResetShapeRow(u8) {}                      // SEAM: least body until the shape rows are built.
 void SetShapeRowLevel(u8, u8, u8) {}           // SEAM: least body until the shape rows are built.
 void ReleaseShapeClaims(u32, u8, u16) {}       // SEAM: least body until the shape generator is built.
 void AddRowToGenerators(u32, u8) {}            // SEAM: least body until the shape generator is built.
@@ -12,6 +13,5 @@ void PurgeShapeRow(u8) {}                      // SEAM: least body until the sha
 
 void MoveShapeRowInstances(u8, u8) {}  // SEAM: least body until the shape rows are built.
 
-void SyncMasterFaders() {}  // SEAM: least body until the master fader input is built.
 
 }  // namespace zn

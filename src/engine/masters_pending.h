@@ -11,6 +11,8 @@ namespace zn {
 void LoadShapeRow(u8 row, BlockHandle list, u8 level, u8 rate);
 void ClearShapeRow(u8 row);
 void PlayShapeRow(u8 row);
+// A row's shapes back to their start, as a part that ended leaves them.
+void ResetShapeRow(u8 row);
 void SetShapeRowLevel(u8 row, u8 flags, u8 level);
 void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
 void AddRowToGenerators(u32 mix, u8 row);
@@ -20,10 +22,6 @@ void PurgeShapeRow(u8 row);
 // A shape row's instances handed to another row (the in row's shapes carrying on as the
 // out row's after a step, and back).
 void MoveShapeRowInstances(u8 from, u8 to);
-
-// Every assigned master's take-over learns its physical fader again (built with the
-// master fader input).
-void SyncMasterFaders();
 
 // Cue-list masters: the player at arena offset `player`, master index `master` (built with
 // the cue-list player, engine/cue_player.cpp).
