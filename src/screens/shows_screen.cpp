@@ -808,12 +808,11 @@ void DrawEntryRow(u16 index, u8 row) {
     if (e.folder != 0) {
       PrintAt(kMainTextScreen, cell, "%-12s", e.name);
     } else if (AsciiKind()) {
-      PrintAt(kMainTextScreen, cell, "%-12s%43s%4lu  %02u-%02u-%04u %02u:%02u", e.name, "",
-              static_cast<unsigned long>(e.size / 1024), day, month, year, hour, minute);
+      PrintAt(kMainTextScreen, cell, "%-12s%43s%4u  %02u-%02u-%04u %02u:%02u", e.name, "",
+              e.size / 1024, day, month, year, hour, minute);
     } else {
-      PrintAt(kMainTextScreen, cell, "%-12s %20s %11s %4s     %4lu  %02u-%02u-%04u %02u:%02u",
-              e.name, e.title, e.model, e.version, static_cast<unsigned long>(e.size / 1024), day,
-              month, year, hour, minute);
+      PrintAt(kMainTextScreen, cell, "%-12s %20s %11s %4s     %4u  %02u-%02u-%04u %02u:%02u",
+              e.name, e.title, e.model, e.version, e.size / 1024, day, month, year, hour, minute);
     }
   }
   if (index == ShowsScreen.selected) FillRows(kMainTextScreen, kAttrPlane, cell, 1, kCursorAttr, kTextColumns);
@@ -977,8 +976,8 @@ void DrawShowsScreen() {
   if (ShowBrowserSelection.freeSpace >= 0xFFFFFFFEu) {
     PutText(kMainTextScreen, TextCell(kTitleRow, 48), "+4 Gbytes free");
   } else {
-    PrintAt(kMainTextScreen, TextCell(kTitleRow, 48), "%lu Kbytes free",
-            static_cast<unsigned long>(ShowBrowserSelection.freeSpace / 1024));
+    PrintAt(kMainTextScreen, TextCell(kTitleRow, 48), "%u Kbytes free",
+            ShowBrowserSelection.freeSpace / 1024);
   }
   if (g_Mouse.pointerShown != 0) PutText(kMainTextScreen, TextCell(kTitleRow, 70), "\x02\x02\x02\x02 \x01\x01\x01\x01");
   DrawMenuBar();
