@@ -1093,6 +1093,8 @@ void RenameShowFile(const char* edited) {
     ShowMessage(kMsgFileOperationFailed);
     return;
   }
+  // Typed in another case, the name is the same console name.
+  if (shortName == Selected().name) return;
   if (!DriveReadyForWriting(ShowBrowserSelection.drive)) return;
   std::string target = Drive().path;
   if (!AppendPathField(target, shortName, kShowPathField)) return;

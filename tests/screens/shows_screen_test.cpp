@@ -61,6 +61,15 @@ class ShowsScreenTest : public test::ConsoleFixture {
     SetTitle(title);
     ASSERT_EQ(SaveShowFile("C:SHOWS\\" + name), 1) << name;
   }
+  // Cues of channel 5 at full.
+  static void StoreCues(std::initializer_list<u16> numbers) {
+    const u32 image = AcquireLevelImage();
+    ASSERT_NE(image, 0u);
+    Store16(CellAt(image, 4), 0x8000);
+    Store16(CellAt(image, 4) + kCellFlagsField, 1);
+    for (u16 n : numbers) ASSERT_TRUE(StoreCue(n, image, 1)) << n;
+    ReleaseLevelImage(image);
+  }
   std::string ShowPath(const std::string& relative) const { return DataPath("C/SHOWS/" + relative); }
   static Bytes Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -314,12 +323,7 @@ TEST_F(ShowsScreenTest, DeletesOnlyAfterEnter) {
 }
 
 TEST_F(ShowsScreenTest, LoadAllBringsTheShowBackAndOpensTheShowInformation) {
-  const u32 image = AcquireLevelImage();
-  ASSERT_NE(image, 0u);
-  Store16(CellAt(image, 4), 0x8000);
-  Store16(CellAt(image, 4) + kCellFlagsField, 1);
-  ASSERT_TRUE(StoreCue(50, image, 1));
-  ReleaseLevelImage(image);
+  StoreCues({50});
   SaveShow("GALA.ZN", "Gala");
   ClearShow(0);
   SetTitle("Empty");
@@ -336,13 +340,7 @@ TEST_F(ShowsScreenTest, LoadAllBringsTheShowBackAndOpensTheShowInformation) {
 }
 
 TEST_F(ShowsScreenTest, LoadSelectedTakesTheChosenRowsOnly) {
-  const u32 image = AcquireLevelImage();
-  ASSERT_NE(image, 0u);
-  Store16(CellAt(image, 4), 0x8000);
-  Store16(CellAt(image, 4) + kCellFlagsField, 1);
-  ASSERT_TRUE(StoreCue(50, image, 1));
-  ASSERT_TRUE(StoreCue(70, image, 1));
-  ReleaseLevelImage(image);
+  StoreCues({50, 70});
   SaveShow("GALA.ZN", "Gala");
   ClearShow(0);
   Open();
