@@ -22,6 +22,8 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "platform/floppy.h"
+#include "storage/drives.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
@@ -406,6 +408,61 @@ TEST_F(ShowsScreenTest, TheMenuBarChoosesTheDriveAndTheFloppyNeedsADisk) {
   Keys({kMenu, 0, kEnter});
   EXPECT_EQ(ShowBrowserSelection.drive, kDriveHardDisk);
   EXPECT_EQ(ShowsScreen.count, 1);
+}
+
+TEST_F(ShowsScreenTest, AUsbDriveFolderIsADriveOfTheList) {
+  fs::create_directories(DataPath("E"));
+  InitDriveState();
+  Open();
+  Keys({kMenu, 2, kEnter});
+  ASSERT_EQ(ShowBrowserSelection.drive, kDriveUsbA);
+  EXPECT_NE(Row(1).find("USB-Stick"), std::string::npos);
+  EXPECT_EQ(std::string(ShowDrives[kDriveUsbA].path), "E:SHOWS\\");
+  Keys({kDown, 2, kEnter, kEnter});
+  EXPECT_TRUE(fs::exists(DataPath("E/SHOWS/NEW_000.ZN")));
+  EXPECT_EQ(Entry(ShowsScreen.selected), "NEW_000.ZN");
+}
+
+TEST_F(ShowsScreenTest, TheAsciiListHoldsTextFilesWithAShortPrintableFirstLine) {
+  fs::create_directories(ShowPath(""));
+  std::ofstream(ShowPath("CUES.TXT")) << "Ident 3:0\r\nManufacturer X\r\n";
+  std::ofstream(ShowPath("TABS.TXT")) << "a\tb\n";
+  std::ofstream(ShowPath("LONG.TXT")) << std::string(81, 'x') << "\n";
+  Write(ShowPath("BIN.TXT"), Bytes{'a', 0x01, 'b', '\n'});
+  SaveShow("GALA.ZN", "Gala");
+  Open();
+  Keys({kMenu, kRight, 1, kEnter, kDown});
+  ASSERT_EQ(ShowBrowserSelection.fileKind, 1);
+  ASSERT_EQ(ShowsScreen.count, 2);
+  EXPECT_EQ(Entry(0), "CUES.TXT");
+  EXPECT_EQ(Entry(1), "TABS.TXT");
+  EXPECT_NE(Row(1).find("ASCII Shows"), std::string::npos);
+  // No title column in this list: left of the choice box is the name.
+  Keys({kUp, kLeft});
+  EXPECT_EQ(ShowsScreen.column, 0);
+}
+
+TEST_F(ShowsScreenTest, FormattingTheFloppyAsksAndLeavesAProtectedDiskAlone) {
+  ASSERT_TRUE(CreateBlankFloppyImage());
+  Open();
+  Keys({kMenu, 1, kEnter});
+  ASSERT_EQ(ShowBrowserSelection.drive, kDriveFloppy);
+  Keys({kRight, kRight, kRight});
+  ASSERT_EQ(ShowsScreen.menuField, 3);
+  Keys({0, kEnter, kExit});
+  std::ifstream blank(FloppyImagePath(), std::ios::binary);
+  EXPECT_EQ(blank.get(), 0) << "not confirmed: not formatted";
+  Keys({0, kEnter, kEnter});
+  std::ifstream formatted(FloppyImagePath(), std::ios::binary);
+  EXPECT_EQ(formatted.get(), 0xEB);
+  EXPECT_EQ(ShowsScreen.count, 0);
+
+  ASSERT_EQ(chmod(FloppyImagePath().c_str(), 0444), 0);
+  std::ofstream(FloppyImagePath(), std::ios::binary | std::ios::in).put('\x55');
+  Keys({0, kEnter, kEnter});
+  EXPECT_EQ(g_Messages.current, kMsgWriteProtected);
+  std::ifstream kept(FloppyImagePath(), std::ios::binary);
+  EXPECT_EQ(kept.get(), 0x55) << "a protected disk is not formatted";
 }
 
 }  // namespace
