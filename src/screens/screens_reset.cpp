@@ -3,6 +3,7 @@
 #include "screens/channel_display.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "screens/shows_screen.h"
 #include "screens/used_channels.h"
 
 namespace zn {
@@ -12,6 +13,7 @@ void ResetScreensState() {
   ResetChannelDisplay();
   ResetListWindow();
   ResetScreenServices();
+  ResetShowsScreen();
 }
 
 }  // namespace zn

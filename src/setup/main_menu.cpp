@@ -62,7 +62,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {5, 5, kCurvesScreen, 0, false, false},            // Define Curves
     {6, 6, kTimingsScreen, 0, false, false},           // Define Timings
     {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
-    {10, 10, kShowsScreen, 0, false, false},           // Shows
+    {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave
     {20, 20, kDevicesScreen, 0, false, false},         // Devices
@@ -173,32 +173,6 @@ void DrawMenuLine(const MenuLine& line) {
   AddPopupItem(item);
 }
 
-// The question's own event loop dispatches everything but keys, mouse clicks included:
-// with the hooks in place a click on an item would act on the menu under the open question.
-struct MouseHooksAway {
-  MouseHooksAway() : mouse(g_ScreenHooks.MouseHook), popup(g_ScreenHooks.PopupMouseHook) {
-    g_ScreenHooks.MouseHook = nullptr;
-    g_ScreenHooks.PopupMouseHook = nullptr;
-  }
-  ~MouseHooksAway() {
-    g_ScreenHooks.MouseHook = mouse;
-    g_ScreenHooks.PopupMouseHook = popup;
-  }
-  HookRoutine mouse;
-  HookRoutine popup;
-};
-
-bool AskOnMessageLine(u16 message) {
-  StartBeeps(2);
-  const u32 cell = TextCell(kMessageRow, 0);
-  FillRows(kMainTextScreen, kCharPlane, cell, 1, ' ', kTextColumns);
-  FillRows(kMainTextScreen, kAttrPlane, cell, 1, kQuestionAttr, kTextColumns);
-  PutText(kMainTextScreen, cell, MessageText(message));
-  RepaintMonitor();
-  MouseHooksAway away;
-  return WaitKeyPress();
-}
-
 void DeleteConsoleShow() {
   if (!AskOnMessageLine(kMsgDeleteShowQuestion)) {
     PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
@@ -229,6 +203,28 @@ void AskExit() {
 }
 
 }  // namespace
+
+MouseHooksAway::MouseHooksAway()
+    : mouse(g_ScreenHooks.MouseHook), popup(g_ScreenHooks.PopupMouseHook) {
+  g_ScreenHooks.MouseHook = nullptr;
+  g_ScreenHooks.PopupMouseHook = nullptr;
+}
+
+MouseHooksAway::~MouseHooksAway() {
+  g_ScreenHooks.MouseHook = mouse;
+  g_ScreenHooks.PopupMouseHook = popup;
+}
+
+bool AskOnMessageLine(u16 message) {
+  StartBeeps(2);
+  const u32 cell = TextCell(kMessageRow, 0);
+  FillRows(kMainTextScreen, kCharPlane, cell, 1, ' ', kTextColumns);
+  FillRows(kMainTextScreen, kAttrPlane, cell, 1, kQuestionAttr, kTextColumns);
+  PutText(kMainTextScreen, cell, MessageText(message));
+  RepaintMonitor();
+  MouseHooksAway away;
+  return WaitKeyPress();
+}
 
 const SetupMenuTarget* FindSetupMenuTarget(i16 item) {
   for (const SetupMenuTarget& t : kSetupMenuTargets) {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/redraw.h"
 #include "core/settings.h"
+#include "storage/drives.h"
 
 namespace zn {
 
@@ -14,6 +16,8 @@ ShowBrowserSelectionState ShowBrowserSelection;
 u8 PrintHeader[kPrintHeaderSize] = {};
 
 namespace {
+
+constexpr u16 kMsgNotBuiltHere = 141;  // "Not allowed here"
 
 u8 g_SectorBuffer[kSectorSize] = {};
 
@@ -30,7 +34,7 @@ void InitDriveState() {
   DriveState.sectorBuffer = g_SectorBuffer;
   DriveState.sectorOffset = 0;
   DriveState.floppyPresent = 1;
-  DriveState.usbStickCount = 0;
+  DriveState.usbStickCount = CountUsbDriveFolders();
   DriveState.hardDiskDrive = kHardDiskDrive;
 }
 
@@ -53,10 +57,17 @@ void InitPrinter(int row) { g_PrinterMessageRow = row; }
 
 void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionState{}; }
 
-// SEAM: least body until the shows screen is built.
-void InitShowsScreen(i16) {}
-// SEAM: least body until the shows screen is built.
-void DrawShowsScreen() { DrawPlaceholderTitle("SHOWS SCREEN"); }
+// SEAM: least body until the USITT ASCII import is built.
+int ImportUsittFile(const std::string&) {
+  ShowMessage(kMsgNotBuiltHere);
+  return 2;
+}
+// SEAM: least body until the USITT ASCII export is built.
+int ExportUsittFile(const std::string&) {
+  ShowMessage(kMsgNotBuiltHere);
+  return 2;
+}
+
 // SEAM: least body until the printer screen is built.
 void InitPrinterScreen(i16) {}
 // SEAM: least body until the printer screen is built.

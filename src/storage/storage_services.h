@@ -7,6 +7,8 @@
 // (the show image, its sections, the work buffer) come with the show file format.
 #pragma once
 
+#include <string>
+
 #include "platform/bytes.h"
 
 namespace zn {
@@ -31,8 +33,8 @@ struct DriveStateRecord {
 };
 extern DriveStateRecord DriveState;
 
-// At start (RestoreShowMemory): the sector buffer attached, floppy present 1, USB sticks
-// 0, and the hard disk the current drive, which on this system is always C: (3): the hard
+// At start (RestoreShowMemory): the sector buffer attached, floppy present 1, one USB
+// stick for each USB drive folder the data root holds (storage/drives.h), and the hard disk the current drive, which on this system is always C: (3): the hard
 // disk is the data root's folder C (platform/paths.h).
 void InitDriveState();
 // The DOS drive number of a drive kind (1 = A:, 3 = C:; the letter is number + 0x40):
@@ -77,8 +79,14 @@ void ResetShowBrowserSelection();
 inline constexpr u32 kPrintHeaderSize = 82;
 extern u8 PrintHeader[kPrintHeaderSize];
 
-// Screens 36 shows, 37 printer, 38 autosave, 53 tools, 54 file tools (see
-// screens/screen_services.h for the contract). Nothing until the screens are built.
+// The USITT ASCII exchange of the Shows screen's "ASCII Shows" list, by DOS name: 1 done,
+// 2 not (message shown). Refused until the import and export are built.
+int ImportUsittFile(const std::string& dosName);
+int ExportUsittFile(const std::string& dosName);
+
+// Screens 36 shows (screens/shows_screen.cpp), 37 printer, 38 autosave, 53 tools, 54 file
+// tools (see screens/screen_services.h for the contract). Nothing until the screens other
+// than 36 are built.
 void InitShowsScreen(i16 parameter);
 void DrawShowsScreen();
 void InitPrinterScreen(i16 parameter);

@@ -25,6 +25,7 @@
 
 #include "core/monitor_font.h"
 #include "frontend/panel_layout.h"
+#include "platform/net_link.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -796,6 +797,164 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
 
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));
+}
+
+// Art-Net as a receiver on this machine hears it: the console's broadcasts to
+// 127.255.255.255, port 6454.
+class ArtNetListener {
+ public:
+  ArtNetListener() : fd_(OpenUdpReceiver(0x7FFFFFFFu, 6454, 0, 0)) {}
+  ~ArtNetListener() { CloseDescriptor(fd_); }
+  bool Ok() const { return fd_ >= 0; }
+  // The level of DMX channel `channel` (from 1) of universe 0 in the newest ArtDmx that
+  // came, -1 while none came.
+  int Level(int channel) {
+    u8 packet[600];
+    for (;;) {
+      const long n = ReceiveDatagram(fd_, packet, sizeof packet, nullptr);
+      if (n <= 0) break;
+      if (n >= 18 + 512 && std::memcmp(packet, "Art-Net", 8) == 0 && packet[8] == 0x00 &&
+          packet[9] == 0x50 && packet[14] == 0 && packet[15] == 0) {
+        last_ = packet[17 + channel];
+      }
+    }
+    return last_;
+  }
+
+ private:
+  int fd_ = -1;
+  int last_ = -1;
+};
+
+// An operator's whole road with a show: the network on with this console as the session's
+// master sending Art-Net, a cue typed and recorded, the show saved from the Shows screen
+// (MENU 1 0); a fresh start, the show loaded back from the same screen, and the cue called:
+// its level is on the DMX frame again.
+TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
+  ArtNetListener artNet;
+  ASSERT_TRUE(artNet.Ok());
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  const auto rowStarts = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
+  };
+  const auto type = [&](const char* text) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
+  };
+  const auto key = [&](const char* name) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
+  };
+  // What the monitor shows, for a failure's message.
+  const auto screenText = [&] {
+    TakeShots(panel, picture, monitor);
+    std::string rows;
+    for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
+    for (char& c : rows) c = (c == '\n' || (c >= 32 && c < 127)) ? c : '?';
+    return rows;
+  };
+  const auto levelBecomes = [&](int level) {
+    return WaitFor([&] { return artNet.Level(1) == level; }, 30);
+  };
+  // 50 % of a DMX channel.
+  const auto halfLevel = [&] {
+    return WaitFor([&] { return artNet.Level(1) == 127 || artNet.Level(1) == 128; }, 30);
+  };
+
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+  // The grand master's knob, dragged from the bottom of its travel to the top.
+  const auto raiseGrandMaster = [&] {
+    const FaderSlot slot = SpecialFaderSlot(24, 4);
+    const PanelRect knob = FaderKnobRect(slot, 0);
+    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
+    const int y = place.y + (knob.top + knob.bottom) / 2;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
+    }
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  };
+
+  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
+  // 1 ENTER (once this console hears itself): this console the master; its first output
+  // (three fields right) on Art-Net.
+  click(57);
+  click(4);
+  click(0);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
+      << MonitorRowText(monitor, 0);
+  click(57);
+  type("1");
+  key("Return");
+  click(67);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
+  type("1");
+  key("Return");
+  for (int i = 0; i < 3; ++i) click(66);
+  type("1");
+  key("Return");
+  ASSERT_TRUE(levelBecomes(0)) << "no Art-Net\n" << screenText() << ReadText(home_ / "zn.log");
+
+  // Back at the output screen, the grand master up: channel 1 at 50 recorded as cue 1.
+  click(60);
+  raiseGrandMaster();
+  type("+1/50q1r");
+  ASSERT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
+
+  // MENU 1 0: the Shows screen; 2 ENTER on the new line, ENTER: saved as NEW_000.ZN.
+  click(57);
+  click(1);
+  click(0);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(2, "Name         Title")))
+      << screenText();
+  type("2");
+  key("Return");
+  key("Return");
+  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << screenText();
+  // Row 3 is the autosave's RESTORE folder (folders come first).
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(3, "RESTORE"))) << screenText();
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(4, "NEW_000.ZN"))) << screenText();
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0);
+
+  // A fresh console: no network, no cue. Without the working snapshot it asks nothing;
+  // the pictures count from 1 again.
+  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+  shots_ = 0;
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(again, panel, picture, monitor));
+  place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  click(57);
+  click(1);
+  click(0);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(4, "NEW_000.ZN"))) << screenText();
+  // Up to the show, 0 ENTER (Load All), ENTER: the show information screen follows.
+  click(63);
+  type("0");
+  key("Return");
+  key("Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return MonitorRowText(m, 1).find("Item          Number  From-To") != std::string::npos;
+  })) << screenText();
+  // The loaded show brought its network back; the Editor is empty until the cue is called.
+  click(60);
+  raiseGrandMaster();
+  ASSERT_TRUE(levelBecomes(0)) << artNet.Level(1);
+  type("q1c");
+  EXPECT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
+
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
 }
 
 }  // namespace

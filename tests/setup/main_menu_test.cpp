@@ -75,8 +75,10 @@ class MainMenuTest : public test::ConsoleFixture {
     ConsoleFixture::TearDown();
   }
 
-  // Ticks first, so that MENU is no second press of a MENU just before.
+  // Ticks first, so that MENU is no second press of a MENU just before. The Shows screen
+  // keeps MENU for its own menu bar: EXIT leaves it first.
   void OpenMenu() {
+    if (CurrentScreen() == kShowsScreen) TapKey("EXIT");
     AdvanceTicks(11);
     TapKey("MENU");
     ASSERT_EQ(CurrentScreen(), kMainMenuScreen);
