@@ -357,9 +357,9 @@ void WriteDevices(ImageWriter& w) {
   const u32 at = OpenLengthSection(w, kSectionDevices);
   w.W16(1);
   w.Bytes(g_Arena + kDevicePortOffset, 2);
-  // SEAM: least body until the device definitions are built: every slot is written empty.
-  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) w.W32(0);
-  w.W32(0);
+  std::vector<u8> slots;
+  WriteDeviceSlotsToShow(slots);
+  w.Bytes(slots.data(), static_cast<u32>(slots.size()));
   CloseLengthSection(w, at);
 }
 

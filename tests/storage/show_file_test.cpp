@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/dispatcher.h"
 #include "core/cues.h"
+#include "core/events.h"
+#include "core/keys.h"
 #include "core/fixture_types.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
@@ -19,6 +22,7 @@
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
@@ -74,9 +78,9 @@ class ShowFileTest : public test::ConsoleFixture {
                    {kShowTitleOffset, kShowTitleOffset + kShowTitleSize},
                    {kUserPageOffset, kUserPageOffset + kUserPageSize},
                    {kPatchOffset, kFixtureTypeModifiedOffset},
-                   // The masters' playback options behind the device bytes come back with the
-                   // masters' own state, which the load does not rebuild yet.
-                   {kFixtureRowsOffset, kPlaybackOptionsOffset}};
+                   // The page called last is the console's, not the show's: a file does not
+                   // carry it.
+                   {kFixtureRowsOffset, kOptionCurrentPage}};
     for (const auto& r : regions) out.insert(out.end(), all.begin() + r.from, all.begin() + r.to);
     return out;
   }
@@ -289,6 +293,69 @@ TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
   write("small-load-all", {0, 0, 0}, image);
   write("small-load-selected", {1, 0xFF, 0xFF}, image);
   write("small-fixtures", {2, 0, 0}, image);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The masters and crossfaders as a page would record them now.
+Bytes LiveAssignment() {
+  Bytes page(kPageSize);
+  CapturePageEntries(page.data());
+  return page;
+}
+
+TEST_F(ShowFileTest, TheLiveAssignmentOfMastersAndCrossfadersComesBackWithTheShow) {
+  StartConsole();
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  ASSERT_TRUE(AssignMasterChannel(0, 30));
+  ASSERT_TRUE(AssignMasterGroup(1, kAssignGroup, 20));
+  ASSERT_TRUE(AssignMasterCue(2, kAssignCueAbsolute, 40));
+  ASSERT_TRUE(AssignMasterCueList(3, 10, 50));
+  ASSERT_TRUE(AssignMasterEffect(4, kAssignEffectRate, 10));
+  ASSERT_TRUE(AssignMasterRateLevel(5, kAssignLevelMaster, 1, 1, 4));
+  SetCrossfaderContents(0, 20, 30, 10, 90);
+  const Bytes live = LiveAssignment();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\LIVE.ZN"), 1);
+
+  ClearShow(0);
+  ASSERT_NE(LiveAssignment(), live);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadAll), 1);
+  EXPECT_EQ(LiveAssignment(), live);
+  EXPECT_EQ(Load8(MasterOffset(4) + kMasterKindField), kAssignEffectRate);
+
+  // Load Selected assigns the masters only with the pages row.
+  ClearShow(0);
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+  LoadSelectedTable[kLoadCues] = LoadSelectedItem{10, 9990, 1, 0};
+  PostInput(kKeyEventBase + kKeyEnter, 1);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadSelected), 1);
+  EXPECT_EQ(Load8(MasterOffset(2) + kMasterKindField), kAssignNone);
+  LoadSelectedTable[kLoadPages] = LoadSelectedItem{0, 0, 1, 0};
+  PostInput(kKeyEventBase + kKeyEnter, 1);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadSelected), 1);
+  // No group or effect came with the cues: those masters stay unassigned.
+  const Bytes merged = LiveAssignment();
+  for (u32 m : {0u, 2u, 3u, 5u}) {
+    EXPECT_EQ(std::memcmp(merged.data() + PageMasterEntry(m), live.data() + PageMasterEntry(m), kPageEntrySize), 0) << m;
+  }
+  for (u32 m : {1u, 4u}) EXPECT_EQ(LoadLE16(merged.data() + PageMasterEntry(m)), 0) << m;
+}
+
+TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\REC.ZN"), 1);
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  const Bytes memory = test::ShowMemoryImage();
+  MacroRecording = 10;
+  g_Messages.current = 0;
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\REC.ZN", kLoadAll), 2);
+  EXPECT_EQ(g_Messages.current, 137);
+  EXPECT_TRUE(test::ShowMemoryImage() == memory);
+  MacroRecording = 0;
 }
 
 }  // namespace
