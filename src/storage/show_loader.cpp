@@ -717,7 +717,7 @@ void ClearMissingPageEntries(u8* page, bool selected) {
       missing = number / 10u > ChannelCount();
     } else if (kind == kAssignLevelMaster || kind == kAssignRateMaster) {
       // The words after the bits hold the first and the last master (from 1).
-      missing = number > MasterCount() || LoadLE16(e + kPageEntryLastField) > MasterCount();
+      missing = LoadLE16(e + 4) > MasterCount() || LoadLE16(e + 6) > MasterCount();
     } else if (selected) {
       if (kind == 2 || kind == 4 || kind == 6) missing = !GroupExists(number);
       if (kind == 3 || kind == 5 || kind == 7) missing = !CueExists(number);

@@ -24,6 +24,7 @@
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "library/library_services.h"
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
@@ -343,6 +344,40 @@ TEST_F(ShowFileTest, TheLiveAssignmentOfMastersAndCrossfadersComesBackWithTheSho
     EXPECT_EQ(std::memcmp(merged.data() + PageMasterEntry(m), live.data() + PageMasterEntry(m), kPageEntrySize), 0) << m;
   }
   for (u32 m : {1u, 4u}) EXPECT_EQ(LoadLE16(merged.data() + PageMasterEntry(m)), 0) << m;
+}
+
+TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
+  StartConsole();
+  u8* slot = g_DeviceCache.bytes + DeviceSlotOffset(1);
+  std::memcpy(slot + kDeviceSlotFileName, "MDS-----.SNY", 12);
+  slot[kDeviceSlotBaud] = 1;
+  slot[kDeviceSlotParity] = 2;
+  StoreLE16(slot + kDeviceSlotCommandCount, 2);
+  std::memcpy(slot + kDeviceSlotCommands, "PLAY", 4);
+  std::memcpy(slot + kDeviceSlotCommands + 14, "PL*0D", 5);
+  std::memcpy(slot + kDeviceSlotCommands + kDeviceCommandSize, "STOP", 4);
+  std::memcpy(slot + kDeviceSlotCommands + kDeviceCommandSize + 14, "*7E*07", 6);
+  const Bytes slots(g_DeviceCache.bytes + DeviceSlotOffset(0), g_DeviceCache.bytes + kDeviceCacheSize);
+  Store8(kDeviceOptionsOffset + 3, 1);  // slot 1 modified
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\DEV.ZN"), 1);
+  EXPECT_EQ(Load8(kDeviceOptionsOffset + 3), 0);  // saved with the show
+
+  std::memset(g_DeviceCache.bytes + DeviceSlotOffset(0), 0, kDeviceCacheSize - DeviceSlotOffset(0));
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\DEV.ZN", kLoadAll), 1);
+  EXPECT_TRUE(Bytes(g_DeviceCache.bytes + DeviceSlotOffset(0), g_DeviceCache.bytes + kDeviceCacheSize) == slots);
+
+  // The record's checksum one off: the file is damaged and nothing changes.
+  Bytes image = SerializedImage();
+  const char name[] = "MDS-----.SNY";
+  const auto at = std::search(image.begin(), image.end(), name, name + 12);
+  ASSERT_NE(at, image.end());
+  at[16] = static_cast<u8>(at[16] + 1);
+  WriteFile("C/SHOWS/BADDEV.ZN", FileOf(image));
+  const Bytes memory = test::ShowMemoryImage();
+  g_Messages.current = 0;
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\BADDEV.ZN", kLoadAll), 2);
+  EXPECT_EQ(g_Messages.current, kMsgDamagedFile);
+  EXPECT_TRUE(test::ShowMemoryImage() == memory);
 }
 
 TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
