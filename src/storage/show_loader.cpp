@@ -849,6 +849,29 @@ bool ShowWalk::Patch() {
   if (mode_ == kLoadSelected) Progress(kLoadChannelsPatch, "Channels Patch");
   if (mode_ == kLoadSelected) Progress(kLoadFixtures, "Fixtures Patch");
   const u32 consoleChannels = ChannelCount();
+  // Load Selected takes a fixture's entries together: all of them or none.
+  struct Entry {
+    u16 output, target, bytes;
+  };
+  std::vector<Entry> fixture;
+  const auto set = [](const Entry& e) {
+    const u32 entry = PatchEntryOffset(e.output);
+    Store16(entry + kPatchTargetField, e.target);
+    Store8(entry + kPatchProportionField, static_cast<u8>(e.bytes & 0xFF));
+    Store8(entry + kPatchCurveField, static_cast<u8>(e.bytes >> 8));
+  };
+  const auto takeFixture = [&] {
+    bool free = true;
+    for (const Entry& e : fixture) free = free && Load16(PatchEntryOffset(e.output) + kPatchTargetField) == kPatchUnpatched;
+    if (free || LoadSelectedTable[kLoadFixtures].overwrite != 0) {
+      for (const Entry& e : fixture) {
+        const u16 old = Load16(PatchEntryOffset(e.output) + kPatchTargetField);
+        if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+      }
+      for (const Entry& e : fixture) set(e);
+    }
+    fixture.clear();
+  };
   for (;;) {
     const u16 output = r_.Read16();
     if (!r_.Ok()) return Fail();
@@ -874,19 +897,23 @@ bool ShowWalk::Patch() {
     } else {
       continue;
     }
-    const u32 entry = PatchEntryOffset(output);
-    if (mode_ == kLoadSelected) {
-      const int row = isChannel ? kLoadChannelsPatch : kLoadFixtures;
-      if (LoadSelectedTable[row].overwrite == 0 && Load16(entry + kPatchTargetField) != kPatchUnpatched) {
-        continue;
-      }
-      const u16 old = Load16(entry + kPatchTargetField);
-      if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+    const Entry e{output, mapped, bytes};
+    if (mode_ != kLoadSelected) {
+      set(e);
+      continue;
     }
-    Store16(entry + kPatchTargetField, mapped);
-    Store8(entry + kPatchProportionField, static_cast<u8>(bytes & 0xFF));
-    Store8(entry + kPatchCurveField, static_cast<u8>(bytes >> 8));
+    const auto fixtureOf = [&](u16 t) { return (t - consoleChannels) / kFixtureRowSize; };
+    if (!fixture.empty() && (isChannel || fixtureOf(fixture.back().target) != fixtureOf(mapped))) takeFixture();
+    if (!isChannel) {
+      fixture.push_back(e);
+      continue;
+    }
+    const u16 old = Load16(PatchEntryOffset(output) + kPatchTargetField);
+    if (LoadSelectedTable[kLoadChannelsPatch].overwrite == 0 && old != kPatchUnpatched) continue;
+    if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+    set(e);
   }
+  if (!fixture.empty()) takeFixture();
   if (apply_) PostEventSet(InputQueue, kRebuildMixEvent, 0);
   return true;
 }

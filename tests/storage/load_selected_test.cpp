@@ -12,6 +12,8 @@
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
+#include "core/patch_table.h"
+#include "engine/patch.h"
 #include "core/record_numbers.h"
 #include "core/heap.h"
 #include "core/shapes.h"
@@ -241,6 +243,43 @@ TEST_F(LoadedListsTest, ShapeListsKeepOnlyTargetsOfThisConsole) {
   LoadSelectedTable[kLoadCues] = LoadSelectedItem{10, 10, 1, 0};
   ASSERT_EQ(LoadSelected("C:SHOWS\\SHAPES.ZN"), 1);
   EXPECT_EQ(ListOf(Load32(FindCue(10) + kCueShapeListField)), expected);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The outputs patched to fixture bytes of the fixture (0-based), in output order.
+std::vector<u16> OutputsOfFixture(u32 fixture) {
+  std::vector<u16> outputs;
+  const u32 first = ChannelCount() + fixture * kFixtureRowSize;
+  for (u16 o = 0; o < kPatchEntryCount; ++o) {
+    const u16 target = Load16(PatchEntryOffset(o) + kPatchTargetField);
+    if (target >= first && target < first + kFixtureRowSize) outputs.push_back(o);
+  }
+  return outputs;
+}
+
+TEST_F(LoadedListsTest, AFixturesPatchIsTakenWholeOrNotAtAll) {
+  const std::vector<u16> first = OutputsOfFixture(0), second = OutputsOfFixture(1);
+  ASSERT_GE(first.size(), 2u);
+  ASSERT_FALSE(second.empty());
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\PATCH.ZN"), 1);
+  UnpatchRange(-1);
+  // A channel on the first fixture's second output: without overwrite that fixture stays
+  // off its outputs, the other fixtures take theirs.
+  Store16(PatchEntryOffset(first[1]) + kPatchTargetField, 5);
+  LoadSelectedTable[kLoadFixtures] = LoadSelectedItem{0, 0, 1, 0};
+  ASSERT_EQ(LoadSelected("C:SHOWS\\PATCH.ZN"), 1);
+  EXPECT_TRUE(OutputsOfFixture(0).empty());
+  EXPECT_EQ(Load16(PatchEntryOffset(first[1]) + kPatchTargetField), 5);
+  EXPECT_EQ(OutputsOfFixture(1), second);
+  // With overwrite the whole fixture comes back.
+  LoadSelectedTable[kLoadFixtures] = LoadSelectedItem{0, 0, 1, 1};
+  ASSERT_EQ(LoadSelected("C:SHOWS\\PATCH.ZN"), 1);
+  EXPECT_EQ(OutputsOfFixture(0), first);
 }
 
 }  // namespace
