@@ -1,6 +1,7 @@
 // Show files of the older format versions, built by hand, as the loader converts them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -419,6 +420,29 @@ TEST_F(ShowVersionsTest, VersionsOutsideTheReadRangeAreRefused) {
     EXPECT_EQ(g_Messages.current, c.message) << c.version;
     EXPECT_EQ(ParseShowImage(image.data(), static_cast<u32>(image.size()), kLoadAll), kParseDamaged);
     EXPECT_TRUE(test::ShowMemoryImage() == memory) << c.version;
+  }
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// Writes show loader fuzz seeds of older versions (fuzz/show_loader.cpp gives their form)
+// into the folder named by ZN_WRITE_SHOW_SEEDS. Skipped without the variable.
+TEST_F(ShowVersionsTest, WritesOlderVersionFuzzSeeds) {
+  const char* folder = std::getenv("ZN_WRITE_SHOW_SEEDS");
+  if (folder == nullptr) GTEST_SKIP() << "ZN_WRITE_SHOW_SEEDS names no seed folder";
+  for (const char* v : {"1.39", "2.39", "2.69", "3.02"}) {
+    const Bytes image = OldShow(v).Image();
+    for (const u8 mode : {u8{0}, u8{1}}) {
+      const std::string name = std::string(folder) + "/old-" + v + (mode == 0 ? "-load-all" : "-load-selected");
+      std::ofstream out(name, std::ios::binary);
+      const u8 prefix[3] = {mode, static_cast<u8>(mode == 0 ? 0 : 0xFF), static_cast<u8>(mode == 0 ? 0 : 0xFF)};
+      out.write(reinterpret_cast<const char*>(prefix), 3);
+      out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
   }
 }
 
