@@ -69,6 +69,15 @@ u16 DefinitionChecksum(const u8* record) {
 
 u8* SlotBytes(u32 slot) { return g_DeviceCache.bytes + DeviceSlotOffset(slot); }
 
+// Copies commands, each its name and its data, between two layouts of command records
+// (`size` bytes a command, the data at `data`).
+void CopyCommands(const u8* from, u32 fromSize, u32 fromData, u8* to, u32 toSize, u32 toData, u32 count) {
+  for (u32 c = 0; c < count; ++c) {
+    std::memcpy(to + c * toSize, from + c * fromSize, kDefinitionCommandName);
+    std::memcpy(to + c * toSize + toData, from + c * fromSize + fromData, kDefinitionCommandData);
+  }
+}
+
 // Each {u32 length, record} entry up to the length 0 (at most six), bounded by the data;
 // false at the first one that lies outside it or that `entry` refuses.
 template <typename Entry>
@@ -102,12 +111,8 @@ bool LoadDeviceDefinition(u32 slot, const u8* record, std::size_t size) {
   std::memcpy(s + kDeviceSlotBaud, record + kDefinitionSettings, 4);
   const u32 count = LoadLE16(record + kDefinitionCount);
   StoreLE16(s + kDeviceSlotCommandCount, static_cast<u16>(count));
-  for (u32 c = 0; c < count; ++c) {
-    const u8* command = record + kDeviceDefinitionHeader + c * kDeviceDefinitionCommand;
-    u8* to = s + kDeviceSlotCommands + c * kDeviceCommandSize;
-    std::memcpy(to, command, kDefinitionCommandName);
-    std::memcpy(to + kSlotCommandName, command + kDefinitionCommandName, kDefinitionCommandData);
-  }
+  CopyCommands(record + kDeviceDefinitionHeader, kDeviceDefinitionCommand, kDefinitionCommandName,
+               s + kDeviceSlotCommands, kDeviceCommandSize, kSlotCommandName, count);
   std::memcpy(s + kDeviceSlotReserved, record + DeviceDefinitionSize(count) - 2, 2);
   return true;
 }
@@ -123,12 +128,8 @@ void SerialiseDeviceDefinition(u32 slot, std::vector<u8>& out) {
   std::memcpy(record + kDefinitionSettings, s + kDeviceSlotBaud, 4);
   StoreLE16(record + kDefinitionChecksum, DefinitionChecksum(record));
   StoreLE16(record + kDefinitionCount, static_cast<u16>(count));
-  for (u32 c = 0; c < count; ++c) {
-    const u8* from = s + kDeviceSlotCommands + c * kDeviceCommandSize;
-    u8* command = record + kDeviceDefinitionHeader + c * kDeviceDefinitionCommand;
-    std::memcpy(command, from, kDefinitionCommandName);
-    std::memcpy(command + kDefinitionCommandName, from + kSlotCommandName, kDefinitionCommandData);
-  }
+  CopyCommands(s + kDeviceSlotCommands, kDeviceCommandSize, kSlotCommandName,
+               record + kDeviceDefinitionHeader, kDeviceDefinitionCommand, kDefinitionCommandName, count);
   std::memcpy(record + DeviceDefinitionSize(count) - 2, s + kDeviceSlotReserved, 2);
 }
 

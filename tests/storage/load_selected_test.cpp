@@ -161,16 +161,7 @@ class LoadedListsTest : public LoadSelectedTest {
  protected:
   void SetUp() override {
     LoadSelectedTest::SetUp();
-    test::ShowContents small;
-    small.channels = 100;
-    small.fixtures = 4;
-    small.palettesPerFamily = 2;
-    small.cues = 5;
-    small.groups = 3;
-    small.effects = 2;
-    small.macros = 2;
-    small.pages = 2;
-    ASSERT_TRUE(test::FillShow(small));
+    ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
   }
 };
 

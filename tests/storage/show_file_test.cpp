@@ -280,16 +280,7 @@ TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   };
   write("fresh-load-all", {0, 0, 0}, SerializedImage());
-  test::ShowContents small;
-  small.channels = 100;
-  small.fixtures = 4;
-  small.palettesPerFamily = 2;
-  small.groups = 3;
-  small.cues = 5;
-  small.effects = 2;
-  small.macros = 2;
-  small.pages = 2;
-  ASSERT_TRUE(test::FillShow(small));
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
   const Bytes image = SerializedImage();
   write("small-load-all", {0, 0, 0}, image);
   write("small-load-selected", {1, 0xFF, 0xFF}, image);
