@@ -12,6 +12,7 @@
 #include "core/groups.h"
 #include "core/heap.h"
 #include "core/key_leds.h"
+#include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/messages.h"
@@ -1184,6 +1185,13 @@ bool ShowWalk::Setup() {
     }
   }
   if (!take) return true;
+  // With the keys disabled, the BLKoUT, SM and SX that are on are switched off by their
+  // own presses.
+  if (Load8(kSettingBlackoutDisabled) != 0) {
+    if (BlackoutActive() != 0) PostEvent(InputQueue, kKeyEventBase + kKeyBlackout, 1);
+    if (SmOut() != 0) PostEvent(InputQueue, kKeyEventBase + kKeySm, 1);
+    if (Load8(kCrossfadersOffOffset) != 0) PostEvent(InputQueue, kKeyEventBase + kKeySx, 1);
+  }
   if (Load8(kSettingDmxInMode) == 0 && Load16(kSettingDmxInPermitted) > ChannelCount()) {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }

@@ -371,6 +371,23 @@ TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
   EXPECT_TRUE(test::ShowMemoryImage() == memory);
 }
 
+TEST_F(ShowFileTest, ASetupWithBlackoutAndSxDisabledSwitchesThemOff) {
+  StartConsole();
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+  LoadSelectedTable[kLoadSetup] = LoadSelectedItem{0, 0, 1, 0};
+  for (const u8 disabled : {u8{1}, u8{0}}) {
+    Store8(kSettingBlackoutDisabled, disabled);
+    ASSERT_EQ(SaveShowFile("C:SHOWS\\KEYS.ZN"), 1);
+    Store8(kSettingBlackoutActive, 1);
+    Store8(kCrossfadersOffOffset, 1);
+    PostInput(kKeyEventBase + kKeyEnter, 1);
+    ASSERT_EQ(LoadShowFile("C:SHOWS\\KEYS.ZN", kLoadSelected), 1);
+    RunUntilIdle();
+    EXPECT_EQ(BlackoutActive(), disabled != 0 ? 0 : 1) << int{disabled};
+    EXPECT_EQ(Load8(kCrossfadersOffOffset), disabled != 0 ? 0 : 1) << int{disabled};
+  }
+}
+
 TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
   StartConsole();
   ASSERT_EQ(SaveShowFile("C:SHOWS\\REC.ZN"), 1);
