@@ -1196,6 +1196,8 @@ bool ShowWalk::Setup() {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }
   Store8(kSmSourceChangedOffset, 1);
+  // The fade stepper runs at the Editor time the setup brought.
+  InitFadeRateStepper();
   // A language whose message file cannot be read keeps the console's own: a show file
   // must never end the program.
   if (TryLoadMessageFile() != MessageLoadResult::kLoaded) {
@@ -1210,7 +1212,10 @@ bool ShowWalk::UserPage() {
   if (!Tag(kSectionUserPage)) return false;
   const u32 at = static_cast<u32>(r_.Position());
   if (!r_.Skip(kUserPageSize)) return Fail();
-  if (Takes(kLoadSetup)) std::memcpy(g_Arena + kUserPageOffset, img_ + at, kUserPageSize);
+  if (Takes(kLoadSetup)) {
+    std::memcpy(g_Arena + kUserPageOffset, img_ + at, kUserPageSize);
+    CheckUserPageEmpty();  // the info line's @ mark follows the page
+  }
   return true;
 }
 
