@@ -19,6 +19,7 @@
 #include "core/modal.h"
 #include "core/object_table.h"
 #include "core/pages.h"
+#include "core/screen_manager.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
@@ -1340,6 +1341,12 @@ int LoadShowFile(const std::string& dosName, int mode) {
   }
   // The file at the buffer's start, its header copied behind it and the body unpacked
   // right behind the copy.
+  // No mouse click reaches the current screen while the show beneath it changes.
+  struct MouseHookAside {
+    HookRoutine saved = g_ScreenHooks.MouseHook;
+    MouseHookAside() { g_ScreenHooks.MouseHook = nullptr; }
+    ~MouseHookAside() { g_ScreenHooks.MouseHook = saved; }
+  } mouseHookAside;
   const u32 fileSize = static_cast<u32>(file.size());
   std::memcpy(ShowFileBuffer, file.data(), fileSize);
   const u32 imageAt = (fileSize + 1) & ~1u;

@@ -11,6 +11,7 @@
 #include "core/macros.h"
 #include "core/object_table.h"
 #include "core/pages.h"
+#include "core/screen_manager.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "engine/patch.h"
@@ -98,7 +99,14 @@ TEST_F(LoadSelectedTest, EveryRowNoChangesOnlyTheTitleAndRevision) {
   std::memcpy(g_Arena + kShowTitleOffset, "OTHER               ", 20);
   Store8(kShowTitleOffset + 21, 0x12);
   Bytes before = test::ShowMemoryImage();
+  // The screen's mouse hook is put aside for the load and comes back after it.
+  static bool clicked = false;
+  g_ScreenHooks.MouseHook = [] { clicked = true; };
   ASSERT_EQ(LoadSelected("C:SHOWS\\ALL.ZN"), 1);
+  EXPECT_TRUE(g_ScreenHooks.MouseHook != nullptr);
+  g_ScreenHooks.MouseHook();
+  EXPECT_TRUE(clicked);
+  g_ScreenHooks.MouseHook = nullptr;
   const Bytes after = test::ShowMemoryImage();
   EXPECT_EQ(std::memcmp(after.data() + kShowTitleOffset, "FILE TITLE          ", 20), 0);
   EXPECT_EQ(after[kShowTitleOffset + 21], 0x34);
