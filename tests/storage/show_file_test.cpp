@@ -388,6 +388,28 @@ TEST_F(ShowFileTest, ASetupWithBlackoutAndSxDisabledSwitchesThemOff) {
   }
 }
 
+TEST_F(ShowFileTest, ASaveThatGrowsItsFileNeedsRoomForTheGrowth) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  const Bytes small = ReadFile("C:SHOWS\\ROOM.ZN");
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  Store8(kShowModifiedOffset, 1);
+  // The drive as the Shows screen measured it: room for less than the file grows by.
+  ShowBrowserSelection.freeSpace = 64;
+  g_Messages.current = 0;
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 2);
+  EXPECT_EQ(g_Messages.current, kMsgNoRoomOnDrive);
+  EXPECT_EQ(ShowModified(), 1);
+  EXPECT_TRUE(ReadFile("C:SHOWS\\ROOM.ZN") == small);
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\NEWROOM.ZN"), 2);  // a new name grows from nothing
+  // Room enough, or a file that does not grow, saves.
+  ShowBrowserSelection.freeSpace = 1'000'000;
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  ShowBrowserSelection.freeSpace = 0;
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  ShowBrowserSelection.freeSpace = kFreeSpaceNotScanned;
+}
+
 TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
   StartConsole();
   ASSERT_EQ(SaveShowFile("C:SHOWS\\REC.ZN"), 1);
