@@ -1,6 +1,8 @@
 // CUE and GROUP: record the Editor as a stored cue or group, update, select, call, test,
-// release, step, delete, copy, move and examine them. Both share one grammar; what differs
-// (numbers in tenths or whole, messages, questions, stores, screens) is one table row.
+// release, step, delete, copy, move, examine and list them, load them onto masters and
+// cues onto the crossfaders, and act on the parts of a cue. Both share one grammar; what
+// differs (numbers in tenths or whole, messages, questions, stores, screens) is one table
+// row.
 #include "command/command_line.h"
 #include "command/command_state.h"
 #include "command/executors.h"
@@ -20,8 +22,10 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
+#include "screens/list_window.h"
 
 namespace zn {
 
@@ -31,11 +35,13 @@ constexpr u16 kMsgNeedsNumber = 104;
 constexpr u16 kMsgNotWhole = 106;
 constexpr u16 kMsgEditorNotEmpty = 139;
 constexpr u16 kMsgNoSuchPart = 151;
+constexpr u16 kMsgNoFreeGroup = 120;
 constexpr u16 kMsgAskUpdatePalette = 332;
 constexpr u8 kObjectKindTest = 1;
 constexpr u8 kObjectKindCueCall = 3;
 constexpr u8 kObjectKindGroupCall = 4;
 constexpr u8 kObjectKindTime = 6;
+constexpr u8 kOutputScreenLast = 1;
 
 struct LookKind {
   i16 token;
@@ -95,6 +101,8 @@ const LookKind kGroups = {kTokenGroup,      false,
                           MoveGroups};
 
 constexpr u32 kChangedPaletteRoom = 100;
+constexpr u8 kPartTemplateMask = 0x7F;
+constexpr u16 kWholeCueTable = 0xFFFF;
 
 const char* FamilyName(u16 id) {
   switch ((id & kPaletteFamilyMask) >> kPaletteFamilyShift) {
@@ -248,6 +256,32 @@ bool InsertNumber(i16 at, u16 number) {
 
 i16 CallTime() { return CommandTimeOr(static_cast<i16>(EditorTime())); }
 
+// The stored number after `number`, 0 for none.
+u16 NextStored(const LookKind& kind, u16 number) {
+  if (number >= kRecordNumberTop) return 0;
+  const u32 record = FindRecord(kind.table, kFindAtOrAbove, static_cast<u16>(number + 1));
+  return record == 0 || IsEndMark(record) ? 0 : RecordKey(record);
+}
+
+// The strip of the object under the command line; active, the arrows, ENTER and clicks
+// act on it.
+void OpenListWindow(const LookKind& kind, u16 number, bool active) {
+  ListWindow.state = active ? kListWindowActive : kListWindowOpen;
+  ListWindow.kind = static_cast<u16>(kind.token);
+  ListWindow.number = number;
+  ListWindow.familyBase = 0;
+  ListWindow.masterFlag = 0;
+  ListWindow.index = ListIndexOfNumber(number);
+  ListWindow.view = kListViewObjects;
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
+  if (active) RefreshListWindow();
+  g_ScreenHooks.MouseHook = OnMouseClick;
+}
+// Only the output screens show the strip.
+void OpenListWindowOnOutput(const LookKind& kind, u16 number) {
+  if (CurrentScreen() <= kOutputScreenLast) OpenListWindow(kind, number, false);
+}
+
 // ---- Actions ----
 
 void Record(const LookKind& kind, u16 number, i16 next) {
@@ -258,7 +292,9 @@ void Record(const LookKind& kind, u16 number, i16 next) {
   }
   AskUpdatePalettes(0);
   const u8 partMode = GetPartMode() & 0x7F;
-  const u32 image = BuildEditorLevelImage(kRecordCue, 0);
+  // A group is a selection: what is selected without a value is recorded too (channels at
+  // full, a bare fixture by its dimmer at full), and then dropped from the Editor.
+  const u32 image = BuildEditorLevelImage(kind.cue ? kRecordCue : kRecordGroup, 0);
   bool ok;
   if (stored) {
     ok = kind.update(number, image, kind.cue && partMode != 0 ? partMode : kKeepTiming);
@@ -270,6 +306,7 @@ void Record(const LookKind& kind, u16 number, i16 next) {
     if (!kind.cue) DropEmptySelection();
     ClearEditorChanges();
     StartBeeps(1);
+    OpenListWindowOnOutput(kind, number);
   }
   Acted(kind, number);
   Complete(next, kCommandDone);
@@ -281,9 +318,12 @@ void Modify(const LookKind& kind, u16 first, u16 last, bool range, i16 next) {
   SetKeyLed(kUpdateTargetLed, kLedOn);
   const LookLists lists = ListsOf(kind, first);
   CallObjectContents(lists.channels, lists.attributes, lists.shapes, lists.parts, CallTime());
+  // New values recorded into the cue take its part template.
+  if (kind.cue) SetPartMode(Load8(FindCue(first) + kCueTimingField) & kPartTemplateMask);
   if (range) ClearEditorChanges();
   Acted(kind, last);
   Complete(next, kDonePlus);
+  OpenListWindowOnOutput(kind, first);
 }
 
 void Delete(const LookKind& kind, u16 first, u16 last, bool all, i16 next) {
@@ -328,21 +368,39 @@ void Call(const LookKind& kind, u16 first, u16 last, i16 next, bool test) {
   Complete(next, kDonePlus);
 }
 
-void Step(const LookKind& kind, u16 first, u16 last, i16 at) {
+// A value step (19 percent, 20 level steps) on what `load` loaded into the Editor.
+template <class Load>
+void StepLoaded(const LookKind& kind, u16 acted, i16 at, Load load) {
   if (!Typed(at + 1)) return Wait();
   const i32 v = At(at + 1) - kValueWordBase;
-  StartNewSelection(0);
-  ForEachStored(kind, first, last, [&](u16 n) {
-    const LookLists lists = ListsOf(kind, n);
-    LoadObjectContents(lists.channels, lists.attributes, lists.shapes);
-  });
+  load();
   if (At(at) == kTokenPercentStep) {
     MoveLevelWheel(v, 1);
   } else {
     MoveLevelBySteps(v);
   }
-  Acted(kind, last);
+  Acted(kind, acted);
   Complete(static_cast<i16>(at + 2), kValueDone);
+}
+
+void Step(const LookKind& kind, u16 first, u16 last, i16 at) {
+  StepLoaded(kind, last, at, [&] {
+    StartNewSelection(0);
+    ForEachStored(kind, first, last, [&](u16 n) {
+      const LookLists lists = ListsOf(kind, n);
+      LoadObjectContents(lists.channels, lists.attributes, lists.shapes);
+    });
+  });
+}
+
+// ASSIGN (crossfader X) or ASSIGNy (Y): cue n is the next cue, the range (else the whole
+// cue table) the cue list.
+void AssignCrossfader(const LookKind& kind, u16 first, u16 last, bool range, i16 at) {
+  const u8 crossfader = At(at) == kTokenAssignY ? 1 : 0;
+  LoadCrossfaderCue(crossfader, first, range ? last : kWholeCueTable);
+  StartBeeps(1);
+  Acted(kind, range ? last : first);
+  Complete(static_cast<i16>(at + 1), kCommandDone);
 }
 
 // COPY and EXCHANGE: [CUE] t ENTER.
@@ -368,6 +426,22 @@ void CopyOrMove(const LookKind& kind, u16 first, u16 last, i16 at) {
   Complete(static_cast<i16>(t.next + 1), kCommandDone);
 }
 
+// Writes OBJECT n LOADo behind the command just executed, which then waits there for its
+// master; false when the line has no room (the command then ends as it is).
+bool ContinueLoad(const LookKind& kind, u16 number, i16 option, i16 end) {
+  // The object word, the room a number takes and the option.
+  constexpr i16 kWords = 9;
+  CommandLineRecord& l = L();
+  if (end != l.count || l.count + kWords > static_cast<i16>(kCommandLineRoom)) return false;
+  l.tokens[l.count++] = kind.token;
+  AppendNumberTokens(number, 0);
+  l.tokens[l.count++] = option;
+  l.position = end;
+  l.start = end;
+  l.pendingConfirmation = option;
+  return true;
+}
+
 // LOAD o M k (or FLmT): the objects onto masters. Options 3-5 are the cue kinds 3, 5, 7,
 // 6 a cue list; 0-2 the group kinds 2, 4, 6.
 void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 at) {
@@ -389,12 +463,21 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   const i16 target = static_cast<i16>(at + 1);
   if (!Typed(target)) return Wait();
   const u8 masters = MasterCount();
+  const u8 assignKind =
+      kind.cue ? static_cast<u8>(2 * option - 3) : static_cast<u8>(2 * option + 2);
+  auto assign = [&](u8 m, u16 n) {
+    if (kind.cue) {
+      AssignMasterCue(m, assignKind, n);
+    } else {
+      AssignMasterGroup(m, assignKind, n);
+    }
+  };
   if (At(target) == kTokenFlashMode) {
     if (range || option == 6) return Refuse(target, kMsgNotAllowedHere);
     StartBeeps(1);
     u8 m = 0;
     ForEachStored(kind, first, kRecordNumberTop, [&](u16 n) {
-      if (m < masters) AssignMasterCue(m++, static_cast<u8>(2 * option - 3), n);
+      if (m < masters) assign(m++, n);
     });
     Acted(kind, first);
     return Complete(static_cast<i16>(target + 1), kCommandDone);
@@ -407,28 +490,126 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   }
   StartBeeps(1);
   u8 m = static_cast<u8>(master);
+  const i16 end = static_cast<i16>(target + 2);
   if (option == 6) {
     AssignMasterCueList(m, first, last);
-  } else {
-    const u8 assignKind = kind.cue ? static_cast<u8>(2 * option - 3) : static_cast<u8>(2 * option + 2);
+  } else if (range) {
     ForEachStored(kind, first, last, [&](u16 n) {
-      if (m >= masters) return;
-      if (kind.cue) {
-        AssignMasterCue(m++, assignKind, n);
-      } else {
-        AssignMasterGroup(m++, assignKind, n);
-      }
+      if (m < masters) assign(m++, n);
     });
+  } else {
+    assign(m, first);
+    // While LOAD is held the next object waits for the next M key.
+    const u16 following = NextStored(kind, first);
+    if (KeyStates.load != 0 && following != 0 && ContinueLoad(kind, following, At(at), end)) {
+      Acted(kind, first);
+      return;
+    }
   }
   Acted(kind, last);
   l.pendingConfirmation = kNoConfirmation;
+  Complete(end, kCommandDone);
+}
+
+// The lists of one part of a cue.
+LookLists PartListsOf(u16 cue, u16 part) {
+  LookLists out;
+  const u32 entry = FindCuePart(cue, part);
+  if (entry == 0) return out;
+  out.channels = Load32(entry + kCuePartChannelListField);
+  out.attributes = Load32(entry + kCuePartAttributeListField);
+  out.shapes = Load32(entry + kCuePartShapeListField);
+  return out;
+}
+
+// LOAD o M k: the part recorded as a new group onto master k (options 0-2, the group kinds).
+void PartOntoMaster(const LookKind& kind, u16 cue, u16 part, i16 at) {
+  CommandLineRecord& l = L();
+  if (!Typed(at + 1)) {
+    for (u8 o = 0; o < 10; ++o) LoadOptionAllowed[o] = o <= 2;
+    return Wait();
+  }
+  i16 option = At(at) == kTokenLoad ? 0 : static_cast<i16>(At(at) - kTokenLoadOption0);
+  if (option > 2) return Refuse(at, kMsgNotAllowedHere);
+  l.tokens[at] = static_cast<i16>(kTokenLoadOption0 + option);
+  const i16 target = static_cast<i16>(at + 1);
+  if (At(target) != kTokenMaster) return ExecTrailingMacro(target);
+  if (!Typed(target + 1)) return Wait();
+  const i32 master = At(target + 1) - kValueWordBase;
+  if (IsTokenWord(At(target + 1)) || master < 0 || master >= MasterCount()) {
+    return Refuse(target, kMsgNotAllowedHere);
+  }
+  ScratchLevelImage image;
+  // No free image: its message is shown and the command ends there.
+  if (!image) {
+    l.count = at;
+    if (l.start > at) l.start = at;
+    return;
+  }
+  ExpandCuePart(FindCuePart(cue, part), image.offset());
+  const u8 result = RecordGroupToMaster(static_cast<u8>(master), static_cast<u8>(2 * option + 2),
+                                        image.offset());
+  if (result == 0) {
+    DropEmptySelection();
+    StartBeeps(1);
+  } else if (result == 2) {
+    ShowMessage(kMsgNoFreeGroup);
+  }
+  Acted(kind, cue);
   Complete(static_cast<i16>(target + 2), kCommandDone);
+}
+
+void PartForms(const LookKind& kind, u16 cue, i16 at) {
+  const i16 p = static_cast<i16>(at + 1);
+  if (!Typed(p)) return Wait();
+  if (!IsDigitWord(At(p))) return Refuse(p, kMsgNeedsNumber);
+  const i16 action = static_cast<i16>(p + 1);
+  if (!Typed(action)) return Wait();
+  // One digit: a second digit or a point makes a part above 9.
+  if (IsNumberWord(At(action))) return Refuse(p, kMsgValueNotAllowed);
+  const u16 part = static_cast<u16>(At(p));
+  if (FindCuePart(cue, part) == 0) return Refuse(p, kMsgNoSuchPart);
+  const LookLists lists = PartListsOf(cue, part);
+  const i16 next = static_cast<i16>(action + 1);
+  switch (At(action)) {
+    case kTokenEnter:
+    case kTokenRelease:
+      StartNewSelection(0);
+      SelectObjectContents(lists.channels, lists.attributes, lists.shapes, 0);
+      Acted(kind, cue);
+      if (At(action) == kTokenRelease) {
+        // RELEASE stays for the parser, which releases the selection.
+        L().position = action;
+        L().start = action;
+        return;
+      }
+      return Complete(next, kCommandDone);
+    case kTokenCall:
+      CommandFlags |= kReplaceSelection;
+      StartNewSelection(0);
+      SetCommandObjectKind(kind.objectKindCall);
+      CallCuePartContents(Load32(FindCue(cue) + kCuePartTableField), part, CallTime());
+      Acted(kind, cue);
+      return Complete(next, kDonePlus);
+    case kTokenPercentStep:
+    case kTokenLevelStep:
+      return StepLoaded(kind, cue, action, [&] {
+        LoadObjectContents(lists.channels, lists.attributes, lists.shapes);
+      });
+    default:
+      if ((TokenClass(static_cast<u16>(At(action))) & kClassLoad) != 0) {
+        return PartOntoMaster(kind, cue, part, action);
+      }
+      return ExecTrailingMacro(action);
+  }
 }
 
 void Exec(const LookKind& kind) {
   CommandLineRecord& l = L();
   i16 i = l.position;
   const bool word = At(i) == kind.token;
+  // The clause object: ASSIGN pressed twice and NEXT/PREV read it after the command is done.
+  if (word) l.mode = static_cast<i16>(kind.token);
   if (word) ++i;
   if (!Typed(i)) return Wait();
 
@@ -526,6 +707,10 @@ void Exec(const LookKind& kind) {
         return Refuse(i, kMsgNotAllowedHere);
       case kTokenLoad:
         break;
+      case kTokenAssign:
+      case kTokenAssignY:
+        if (kind.cue) break;
+        return ExecTrailingMacro(i);
       default:
         if ((TokenClass(static_cast<u16>(At(i))) & kClassLoad) != 0) break;
         return ExecTrailingMacro(i);
@@ -576,6 +761,17 @@ void Exec(const LookKind& kind) {
     case kTokenFixture:
       l.position = i;
       return ExecCallRange(n, kind.cue ? 0 : 1);
+    case kTokenOptions:
+      OpenListWindow(kind, n, true);
+      Acted(kind, n);
+      return Complete(next, kCommandDone);
+    case kTokenAssign:
+    case kTokenAssignY:
+      if (!kind.cue) return ExecTrailingMacro(i);
+      return AssignCrossfader(kind, first, last, range, i);
+    case kTokenPart:
+      if (!kind.cue) return ExecTrailingMacro(i);
+      return PartForms(kind, n, i);
     default:
       if ((TokenClass(static_cast<u16>(At(i))) & kClassLoad) != 0) {
         return LoadOntoMasters(kind, first, last, range, i);

@@ -10,6 +10,7 @@
 #include "core/key_leds.h"
 #include "core/palettes.h"
 #include "core/redraw.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"

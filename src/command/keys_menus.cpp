@@ -2,6 +2,7 @@
 // pop-up pages and the external inputs; and the ListWindow's mouse hook.
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
+#include "core/console_services.h"
 #include "core/events.h"
 #include "core/input_fields.h"
 #include "core/redraw.h"
@@ -37,10 +38,12 @@ void UserPageKey(u8 value) {
 }
 
 // Every press opens the menu: pressed again at once on the menu itself, the key first
-// leaves the menu (as every command key there does) and must come back to it.
-// SEAM: least body until giving control back from a remote controller is built.
+// leaves the menu (as every command key there does) and must come back to it. Pressed
+// twice while a remote controller holds control, it gives control back to the panel.
 void MenuKey(u8 value) {
-  if (Pressed(value)) SetScreen(kMainMenuScreen, 0);
+  if (!Pressed(value)) return;
+  if (SecondPress(value) && ReturnControlToPanel()) return;
+  SetScreen(kMainMenuScreen, 0);
 }
 
 void ExitKey(u8 value) {

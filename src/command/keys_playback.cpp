@@ -1,10 +1,11 @@
 // The keys of the playbacks, the banks and the wheels: the bank buttons and pages, SM,
-// FLmT, PRIO, STEP, PAUSE-B, LNtM, TEST, NEXT, PREV, the step keys, the crossfader and
-// wheel keys, and the default wheel hooks. PRIO, STEP and PAUSE-B only record their value
-// for the flash keys.
+// FLmT, PRIO, STEP, PAUSE-B, LNtM, ENDjUMP, ASSIGN, SX, BLKoUT, GO, PSbACK, TEST, NEXT,
+// PREV, the step keys, the crossfader and wheel keys, and the default wheel hooks. PRIO,
+// STEP and PAUSE-B only record their value for the flash keys.
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
+#include "core/console_services.h"
 #include "core/key_leds.h"
 #include "core/settings.h"
 #include "core/tokens.h"
@@ -12,6 +13,7 @@
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/time_learn.h"
+#include "screens/list_window.h"
 
 namespace zn {
 
@@ -67,8 +69,31 @@ void BanksKey(u8 value) { Reached("BanksKey", value); }
 // SEAM: least body until the bank modes are built.
 void GiveBankHint(u8 kind) { Reached("GiveBankHint", kind); }
 
-// SEAM: least body until the playback keys are built.
-void SmKey(u8 value) { Reached("SmKey", value); }
+// SM out takes the submasters (or the DMX input) to 0; switched off again, they follow the
+// SM fader once more.
+void SmKey(u8 value) {
+  if (!Pressed(value)) return;
+  const u8 mode = SmMode();
+  const bool out = BlackoutDisabled() == 0 && SmOut() == 0 && (mode == 0 || mode == 1);
+  Store8(kSmOutOffset, out ? 1 : 0);
+  SetKeyLed(kSmOutLed, out ? kLedOn : kLedOff);
+  const u8 target = out ? 0 : SmFaderLevel();
+  if (mode == 0) {
+    Store8(kMastersSmLevelOffset, target);
+    PostEventSet(InputQueue, kRebuildMixEvent, 0);
+  } else if (mode == 1) {
+    Store8(kDmxInSmLevelOffset, target);
+    const u8 dmxIn = Load8(kSettingDmxInMode);
+    if (dmxIn == 0 || dmxIn == 6) {
+      PostEventSet(InputQueue, kRebuildMixEvent, 0);
+    } else if (dmxIn <= 4) {
+      PostEventOr(InputQueue, kBuildDmxEvent, 0);
+    } else {
+      PostEventSet(InputQueue, kDmxInputEvent, 0);
+    }
+  }
+  PostEventSet(UpdateQueue, kMastersChangedEvent, 0);
+}
 // In a command FLmT is a token; otherwise it switches the flash keys' mode.
 void FlashModeKey(u8 value) {
   if (!Pressed(value)) return;
@@ -106,8 +131,32 @@ void EndJumpKey(u8 value) {
   }
   PostEventSet(UpdateQueue, kCrossfaderUpdateEvent, 0);
 }
-// SEAM: least body until the playback keys are built.
-void AssignKey(u8 value) { Reached("AssignKey", value); }
+// ASSIGN on an open ListWindow assigns its object; pressed twice it takes a pending page
+// into the crossfaders, or after a cue plays crossfader X on.
+void AssignKey(u8 value) {
+  if (!Pressed(value)) return;
+  CommandLineRecord& l = CommandLine;
+  if (ListWindow.state == kListWindowOpen || ListWindow.state == kListWindowActive) {
+    ResetCommandLine();
+    if (MakeRoomOnLine(8)) {
+      l.tokens[l.count++] = static_cast<i16>(ListWindow.kind);
+      AppendNumberTokens(ListWindow.number, 0);
+    }
+    return AppendToken(kTokenAssign);
+  }
+  if (SecondPress(value) && LastCommandToken() == kTokenAssign) {
+    if (l.pendingNumber > 0) {
+      AssignPageCrossfaders(static_cast<u16>(l.pendingNumber));
+      return WriteClosingToken(kTokenAssign);
+    }
+    if (l.mode == kTokenCue) {
+      if (TimeLearnActive != 0) LearnCueTimeOnGo(0);
+      GoCrossfader(0);
+      return WriteClosingToken(kTokenAssign);
+    }
+  }
+  AppendToken(kTokenAssign);
+}
 void SxKey(u8 value) {
   if (Pressed(value)) ToggleCrossfadersOff();
 }

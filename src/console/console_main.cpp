@@ -32,6 +32,7 @@
 #include "platform/window_link.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
+#include "storage/autosave.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -292,6 +293,8 @@ void ConsoleMain() {
 
 std::string PrepareExit(const char* message, int save) {
   std::string text = message != nullptr ? message : "";
+  // An autosave still being written decides whether the snapshot's show counts as saved.
+  FinishAutosaveWrite();
   if (save != 0) {
     if (!WriteMemorySnapshot()) text += "Error: TEMP\\wQteKorvoZel.mem write\n";
     // Working files that were never loaded in this run are left as they are on disk.

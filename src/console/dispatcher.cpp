@@ -9,6 +9,7 @@
 #include "console/hot_spots.h"
 #include "console/panel_link.h"
 #include "core/beeper.h"
+#include "core/console_services.h"
 #include "core/dmx_in_triggers.h"
 #include "core/effects.h"
 #include "core/heap.h"
@@ -32,6 +33,7 @@
 #include "platform/window_link.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "storage/autosave.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -62,6 +64,21 @@ void Note(const char* duty) {
 void Redraw(u8 bits) { PostEventOr(RedrawQueue, kRedrawEvent, bits); }
 
 u8 RemoteGateOpen() { return RemoteControlActive == 0; }
+
+}  // namespace
+
+u8 SmFaderLevel() { return SmFaderPosition; }
+
+void SyncGlobalFaders() {
+  SmTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogSm);
+  ArmTakeover(SmTakeover, SmFaderPosition);
+  GmTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogGm);
+  ArmTakeover(GmTakeover, GrandMasterLevel);
+  SxTakeover[kTakeoverPositionOffset] = PanelAnalogPosition(kAnalogSx);
+  ArmTakeover(SxTakeover, SxLevel);
+}
+
+namespace {
 
 // ---- Tick --------------------------------------------------------------------------------
 
@@ -217,6 +234,8 @@ void Tick(u8 n) {
   TimeCodeTick(n);
   Note("RepeatHeldHotSpot");
   RepeatHeldHotSpot(n);
+  // A restore file written meanwhile, or an autosave kept back by a file operation.
+  AutosaveTick();
   // A scroller held near a Dark frame sweeps one step every 100 ms.
   if (ScrollerHoldActive != 0 && ++d.sweepTick >= 2) {
     d.sweepTick = 0;

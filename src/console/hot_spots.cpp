@@ -5,6 +5,8 @@
 
 #include "command/key_handlers.h"
 #include "console/dispatcher.h"
+#include "console/panel_link.h"
+#include "core/console_services.h"
 #include "core/input_fields.h"
 #include "core/modal.h"
 #include "core/redraw.h"
@@ -14,6 +16,7 @@
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "engine/masters_pending.h"
 #include "network/network.h"
 
 namespace zn {
@@ -326,6 +329,19 @@ void RepeatHeldHotSpot(u8 ticks) {
 void ReleaseRemoteControl() {
   RemoteControlActive = 0;
   SetHeldHotSpot(kNoHeldHotSpot);
+}
+
+bool ReturnControlToPanel() {
+  if (RemoteControlActive == 0) return false;
+  ReleaseRemoteControl();
+  // The panel's faders may stand anywhere after the remote worked the playbacks: each one
+  // must meet its level again before it takes control.
+  SyncMasterFaders(PanelState.faders);
+  SyncCrossfaderFaders();
+  SyncGlobalFaders();
+  PostEventOr(InputQueue, kBuildDmxEvent, 0);
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
+  return true;
 }
 
 void FillRemoteDisplay(const char* commandText, const char* focusText, const char* messageText) {

@@ -1,5 +1,7 @@
 #include "console/panel_link.h"
 
+#include "core/console_services.h"
+
 #include <cstring>
 
 #include "console/screenshot.h"
@@ -190,9 +192,11 @@ void HandleStatusFrame(const u8* f) {
                      1);
     }
   } else {
-    // Without events the take-over records learn where the faders are.
+    // The masters take their key and fader as the panel reports them (a cue list that no
+    // fader drives only learns where its fader stands); the crossfaders' take-over records
+    // learn where their faders are.
     for (u8 m = 0; m < masters; ++m) {
-      TakeUpMasterFader(m, PanelState.faders[m], BitSet(PanelState.flashBits, m) ? 1 : 0);
+      PanelMasterFader(m, BitSet(PanelState.flashBits, m) ? 1 : 0, PanelState.faders[m]);
     }
     for (u8 n = 0; n < crossfaders; ++n) {
       TakeUpCrossfaderFaders(n, PanelState.analog[2 * n], PanelState.analog[2 * n + 1]);
@@ -421,6 +425,11 @@ u8* GetAnalogValuePtr(u8 input) {
   if (input < kAnalogInputs) return &PanelState.analog[input];
   if (input - kAnalogInputs < kPanelFaders) return &PanelState.faders[input - kAnalogInputs];
   return nullptr;
+}
+
+u8 PanelAnalogPosition(u8 input) {
+  const u8* value = GetAnalogValuePtr(input);
+  return value != nullptr ? *value : 0;
 }
 
 u32 GetPanelTimeCode() { return PanelState.timeCode; }

@@ -16,4 +16,18 @@ namespace zn {
 // stay as they are.
 void ClearConsoleShow();
 
+// The panel's last reported position of an analog input (0 X1, 1 X2, 2 SX, 3 SM, 4 GM, the
+// sound bands, then the 48 master faders from 8); 0 for an input there is not. Defined by
+// the panel link (console/panel_link.cpp).
+u8 PanelAnalogPosition(u8 input);
+// The SM fader's level as the dispatcher keeps it (console/dispatcher.cpp).
+u8 SmFaderLevel();
+// A remote controller that holds control gives it back to the panel: every fader's
+// take-over learns the panel's positions again. False when the panel already has control
+// (console/hot_spots.cpp).
+bool ReturnControlToPanel();
+// The SM, GM and SX faders' take-over learns the panel's positions again, against the
+// levels they control (console/dispatcher.cpp).
+void SyncGlobalFaders();
+
 }  // namespace zn

@@ -4,9 +4,11 @@
 #include <initializer_list>
 
 #include "core/beeper.h"
+#include "core/console_services.h"
 #include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
+#include "core/pages.h"
 #include "core/palettes.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
@@ -14,6 +16,7 @@
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_pending.h"
+#include "engine/contents_purge.h"
 
 namespace zn {
 
@@ -429,37 +432,6 @@ void ClearCrossfadersOfCues(u16 first, u16 last) {
   }
 }
 
-namespace {
-
-// The side on stage rebuilt from the edited cue: its attributes fade on from where the
-// output has them.
-void ReloadPlayerOutSide(u32 r) {
-  ScratchLevelImage scratch;
-  if (!scratch) return;
-  std::memcpy(ArenaPtr(scratch.cells()), ArenaPtr(kMixBufferOffset), kMixBufferSize);
-  StoreFadeListTags(AttributeListIn(Load32(r + kPlayerOutAttributeField)), scratch.cells());
-  CueListPlayerToRow(r, 0);
-  SetFadeStartsFromCells(AttributeListIn(Load32(r + kPlayerOutAttributeField)), scratch.cells());
-}
-
-void ReloadPlayerInSide(u32 r) {
-  LoadPlayerInSide(r, 0);
-  LoadPlayerTimes(r, true);
-  if (Load8(r + kPlayerInStartedField) != 0)
-    SetFadeStartsFromCells(AttributeListIn(Load32(r + kPlayerInAttributeField)), kMixBufferOffset);
-}
-
-void LowerLoopCounters(u32 r, u16 cue) {
-  const u32 rec = FindCue(cue);
-  const u16 loops = rec != 0 ? Load16(rec + kCueLoopField) : 0;
-  for (u32 i = 0; i < kPlayerLoopCounters; ++i) {
-    const u32 e = r + kPlayerLoopCountersField + 4 * i;
-    if (Load16(e) == cue && Load16(e + 2) > loops) Store16(e + 2, loops);
-  }
-}
-
-}  // namespace
-
 void RefreshCrossfadersForCue(u16 cue, bool keepRunning) {
   for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
     const u32 r = CrossfaderOffset(x);
@@ -479,15 +451,73 @@ void RefreshCrossfadersForCue(u16 cue, bool keepRunning) {
       else ReloadPlayerInSide(r);
     }
     LoadPlayerTimes(r, true);
-    if (cue != 0) LowerLoopCounters(r, cue);
+    if (cue != 0) LowerPlayerLoopCounters(r, cue);
     PostCrossfader(kPlayerOutputChanged | kPlayerChanged);
   }
 }
 
 // Entry point that palette changes call (core/palettes.h).
-void RefreshCrossfadersForPalette(u16, bool) {}  // SEAM: least body until the crossfaders' palette refresh is built.
+void RefreshCrossfadersForPalette(u16 id, bool keepRunning) {
+  bool changed = false;
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x)
+    changed |= RefreshPlayerForPalette(CrossfaderOffset(x), id, keepRunning);
+  if (changed) PostEventSet(InputQueue, kRebuildMixEvent, 0);
+}
 
-// SEAM: least body until time learning through the crossfader faders is built.
-void CrossfaderGoLearn(u8, u8, u8) {}
+void RefreshCrossfaderCueTimes(u16 cue) {
+  bool changed = false;
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x)
+    changed |= RefreshPlayerCueTimes(CrossfaderOffset(x), cue);
+  if (changed) PostCrossfader(kPlayerChanged);
+}
+
+namespace {
+
+struct CrossfaderPageEntry {
+  u16 out = 0, next = 0, first = 0, last = 0;
+};
+
+// The entry is copied out first: loading a crossfader moves heap blocks.
+CrossfaderPageEntry ReadPageCrossfaderEntry(u16 page, u8 x) {
+  CrossfaderPageEntry e;
+  const u32 record = FindPageRecord(page);
+  if (record == 0) return e;
+  const u32 at = record + PageCrossfaderEntry(x);
+  e.out = Load16(at + kPageEntryOutCueField);
+  e.next = Load16(at + kPageEntryInCueField);
+  e.first = Load16(at + 4);
+  e.last = Load16(at + 6);
+  return e;
+}
+
+}  // namespace
+
+void LoadPageCrossfaders(u16 page) {
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
+    const CrossfaderPageEntry e = ReadPageCrossfaderEntry(page, x);
+    if (e.next != 0) SetCrossfaderContents(x, 0xFFFF, e.next, e.first, e.last);
+  }
+}
+
+void AssignPageCrossfaders(u16 page) {
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
+    const CrossfaderPageEntry e = ReadPageCrossfaderEntry(page, x);
+    if (e.out != 0 || e.next != 0) SetCrossfaderContents(x, e.out, e.next, e.first, e.last);
+  }
+}
+
+void SyncCrossfaderFaders() {
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
+    const u32 r = CrossfaderOffset(x);
+    Store8(r + kCrossfaderOutTakeoverField + kTakeoverPositionOffset, PanelAnalogPosition(static_cast<u8>(2 * x)));
+    Store8(r + kCrossfaderInTakeoverField + kTakeoverPositionOffset,
+           PanelAnalogPosition(static_cast<u8>(2 * x + 1)));
+    ArmPlayerTakeover(r);
+  }
+}
+
+void PurgeCrossfaders() {
+  for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) PurgePlayer(CrossfaderOffset(x));
+}
 
 }  // namespace zn

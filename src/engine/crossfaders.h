@@ -136,6 +136,22 @@ void ZeroAllCrossfaders();
 // Both faders of crossfader x put in control at the fade's position moved by step; the
 // fader events that follow move the crossfade.
 void ResetCrossfaderFaders(u8 x, i16 step);
+// The page's crossfader entries: Load takes each entry that names a next cue, with the out
+// side kept as a capture of what is on stage; Assign each entry that names an out or a next
+// cue, both sides as the page has them.
+void LoadPageCrossfaders(u16 page);
+void AssignPageCrossfaders(u16 page);
+// The crossfaders holding the cue (0: any) take its new times.
+void RefreshCrossfaderCueTimes(u16 cue);
+// The take-over of both faders of every crossfader learns the panel's physical positions
+// again (after a remote controller gives control back).
+void SyncCrossfaderFaders();
+// The cells of fixtures that lost their type leave the crossfaders' contents.
+void PurgeCrossfaders();
+
+// The LEDs of crossfader x's two faders: 10 + 2x and 11 + 2x.
+inline constexpr u8 kCrossfaderFaderLedBase = 10;
+
 // A status answer of the panel without events: in a manual crossfade the faders move it;
 // otherwise the take-over records learn where the two faders are.
 void TakeUpCrossfaderFaders(u8 x, u8 a, u8 b);

@@ -7,15 +7,19 @@
 #include "core/cues.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
+#include "core/key_leds.h"
 #include "core/macros.h"
+#include "core/palettes.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
+#include "engine/masters_load.h"
 #include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "library/library_services.h"
 
 namespace zn {
 
@@ -78,16 +82,27 @@ void FinishSide(u32 intensityArea, u32 attributeArea, u32 p, u32 intensityField,
   }
 }
 
-void TimeTemplateParts(u32 p, u32 cue, u32 delayEnd, u16 inTime, u32& start, u32& end) {
+// Profile parts run inside the in fade; a cue's own parts keep their own delay and time
+// from the end of the wait.
+void TimePlayerParts(u32 p, u32 cue, u32 wait, u32 delayEnd, u16 inTime, u32& start, u32& end) {
   if (Load8(p + kPlayerPartsFlagField) == 0 || cue == 0) return;
   const u32 profile = ProfileOfTiming(Load8(cue + kCueTimingField));
   for (u32 k = 1; k <= kPartSlotCount; ++k) {
     const u32 slot = PartSlot(PlayerParts(p), k);
-    if (Load8(slot + kSlotSourceField) == 0) continue;
-    const u32 b = TemplateRowBegin(profile, k - 1);
-    const u32 e = TemplateRowEnd(profile, k - 1);
-    const u32 s = delayEnd + T(static_cast<u16>(inTime * b / 255));
-    const u32 f = delayEnd + T1(static_cast<u16>(inTime * e / 255));
+    const u8 source = Load8(slot + kSlotSourceField);
+    u32 s;
+    u32 f;
+    if (source == kSlotFromCuePart) {
+      const u32 entry = CuePartEntry(Load16(cue), k);
+      if (entry == 0) continue;
+      s = wait + T(Load16(entry + kCuePartDelayField));
+      f = s + T1(Load16(entry + kCuePartTimeField));
+    } else if (source != 0) {
+      s = delayEnd + T(static_cast<u16>(inTime * TemplateRowBegin(profile, k - 1) / 255));
+      f = delayEnd + T1(static_cast<u16>(inTime * TemplateRowEnd(profile, k - 1) / 255));
+    } else {
+      continue;
+    }
     Store32(slot + kSlotStartField, s);
     Store32(slot + kSlotEndField, f);
     start = std::min(start, s);
@@ -202,27 +217,45 @@ void LoadPlayerInSide(u32 p, u8 mode) {
   Set(p, kPlayerInIntensityField, ContentsIntensityCursor());
   Set(p, kPlayerInAttributeField, ContentsAttributeCursor());
   const u16 word = CueWord(p, kPlayerInCueField);
-  BlockHandle shapes = 0;
+  ShapeLoad shapes;
   if ((word & kPlayerCueMark) != 0 && Load8(p + kPlayerBackField) == 0) {
     CapturePlayerOutput(p, area, area);
   } else if (word != 0) {
     if (const u32 cue = FindCue(static_cast<u16>(word & ~kPlayerCueMark))) {
-      const bool parts = (Load8(cue + kCueTimingField) & kCueHasParts) != 0;
-      if (Load8(p + kPlayerBackField) == 0 && !parts) {
+      const u8 timing = Load8(cue + kCueTimingField);
+      const bool parts = (timing & kCueHasParts) != 0;
+      const BlockHandle table = Load32(cue + kCuePartTableField);
+      const BlockHandle list = Load32(cue + kCueShapeListField);
+      const u32 rowField = p + kPlayerInShapeRowField;
+      if (Load8(p + kPlayerBackField) == 0 && parts && table != 0) {
+        AddCuePartTable(PlayerParts(p), rowField, row, table, shapes);
+      } else if (Load8(p + kPlayerBackField) == 0 && !parts) {
         if (!BuildCueContents(cue, PlayerParts(p))) EmptyContents(area, area);
+        if (list != 0) {
+          shapes.list = list;
+          PlaceTemplateShapes(PlayerParts(p), rowField, row, ProfileOfTiming(timing), shapes);
+        }
       } else {
-        // The back step and a cue of parts play the cue's base lists.
+        // The back step, and a cue marked for parts that has no part table, play the
+        // cue's base lists.
         AddLevelListsToContents(Load32(cue + kCueChannelListField), Load32(cue + kCueAttributeListField),
                                 false);
+        if (list != 0) {
+          shapes.list = list;
+          Store8(rowField, row);
+        }
       }
-      if (mode == 0) shapes = Load32(cue + kCueShapeListField);
     }
+  }
+  if (mode != 0) {
+    // Shapes are taken only by a plain load; the other modes hand rows over.
+    Store8(p + kPlayerInShapeRowField, kNoShapeRow);
+    for (u32 k = 1; k <= kPartSlotCount; ++k) Store8(PartSlot(PlayerParts(p), k) + kSlotShapeRowField, kNoShapeRow);
   }
   FinishSide(area, area, p, kPlayerInIntensityField, kPlayerInAttributeField);
   Store8(p + kPlayerInReloadField, 0);
   if (mode == 0) {
-    LoadShapeRow(row, shapes, 255, 255);
-    if (shapes != 0) Store8(p + kPlayerInShapeRowField, row);
+    LoadShapeRow(row, shapes.list, shapes.level, shapes.rate);
   } else if (mode == 2) {
     const u8 outRow = Load8(p + kPlayerOutShapeRowField);
     MoveShapeRowInstances(static_cast<u8>(row - 1), row);
@@ -259,7 +292,7 @@ void LoadPlayerTimes(u32 p, bool keep) {
     }
     outEnd = outStart + T1(outTime);
     inBaseEnd = inEnd = inDelayEnd + T1(inTime);
-    TimeTemplateParts(p, in, inDelayEnd, inTime, inStart, inEnd);
+    TimePlayerParts(p, in, wait, inDelayEnd, inTime, inStart, inEnd);
   } else {
     outEnd = outStart + T1(backTime != 0 ? backTime : Load16(kDefaultOutTimeOffset));
     inBaseEnd = inEnd = inDelayEnd + T1(backTime != 0 ? backTime : Load16(kDefaultInTimeOffset));
@@ -321,7 +354,21 @@ void ZeroPlayer(u32 p) {
   UpdatePlayerKeyLeds(p);
 }
 
-void UpdatePlayerKeyLeds(u32) {}  // SEAM: least body until the playback keys' LEDs are built.
+void UpdatePlayerKeyLeds(u32 p) {
+  const u8 n = PlaybackNumber(p);
+  if (n >= 2) return UpdateMasterKeyLed(static_cast<u8>(n - 2));
+  if (n >= g_CrossfaderCount) return;
+  // The two LEDs of the crossfader's faders show which way the next crossfade runs.
+  u8 low = kLedOff;
+  u8 high = kLedOff;
+  if (State(p) != kPlayerEmpty) {
+    const bool end = Load8(p + kPlayerFaderEndField) != 0;
+    low = end ? kLedOn : kLedOff;
+    high = end ? kLedOff : kLedOn;
+  }
+  SetKeyLed(static_cast<u8>(kCrossfaderFaderLedBase + 2 * n), low);
+  SetKeyLed(static_cast<u8>(kCrossfaderFaderLedBase + 2 * n + 1), high);
+}
 
 void ClearLoopCounters(u32 p) { std::memset(ArenaPtr(p + kPlayerLoopCountersField), 0, kPlayerLoopCounters * 4); }
 
@@ -331,9 +378,135 @@ void RunCueCommand(u32 p) {
   const u32 cue = FindCue(word);
   if (cue == 0) return;
   const u8 kind = Load8(cue + kCueCommandField) & 0x7F;
-  if (kind == 1) RunMacro(Load16(cue + kCueCommandNumberField));
-  // Device commands go out once the RS-232 devices are built.
-  // SEAM: least body until the device commands are built.
+  const u16 number = Load16(cue + kCueCommandNumberField);
+  if (kind == 1) {
+    if (MacroExists(number)) RunMacro(number);
+  } else if (kind >= 2) {
+    SendDeviceCommand(static_cast<u8>(kind - 2), number);
+  }
+}
+
+// ---- Edits of what the player holds ---------------------------------------------------------
+
+namespace {
+
+// The attributes a side had reached, written into a copy of the mix, so that a rebuilt side
+// fades on from where the output has them.
+void StorePlayerPartTags(u32 p, u32 cells) {
+  if (Load8(p + kPlayerInStartedField) != 0)
+    StoreFadeListTags(AttributeListIn(Get(p, kPlayerInAttributeField)), cells);
+  if (Load8(p + kPlayerPartsFlagField) == 0) return;
+  for (u32 k = 1; k <= kPartSlotCount; ++k) {
+    const u32 slot = PartSlot(PlayerParts(p), k);
+    if (Load8(slot + kSlotSourceField) != 0 && Load8(slot + kSlotStartedField) != 0)
+      StoreFadeListTags(AttributeListIn(Load32(slot + kSlotAttributeField)), cells);
+  }
+}
+
+// The base and every part that the in counter has passed start again from `cells`.
+void StartLivePlayerParts(u32 p, u32 cells) {
+  const u32 n = Get(p, kPlayerInCounterField);
+  if (n > Get(p, kPlayerInDelayEndField)) {
+    Store8(p + kPlayerInStartedField, 1);
+    SetFadeStartsFromCells(AttributeListIn(Get(p, kPlayerInAttributeField)), cells);
+    const u8 row = Load8(p + kPlayerInShapeRowField);
+    if (row < kNoShapeRow) PlayShapeRow(row);
+  }
+  if (Load8(p + kPlayerPartsFlagField) == 0) return;
+  for (u32 k = 1; k <= kPartSlotCount; ++k) {
+    const u32 slot = PartSlot(PlayerParts(p), k);
+    if (Load8(slot + kSlotSourceField) == 0 || Load32(slot + kSlotStartField) >= n) continue;
+    Store8(slot + kSlotStartedField, 1);
+    SetFadeStartsFromCells(AttributeListIn(Load32(slot + kSlotAttributeField)), cells);
+    const u8 row = Load8(slot + kSlotShapeRowField);
+    if (row < kNoShapeRow) PlayShapeRow(row);
+  }
+}
+
+bool UsesPalette(BlockHandle channels, BlockHandle attributes, u16 id) {
+  if (IsDimPalette(id) && ListRefersToPalette(channels, id)) return true;
+  return PlainListRefersToPalette(attributes, id);
+}
+
+bool SideUsesPalette(u32 p, u32 field, u16 id) {
+  const u16 word = CueWord(p, field);
+  if (word == 0 || (word & kPlayerCueMark) != 0) return false;
+  return id == 0 || CueUsesPalette(word, id);
+}
+
+}  // namespace
+
+void ReloadPlayerOutSide(u32 p) {
+  ScratchLevelImage scratch;
+  if (!scratch) return;
+  std::memcpy(ArenaPtr(scratch.cells()), ArenaPtr(kMixBufferOffset), kMixBufferSize);
+  StoreFadeListTags(AttributeListIn(Get(p, kPlayerOutAttributeField)), scratch.cells());
+  CueListPlayerToRow(p, 0);
+  SetFadeStartsFromCells(AttributeListIn(Get(p, kPlayerOutAttributeField)), scratch.cells());
+}
+
+void ReloadPlayerInSide(u32 p) {
+  ScratchLevelImage scratch;
+  if (!scratch) return;
+  std::memcpy(ArenaPtr(scratch.cells()), ArenaPtr(kMixBufferOffset), kMixBufferSize);
+  StorePlayerPartTags(p, scratch.cells());
+  LoadPlayerInSide(p, 0);
+  LoadPlayerTimes(p, true);
+  StartLivePlayerParts(p, scratch.cells());
+}
+
+bool CueUsesPalette(u16 number, u16 id) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return false;
+  if (UsesPalette(Load32(cue + kCueChannelListField), Load32(cue + kCueAttributeListField), id)) return true;
+  const LevelListRef table = ListOfHandle(Load32(cue + kCuePartTableField));
+  for (u32 e = table.offset; e + kCuePartSize <= table.offset + table.bytes; e += kCuePartSize) {
+    if (Load16(e) == kCuePartEnd) break;
+    if (PlainListRefersToPalette(Load32(e + kCuePartAttributeListField), id)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A side that is on stage while a blind edit keeps the playback running reloads when its
+// fader next brings it to rest; true when it was rebuilt now.
+bool RefreshSideForPalette(u32 p, u32 cueField, u16 id, bool keepRunning, bool live, u32 reloadField,
+                           void (*reload)(u32)) {
+  if (!SideUsesPalette(p, cueField, id)) return false;
+  if (keepRunning && live) {
+    Store8(p + reloadField, 1);
+    return false;
+  }
+  reload(p);
+  return true;
+}
+
+}  // namespace
+
+bool RefreshPlayerForPalette(u32 p, u16 id, bool keepRunning) {
+  const bool out = RefreshSideForPalette(p, kPlayerOutCueField, id, keepRunning, OutLevel(p) != 0,
+                                         kPlayerOutReloadField, ReloadPlayerOutSide);
+  const bool in = RefreshSideForPalette(p, kPlayerInCueField, id, keepRunning, InLevel(p) != 0,
+                                        kPlayerInReloadField, ReloadPlayerInSide);
+  return out || in;
+}
+
+void LowerPlayerLoopCounters(u32 p, u16 cue) {
+  const u32 rec = FindCue(cue);
+  const u16 loops = rec != 0 ? Load16(rec + kCueLoopField) : 0;
+  for (u32 i = 0; i < kPlayerLoopCounters; ++i) {
+    const u32 e = p + kPlayerLoopCountersField + 4 * i;
+    if (Load16(e) == cue && Load16(e + 2) > loops) Store16(e + 2, loops);
+  }
+}
+
+bool RefreshPlayerCueTimes(u32 p, u16 cue) {
+  const bool held = cue == 0 || cue == CueNumber(p, kPlayerOutCueField) || cue == CueNumber(p, kPlayerInCueField);
+  if (!held || State(p) == kPlayerEmpty) return false;
+  LoadPlayerTimes(p, true);
+  if (cue != 0) LowerPlayerLoopCounters(p, cue);
+  return true;
 }
 
 bool EmptyPlayerForPage(u32 p) {

@@ -65,6 +65,21 @@ void CompletePlayerManualFade(u32 player);
 void StartCrossedPlayerParts(u32 player, u32 oldIn);
 void EndCrossedPlayerParts(u32 player, u32 oldIn);
 
+// Edits of what a player holds. A side rebuilt from its cue fades on from the look on stage.
+void ReloadPlayerOutSide(u32 player);
+void ReloadPlayerInSide(u32 player);
+// Whether the cue's lists (its part table's too) refer to the palette.
+bool CueUsesPalette(u16 cue, u16 paletteId);
+// The sides that hold a cue using the palette (id 0: every side) are rebuilt; with
+// `keepRunning` a side on stage only marks its reload for when its fader brings it to rest.
+// True when a side was rebuilt.
+bool RefreshPlayerForPalette(u32 player, u16 paletteId, bool keepRunning);
+// A loop counter of the cue above the cue's own loop count is lowered to it.
+void LowerPlayerLoopCounters(u32 player, u16 cue);
+// The player holding the cue (0: any) takes the cue's new times, keeping its place in the
+// fade; true when it did.
+bool RefreshPlayerCueTimes(u32 player, u16 cue);
+
 // Accessors (the screens' progress readers are in engine/playback_progress.h).
 bool IsCrossfadeDelaying(u32 player, u8 side);
 bool TestCrossfaderFlag(u32 player, u8 bits);

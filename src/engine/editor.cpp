@@ -348,6 +348,7 @@ u8 UpdateFocusFixtureType() {
 }
 
 u8 GetPartMode() { return Load8(CurrentBuffer() + kBufPartMode); }
+void SetPartMode(u8 mode) { Store8(CurrentBuffer() + kBufPartMode, mode); }
 
 u8 GetFocusFixtureType() { return Load8(CurrentBuffer() + kBufFocusType); }
 

@@ -151,6 +151,7 @@ u16 FirstSelectedFixture();
 u8 UpdateFocusFixtureType();
 // The part template for new values (low 7 bits, 0 the show default; bit 7 parts by hand).
 u8 GetPartMode();
+void SetPartMode(u8 mode);
 
 // ---- Record content ----
 
@@ -195,6 +196,8 @@ void CallObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandl
                         BlockHandle parts, i16 time);
 // One list (offset 0 a channel list, the channel count an attribute list).
 void CallLevelList(BlockHandle list, u32 offset, u16 partCode, i16 time);
+// One CuePart of a part table (its number) as CallObjectContents calls each part.
+void CallCuePartContents(BlockHandle parts, u16 part, i16 time);
 void CallChannelLevels(BlockHandle channels, u16 first, u16 last, i16 time);
 // Key 1..80 the attribute at order position key - 1, 81..86 a family (POS, DIM, COL, GOB,
 // BEAM, XTRA), 87 and above every attribute.

@@ -48,7 +48,5 @@ void SetEditorParts(u8 templateNumber) { Log("SetEditorParts(%u)", templateNumbe
 void RecallPalette(u16 number, u8 family, i16 time) {
   Log("RecallPalette(%u,%u,%d)", number, family, time);
 }
-// SEAM: least body until the crossfaders' pages are built.
-void AssignPageCrossfaders(u16 page) { Log("AssignPageCrossfaders(%u)", page); }
 
 }  // namespace zn

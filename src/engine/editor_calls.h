@@ -35,13 +35,9 @@ void SetSelectionPart(u8 part);
 void SetEditorParts(u8 templateNumber);
 void RecallPalette(u16 number, u8 family, i16 time);
 
-// A page into the crossfaders.
-void AssignPageCrossfaders(u16 page);
-
 // The crossfaders' hold and split options.
 // Built with the crossfaders (engine/crossfaders.cpp).
 void SetCrossfaderHold(u8 crossfader, u8 on);
 void SetCrossfaderSplit(u8 crossfader, u8 on);
-
 
 }  // namespace zn

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/cues.h"
 #include "core/fixture_accessors.h"
 #include "core/look_layouts.h"
 #include "core/palettes.h"
@@ -248,22 +249,19 @@ void CallLevelList(BlockHandle list, u32 offset, u16 partCode, i16 time) {
   FinishEdit();
 }
 
-void CallObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandle shapes,
-                        BlockHandle parts, i16 time) {
-  if (parts == 0) {
-    CallLevelList(channels, 0, 0, time);
-    SelectLevelListFixtures(ListOfHandle(attributes));
-    CallLevelList(attributes, Base(), 0, time);
-    AddShapeListToEditor(shapes, kObjectShapeRow, 0);
-    return;
-  }
-  // The part table is looked up again for each part: a call may run the output rebuild.
+namespace {
+
+// The CuePart entries of a table in order, each with its part code; `only` picks one part
+// number (kNoPart all). The table is looked up again for each part: a call may run the
+// output rebuild.
+void CallParts(BlockHandle parts, u16 only, i16 time) {
   for (u32 i = 0;; ++i) {
     const LevelListRef table = ListOfHandle(parts);
     const u32 at = table.offset + i * kCuePartSize;
     if (table.offset == 0 || (i + 1) * kCuePartSize > table.bytes) break;
     const u16 part = Load16(at);
     if (part == kCuePartEnd) break;
+    if (only != kNoPart && part != only) continue;
     const u16 partWord = Load16(at + 2);
     const BlockHandle partChannels = Load32(at + kCuePartChannelListField);
     const BlockHandle partAttributes = Load32(at + kCuePartAttributeListField);
@@ -278,6 +276,22 @@ void CallObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandl
     }
   }
 }
+
+}  // namespace
+
+void CallObjectContents(BlockHandle channels, BlockHandle attributes, BlockHandle shapes,
+                        BlockHandle parts, i16 time) {
+  if (parts == 0) {
+    CallLevelList(channels, 0, 0, time);
+    SelectLevelListFixtures(ListOfHandle(attributes));
+    CallLevelList(attributes, Base(), 0, time);
+    AddShapeListToEditor(shapes, kObjectShapeRow, 0);
+    return;
+  }
+  CallParts(parts, kNoPart, time);
+}
+
+void CallCuePartContents(BlockHandle parts, u16 part, i16 time) { CallParts(parts, part, time); }
 
 void CallChannelLevels(BlockHandle channels, u16 first, u16 last, i16 time) {
   if (first > last) std::swap(first, last);

@@ -2,6 +2,7 @@
 
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
+#include "engine/effect_steps.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "engine/shapes_runtime.h"
@@ -20,6 +21,7 @@ void ResetEngineState() {
   ResetTimeLearn();
   ResetEditorState();
   ResetWheelPage();
+  ResetRandomSeed();
 }
 
 }  // namespace zn

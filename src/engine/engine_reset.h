@@ -5,8 +5,8 @@ namespace zn {
 
 // The crossfader count and wheel mode, the control overrides' timers and flags, the
 // working output curves, the shape row index and saved row states, the time code run and
-// clock tick, and the time learn. The engine's work areas live in the arena, which the
-// core reset clears.
+// clock tick, the time learn and the random seed. The engine's work areas live in the
+// arena, which the core reset clears.
 void ResetEngineState();
 
 }  // namespace zn

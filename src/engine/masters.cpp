@@ -97,17 +97,6 @@ void TouchMaster(u8 master) {
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
 }
 
-// The master keys, faders and the masters tick drive the playbacks through these; until
-// they are built each entry point only refuses a master index beyond the console's count.
-u8 MastersTick(u8) { return 0; }          // SEAM: least body until the master playback is built.
-void MoveMasterFader(u8, u8) {}           // SEAM: least body until the master playback is built.
-void ToggleMasterGo(u8) {}                // SEAM: least body until the master playback is built.
-void SetMasterFlash(u8, u8) {}            // SEAM: least body until the master playback is built.
-void StepEffectMaster(u8) {}              // SEAM: least body until the master playback is built.
-void GotoEffectStep(u8, u16) {}           // SEAM: least body until the master playback is built.
-void GoEffectMaster(u8, u8) {}            // SEAM: least body until the master playback is built.
-void ResetMasterRate(u8) {}               // SEAM: least body until the master playback is built.
-
 u16 MasterEffectNumber(u8 master) {
   const u32 record = GetMaster(master);
   if (record == 0) return 0;
@@ -115,15 +104,6 @@ u16 MasterEffectNumber(u8 master) {
   if (kind != kAssignEffectLevel && kind != kAssignEffectRate) return 0;
   return Load16(record + kMasterEffectNumberField);
 }
-
-// SEAM: least body until the master playback is built.
-bool GotoCueListMasterCue(u8, u16) { return true; }
-void BackCueListMaster(u8) {}  // SEAM: least body until the master playback is built.
-void GoCueListMaster(u8) {}    // SEAM: least body until the master playback is built.
-
-void NudgeMaster(u8, i16) {}           // SEAM: least body until the master playback is built.
-void ResetSoloModes() {}               // SEAM: least body until the master playback is built.
-void TakeUpMasterFader(u8, u8, u8) {}  // SEAM: least body until the master playback is built.
 
 // What the effect store tells the masters.
 // SEAM: least body until the edits into loaded masters are built.

@@ -128,6 +128,7 @@ inline constexpr u32 kEffectLevelField = 12;
 inline constexpr u32 kEffectRateField = 13;
 inline constexpr u32 kEffectRunStateField = 14;
 inline constexpr u32 kEffectStepPhaseField = 15;
+inline constexpr u32 kEffectLapsField = 16;
 inline constexpr u32 kEffectTouchMapAField = 18;
 inline constexpr u32 kEffectTouchMapBField = 22;
 inline constexpr u32 kEffectModeWordField = 28;
@@ -149,6 +150,32 @@ inline constexpr u32 kEffectStepRowField = 69;
 inline constexpr u32 kEffectInOutCounterField = 74;
 inline constexpr u32 kEffectInOutLengthField = 70;
 inline constexpr u32 kEffectStepLengthField = 78;
+inline constexpr u32 kEffectStepCounterField = 82;
+
+// EffectRunState.
+inline constexpr u8 kEffectStopped = 0;
+inline constexpr u8 kEffectHeld = 1;
+inline constexpr u8 kEffectRunning = 2;
+inline constexpr u8 kEffectFadingIn = 3;
+inline constexpr u8 kEffectFadingOut = 4;
+// Step phases: no step timing, the out half, the in half.
+inline constexpr u8 kStepHeld = 0;
+inline constexpr u8 kStepOutHalf = 1;
+inline constexpr u8 kStepInHalf = 2;
+// The mode word's direction and bounce bits, its form and its fade kinds.
+inline constexpr u16 kEffectBackward = 0x0001;
+inline constexpr u16 kEffectBounce = 0x0002;
+inline constexpr u16 kEffectFormMask = 0x1E00;
+inline constexpr u16 kEffectFormBuildUp = 0x0400;
+inline constexpr u16 kEffectFormBuildDown = 0x0600;
+inline constexpr u16 kEffectFormShadow = 0x0800;
+inline constexpr u16 kEffectFormShadowBack = 0x0A00;
+inline constexpr u16 kEffectFadeKindMask = 0x007C;
+inline constexpr u16 kEffectFadeCross = 0x0004;     // "XF"
+inline constexpr u16 kEffectFadeIn = 0x0008;        // "/|"
+inline constexpr u16 kEffectFadeOut = 0x0010;       // "|\"
+inline constexpr u16 kEffectFadeInOut = 0x0020;     // "/\"
+inline constexpr u16 kEffectFadeOverlap = 0x0040;   // "XX"
 
 // LEVEL and RATE master fields (kinds 11, 12).
 inline constexpr u32 kScalerBitsField = 12;
@@ -202,8 +229,9 @@ void LoadMasterTimes(u8 master, bool keep);
 void LoadEffectCue(u8 master);
 void BuildEffectTouchMaps(u8 master);
 void LoadEffectStep(u8 master);
-// Stopped on its first step, touch map B cleared; takes a waiting page entry.
-void ResetEffectMaster(u8 master);
+// Stopped on its first step, touch map B cleared; takes a waiting page entry (1 when it
+// did).
+u8 ResetEffectMaster(u8 master);
 
 // ---- Assignments -------------------------------------------------------------------------
 
@@ -262,22 +290,32 @@ void MixMasterContent(u32 mix, u8 master, u16 owner, u8 level, bool absolute);
 u8 FadeWindowLevel(u8 master, u32 start, u32 end);
 u8 OutFadeLevel(u32 counter, u32 outStart, u32 outEnd);
 
-// The tick and the flash-key and fader entry points of the masters. They do nothing until
-// the playbacks run; the tick returns the bit set of what changed (bit 1 the output, bit 2
-// the state shown), 0 until then.
+// ---- Faders, keys and the tick -------------------------------------------------------------
+// Every entry point that takes a master index refuses one at or beyond the master count:
+// the index comes from panel, remote and session events.
+
+// The masters' timed things advanced by `ticks` 50 ms periods: GO fades, effect steps and
+// their in/out fades, cue lists. Returns what changed (kPlayerOutputChanged, kPlayerChanged
+// of engine/cue_player.h), which it has posted.
 u8 MastersTick(u8 ticks);
-void MoveMasterFader(u8 master, u8 value);
+// The fader of master m at `position`, through its take-over, by the master's kind.
+void MoveMasterFader(u8 master, u8 position);
 void TouchMaster(u8 master);
+// The master key in GO mode: a content master's timed GO started or stopped.
 void ToggleMasterGo(u8 master);
-void SetMasterFlash(u8 master, u8 value);
+// The master key in flash mode (pressed 1, released 0), with the solo rule.
+void SetMasterFlash(u8 master, u8 pressed);
+// The effect keys: STEP, STEP with a step index (typed number - 1), GO with a lap count
+// (1..99, 255 none) and the rate back to 100 %.
 void StepEffectMaster(u8 master);
 void GotoEffectStep(u8 master, u16 step);
-// step 255: go from the effect's current step.
-void GoEffectMaster(u8 master, u8 step);
+void GoEffectMaster(u8 master, u8 laps);
 void ResetMasterRate(u8 master);
 // The effect a master of an effect kind plays, 0 none.
 u16 MasterEffectNumber(u8 master);
-// cue in tenths, 0xFFFF the next cue; false when the cue list master refuses.
+// STEP on a cue-list master: the cue (tenths) becomes its next cue; 0xFFFF makes the next
+// GO start its range again. False when the cue is not one of the master's range or not
+// stored, or the master is no cue-list master.
 bool GotoCueListMasterCue(u8 master, u16 cue);
 void BackCueListMaster(u8 master);
 void GoCueListMaster(u8 master);
@@ -286,16 +324,29 @@ void GoCueListMaster(u8 master);
 // TouchOrder, so that the last touched master wins its LTP values.
 void MixMasters(u32 mix);
 
-// A relative move of a master (a remote controller's nudge): the step added to its current
-// value, clamped to 0..255, with the take-over in control.
+// A relative move of a master (a remote controller's nudge, the panel picture): the step
+// added to its current value, clamped to 0..255, with the take-over in control; the fader
+// event 0x1400 + m that it sets moves the master there.
 void NudgeMaster(u8 master, i16 step);
 // Every master back to level 255 and rate 127 with its take-over reset, flash and go
 // cleared and its contents reloaded.
 void ZeroAllMasters();
 // The SM key mode and the solo mode back to their rest: GO and no solo (LED 25 off).
 void ResetSoloModes();
-// A status answer of the panel without events: the master's take-over learns where its
-// fader and flash key are.
-void TakeUpMasterFader(u8 master, u8 value, u8 flash);
+// A status answer of the panel: the master's key event and its fader event; a cue-list
+// master that no fader drives only learns where its fader stands.
+void PanelMasterFader(u8 master, u8 pressed, u8 level);
+// The take-over of every assigned master re-armed against the physical faders (`faders`
+// holds one position per master of the count).
+void SyncMasterFaders(const u8* faders);
+
+// Part fades of a content master against a cell array read or written by cell index:
+// `which` 0 the base, 1-9 one part, 10 the base and every part (ending), 11 the parts that
+// are live now (starting).
+inline constexpr u8 kMasterBasePart = 0;
+inline constexpr u8 kMasterEveryPart = 10;
+inline constexpr u8 kMasterLiveParts = 11;
+void StartMasterParts(u8 master, u32 cells, u8 which);
+void EndMasterParts(u8 master, u32 cells, u8 which);
 
 }  // namespace zn

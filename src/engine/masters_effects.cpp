@@ -165,8 +165,18 @@ void LoadEffectStep(u8 master) {
   FinishEffectSide(record + kEffectStepRowField, side, SecondShapeRow(master), shapes);
 }
 
-void ResetEffectMaster(u8 master) {
-  if (master >= MasterCount() || !IsEffectKind(MasterKind(master))) return;
+u16 EffectStepItem(u8 master, u16 index) {
+  if (master >= MasterCount()) return 0;
+  u16 found = 0;
+  u32 at = 0;
+  ForStepItems(Load32(MasterOffset(master) + kEffectStepListField), [&](u16 item) {
+    if (at++ == index) found = item;
+  });
+  return found;
+}
+
+u8 ResetEffectMaster(u8 master) {
+  if (master >= MasterCount() || !IsEffectKind(MasterKind(master))) return 0;
   const u32 record = MasterOffset(master);
   Store8(record + kEffectRunStateField, 0);
   Store8(record + kEffectStepPhaseField, 0);
@@ -182,7 +192,7 @@ void ResetEffectMaster(u8 master) {
   Store16(record + kEffectStepItemField, first);
   Store8(record + kEffectStepRowField, kNoShapeRow);
   Store32(record + kEffectInOutCounterField, 0);
-  LoadMasterFromPage(master);
+  return LoadMasterFromPage(master);
 }
 
 }  // namespace zn

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/cues.h"
 #include "core/effects.h"
@@ -33,13 +34,6 @@ u32 T(u16 tenths) { return TenthsToFadeCount(tenths, true); }
 u32 T1(u16 tenths) { return TenthsToFadeCount(tenths, false); }
 u16 OrDefault(u16 value, u32 defaultOffset) { return value != 0 ? value : Load16(defaultOffset); }
 
-// Where the builder starts, and what a load puts on the master's main shape row.
-struct ShapeLoad {
-  BlockHandle list = 0;
-  u8 level = kFullPlaybackLevel;
-  u8 rate = kFullPlaybackLevel;
-};
-
 void ClearParts(u32 record) {
   Store8(record + kMasterPartsField, 0);
   for (u32 p = 1; p <= kPartSlotCount; ++p) {
@@ -49,18 +43,17 @@ void ClearParts(u32 record) {
   }
 }
 
-// The shapes of an object split by a timing profile: they follow the part of the profile's
-// shape rows, or the whole master when the profile has none.
-void PlaceTemplateShapes(u8 master, u32 profile, ShapeLoad& shapes) {
-  const u32 record = MasterOffset(master);
+}  // namespace
+
+void PlaceTemplateShapes(const PartsArea& parts, u32 rowField, u8 row, u32 profile, ShapeLoad& shapes) {
   const u32 s = FindTemplateRow(profile, kRowSizeShape);
   const u32 r = FindTemplateRow(profile, kRowRateShape);
   const u32 h = FindTemplateRow(profile, kRowShape);
   if (s == 0 && r == 0 && h == 0) {
-    Store8(record + kMasterShapeRowField, MainShapeRow(master));
+    Store8(rowField, row);
     return;
   }
-  const u32 slot = PartSlot(MasterParts(record), std::max({s, r, h}));
+  const u32 slot = PartSlot(parts, std::max({s, r, h}));
   // A part that the split gave no cells has no lists of its own: it plays shapes only.
   if (Load8(slot + kSlotSourceField) == 0) {
     Store32(slot + kSlotIntensityField, 0);
@@ -68,7 +61,7 @@ void PlaceTemplateShapes(u8 master, u32 profile, ShapeLoad& shapes) {
   }
   Store8(slot + kSlotSourceField, kSlotFromProfile);
   Store8(slot + kSlotStartedField, 0);
-  Store8(slot + kSlotShapeRowField, MainShapeRow(master));
+  Store8(slot + kSlotShapeRowField, row);
   u8 flags = 0;
   if (r == 0) {
     flags |= 1;
@@ -79,12 +72,10 @@ void PlaceTemplateShapes(u8 master, u32 profile, ShapeLoad& shapes) {
     shapes.rate = 0;
   }
   Store8(slot + kSlotShapeFlagsField, flags);
-  Store8(record + kMasterPartsField, 1);
+  Store8(parts.partsFlag, 1);
 }
 
-// A cue with its own part table: part 0 is the base, every other entry a slot of its own.
-void AddCuePartTable(u8 master, BlockHandle table, ShapeLoad& shapes) {
-  const u32 record = MasterOffset(master);
+void AddCuePartTable(const PartsArea& parts, u32 rowField, u8 row, BlockHandle table, ShapeLoad& shapes) {
   const LevelListRef block = ListOfHandle(table);
   for (u32 e = block.offset; e + kCuePartSize <= block.offset + block.bytes; e += kCuePartSize) {
     const u16 part = Load16(e);
@@ -95,14 +86,14 @@ void AddCuePartTable(u8 master, BlockHandle table, ShapeLoad& shapes) {
     if (part == 0) {
       AddLevelListsToContents(channels, attributes, false);
       if (shapeList != 0) {
-        Store8(record + kMasterShapeRowField, MainShapeRow(master));
+        Store8(rowField, row);
         shapes.list = shapeList;
       }
       continue;
     }
     if (part > kPartSlotCount) continue;
     CloseContentsPart();
-    const u32 slot = PartSlot(MasterParts(record), part);
+    const u32 slot = PartSlot(parts, part);
     std::memset(ArenaPtr(slot), 0, kPartSlotSize);
     Store8(slot + kSlotSourceField, kSlotFromCuePart);
     Store8(slot + kSlotShapeRowField, kNoShapeRow);
@@ -120,13 +111,27 @@ void AddCuePartTable(u8 master, BlockHandle table, ShapeLoad& shapes) {
         flags |= 2;
         shapes.rate = 0;
       }
-      Store8(slot + kSlotShapeRowField, MainShapeRow(master));
+      Store8(slot + kSlotShapeRowField, row);
       Store8(slot + kSlotShapeFlagsField, flags);
       shapes.list = shapeList;
     }
-    Store8(record + kMasterPartsField, 1);
+    Store8(parts.partsFlag, 1);
   }
 }
+
+u32 CuePartEntry(u16 cueNumber, u32 part) {
+  const u32 cue = FindCue(cueNumber);
+  if (cue == 0) return 0;
+  const LevelListRef block = ListOfHandle(Load32(cue + kCuePartTableField));
+  for (u32 e = block.offset; e + kCuePartSize <= block.offset + block.bytes; e += kCuePartSize) {
+    const u16 number = Load16(e);
+    if (number == kCuePartEnd) break;
+    if (number == part) return e;
+  }
+  return 0;
+}
+
+namespace {
 
 bool LoadGroupKind(u8 master, u8 kind, ShapeLoad& shapes) {
   const u32 record = MasterOffset(master);
@@ -143,7 +148,7 @@ bool LoadGroupKind(u8 master, u8 kind, ShapeLoad& shapes) {
   if (!BuildGroupContents(group, MasterParts(record))) return false;
   if (shapeList != 0) {
     shapes.list = shapeList;
-    PlaceTemplateShapes(master, profile, shapes);
+    PlaceTemplateShapes(MasterParts(record), record + kMasterShapeRowField, MainShapeRow(master), profile, shapes);
   }
   return true;
 }
@@ -163,7 +168,7 @@ bool LoadCueKind(u8 master, u8 kind, ShapeLoad& shapes) {
   const BlockHandle shapeList = Load32(cue + kCueShapeListField);
   const BlockHandle table = Load32(cue + kCuePartTableField);
   if (table != 0) {
-    AddCuePartTable(master, table, shapes);
+    AddCuePartTable(MasterParts(record), record + kMasterShapeRowField, MainShapeRow(master), table, shapes);
   } else if ((timing & kCueHasParts) != 0) {
     AddLevelListsToContents(channels, attributes, false);
     if (shapeList != 0) {
@@ -174,7 +179,8 @@ bool LoadCueKind(u8 master, u8 kind, ShapeLoad& shapes) {
     if (!BuildCueContents(cue, MasterParts(record))) return false;
     if (shapeList != 0) {
       shapes.list = shapeList;
-      PlaceTemplateShapes(master, ProfileOfTiming(timing), shapes);
+      PlaceTemplateShapes(MasterParts(record), record + kMasterShapeRowField, MainShapeRow(master),
+                          ProfileOfTiming(timing), shapes);
     }
   }
   return true;
@@ -241,18 +247,6 @@ void TimelinePoints(u32 record, u32 (&points)[5]) {
   points[4] = Load32(record + kMasterOutEndField);
 }
 
-// The part's entry in the cue's part table, 0 none.
-u32 CuePartEntry(u16 cueNumber, u32 part) {
-  const u32 cue = FindCue(cueNumber);
-  if (cue == 0) return 0;
-  const LevelListRef block = ListOfHandle(Load32(cue + kCuePartTableField));
-  for (u32 e = block.offset; e + kCuePartSize <= block.offset + block.bytes; e += kCuePartSize) {
-    const u16 number = Load16(e);
-    if (number == kCuePartEnd) break;
-    if (number == part) return e;
-  }
-  return 0;
-}
 
 void TimePartSlots(u32 record, const ObjectTimes& t, u32 delayEnd, u32& fadeStart, u32& inEnd) {
   if (Load8(record + kMasterPartsField) == 0) return;
@@ -279,12 +273,6 @@ void TimePartSlots(u32 record, const ObjectTimes& t, u32 delayEnd, u32& fadeStar
     fadeStart = std::min(fadeStart, start);
     inEnd = std::max(inEnd, end);
   }
-}
-
-// The step engine's out list: an empty compact intensity list.
-void EmptyStepCrossfade(u8 master) {
-  Store16(StepCrossfadeBuffer(master), kListEnd);
-  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
 }
 
 void RefuseContents(u8 master) {
@@ -366,6 +354,11 @@ void PostMastersChanged() {
   PostMastersUpdate();
 }
 
+void EmptyStepCrossfade(u8 master) {
+  Store16(StepCrossfadeBuffer(master), kListEnd);
+  Store16(StepCrossfadeBuffer(master) + 2, kListEnd);
+}
+
 void BlankMasterName(u32 record) {
   std::memset(ArenaPtr(record + kMasterNameField), ' ', kMasterNameSize);
 }
@@ -436,7 +429,11 @@ void LoadMasterTimes(u8 master, bool keep) {
   if (keep) {
     u32 newPoints[5];
     TimelinePoints(record, newPoints);
-    counter = MapPiecewise(oldCounter, oldPoints, newPoints);
+    // The mapping goes through a 0..255 fraction: an unchanged timeline (a continued show,
+    // a reload of the same times) keeps its counter exactly instead.
+    counter = std::equal(std::begin(oldPoints), std::end(oldPoints), std::begin(newPoints))
+                  ? oldCounter
+                  : MapPiecewise(oldCounter, oldPoints, newPoints);
   }
   Store32(record + kMasterCounterField, counter);
 }

@@ -4,6 +4,7 @@
 #include "core/level_math.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/effect_steps.h"
 #include "engine/masters_load.h"
 #include "engine/masters_pending.h"
 #include "engine/output.h"

@@ -1,5 +1,5 @@
-// What the masters call in the effect step engine, the cue-list player and the shape rows,
-// which are built beside them. Each body is a least body until its owner is built.
+// What the masters call in the cue-list player and the shape rows, which are built beside
+// them. Each body is a least body until its owner is built.
 #pragma once
 
 #include "core/heap.h"
@@ -11,12 +11,13 @@ namespace zn {
 void LoadShapeRow(u8 row, BlockHandle list, u8 level, u8 rate);
 void ClearShapeRow(u8 row);
 void PlayShapeRow(u8 row);
+// A row's shapes back to their start, as a part that ended leaves them.
+void ResetShapeRow(u8 row);
 void SetShapeRowLevel(u8 row, u8 flags, u8 level);
 void ReleaseShapeClaims(u32 mix, u8 level, u16 owner);
 void AddRowToGenerators(u32 mix, u8 row);
-
-// Effect masters: the step engine's share of the mix.
-void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level);
+// The instances of a row (below 103) whose cell belongs to a fixture without a type go.
+void PurgeShapeRow(u8 row);
 
 // A shape row's instances handed to another row (the in row's shapes carrying on as the
 // out row's after a step, and back).

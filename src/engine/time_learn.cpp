@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/heap.h"
@@ -23,10 +24,28 @@ void ResetTimeLearn() {
   TimeLearnCounter = 0;
 }
 
-void CancelTimeLearn() {
+namespace {
+
+bool LearningCrossfader() { return TimeLearnState >= 48 && TimeLearnState <= 51; }
+
+// The learned crossfader plays on with the hold it had before.
+void GiveBackHold() {
+  if (LearningCrossfader()) SetCrossfaderHold(static_cast<u8>((TimeLearnState - 48) % 2), TimeLearnSavedHold);
+}
+
+void EndTimeLearn() {
   TimeLearnActive = 0;
+  SetKeyLed(kTimeLearnLed, kLedOff);
+  GiveBackHold();
+  PostEventSet(RedrawQueue, kRedrawEvent, 0xFF);
   TimeLearnState = kTimeLearnNone;
-  TimeLearnCounter = 0;
+}
+
+}  // namespace
+
+void CancelTimeLearn() {
+  StartBeeps(3);
+  EndTimeLearn();
 }
 
 namespace {
@@ -73,17 +92,87 @@ void LearnCueTimeOnGo(u8 x) {
 }
 
 void ToggleTimeLearn() {
-  if (TimeLearnActive != 0) {
-    TimeLearnActive = 0;
-    SetKeyLed(kTimeLearnLed, kLedOff);
-    if (TimeLearnState >= 48 && TimeLearnState <= 51)
-      SetCrossfaderHold(static_cast<u8>((TimeLearnState - 48) % 2), TimeLearnSavedHold);
-  } else {
-    TimeLearnActive = 1;
-    SetKeyLed(kTimeLearnLed, kLedOn);
-  }
+  if (TimeLearnActive != 0) return EndTimeLearn();
+  TimeLearnActive = 1;
+  SetKeyLed(kTimeLearnLed, kLedOn);
   PostEventSet(RedrawQueue, kRedrawEvent, 0xFF);
   TimeLearnState = kTimeLearnNone;
+}
+
+namespace {
+
+struct FaderLook {
+  u16 in = 0;
+  u8 state = 0;
+  u8 out = 0;     // the out side's level, 255 before its fade
+  u8 inBase = 0;  // the in side's base progress
+};
+
+FaderLook LookOf(u32 r) {
+  return {Load16(r + kPlayerInCueField), Load8(r + kPlayerStateField), PlayerOutLevel(r), PlayerInBaseProgress(r)};
+}
+
+u16 Measured() { return static_cast<u16>(TimeLearnCounter / 2); }
+
+void WriteCueWord(u16 number, u32 field, u16 value) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return;
+  Store16(cue + field, value);
+  MarkShowModified();
+  PostEventSet(UpdateQueue, kCueUpdateEvent, 0);
+}
+
+u16 LessOrZero(u16 a, u16 b) { return a > b ? static_cast<u16>(a - b) : 0; }
+
+// The fader edges this move crossed become the receiving cue's delays and times.
+void LearnFaderEdges(u16 number, const FaderLook& before, const FaderLook& after) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return;
+  if (before.out == 255 && after.out < 255) WriteCueWord(number, kCueOutDelayField, Measured());
+  if (before.inBase == 0 && after.inBase > 0) WriteCueWord(number, kCueInDelayField, Measured());
+  if (before.out > 0 && after.out == 0)
+    WriteCueWord(number, kCueOutTimeField, LessOrZero(Measured(), Load16(FindCue(number) + kCueOutDelayField)));
+  if (before.inBase < 255 && after.inBase == 255)
+    WriteCueWord(number, kCueInTimeField, LessOrZero(Measured(), Load16(FindCue(number) + kCueInDelayField)));
+}
+
+}  // namespace
+
+void CrossfaderGoLearn(u8 x, u8 fader, u8 value) {
+  const u32 r = CrossfaderOffset(x);
+  const FaderLook before = LookOf(r);
+  MoveCrossfaderFader(x, fader, value);
+  FaderLook after = LookOf(r);
+  const bool completed = after.in != before.in;
+  if (completed) {
+    after.out = 0;
+    after.inBase = 255;
+  }
+  const bool started = before.state == kPlayerLoaded && after.state == kPlayerManual;
+  bool first = false;
+  if (TimeLearnState >= 52) {
+    if (started) {
+      TimeLearnState = static_cast<u8>(50 + x);
+      TimeLearnCounter = 0;
+      TimeLearnSavedHold = Load8(r + kPlayerHoldField);
+      SetCrossfaderHold(x, 1);
+      ResetCrossfaderRate(x);
+      first = true;
+    } else if (after.state != kPlayerLoaded) {
+      return CancelTimeLearn();
+    }
+  } else if (TimeLearnState == 48 + x) {
+    if (started) TimeLearnState = static_cast<u8>(50 + x);
+  } else if (TimeLearnState == 50 + x) {
+    if (before.state == kPlayerManual && after.state == kPlayerLoaded && !completed) return CancelTimeLearn();
+  }
+  if (TimeLearnState != 50 + x) return;
+  if (started && !first) {
+    WriteLearnedWait(static_cast<u16>(GetCrossfaderCue(x, kOutSide) & ~kPlayerCueMark));
+    TimeLearnCounter &= 1;
+  }
+  const u16 receiving = completed ? GetCrossfaderCue(x, kOutSide) : before.in;
+  LearnFaderEdges(static_cast<u16>(receiving & ~kPlayerCueMark), before, after);
 }
 
 }  // namespace zn

@@ -3,8 +3,9 @@
 
 namespace zn {
 
-// The drive state and its sector buffer, the restore slot, the printer's message row and
-// header, and the Shows screen's selection.
+// The drive state and its sector buffer, the autosave (a write still out is waited for)
+// and the restore slot, the printer's message row and header, and the Shows screen's
+// selection.
 void ResetStorageState();
 
 }  // namespace zn

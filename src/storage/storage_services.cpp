@@ -48,11 +48,6 @@ u8 GetDriveNumber(u8 kind) {
   }
 }
 
-// SEAM: least body until the autosave is built.
-void FindNewestRestoreSlot() { g_NextRestoreSlot = 0; }
-
-void AutosaveShow() {}  // SEAM: least body until the autosave is built.
-
 // SEAM: least body until the printer emulation is built.
 void InitPrinter(int row) { g_PrinterMessageRow = row; }
 
@@ -66,10 +61,6 @@ void DrawShowsScreen() { DrawPlaceholderTitle("SHOWS SCREEN"); }
 void InitPrinterScreen(i16) {}
 // SEAM: least body until the printer screen is built.
 void DrawPrinterScreen() { DrawPlaceholderTitle("PRINTER SCREEN"); }
-// SEAM: least body until the autosave screen is built.
-void InitAutosaveScreen(i16) {}
-// SEAM: least body until the autosave screen is built.
-void DrawAutosaveScreen() { DrawPlaceholderTitle("AUTOSAVE SCREEN"); }
 // SEAM: least body until the tools screen is built.
 void InitToolsScreen(i16) {}
 // SEAM: least body until the tools screen is built.

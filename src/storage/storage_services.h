@@ -40,10 +40,10 @@ void InitDriveState();
 // count is 1, else F: (6) for USB A and E: (5) for USB B. Unknown kinds give the hard disk.
 u8 GetDriveNumber(u8 kind);
 
-// At start: creates the autosave folders and chooses the next restore slot. Until the
-// autosave writes restore files there is nothing to find: the next slot is 0.
+// At start: creates the autosave folders and chooses the next restore slot, the one after
+// the newest restore file (storage/autosave.h).
 void FindNewestRestoreSlot();
-// Writes the show to the next restore slot. Nothing until the show writer exists.
+// Writes the show to the next restore slot (storage/autosave.h).
 void AutosaveShow();
 // The next restore slot 0-9 (a value above 9 counts as 0).
 extern u8 g_NextRestoreSlot;

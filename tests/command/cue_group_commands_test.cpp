@@ -1,5 +1,6 @@
 // CUE and GROUP through the console's keys: recording, the overwrite question, CALL,
-// MODIFY and the bare REC, DELETE, and the snapshot that keeps them.
+// MODIFY and the bare REC, DELETE, loading onto masters and crossfaders, the parts of a
+// cue, the ListWindow, the updates every store posts, and the snapshot that keeps them.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,8 +18,11 @@
 #include "core/messages.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/output.h"
+#include "screens/list_window.h"
+#include "engine/pan_tilt_head.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -26,6 +30,9 @@ namespace {
 
 using test::ConsoleFixture;
 using Words = std::vector<u16>;
+
+constexpr u16 kMsgNeedsNumber = 104;
+constexpr u16 kMsgNoSuchPart = 151;
 
 class CueGroupCommandsTest : public ConsoleFixture {
  protected:
@@ -54,6 +61,31 @@ class CueGroupCommandsTest : public ConsoleFixture {
   static Words GroupChannels(u16 g) { return ListWords(Load32(FindGroup(g) + kGroupChannelListField)); }
   static void ClearModified() { Store8(kShowModifiedOffset, 0); }
   static bool Modified() { return Load8(kShowModifiedOffset) != 0; }
+  bool Posted(u16 code) const {
+    for (const Event& e : Dispatched()) {
+      if (e.code == code) return true;
+    }
+    return false;
+  }
+  static u8 MasterKind(u8 m) { return Load8(MasterOffset(m) + kMasterKindField); }
+  static u16 MasterNumber(u8 m) { return Load16(MasterOffset(m) + kMasterNumberField); }
+  void Master(u8 m) {
+    AppendTokenValue(kTokenMaster, m);
+    RunUntilIdle();
+  }
+  void Token(u16 token) {
+    AppendToken(token);
+    RunUntilIdle();
+  }
+  // Cue `number` with channel 1 at 200 in part 2 and channel 2 at 100 in part 0.
+  static void StoreCueWithParts(u16 number) {
+    ScratchLevelImage image;
+    Store16(CellAt(image.cells(), 0), 200);
+    Store16(CellAt(image.cells(), 0) + 2, 0x0201);
+    Store16(CellAt(image.cells(), 1), 100);
+    Store16(CellAt(image.cells(), 1) + 2, 1);
+    ASSERT_TRUE(StoreCue(number, image.offset(), 0));
+  }
 };
 
 TEST_F(CueGroupCommandsTest, CueRecStoresTheEditorWithDefaultTimesAndTheSnapshotKeepsIt) {
@@ -136,6 +168,21 @@ TEST_F(CueGroupCommandsTest, GroupRecStoresSelectedFixturesAndDeleteRemovesIt) {
   EXPECT_TRUE(Modified());
 }
 
+TEST_F(CueGroupCommandsTest, GroupRecKeepsWhatIsSelectedWithoutValueAndDropsItAfterwards) {
+  test::PatchPanTiltHead();
+  Keys({"CHANNEL", "3", "GROUP", "4", "REC"});
+  ASSERT_TRUE(GroupExists(40));
+  EXPECT_EQ(GroupChannels(40), (Words{2, 255, 0xFFFF}));
+  // The empty selection is gone from the Editor once recorded.
+  EXPECT_EQ(GetEditorEntry(2).state, 0);
+  Keys({"FIXTURE", "3", "GROUP", "5", "REC"});
+  ASSERT_TRUE(GroupExists(50));
+  const Words attributes = ListWords(Load32(FindGroup(50) + kGroupAttributeListField));
+  ASSERT_GE(attributes.size(), 2u);
+  EXPECT_EQ(attributes[0], test::kHead * 64);
+  EXPECT_EQ(attributes[1], 0xFFFF);
+}
+
 TEST_F(CueGroupCommandsTest, LoadPutsCuesOntoMastersAndAGroupOntoOne) {
   Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "4", "REC", "CUE", "5", "REC", "GROUP", "2", "REC"});
   Keys({"CUE", "4", "LOAD"});
@@ -169,10 +216,195 @@ TEST_F(CueGroupCommandsTest, AChangedPaletteIsOfferedBeforeRecordingAndRecUpdate
   PostInput(kKeyEventBase + kKeyEnter, 1);
   EXPECT_EQ(AskUpdatePalettes(0), 1);
   EXPECT_EQ(PaletteChannelLevel(dim, 0), 150);
+  ClearModified();
+  ClearDispatched();
   PostInput(kKeyEventBase + kKeyRec, 1);
   EXPECT_EQ(AskUpdatePalettes(0), 1);
   EXPECT_EQ(PaletteChannelLevel(dim, 0), 90);
+  EXPECT_TRUE(Modified());
+  RunUntilIdle();
+  EXPECT_TRUE(Posted(kPaletteUpdateEvent));
   EXPECT_EQ(AskUpdatePalettes(0), 0);
+}
+
+TEST_F(CueGroupCommandsTest, HoldingLoadPutsTheFollowingCuesOntoTheNextMastersPressed) {
+  Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "4", "REC", "CUE", "5", "REC", "CUE", "6", "REC"});
+  Keys({"CUE", "4"});
+  PressKey("LOAD");
+  RunUntilIdle();
+  Master(2);
+  EXPECT_EQ(MasterNumber(2), 40);
+  EXPECT_EQ(CommandLine.pendingConfirmation, kTokenLoadOption0 + 3);
+  Master(7);
+  EXPECT_EQ(MasterKind(7), kAssignCue);
+  EXPECT_EQ(MasterNumber(7), 50);
+  Master(3);
+  EXPECT_EQ(MasterNumber(3), 60);
+  // No cue follows 6: the command is done and LOAD's release changes nothing more.
+  EXPECT_EQ(CommandLine.pendingConfirmation, kNoConfirmation);
+  ReleaseKey("LOAD");
+  RunUntilIdle();
+
+  // Released after the first master, the next cue waits no longer.
+  Keys({"CUE", "4"});
+  PressKey("LOAD");
+  RunUntilIdle();
+  Master(10);
+  ReleaseKey("LOAD");
+  RunUntilIdle();
+  EXPECT_EQ(MasterNumber(10), 40);
+  EXPECT_EQ(CommandLine.pendingConfirmation, kNoConfirmation);
+  Master(11);
+  EXPECT_EQ(MasterKind(11), 0);
+}
+
+TEST_F(CueGroupCommandsTest, FlashModeLoadsEveryGroupFromTheFirstMasterAsGroups) {
+  Keys({"CHANNEL", "1", "@", "5", "0", "GROUP", "2", "REC", "GROUP", "3", "REC"});
+  Keys({"GROUP", "2", "LOAD", "FLmT"});
+  EXPECT_EQ(MasterKind(0), kAssignGroup);
+  EXPECT_EQ(MasterNumber(0), 20);
+  EXPECT_EQ(MasterKind(1), kAssignGroup);
+  EXPECT_EQ(MasterNumber(1), 30);
+  EXPECT_EQ(MasterKind(2), 0);
+}
+
+TEST_F(CueGroupCommandsTest, AssignMakesTheCueNextOnACrossfaderWithTheRangeItsList) {
+  Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "4", "REC", "CUE", "5", "REC", "CUE", "6", "REC"});
+  Keys({"CUE", "5"});
+  Token(kTokenAssign);
+  const u32 x = CrossfaderOffset(0);
+  EXPECT_EQ(Load16(x + kPlayerInCueField), 50);
+  EXPECT_EQ(Load16(x + kPlayerFirstCueField), 0);
+  EXPECT_EQ(Load16(x + kPlayerLastCueField), 0xFFFF);
+  Keys({"CUE", "4", "THRU", "5"});
+  Token(kTokenAssignY);
+  const u32 y = CrossfaderOffset(1);
+  EXPECT_EQ(Load16(y + kPlayerInCueField), 40);
+  EXPECT_EQ(Load16(y + kPlayerFirstCueField), 40);
+  EXPECT_EQ(Load16(y + kPlayerLastCueField), 50);
+  // Groups have no crossfader.
+  Keys({"GROUP", "4", "REC", "GROUP", "4"});
+  Token(kTokenAssign);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
+}
+
+TEST_F(CueGroupCommandsTest, PartFormsActOnOnePartOfTheCue) {
+  StoreCueWithParts(50);
+  // CALL gives the part's values with its part code, and nothing of the other parts.
+  Keys({"CUE", "5", "PART", "2", "CALL"});
+  AdvanceTicks(40);
+  RunUntilIdle();
+  EXPECT_EQ(GetEditorEntry(0).value, 200);
+  EXPECT_EQ(GetEditorEntry(0).part, 0x0200);
+  EXPECT_EQ(GetEditorEntry(1).state, 0);
+  ClearEditor(1);
+  RunUntilIdle();
+  Keys({"CUE", "5", "PART", "0", "ENTER"});
+  EXPECT_EQ(GetEditorEntry(1).state, 1);
+  EXPECT_EQ(GetEditorEntry(0).state, 0);
+  ClearEditor(1);
+  RunUntilIdle();
+
+  struct Refused {
+    std::vector<const char*> keys;
+    u16 message;
+  };
+  const Refused refused[] = {
+      {{"CUE", "5", "PART", "9", "ENTER"}, kMsgNoSuchPart},
+      {{"CUE", "5", "PART", "1", "2"}, kMsgValueNotAllowed},
+      {{"CUE", "5", "PART", "ENTER"}, kMsgNeedsNumber},
+      {{"CUE", "PART"}, kMsgNeedsNumber},
+  };
+  for (const Refused& r : refused) {
+    Keys({"C", "C"});
+    for (const char* k : r.keys) {
+      TapKey(k);
+      RunUntilIdle();
+    }
+    char text[200];
+    CommandLineText(text, sizeof text);
+    EXPECT_EQ(g_Messages.current, r.message) << text;
+  }
+  // The line is cut before the part number.
+  Keys({"C", "C", "CUE", "5", "PART", "9", "ENTER"});
+  EXPECT_EQ(CommandLine.count, 3);
+}
+
+TEST_F(CueGroupCommandsTest, APartLoadedOntoAMasterBecomesANewGroupThere) {
+  StoreCueWithParts(50);
+  Keys({"CUE", "5", "PART", "2", "LOAD"});
+  ClearModified();
+  ClearDispatched();
+  Master(3);
+  EXPECT_EQ(MasterKind(3), kAssignGroup);
+  const u16 group = MasterNumber(3);
+  ASSERT_TRUE(GroupExists(group));
+  EXPECT_EQ(GroupChannels(group), (Words{0, 200, 0xFFFF}));
+  EXPECT_TRUE(Modified());
+  EXPECT_TRUE(Posted(kGroupUpdateEvent));
+  // A cue option is not offered for a part.
+  Keys({"CUE", "5", "PART", "2"});
+  Token(kTokenLoadOption0 + 3);
+  Master(4);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
+  EXPECT_EQ(MasterKind(4), 0);
+}
+
+TEST_F(CueGroupCommandsTest, TheListWindowOpensOnTheObjectRecordedModifiedOrAskedFor) {
+  Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "5", "REC"});
+  EXPECT_EQ(ListWindow.state, kListWindowOpen);
+  EXPECT_EQ(ListWindow.kind, kTokenCue);
+  EXPECT_EQ(ListWindow.number, 50);
+  EXPECT_EQ(ListWindow.view, kListViewObjects);
+  Keys({"GROUP", "3", "REC"});
+  EXPECT_EQ(ListWindow.kind, kTokenGroup);
+  EXPECT_EQ(ListWindow.number, 30);
+  Keys({"CUE", "5", "OPTIONS"});
+  EXPECT_EQ(ListWindow.state, kListWindowActive);
+  EXPECT_EQ(ListWindow.kind, kTokenCue);
+  ClearEditor(1);
+  RunUntilIdle();
+  Keys({"C", "C", "CUE", "5", "MODIFY"});
+  EXPECT_EQ(ListWindow.state, kListWindowOpen);
+  EXPECT_EQ(ListWindow.number, 50);
+}
+
+// Every command that changes stored cues, groups or palettes marks the show modified (the
+// autosave's cue) and posts the family's update.
+TEST_F(CueGroupCommandsTest, EveryStoreCommandMarksTheShowModifiedAndPostsItsUpdate) {
+  Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "5", "REC", "GROUP", "3", "REC"});
+  struct Case {
+    std::vector<const char*> keys;
+    u16 event;
+  };
+  const Case cases[] = {
+      {{"CUE", "6", "REC"}, kCueUpdateEvent},
+      {{"CUE", "6", "REC", "REC"}, kCueUpdateEvent},
+      {{"GROUP", "4", "REC"}, kGroupUpdateEvent},
+      {{"GROUP", "4", "REC", "REC"}, kGroupUpdateEvent},
+      {{"CUE", "5", "COPY", "8", "ENTER"}, kCueUpdateEvent},
+      {{"CUE", "8", "COPY", "COPY", "9", "ENTER"}, kCueUpdateEvent},
+      {{"GROUP", "3", "COPY", "7", "ENTER"}, kGroupUpdateEvent},
+      {{"CUE", "9", "DELETE", "DELETE"}, kCueUpdateEvent},
+      {{"GROUP", "7", "DELETE", "DELETE"}, kGroupUpdateEvent},
+  };
+  for (const Case& c : cases) {
+    Keys({"C", "C"});
+    ClearModified();
+    ClearDispatched();
+    for (const char* k : c.keys) {
+      TapKey(k);
+      RunUntilIdle();
+    }
+    EXPECT_TRUE(Modified()) << c.keys[0] << " " << c.keys[1] << " " << c.keys[2];
+    EXPECT_TRUE(Posted(c.event)) << c.keys[0] << " " << c.keys[1] << " " << c.keys[2];
+  }
+  // Cue 8 (the copy) went to 9 and was deleted there.
+  EXPECT_TRUE(CueExists(60));
+  EXPECT_FALSE(CueExists(80));
+  EXPECT_FALSE(CueExists(90));
+  EXPECT_TRUE(GroupExists(40));
+  EXPECT_FALSE(GroupExists(70));
 }
 
 }  // namespace

@@ -114,7 +114,6 @@ TEST_F(KeysTest, SecondEnterLoadsThePendingPageAndSecondCallCompletesTheFades) {
   CommandLine.pendingNumber = 3;
   TapKey("ENTER");
   EXPECT_EQ(Load16(kOptionPendingPage), 3) << "every master waits for page 3";
-  EXPECT_EQ(EditorCalls(), std::vector<std::string>{"AssignPageCrossfaders(3)"});
   EXPECT_EQ(IsCommandLineEmpty(), 1) << "the ENTER closes the command";
   Fresh();
   SelectChannels(1, 1);

@@ -13,6 +13,7 @@
 #include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "storage/autosave.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -220,7 +221,12 @@ TEST_F(DispatcherTest, AutosaveRunsWhenThePeriodHasPassedOnAModifiedShow) {
   MarkShowModified();
   EXPECT_EQ(seconds(59), 0);
   EXPECT_EQ(seconds(1), 1);
+  FinishAutosaveWrite();
+  EXPECT_EQ(Load8(kShowModifiedOffset), 0);
+  EXPECT_EQ(seconds(60), 0);  // saved: nothing more until the next change
+  MarkShowModified();
   EXPECT_EQ(seconds(60), 1);
+  FinishAutosaveWrite();
 }
 
 TEST_F(DispatcherTest, CapsLockHoldsTheTypedKeyUntilItIsLetGo) {

@@ -450,9 +450,10 @@ TEST_F(PanelLinkTest, StatusAnswerWithEventsArrivingInPieces) {
   EXPECT_EQ(PanelState.faders[47], 147);
 }
 
-// Without events the masters and crossfaders only learn where the faders stand; the other
-// analog inputs are posted all the same.
-TEST_F(PanelLinkTest, StatusAnswerWithoutEventsPostsOnlyTheOtherAnalogInputs) {
+// The answer after a continued start: the masters report their keys and faders as the panel
+// stands, the crossfaders only learn where their faders are, and the other analog inputs
+// are posted all the same.
+TEST_F(PanelLinkTest, StatusAnswerOnContinueReportsTheMastersAndLeavesTheCrossfadersStill) {
   RequestPanelStatus(0);
   const Bytes data = StatusData(20);
   ASSERT_TRUE(WritePanelFrame('e', data.data(), kStatusFrameData));
@@ -462,9 +463,11 @@ TEST_F(PanelLinkTest, StatusAnswerWithoutEventsPostsOnlyTheOtherAnalogInputs) {
   EXPECT_TRUE(IsPanelKeyDown(98 + 2));
   EXPECT_EQ(PanelState.analog[0], 20);
   EXPECT_EQ(PanelState.analog[1], 21);
-  EXPECT_TRUE(SameEvents(
-      events,
-      {{0x0202, 22}, {0x0203, 23}, {0x0204, 24}, {0x0205, 25}, {0x0206, 26}, {0x0207, 27}}));
+  ASSERT_EQ(events.size(), 48u + 6);
+  EXPECT_TRUE(SameEvents({events[0], events[1], events[2], events[5], events[47]},
+                         {{0x0300, 1}, {0x0400, 100}, {0x0301, 0}, {0x0402, 102}, {0x0417, 123}}));
+  EXPECT_TRUE(SameEvents(std::vector<Event>(events.begin() + 48, events.end()),
+                         {{0x0202, 22}, {0x0203, 23}, {0x0204, 24}, {0x0205, 25}, {0x0206, 26}, {0x0207, 27}}));
 }
 
 TEST_F(PanelLinkTest, PanelSideAnswersStatusAndVersionRequests) {

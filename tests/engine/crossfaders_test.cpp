@@ -12,10 +12,16 @@
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/object_table.h"
+#include "core/pages.h"
+#include "core/palettes.h"
+#include "core/record_numbers.h"
+#include "core/fixture_patch.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
+#include "engine/contents_purge.h"
 #include "engine/cue_player.h"
+#include "engine/masters_contents.h"
 #include "engine/masters.h"
 #include "engine/output.h"
 #include "support/console_fixture.h"
@@ -300,6 +306,195 @@ TEST_F(CrossfadersTest, AContinueInTheMiddleOfACrossfadeResumesIt) {
   EXPECT_LE(std::abs(Dmx(0) - middle), 3);
   AdvanceTicks(110);
   EXPECT_EQ(Dmx(0), 200);
+}
+
+TEST_F(CrossfadersTest, ACueWithItsOwnPartsPlaysEachPartOnItsOwnTimes) {
+  StoreLooks({{50, 0}});
+  {
+    // Cue 60: channel 1 at 200 in the base, channel 2 at 100 in part 1.
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), 0) + kCellValueField, 200);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 0x0001);
+    Store16(CellAt(image.offset(), 1) + kCellValueField, 100);
+    Store16(CellAt(image.offset(), 1) + kCellFlagsField, 0x0101);
+    ASSERT_TRUE(StoreCue(60, image.offset(), 0));
+  }
+  const u32 cue = FindCue(60);
+  ASSERT_NE(Mem8(cue + kCueTimingField) & kCueHasParts, 0);
+  Store16(cue + kCueInTimeField, 10);
+  Store16(cue + kCueOutTimeField, 10);
+  Store16(cue + kCueWaitField, kNoFollow);
+  // Part 1 waits 2 s, then fades in over 2 s.
+  const u32 part = FindCuePart(60, 1);
+  ASSERT_NE(part, 0u);
+  Store16(part + kCuePartDelayField, 20);
+  Store16(part + kCuePartTimeField, 20);
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Mem16(X() + kPlayerInCueField), 60);
+  Go();
+  AdvanceTicks(30);
+  EXPECT_EQ(Dmx(0), 200) << "the base has its own 1 s fade";
+  EXPECT_EQ(Dmx(1), 0) << "part 1 is still in its delay";
+  EXPECT_EQ(State(), kPlayerFading);
+  AdvanceTicks(30);
+  EXPECT_NEAR(Dmx(1), 50, 4);
+  AdvanceTicks(25);
+  EXPECT_EQ(Dmx(1), 100);
+  EXPECT_EQ(Dmx(0), 200);
+  EXPECT_EQ(State(), kPlayerLoaded);
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 60);
+}
+
+TEST_F(CrossfadersTest, PagesLoadTheNextCueOrAssignBothSides) {
+  StoreLooks({{50, 50}, {60, 60}, {70, 70}});
+  u8 page[kPageSize] = {};
+  const u32 entry = PageCrossfaderEntry(0);
+  StoreLE16(page + entry + kPageEntryOutCueField, 50);
+  StoreLE16(page + entry + kPageEntryInCueField, 60);
+  StoreLE16(page + entry + 4, 50);
+  StoreLE16(page + entry + 6, 60);
+  ASSERT_TRUE(StorePage(5, page));
+  u8 empty[kPageSize] = {};
+  ASSERT_TRUE(StorePage(6, empty));
+
+  Load(70);
+  Go();
+  AdvanceTicks(5);
+  LoadPageCrossfaders(5);
+  RunUntilIdle();
+  // The look on stage stays as a capture; the page's next cue waits for GO.
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField) & kPlayerCueMark, kPlayerCueMark);
+  EXPECT_EQ(Mem16(X() + kPlayerInCueField), 60);
+  EXPECT_EQ(GetCrossfaderFirstCue(0), 50);
+  EXPECT_EQ(GetCrossfaderLastCue(0), 60);
+  EXPECT_EQ(Dmx(0), 70);
+
+  AssignPageCrossfaders(5);
+  RunUntilIdle();
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+  EXPECT_EQ(Mem16(X() + kPlayerInCueField), 60);
+  EXPECT_EQ(Dmx(0), 50);
+
+  // A page whose entry names nothing, or no page at all, leaves the crossfader alone.
+  for (const u16 other : {u16{6}, u16{7}}) {
+    LoadPageCrossfaders(other);
+    AssignPageCrossfaders(other);
+    RunUntilIdle();
+    EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+    EXPECT_EQ(Mem16(X() + kPlayerInCueField), 60);
+  }
+}
+
+TEST_F(CrossfadersTest, NewCueTimesReachTheRunningStepWhereItStands) {
+  StoreLooks({{50, 0}, {60, 200, 100, 100}, {70, 70}});
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  Go();
+  AdvanceTicks(100);
+  const u8 half = Dmx(0);
+  ASSERT_NEAR(half, 100, 4);
+  Store16(FindCue(60) + kCueInTimeField, 400);
+  Store16(FindCue(60) + kCueOutTimeField, 400);
+  // Times of a cue the crossfader does not hold change nothing.
+  RefreshCrossfaderCueTimes(70);
+  AdvanceTicks(50);
+  EXPECT_NEAR(Dmx(0), 150, 4);
+  RefreshCrossfaderCueTimes(60);
+  PostInput(kRebuildMixEvent, 0);
+  RunUntilIdle();
+  // Three quarters of the old step were done; the same share of the new one is, and the
+  // last quarter of 40 s takes 200 ticks.
+  EXPECT_NEAR(Dmx(0), 150, 4);
+  EXPECT_EQ(TicksToComplete(150), 0u);
+  EXPECT_NE(TicksToComplete(60), 0u);
+  EXPECT_EQ(Dmx(0), 200);
+}
+
+TEST_F(CrossfadersTest, TheFaderLedsShowWhichWayTheNextCrossfadeRuns) {
+  const u8 x1 = kCrossfaderFaderLedBase;
+  const u8 x2 = kCrossfaderFaderLedBase + 1;
+  EXPECT_EQ(GetKeyLed(x1), kLedOff);
+  EXPECT_EQ(GetKeyLed(x2), kLedOff);
+  StoreLooks({{50, 200}, {60, 60}});
+  Load(50);
+  EXPECT_EQ(GetKeyLed(x1), kLedOff);
+  EXPECT_EQ(GetKeyLed(x2), kLedOn);
+  Fader(1, 0);
+  Fader(2, 0);
+  for (u8 v : {128, 255}) {
+    Fader(1, v);
+    Fader(2, v);
+  }
+  ASSERT_EQ(Mem8(X() + kPlayerFaderEndField), 1);
+  EXPECT_EQ(GetKeyLed(x1), kLedOn);
+  EXPECT_EQ(GetKeyLed(x2), kLedOff);
+  ClearCrossfader(0);
+  RunUntilIdle();
+  EXPECT_EQ(GetKeyLed(x1), kLedOff);
+  EXPECT_EQ(GetKeyLed(x2), kLedOff);
+}
+
+TEST_F(CrossfadersTest, APurgeDropsTheFixturesWithoutATypeAndKeepsTheRest) {
+  StoreLooks({{50, 50}});
+  Load(50);
+  const u32 channels = ChannelCount();
+  const u16 typed = static_cast<u16>(channels + 0 * kFixtureAttributes);
+  const u16 untyped = static_cast<u16>(channels + 1 * kFixtureAttributes);
+  Store8(FixturePatchEntry(0) + kFixturePatchSlot, 0);
+  Store8(FixturePatchEntry(1) + kFixturePatchSlot, kNoFixtureType);
+  // An in side laid out by hand: two fixture intensities and channel 3, and a FadeList
+  // with an entry of each fixture in both sublists.
+  const u32 in = Mem32(X() + kPlayerInIntensityField);
+  const u16 intensities[] = {untyped, 10, typed, 20, 0xFFFF, 2, 30, 0xFFFF};
+  for (u32 i = 0; i < std::size(intensities); ++i) Store16(in + 2 * i, intensities[i]);
+  const u32 fades = Mem32(X() + kPlayerInAttributeField);
+  const u16 fadeWords[] = {static_cast<u16>(untyped + 1), 1, 1, 1, static_cast<u16>(typed + 1), 2, 2, 2,
+                           0xFFFF, 0, 0, 0, static_cast<u16>(typed + 2), 3, 3, 3,
+                           static_cast<u16>(untyped + 2), 4, 4, 4, 0xFFFF, 0, 0, 0};
+  for (u32 i = 0; i < std::size(fadeWords); ++i) Store16(fades + 2 * i, fadeWords[i]);
+  PurgeCrossfaders();
+  const std::vector<u16> keptIntensities = {typed, 20, 0xFFFF, 2, 30, 0xFFFF};
+  for (u32 i = 0; i < keptIntensities.size(); ++i) EXPECT_EQ(Mem16(in + 2 * i), keptIntensities[i]) << i;
+  const std::vector<u16> keptCells = {static_cast<u16>(typed + 1), 0xFFFF, static_cast<u16>(typed + 2), 0xFFFF};
+  for (u32 i = 0; i < keptCells.size(); ++i) EXPECT_EQ(Mem16(fades + kFadeEntrySize * i), keptCells[i]) << i;
+  EXPECT_EQ(Mem16(fades + kFadeEntrySize * 2 + kFadeTargetField), 3) << "the jumping entries moved up whole";
+  // Nothing to drop: the lists stay as they are.
+  PurgeCrossfaders();
+  for (u32 i = 0; i < keptIntensities.size(); ++i) EXPECT_EQ(Mem16(in + 2 * i), keptIntensities[i]) << i;
+}
+
+TEST_F(CrossfadersTest, AnEditedPaletteReachesTheCueOnStage) {
+  const u16 dim = MakePaletteId(kPaletteFamilyDim, 10);
+  const auto storePalette = [](u16 id, u8 level, bool update) {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    ClearLevelImage(image.offset());
+    Store16(CellAt(image.offset(), 0) + kCellValueField, level);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    ASSERT_TRUE(update ? UpdatePalette(id, image.offset()) : StorePalette(id, image.offset()));
+  };
+  storePalette(dim, 100, false);
+  StoreLooks({{50, 1}, {60, 60}});
+  // Cue 50's channel 1 refers to the palette.
+  const u32 list = BlockAddress(Mem32(FindCue(50) + kCueChannelListField));
+  Store16(list, static_cast<u16>(kListPaletteBit | 0));
+  Store16(list + 2, dim);
+  Load(50);
+  Go();
+  AdvanceTicks(5);
+  ASSERT_EQ(Dmx(0), 100);
+  storePalette(dim, 200, true);
+  RunUntilIdle();
+  EXPECT_EQ(Dmx(0), 200);
+  EXPECT_EQ(Mem16(X() + kPlayerOutCueField), 50);
+  // While a blind edit keeps the show running, the cue on stage waits for its fader.
+  RefreshCrossfadersForPalette(dim, true);
+  RunUntilIdle();
+  EXPECT_EQ(Mem8(X() + kPlayerOutReloadField), 1);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/window_link.h"
 #include "screens/used_channels.h"
 #include "setup/setup_pattern.h"
+#include "storage/autosave.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/test_files.h"
@@ -60,6 +61,9 @@ const FolderGlobal kFolderGlobals[] = {
      [] { return UsedChannelList.count == 0; }},
     {"network: network mode", [] { g_Network.on = true; }, [] { return !g_Network.on; }},
     {"storage: restore slot", [] { g_NextRestoreSlot = 3; }, [] { return g_NextRestoreSlot == 0; }},
+    // Every autosave would be kept back for ever.
+    {"storage: file operation depth", [] { FileOperationDepth = 1; },
+     [] { return FileOperationDepth == 0; }},
     // The exit would write a device working file that this run never loaded.
     {"library: device cache loaded", [] { g_DeviceCache.loaded = true; },
      [] { return !g_DeviceCache.loaded; }},

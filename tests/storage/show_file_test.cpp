@@ -229,24 +229,7 @@ TEST_F(ShowFileTest, AShowTooLargeForAFileIsNotWrittenAndStaysModified) {
   StartConsole();
   ASSERT_EQ(SaveShowFile("C:SHOWS\\KEEP.ZN"), 1);
   const Bytes old = ReadFile("C:SHOWS\\KEEP.ZN");
-  // Text nobody can pack small: the whole @User page and the heap full of noise.
-  test::ShowContents full;
-  full.fillHeap = true;
-  ASSERT_TRUE(test::FillShow(full));
-  u32 seed = 12345;
-  for (u32 at = kUserPageOffset; at < kUserPageOffset + kUserPageSize; ++at) {
-    seed = seed * 1103515245 + 12345;
-    Store8(at, static_cast<u8>(seed >> 16));
-  }
-  // Fill every cue's channel list with noise values.
-  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
-    const LevelListRef list = ListOfHandle(Load32(RecordAt(kCueTableOffset, i) + kCueChannelListField));
-    for (u32 at = 0; at + 4 <= list.bytes; at += 4) {
-      if (Load16(list.offset + at) == kListEnd) break;
-      seed = seed * 1103515245 + 12345;
-      Store16(list.offset + at + 2, static_cast<u16>(seed >> 8));
-    }
-  }
+  ASSERT_TRUE(test::FillShowWithNoise());
   const Bytes image = SerializedImage();
   Store8(kShowModifiedOffset, 1);
   const int result = SaveShowFile("C:SHOWS\\KEEP.ZN");

@@ -10,6 +10,7 @@
 #include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/messages.h"
+#include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/record_numbers.h"
@@ -167,6 +168,27 @@ bool FillShow(const ShowContents& c) {
     // heap refuses one.
     for (u32 n = c.cues * 10 + 1; n <= 20000; ++n) {
       if (n % 10 != 0 && !StoreCueNumber(c, n, static_cast<u16>(n))) break;
+    }
+  }
+  return true;
+}
+
+bool FillShowWithNoise() {
+  ShowContents full;
+  full.fillHeap = true;
+  if (!FillShow(full)) return false;
+  u32 seed = 12345;
+  for (u32 at = kUserPageOffset; at < kUserPageOffset + kUserPageSize; ++at) {
+    seed = seed * 1103515245 + 12345;
+    Store8(at, static_cast<u8>(seed >> 16));
+  }
+  for (u32 i = 0; i < TableCount(kCueTableOffset); ++i) {
+    const LevelListRef list =
+        ListOfHandle(Load32(RecordAt(kCueTableOffset, i) + kCueChannelListField));
+    for (u32 at = 0; at + 4 <= list.bytes; at += 4) {
+      if (Load16(list.offset + at) == kListEnd) break;
+      seed = seed * 1103515245 + 12345;
+      Store16(list.offset + at + 2, static_cast<u16>(seed >> 8));
     }
   }
   return true;

@@ -31,6 +31,11 @@ ShowContents SmallShowContents();
 // what a show of these contents must hold.
 bool FillShow(const ShowContents& contents);
 
+// A full show (heap filled) with noise that nobody can pack small over the whole @User
+// page and every cue's channel levels: its show file is larger than the loader accepts
+// (or nearly so: a test checks the packed size before relying on it).
+bool FillShowWithNoise();
+
 // The show memory's bytes as they are now.
 std::vector<u8> ShowMemoryImage();
 
