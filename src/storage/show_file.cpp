@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/cues.h"
@@ -29,6 +30,7 @@
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_sections.h"
+#include "storage/storage_services.h"
 
 namespace zn {
 
@@ -357,9 +359,9 @@ void WriteDevices(ImageWriter& w) {
   const u32 at = OpenLengthSection(w, kSectionDevices);
   w.W16(1);
   w.Bytes(g_Arena + kDevicePortOffset, 2);
-  // SEAM: least body until the device definitions are built: every slot is written empty.
-  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) w.W32(0);
-  w.W32(0);
+  std::vector<u8> slots;
+  WriteDeviceSlotsToShow(slots);
+  w.Bytes(slots.data(), static_cast<u32>(slots.size()));
   CloseLengthSection(w, at);
 }
 
@@ -502,6 +504,16 @@ int SaveShowFile(const std::string& dosName) {
   const u32 fileSize = kShowHeaderSize + packed;
   if (packed == 0 || fileSize > kMaxShowFileSize) {
     ShowMessage(kMsgShowTooLarge);
+    return 2;
+  }
+  // A file that grows needs room for what it grows by, on the drive the Shows screen
+  // measured (an unmeasured drive is not asked).
+  std::error_code error;
+  std::uintmax_t old = std::filesystem::file_size(path, error);
+  if (error) old = 0;  // a new name
+  const u32 free = ShowBrowserSelection.freeSpace;
+  if (free != kFreeSpaceNotScanned && fileSize > old && fileSize - old >= free) {
+    ShowMessage(kMsgNoRoomOnDrive);
     return 2;
   }
   const std::size_t slash = dosName.find_last_of('\\');
