@@ -483,26 +483,33 @@ u32 SerializeShow(u8* image, u32 capacity) {
   return w.Position();
 }
 
+bool PackShowFile(const u8*& file, u32& size) {
+  // The image at the buffer's start, a copy of its header behind it (on an even address)
+  // and the packed body behind the copy: the file is the copy and the packed body.
+  const u32 imageSize = SerializeShow(ShowFileBuffer, kShowFileBufferSize);
+  const u32 copyAt = (imageSize + 1) & ~1u;
+  if (imageSize == 0 || copyAt + kShowHeaderSize > kShowFileBufferSize) return false;
+  std::memcpy(ShowFileBuffer + copyAt, ShowFileBuffer, kShowHeaderSize);
+  const u32 bodyAt = copyAt + kShowHeaderSize;
+  const u32 packed = PackBlock(ShowFileBuffer + kShowHeaderSize, imageSize - kShowHeaderSize,
+                               ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt);
+  if (packed == 0 || kShowHeaderSize + packed > kMaxShowFileSize) return false;
+  file = ShowFileBuffer + copyAt;
+  size = kShowHeaderSize + packed;
+  // The loader reads the file to the buffer's start and unpacks behind it (on an even
+  // address): a file without that room would be refused when it is loaded back.
+  return ((size + 1) & ~1u) + imageSize <= kShowFileBufferSize;
+}
+
 int SaveShowFile(const std::string& dosName) {
   std::string path;
   if (!MapDosPath(dosName, path)) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }
-  // The image at the buffer's start, a copy of its header behind it (on an even address)
-  // and the packed body behind the copy: the file is the copy and the packed body.
-  const u32 imageSize = SerializeShow(ShowFileBuffer, kShowFileBufferSize);
-  const u32 copyAt = (imageSize + 1) & ~1u;
-  if (imageSize == 0 || copyAt + kShowHeaderSize > kShowFileBufferSize) {
-    ShowMessage(kMsgShowTooLarge);
-    return 2;
-  }
-  std::memcpy(ShowFileBuffer + copyAt, ShowFileBuffer, kShowHeaderSize);
-  const u32 bodyAt = copyAt + kShowHeaderSize;
-  const u32 packed = PackBlock(ShowFileBuffer + kShowHeaderSize, imageSize - kShowHeaderSize,
-                               ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt);
-  const u32 fileSize = kShowHeaderSize + packed;
-  if (packed == 0 || fileSize > kMaxShowFileSize) {
+  const u8* file = nullptr;
+  u32 fileSize = 0;
+  if (!PackShowFile(file, fileSize)) {
     ShowMessage(kMsgShowTooLarge);
     return 2;
   }
@@ -521,7 +528,7 @@ int SaveShowFile(const std::string& dosName) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }
-  if (!WriteFileAtomic(path, ShowFileBuffer + copyAt, fileSize)) {
+  if (!WriteFileAtomic(path, file, fileSize)) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }
