@@ -23,6 +23,15 @@ inline constexpr u16 kShapeTargetChannel = 0x8000;
 inline constexpr u16 kShapeTargetOff = 0x4000;
 inline constexpr u16 kShapeTargetIndex = 0x3FFF;
 
+// The layer attribute code of a dimmer shape (120 and 121 are in core/shapes.h).
+inline constexpr u8 kShapeCodeDimmer = 20;
+
+// Row and element states of a shape row's state record.
+inline constexpr u8 kShapeStateNone = 0;
+inline constexpr u8 kShapeStatePlay = 1;
+inline constexpr u8 kShapeStatePause = 2;
+inline constexpr u8 kShapeStateStop = 3;
+
 // The Editor's row and the most elements its states may hold.
 inline constexpr u32 kEditorShapeRow = 100;
 inline constexpr u32 kShapeStateWorkStates = 3000;
@@ -48,7 +57,8 @@ u32 SkipShapeList(LevelListRef list);
 // The address after a layer count word and its layers.
 u32 ShapeLayersEnd(u32 countWord);
 // Bytes of the image's list when it belongs to the part (0x0F00: any part); 0 for none.
-u16 ShapeListSize(u32 image, u16 part);
+// A list of many targets passes 65,535 bytes, so the size is not cut to 16 bits.
+u32 ShapeListSize(u32 image, u16 part);
 // Layers of the whole list minus 1; -1 when it has none.
 i16 LastShapeLayerIndex(LevelListRef list);
 // The layer with that index (0: none). `first`, when given, tells whether it is its shape's
@@ -77,5 +87,11 @@ void AppendShapeStates(u32 row);
 // States appended to the kept states as they are (the capture of the output's shapes keeps
 // the Editor row's own); those beyond 3,000 are dropped with message 198.
 void AppendKeptShapeStates(const u8* states, u32 count);
+
+// Row control that the state edit drives (the shape runtime's): one element of a row
+// played, paused or stopped, 0xFFFF every element.
+void PlayShapeRow(u8 row, u16 element);
+void PauseShapeRow(u8 row, u16 element);
+void StopShapeRow(u8 row, u16 element);
 
 }  // namespace zn
