@@ -40,10 +40,10 @@ u8 RowState(u32 row) {
 
 // A place in a list walk: the shape that holds the layer and the layer itself.
 struct LayerCursor {
-  u32 shape = 0;      // the shape's target count word
-  u32 layer = 0;      // the layer; 0 once the walk has passed the last one
-  u32 inShape = 0;    // the layer's index inside its shape
-  u32 shapesLeft = 0; // shapes after this one
+  u32 shape = 0;       // the shape's target count word
+  u32 layer = 0;       // the layer; 0 once the walk has passed the last one
+  u32 inShape = 0;     // the layer's index inside its shape
+  u32 shapesLeft = 0;  // shapes after this one
 };
 
 u32 LayerCountWord(u32 shape) { return shape + 2 + Load16(shape) * 2u; }
@@ -253,7 +253,9 @@ void RemoveDuplicateShapeLayers(LevelListRef list) {
   }
 }
 
-void RemoveDuplicateShapeLayers(BlockHandle list) { RemoveDuplicateShapeLayers(ListOfHandle(list)); }
+void RemoveDuplicateShapeLayers(BlockHandle list) {
+  RemoveDuplicateShapeLayers(ListOfHandle(list));
+}
 
 void BeginShapeStateEdit(u32 row) {
   ShapeStateWork.open = 1;

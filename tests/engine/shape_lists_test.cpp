@@ -1,5 +1,7 @@
 // Shape lists: the walks, the cells a list drives, the layers that a later one overrides,
 // and the element states that stay with their layers while a row's list is edited.
+#include "engine/shape_lists.h"
+
 #include <set>
 #include <vector>
 
@@ -8,7 +10,6 @@
 #include "core/messages.h"
 #include "core/show_memory.h"
 #include "editor_test_support.h"
-#include "engine/shape_lists.h"
 
 namespace zn {
 namespace {
@@ -208,8 +209,7 @@ TEST_F(ShapeListTest, TouchMapMarksTheCellsEachLayerDrives) {
   };
   const std::vector<Case> cases = {
       {"dimmer: channels, fixtures with an intensity",
-       {{Channel(5), Fixture(2), Fixture(13), Fixture(11),
-         static_cast<u16>(0x8000 | channels)},
+       {{Channel(5), Fixture(2), Fixture(13), Fixture(11), static_cast<u16>(0x8000 | channels)},
         {{kShapeCodeDimmer, 1}}},
        {Ch(5), Fx(2, 0)}},
       {"switched-off targets are passed over",
@@ -283,7 +283,8 @@ TEST_F(ShapeListTest, OnlyTheLastOfLayersOverTheSameTargetsAndAttributeStays) {
 // The kept states follow the layers that go, and every state operation waits for an edit.
 TEST_F(ShapeListTest, KeptStatesFollowTheLayersThatGo) {
   SetRow(4, kShapeStatePlay, {1, 2, 3, 1});
-  const BlockHandle h = Block({{{Channel(1)}, {{20, 1}, {60, 2}}}, {{Channel(1)}, {{47, 3}, {20, 4}}}});
+  const BlockHandle h =
+      Block({{{Channel(1)}, {{20, 1}, {60, 2}}}, {{Channel(1)}, {{47, 3}, {20, 4}}}});
   DeleteShapeStates(0, 1);
   AppendShapeStates(4);
   InsertShapeStates(4);
@@ -292,7 +293,8 @@ TEST_F(ShapeListTest, KeptStatesFollowTheLayersThatGo) {
   EXPECT_TRUE(Kept().empty());
   EXPECT_EQ(MarksOf(BlockAddress(h)), (Marks{{2}, {3, 4}}));
 
-  const BlockHandle again = Block({{{Channel(1)}, {{20, 1}, {60, 2}}}, {{Channel(1)}, {{47, 3}, {20, 4}}}});
+  const BlockHandle again =
+      Block({{{Channel(1)}, {{20, 1}, {60, 2}}}, {{Channel(1)}, {{47, 3}, {20, 4}}}});
   BeginShapeStateEdit(4);
   EXPECT_EQ(Kept(), (std::vector<u8>{1, 2, 3, 1}));
   RemoveDuplicateShapeLayers(again);
@@ -333,7 +335,7 @@ TEST_F(ShapeListTest, StatesMergedInFollowTheEditorRowOnceTheRowHasStarted) {
 TEST_F(ShapeListTest, EndingTheEditGivesTheRebuiltRowItsKeptStates) {
   SetRow(kEditorShapeRow, kShapeStatePlay, {1, 2, 0, 3, 2});
   BeginShapeStateEdit(kEditorShapeRow);
-  DeleteShapeStates(0, 1);  // the first layer was dropped
+  DeleteShapeStates(0, 1);                                       // the first layer was dropped
   SetRow(kEditorShapeRow, kShapeStatePlay, {1, 1, 1, 1, 1, 1});  // rebuilt, one new layer
   EndShapeStateEdit(kEditorShapeRow);
   EXPECT_EQ(RowStates(kEditorShapeRow), (std::vector<u8>{2, 3, 3, 2, 1, 1}));
@@ -370,7 +372,8 @@ TEST_F(ShapeListTest, KeptStatesStopAtTheirBoundWithAMessage) {
   EXPECT_EQ(ShapeStateWork.count, kShapeStateWorkStates);
   EndShapeStateEdit(kEditorShapeRow);
   EXPECT_EQ(Load8(RecordOf(kEditorShapeRow) + 4 + kShapeStateWorkStates - 1), 3);
-  EXPECT_STREQ(MessageText(kMsgShapeStatesFull), "Too many shape states: the last shapes lose theirs");
+  EXPECT_STREQ(MessageText(kMsgShapeStatesFull),
+               "Too many shape states: the last shapes lose theirs");
 }
 
 // MODIFY of a cue merges the Editor's shapes in: the layer they override goes, and the
