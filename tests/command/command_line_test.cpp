@@ -27,7 +27,6 @@
 namespace zn {
 namespace {
 
-using test::EditorCalls;
 using test::EditorText;
 using test::LineText;
 using test::SelectedChannels;
@@ -44,7 +43,6 @@ class CommandLineTest : public test::CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    ClearEditorCallLog();
     ClearExecutorLog();
     tone_.calls.clear();
   }
@@ -262,8 +260,10 @@ TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
   // Copying Editor values between channels stores nothing.
   TapKey("RST");
   AdvanceTicks(kDoublePressGap);
+  Type({"CHANNEL", "1", "@", "5", "0"});
   Type({"CHANNEL", "1", "COPY", "2", "ENTER"});
-  EXPECT_EQ(EditorCalls().back(), "CopyChannel(1,2)");
+  EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
+  EXPECT_EQ(test::EntryOfChannel(2).value, PercentToLevel(50));
   Store32(kSettingSecurityCode, 0xffffffff);
   Type({"REC"});
   EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
@@ -273,7 +273,6 @@ TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemoves
   const std::string half = std::to_string(PercentToLevel(50));
   Type({"FIXTURE", "1", "ENTER", "CHANNEL", "1"});
   Type({"@", "5", "0"});
-  ClearEditorCallLog();
   Type({"CHANNEL", "2", "ENTER"});
   // The old selection, kept first as scratch memory 10: channel 1 at half.
   EXPECT_EQ(std::to_string(Load16(CellAt(kRecordImageOffset, 0))), half);
