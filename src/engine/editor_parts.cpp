@@ -5,6 +5,7 @@
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"
+#include "engine/masters_contents.h"
 
 namespace zn {
 
@@ -14,24 +15,6 @@ inline constexpr u16 kNoPartCode = 0x0F00;
 inline constexpr u8 kHandPartsBit = 0x80;
 inline constexpr u8 kTemplateMask = 0x7F;
 inline constexpr u8 kLastTemplate = 6;
-inline constexpr u32 kTemplateRows = 9;
-
-// Timing profile row types a template walks.
-enum RowType : u8 {
-  kRowHtp = 1,
-  kRowDimm = 2,
-  kRowChan = 3,
-  kRowLtp = 4,
-  kRowXy = 5,
-  kRowPos = 6,
-  kRowDim = 7,
-  kRowCol = 8,
-  kRowGob = 9,
-  kRowBeam = 10,
-  kRowXtra = 11,
-  kRowSizeShape = 12,
-  kRowRateShape = 13,
-};
 
 u32 FixtureEntry(u32 fixture, u32 attribute) {
   return FixtureEntryBase() + fixture * kFixtureAttributes + attribute;
@@ -49,14 +32,7 @@ void SetEntryPart(u32 entry, u16 code) {
 
 void MarkHandParts() { SetPartMode(static_cast<u8>(GetPartMode() | kHandPartsBit)); }
 
-// The part number (row + 1) of a profile's first row of a type, 0 when it has none.
-u16 TemplatePart(u32 profile, u8 rowType) {
-  for (u32 row = 0; row < kTemplateRows; ++row) {
-    if (Load8(kTimingProfilesOffset + profile * kTimingProfileSize + row * 4) == rowType)
-      return static_cast<u16>(row + 1);
-  }
-  return 0;
-}
+u16 TemplatePart(u32 profile, u8 rowType) { return static_cast<u16>(FindTemplateRow(profile, rowType)); }
 
 // Gives a part to an entry that holds something; part 0 (no such row) changes nothing.
 void GivePart(u32 entry, u16 part) {
@@ -78,10 +54,7 @@ void GiveKindPart(u32 profile, u8 rowType, u8 kind) {
 }
 
 void ApplyPartTemplate() {
-  u32 profile = GetPartMode() & kTemplateMask;
-  if (profile == 0) profile = Load16(kDefaultTimingOffset);
-  // A damaged show's default falls back to the first profile rather than past the six.
-  profile = profile >= 1 && profile <= kTimingProfileCount ? profile - 1 : 0;
+  const u32 profile = ProfileOfTiming(GetPartMode() & kTemplateMask);
   UnpackEditorLists();
   const u32 channels = FixtureEntryBase();
   const u32 fixtures = Fixtures() < kFixtureCount ? Fixtures() : kFixtureCount;
@@ -112,7 +85,7 @@ void ApplyPartTemplate() {
       GivePart(FixtureEntry(f, 2), part);
     }
   }
-  for (u32 row = 0; row < kTemplateRows; ++row) {
+  for (u32 row = 0; row < kPartSlotCount; ++row) {
     const u8 type = Load8(kTimingProfilesOffset + profile * kTimingProfileSize + row * 4);
     if (type < kRowSizeShape) continue;
     const u32 buffer = CurrentBuffer();
