@@ -102,7 +102,8 @@ void ApplyPartTemplate() {
 }  // namespace
 
 void SetRunListPart(u32 list, u16 code) {
-  for (u32 i = 0; i < kFixtureRunRoom; ++i) {
+  const u32 room = list == ChannelList(CurrentBuffer()) ? kChannelRunRoom : kFixtureRunRoom;
+  for (u32 i = 0; i < room; ++i) {
     const u32 run = RunAt(list, i);
     if (RunIsEnd(run)) break;
     if ((RunState(run) & (kStateSelectedEmpty | kStateSelected)) != 0) Store16(run + kValuePart, code);

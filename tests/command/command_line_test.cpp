@@ -347,5 +347,16 @@ TEST_F(CommandLineTest, APositionPaletteTypedOnTheLineReachesTheDmxFrame) {
   EXPECT_NE(frame, before);
 }
 
+TEST_F(CommandLineTest, FlipAndPartKeysActOnTheSelectedFixtures) {
+  Type({"FIXTURE", "1", "ENTER", "@", "5", "0"});
+  Type({"FLIP"});
+  EXPECT_EQ(test::EntryOfFixture(1, 1).value, 1) << "pan from its home 32768 turns half round";
+  EXPECT_EQ(test::EntryOfFixture(1, 2).value, 32767) << "tilt mirrored";
+  Type({"PART", "3"});
+  EXPECT_EQ(test::EntryOfFixture(1, 1).part, 0x0300);
+  EXPECT_EQ(test::EntryOfFixture(1, 2).part, 0x0300);
+  EXPECT_EQ(test::EntryOfFixture(2, 1).state, 0) << "fixture 2 was not selected";
+}
+
 }  // namespace
 }  // namespace zn
