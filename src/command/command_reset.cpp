@@ -18,7 +18,6 @@ void ResetCommandState() {
   ResetCommandLineState();
   ResetCommandWheelPage();
   ClearExecutorLog();
-  ClearEditorCallLog();
 }
 
 }  // namespace zn

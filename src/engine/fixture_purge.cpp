@@ -1,10 +1,55 @@
 // The Editor's side of a fixture losing its type (declared in core/fixture_patch.h, so that
 // the fixture patch can call up to it).
+#include <cstring>
+
 #include "core/fixture_patch.h"
+#include "engine/editor.h"
+#include "engine/editor_buffer.h"
+#include "engine/masters_pending.h"
 
 namespace zn {
 
-// Every fixture 0..511 without a type: its Editor values, selection and shape elements go.
-void PurgeUnpatchedFixtures() {}  // SEAM: least body until the Editor's fixture purge is built.
+namespace {
+
+inline constexpr u8 kEditorShapeRow = 100;
+
+bool FixtureLostType(u32 fixture) {
+  return Load8(FixturePatchEntry(fixture) + kFixturePatchSlot) >= kFixtureTypeSlotCount;
+}
+
+void PurgeBuffer(u32 buffer) {
+  Editor.current = buffer;
+  UnpackEditorLists();
+  bool purged = false;
+  // Every fixture, not only those below the patched count: unpatching the last fixture
+  // lowers the count first, and its values must not come back when it is patched again.
+  for (u32 f = 0; f < kFixtureCount; ++f) {
+    if (!FixtureLostType(f)) continue;
+    InvalidateWheels();
+    const u32 first = FixtureEntryBase() + f * kFixtureAttributes;
+    for (u32 a = 0; a < kFixtureAttributes; ++a) StoreEntry(buffer, first + a, EditorValue{});
+    SetFixtureSelectionOf(f, 0);
+    purged = true;
+  }
+  if (purged && buffer == kLiveEditorOffset) PurgeShapeRow(kEditorShapeRow);
+  PackEditorLists();
+  FocusSelectedFixtureType();
+}
+
+}  // namespace
+
+// Every fixture without a type: its Editor values, selection and shape elements go.
+void PurgeUnpatchedFixtures() {
+  const u32 current = Editor.current;
+  PurgeBuffer(kLiveEditorOffset);
+  PurgeBuffer(kBlindEditorOffset);
+  Editor.current = current;
+  for (u32 f = 0; f < kFixtureCount; ++f) {
+    if (FixtureLostType(f)) Store8(kLastSelectionOffset + kMaxChannels + f, 0);
+  }
+  // Refocus for the buffer that is current again: the focus type is shared with the wheels.
+  FocusSelectedFixtureType();
+  PostEditorChange();
+}
 
 }  // namespace zn

@@ -173,23 +173,6 @@ void WalkOrderGroup(u8 slot, u8 group, Visit visit) {
   }
 }
 
-// The profile rows that give cells to parts, in the order in which they apply; a later
-// one overrides an earlier one.
-enum TimingRowType : u8 {
-  kRowNone = 0,
-  kRowHtp = 1,
-  kRowDimm = 2,
-  kRowChan = 3,
-  kRowLtp = 4,
-  kRowXy = 5,
-  kRowPos = 6,
-  kRowDim = 7,
-  kRowCol = 8,
-  kRowGob = 9,
-  kRowBeam = 10,
-  kRowXtra = 11,
-};
-
 struct OrderGroupRow {
   u8 type;
   u8 group;

@@ -113,7 +113,22 @@ inline constexpr u32 PartSlot(const PartsArea& parts, u32 part) {
   return parts.slots + (part - 1) * kPartSlotSize;
 }
 
-// Timing-profile rows.
+// Timing-profile row types. The rows that give cells to parts apply in this order; a later
+// one overrides an earlier one.
+enum TimingRowType : u8 {
+  kRowNone = 0,
+  kRowHtp = 1,
+  kRowDimm = 2,
+  kRowChan = 3,
+  kRowLtp = 4,
+  kRowXy = 5,
+  kRowPos = 6,
+  kRowDim = 7,
+  kRowCol = 8,
+  kRowGob = 9,
+  kRowBeam = 10,
+  kRowXtra = 11,
+};
 inline constexpr u8 kRowSizeShape = 12;
 inline constexpr u8 kRowRateShape = 13;
 inline constexpr u8 kRowShape = 14;

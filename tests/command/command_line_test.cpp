@@ -22,12 +22,12 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor_calls.h"
+#include "engine/output.h"
 #include "screens/used_channels.h"
 
 namespace zn {
 namespace {
 
-using test::EditorCalls;
 using test::EditorText;
 using test::LineText;
 using test::SelectedChannels;
@@ -44,7 +44,6 @@ class CommandLineTest : public test::CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    ClearEditorCallLog();
     ClearExecutorLog();
     tone_.calls.clear();
   }
@@ -262,8 +261,10 @@ TEST_F(CommandLineTest, WithASecurityCodeNoKeyChangesStoredObjects) {
   // Copying Editor values between channels stores nothing.
   TapKey("RST");
   AdvanceTicks(kDoublePressGap);
+  Type({"CHANNEL", "1", "@", "5", "0"});
   Type({"CHANNEL", "1", "COPY", "2", "ENTER"});
-  EXPECT_EQ(EditorCalls().back(), "CopyChannel(1,2)");
+  EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
+  EXPECT_EQ(test::EntryOfChannel(2).value, PercentToLevel(50));
   Store32(kSettingSecurityCode, 0xffffffff);
   Type({"REC"});
   EXPECT_NE(g_Messages.current, kMsgSecurityLocked);
@@ -273,7 +274,6 @@ TEST_F(CommandLineTest, ASelectionAfterAValueCommandStartsAfreshButExceptRemoves
   const std::string half = std::to_string(PercentToLevel(50));
   Type({"FIXTURE", "1", "ENTER", "CHANNEL", "1"});
   Type({"@", "5", "0"});
-  ClearEditorCallLog();
   Type({"CHANNEL", "2", "ENTER"});
   // The old selection, kept first as scratch memory 10: channel 1 at half.
   EXPECT_EQ(std::to_string(Load16(CellAt(kRecordImageOffset, 0))), half);
@@ -304,6 +304,58 @@ TEST_F(CommandLineTest, TheWheelPageNeverAddressesAPositionBeyondTheChannelOrder
   EXPECT_EQ(test::EditorDump(), before);
   SelectParameterWheelPage(80);
   EXPECT_EQ(WheelPage.page, 70) << "a parameter beyond the table is no page";
+}
+
+// The frame as the network would send it after the queues ran dry.
+std::vector<u8> Frame() {
+  u8 frame[kDmxOutputFrameSize];
+  CopyPublishedDmxFrame(frame);
+  return std::vector<u8>(frame, frame + kDmxOutputFrameSize);
+}
+
+TEST_F(CommandLineTest, CopiedAndExchangedChannelsReachTheOutputMix) {
+  auto mixed = [](u32 channel) { return Load16(MixCellOffset(channel - 1)); };
+  const u8 half = PercentToLevel(50);
+  const u8 fifth = PercentToLevel(20);
+  Type({"CHANNEL", "1", "@", "5", "0"});
+  Type({"CHANNEL", "2", "@", "2", "0"});
+  Type({"CHANNEL", "1", "COPY", "5", "ENTER"});
+  AdvanceTicks(200);  // past any default fade time
+  RunUntilIdle();
+  EXPECT_EQ(mixed(1), half);
+  EXPECT_EQ(mixed(5), half) << "channel 5 has channel 1's level";
+  EXPECT_EQ(mixed(2), fifth);
+  Type({"CHANNEL", "1", "COPY", "COPY", "CHANNEL", "2", "ENTER"});
+  AdvanceTicks(200);
+  RunUntilIdle();
+  EXPECT_EQ(mixed(1), fifth);
+  EXPECT_EQ(mixed(2), half);
+}
+
+TEST_F(CommandLineTest, APositionPaletteTypedOnTheLineReachesTheDmxFrame) {
+  Type({"FIXTURE", "1", "ENTER"});
+  const std::vector<u8> before = Frame();
+  Type({"POS", "@", "4", "ENTER"});  // "TOP"
+  AdvanceTicks(200);  // past any default fade time
+  RunUntilIdle();
+  EXPECT_EQ(test::EntryOfFixture(1, 1).value, 32768);
+  EXPECT_EQ(test::EntryOfFixture(1, 2).value, 20480);
+  const std::vector<u8> frame = Frame();
+  bool found = false;
+  for (u32 i = 0; i + 3 < frame.size(); ++i) found = found || (frame[i] == 0x80 && frame[i + 2] == 0x50);
+  EXPECT_TRUE(found) << "pan 0x80.. and tilt 0x50.. in the frame";
+  EXPECT_NE(frame, before);
+}
+
+TEST_F(CommandLineTest, FlipAndPartKeysActOnTheSelectedFixtures) {
+  Type({"FIXTURE", "1", "ENTER", "@", "5", "0"});
+  Type({"FLIP"});
+  EXPECT_EQ(test::EntryOfFixture(1, 1).value, 1) << "pan from its home 32768 turns half round";
+  EXPECT_EQ(test::EntryOfFixture(1, 2).value, 32767) << "tilt mirrored";
+  Type({"PART", "3"});
+  EXPECT_EQ(test::EntryOfFixture(1, 1).part, 0x0300);
+  EXPECT_EQ(test::EntryOfFixture(1, 2).part, 0x0300);
+  EXPECT_EQ(test::EntryOfFixture(2, 1).state, 0) << "fixture 2 was not selected";
 }
 
 }  // namespace

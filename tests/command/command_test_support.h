@@ -1,6 +1,6 @@
 // What the command line's tests share: a started console with 48 used channels and six
-// patched fixtures of a real type, the Editor's state as text, the calls of the operations
-// the Editor does not build yet, and the line as the band prints it.
+// patched fixtures of a real type, the Editor's state as text, and the line as the band
+// prints it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,14 +20,6 @@
 #include "support/console_fixture.h"
 
 namespace zn::test {
-
-inline std::vector<std::string> EditorCalls() {
-  std::vector<std::string> calls;
-  for (u32 i = 0; i < EditorCallLog.count && i < kEditorCallLogRoom; ++i) {
-    calls.emplace_back(EditorCallLog.calls[i]);
-  }
-  return calls;
-}
 
 inline std::string LineText() {
   char text[4096];

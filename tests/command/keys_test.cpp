@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned kApart = 11;  // ticks: past the double-press time
 
-using test::EditorCalls;
 using test::LineText;
 
 class KeysTest : public test::CommandFixture {
@@ -39,7 +38,6 @@ class KeysTest : public test::CommandFixture {
     RunUntilIdle();
     AdvanceTicks(kApart);
     CommandFlags = 0;
-    ClearEditorCallLog();
     ClearExecutorLog();
     g_Messages.current = 0;
   }

@@ -1,7 +1,6 @@
 // The parser's clauses over a table of token sequences: what each does to the Editor, or
 // which executor it reaches, and that the Editor is unchanged before the token that
-// completes the command. The few operations the Editor does not build yet log their calls
-// (engine/editor_calls.h).
+// completes the command.
 #include "command/parser.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +51,11 @@ struct Row {
   std::vector<Word> words;
   u8 selection;
   const char* editor;              // the Editor after the last word (test::EditorText)
-  std::vector<std::string> calls;  // the calls of operations the Editor does not build yet
   const char* executor;            // the executor last reached, "" none
   u16 message;
   int actsAt = -1;  // the first word after which anything is called (-1: the last)
 };
 
-std::vector<std::string> Calls() { return test::EditorCalls(); }
 using test::LineText;
 
 std::string LastExecutor() {
@@ -97,7 +94,6 @@ class ParserTest : public test::CommandFixture {
       SelectFixtures(6, 6);
     }
     RunUntilIdle();
-    ClearEditorCallLog();
     ClearExecutorLog();
     g_Messages.current = 0;
   }
@@ -116,70 +112,70 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
   const std::string time = std::to_string(EditorTime());
   // clang-format off
   const Row rows[] = {
-      {"range then level", {{kTokenChannel}, {1}, {T}, {5}, {kTokenAt}, {5}, {0}}, 0, "ch 1-5 1-5@128", {}, "", 0, 4},
-      {"range in either order", {{kTokenChannel}, {5}, {T}, {2}, {kTokenEnter}}, 0, "ch 2-5", {}, "", 0},
-      {"every channel", {{kTokenChannel}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", {}, "", 0, 2},
-      {"every active channel", {{kTokenChannel}, {T}, {kTokenThruThru}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", {}, "", 0, 3},
-      {"active range", {{kTokenChannel}, {1}, {T}, {kTokenThruThru}, {9}, {kTokenEnter}}, 0, "", {}, "", 0},
-      {"open range to the last channel", {{kTokenChannel}, {3}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 3-48 3-48@255", {}, "", 0, 3},
-      {"last selection (the row before's)", {{kTokenChannel}, {kTokenPoint}}, 0, "ch 3-48", {}, "", 0},
-      {"a range has no usage screen", {{kTokenChannel}, {1}, {T}, {5}, {kTokenExam}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"a range is no copy source", {{kTokenFixture}, {1}, {T}, {2}, {kTokenCopy}}, kFocus, "fx 6", {}, "", kMsgNotAllowedHere},
-      {"fixtures of different types", {{kTokenFixture}, {1}, {kTokenCopy}, {6}, {kTokenEnter}}, kFocus, "fx 6", {}, "", kMsgFixtureTypesDiffer},
-      {"channel copy", {{kTokenChannel}, {3}, {kTokenCopy}, {4}, {kTokenEnter}}, 0, "", {"CopyChannel(3,4)"}, "", 0},
-      {"channel exchange", {{kTokenChannel}, {3}, {kTokenExchange}, {kTokenChannel}, {4}, {kTokenEnter}}, 0, "", {"ExchangeChannels(3,4)"}, "", 0},
-      {"fixture colour copy", {{kTokenFixture}, {3}, {kTokenCopy}, {kTokenFixture}, {4}, {kTokenPosFamily + 2}, {kTokenEnter}}, kFocus, "fx 6", {"CopyFixtureValues(3,4,83)"}, "", 0},
-      {"last level", {{kTokenAt}, {kTokenPoint}}, kChannels, "ch 10-11 10-11@255", {}, "", 0},
-      {"raw level", {{kTokenAt}, {kTokenOptions}, {2}, {5}, {5}}, kChannels, "ch 10-11 10-11@255", {}, "", 0},
-      {"short raw level", {{kTokenAt}, {kTokenOptions}, {7}, {kTokenEnter}}, kChannels, "ch 10-11 10-11@7", {}, "", 0},
-      {"raw level too high", {{kTokenAt}, {kTokenOptions}, {2}, {6}, {0}}, kChannels, "ch 10-11", {}, "", kMsgNotAllowedHere},
-      {"level without selection", {{kTokenAt}}, 0, "", {}, "", kMsgNothingSelected},
-      {"percent step", {{kTokenPercentStep, 5}}, kChannels, "ch 10-11 10-11@13", {}, "", 0},
-      {"level step", {{kTokenLevelStep, 3}}, kChannels, "ch 10-11 10-11@3", {}, "", 0},
-      {"level step without selection", {{kTokenLevelStep, 3}}, 0, "", {}, "", 0},
-      {"invert", {{kTokenInvert}}, kChannels, "", {}, "", 0},
-      {"release", {{kTokenRelease}}, kChannels, "", {}, "", 0},
-      {"release at once", {{kTokenReleaseNow}}, 0, "", {}, "", 0},
-      {"part", {{kTokenPart}, {3}}, 0, "", {"SetSelectionPart(3)"}, "", 0},
-      {"part template", {{kTokenPart}, {kTokenPartPart}, {5}}, 0, "", {"SetEditorParts(5)"}, "", 0},
-      {"part template not allowed", {{kTokenPart}, {kTokenPartPart}, {8}}, 0, "", {}, "", kMsgValueNotAllowed},
-      {"no such crossfader option", {{kTokenAssign}, {4}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"home", {{kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
-      {"home without selection", {{kTokenHome}}, 0, "", {}, "", kMsgNothingSelected},
-      {"timed home", {{kTokenTime}, {2}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
-      {"test", {{kTokenTest}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
-      {"dimmer home without focus", {{kTokenDimFamily}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", {}, "", 0},
-      {"family without focus is dropped", {{kTokenPosFamily}, {kTokenEnter}}, 0, "", {}, "ExecEnterCommand ENTER", 0},
-      {"family enter", {{kTokenPosFamily}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2 1.1=32768 1.2=32768 2.1=32768 2.2=32768", {}, "", 0},
-      {"family release", {{kTokenPosFamily + 2}, {kTokenRelease}}, kFocus | kPosition, "fx 1-2", {}, "", 0},
-      {"built-in palette", {{kTokenPosFamily + 2}, {kTokenAt}, {3}, {9}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", {"RecallPalette(39,2,0)"}, "", 0},
-      {"no such built-in palette", {{kTokenPosFamily}, {kTokenAt}, {1}, {0}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", {}, "", kMsgNotAllowedHere},
-      {"flip", {{kTokenFlip}}, kFocus | kPosition, "fx 1-2", {"FlipFixtures(3)"}, "", 0},
-      {"flip without position", {{kTokenFlip}}, kFocus, "fx 6", {}, "", kMsgNothingSelected},
-      {"flip X", {{kTokenParam}, {2}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2", {"FlipFixtures(1)"}, "", 0},
-      {"no such parameter", {{kTokenParam}, {4}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2", {}, "", kMsgNotAllowedHere},
-      {"lamp on", {{kTokenParam}, {9}, {1}}, kFocus | kPosition, "fx 1-2", {}, "", 0},
-      {"parameter level", {{kTokenParam}, {1}, {kTokenAt}, {kTokenFull}}, kFocus, "fx 6 6.0=65535", {"KeepFocusTypeSelected()"}, "", 0, 2},
-      {"every valued attribute", {{kTokenParam}, {kTokenEnter}}, kFocus, "fx 6 6.0=0", {}, "", 0},
-      {"except without a selection mode", {{kTokenExcept}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"a master alone", {{kTokenMaster, 2}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"a token no clause takes", {{kTokenFilter}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, "", {}, "", 0},
-      {"bare REC records the next cue", {{kTokenRec}}, 0, "", {}, "", 0},
-      {"group", {{kTokenGroup}, {2}}, 0, "", {}, "", 0},
-      {"effect", {{kTokenEffect}}, 0, "", {}, "ExecEffectCommand EFFECT", 0},
-      {"page", {{kTokenPage}}, 0, "", {}, "ExecPageCommand PAGE", 0},
-      {"macro trailing a selection", {{kTokenChannel}, {1}, {kTokenMacro}}, 0, "ch 1", {}, "ExecMacroCommand MACRO", 0},
-      {"palette", {{kTokenColPalette}}, 0, "", {}, "ExecPaletteCommand COL", 0},
-      {"shape", {{kTokenShape}}, 0, "", {}, "ExecShapeCommand SHAPE", 0},
-      {"modify", {{kTokenModify}}, 0, "", {}, "ExecModifyCommand MODIFY", 0},
-      {"exam", {{kTokenExam}}, 0, "", {}, "ExecExamCommand EXAM", 0},
-      {"delete", {{kTokenDelete}}, 0, "", {}, "ExecDeleteCommand DELETE", 0},
-      {"call", {{kTokenCall}}, 0, "", {}, "ExecEnterCommand CALL", 0},
-      {"load", {{kTokenLoad}}, 0, "", {}, "ExecLoadCommand LOAD", 0},
-      {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, "", {}, "", kMsgMasterContents},
-      {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, "", {}, "", kMsgNotAllowedHere},
-      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, "", {}, "", 0},
+      {"range then level", {{kTokenChannel}, {1}, {T}, {5}, {kTokenAt}, {5}, {0}}, 0, "ch 1-5 1-5@128", "", 0, 4},
+      {"range in either order", {{kTokenChannel}, {5}, {T}, {2}, {kTokenEnter}}, 0, "ch 2-5", "", 0},
+      {"every channel", {{kTokenChannel}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", "", 0, 2},
+      {"every active channel", {{kTokenChannel}, {T}, {kTokenThruThru}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 10-11 10-11@255", "", 0, 3},
+      {"active range", {{kTokenChannel}, {1}, {T}, {kTokenThruThru}, {9}, {kTokenEnter}}, 0, "", "", 0},
+      {"open range to the last channel", {{kTokenChannel}, {3}, {T}, {kTokenAt}, {kTokenFull}}, kChannels, "ch 3-48 3-48@255", "", 0, 3},
+      {"last selection (the row before's)", {{kTokenChannel}, {kTokenPoint}}, 0, "ch 3-48", "", 0},
+      {"a range has no usage screen", {{kTokenChannel}, {1}, {T}, {5}, {kTokenExam}}, 0, "", "", kMsgNotAllowedHere},
+      {"a range is no copy source", {{kTokenFixture}, {1}, {T}, {2}, {kTokenCopy}}, kFocus, "fx 6", "", kMsgNotAllowedHere},
+      {"fixtures of different types", {{kTokenFixture}, {1}, {kTokenCopy}, {6}, {kTokenEnter}}, kFocus, "fx 6", "", kMsgFixtureTypesDiffer},
+      {"channel copy", {{kTokenChannel}, {3}, {kTokenCopy}, {4}, {kTokenEnter}}, 0, "", "", 0},
+      {"channel exchange", {{kTokenChannel}, {3}, {kTokenExchange}, {kTokenChannel}, {4}, {kTokenEnter}}, 0, "", "", 0},
+      {"fixture colour copy", {{kTokenFixture}, {3}, {kTokenCopy}, {kTokenFixture}, {4}, {kTokenPosFamily + 2}, {kTokenEnter}}, kFocus, "fx 6", "", 0},
+      {"last level", {{kTokenAt}, {kTokenPoint}}, kChannels, "ch 10-11 10-11@255", "", 0},
+      {"raw level", {{kTokenAt}, {kTokenOptions}, {2}, {5}, {5}}, kChannels, "ch 10-11 10-11@255", "", 0},
+      {"short raw level", {{kTokenAt}, {kTokenOptions}, {7}, {kTokenEnter}}, kChannels, "ch 10-11 10-11@7", "", 0},
+      {"raw level too high", {{kTokenAt}, {kTokenOptions}, {2}, {6}, {0}}, kChannels, "ch 10-11", "", kMsgNotAllowedHere},
+      {"level without selection", {{kTokenAt}}, 0, "", "", kMsgNothingSelected},
+      {"percent step", {{kTokenPercentStep, 5}}, kChannels, "ch 10-11 10-11@13", "", 0},
+      {"level step", {{kTokenLevelStep, 3}}, kChannels, "ch 10-11 10-11@3", "", 0},
+      {"level step without selection", {{kTokenLevelStep, 3}}, 0, "", "", 0},
+      {"invert", {{kTokenInvert}}, kChannels, "", "", 0},
+      {"release", {{kTokenRelease}}, kChannels, "", "", 0},
+      {"release at once", {{kTokenReleaseNow}}, 0, "", "", 0},
+      {"part", {{kTokenPart}, {3}}, 0, "", "", 0},
+      {"part template", {{kTokenPart}, {kTokenPartPart}, {5}}, 0, "", "", 0},
+      {"part template not allowed", {{kTokenPart}, {kTokenPartPart}, {8}}, 0, "", "", kMsgValueNotAllowed},
+      {"no such crossfader option", {{kTokenAssign}, {4}}, 0, "", "", kMsgNotAllowedHere},
+      {"home", {{kTokenHome}}, kChannels, "ch 10-11 10-11@0", "", 0},
+      {"home without selection", {{kTokenHome}}, 0, "", "", kMsgNothingSelected},
+      {"timed home", {{kTokenTime}, {2}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", "", 0},
+      {"test", {{kTokenTest}}, kChannels, "ch 10-11 10-11@0", "", 0},
+      {"dimmer home without focus", {{kTokenDimFamily}, {kTokenHome}}, kChannels, "ch 10-11 10-11@0", "", 0},
+      {"family without focus is dropped", {{kTokenPosFamily}, {kTokenEnter}}, 0, "", "ExecEnterCommand ENTER", 0},
+      {"family enter", {{kTokenPosFamily}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2 1.1=32768 1.2=32768 2.1=32768 2.2=32768", "", 0},
+      {"family release", {{kTokenPosFamily + 2}, {kTokenRelease}}, kFocus | kPosition, "fx 1-2", "", 0},
+      {"built-in palette", {{kTokenPosFamily + 2}, {kTokenAt}, {3}, {9}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", "", 0},
+      {"no such built-in palette", {{kTokenPosFamily}, {kTokenAt}, {1}, {0}, {kTokenEnter}}, kFocus | kPosition, "fx 1-2", "", kMsgNotAllowedHere},
+      {"flip", {{kTokenFlip}}, kFocus | kPosition, "fx 1-2 1.1=1 1.2=32767 2.1=1 2.2=32767", "", 0},
+      {"flip without position", {{kTokenFlip}}, kFocus, "fx 6", "", kMsgNothingSelected},
+      {"flip X", {{kTokenParam}, {2}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2 1.1=1 2.1=1", "", 0},
+      {"no such parameter", {{kTokenParam}, {4}, {kTokenFlip}}, kFocus | kPosition, "fx 1-2", "", kMsgNotAllowedHere},
+      {"lamp on", {{kTokenParam}, {9}, {1}}, kFocus | kPosition, "fx 1-2", "", 0},
+      {"parameter level", {{kTokenParam}, {1}, {kTokenAt}, {kTokenFull}}, kFocus, "fx 6 6.0=65535", "", 0, 2},
+      {"every valued attribute", {{kTokenParam}, {kTokenEnter}}, kFocus, "fx 6 6.0=0", "", 0},
+      {"except without a selection mode", {{kTokenExcept}}, 0, "", "", kMsgNotAllowedHere},
+      {"a master alone", {{kTokenMaster, 2}}, 0, "", "", kMsgNotAllowedHere},
+      {"a token no clause takes", {{kTokenFilter}}, 0, "", "", kMsgNotAllowedHere},
+      {"cue", {{kTokenCue}, {5}, {kTokenRec}}, 0, "", "", 0},
+      {"bare REC records the next cue", {{kTokenRec}}, 0, "", "", 0},
+      {"group", {{kTokenGroup}, {2}}, 0, "", "", 0},
+      {"effect", {{kTokenEffect}}, 0, "", "ExecEffectCommand EFFECT", 0},
+      {"page", {{kTokenPage}}, 0, "", "ExecPageCommand PAGE", 0},
+      {"macro trailing a selection", {{kTokenChannel}, {1}, {kTokenMacro}}, 0, "ch 1", "ExecMacroCommand MACRO", 0},
+      {"palette", {{kTokenColPalette}}, 0, "", "ExecPaletteCommand COL", 0},
+      {"shape", {{kTokenShape}}, 0, "", "ExecShapeCommand SHAPE", 0},
+      {"modify", {{kTokenModify}}, 0, "", "ExecModifyCommand MODIFY", 0},
+      {"exam", {{kTokenExam}}, 0, "", "ExecExamCommand EXAM", 0},
+      {"delete", {{kTokenDelete}}, 0, "", "ExecDeleteCommand DELETE", 0},
+      {"call", {{kTokenCall}}, 0, "", "ExecEnterCommand CALL", 0},
+      {"load", {{kTokenLoad}}, 0, "", "ExecLoadCommand LOAD", 0},
+      {"options on an empty master", {{kTokenOptions}, {kTokenMaster, 2}}, 0, "", "", kMsgMasterContents},
+      {"empty scratch memory", {{kTokenRescue}, {1}, {0}, {kTokenEnter}}, 0, "", "", kMsgNotAllowedHere},
+      {"cue call of a channel range", {{kTokenCue}, {5}, {kTokenChannel}, {1}, {T}, {4}, {kTokenCall}}, 0, "", "", 0},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -191,12 +187,10 @@ TEST_F(ParserTest, EachClauseReachesItsOperationOnlyWithItsCompletingToken) {
       Append(row.words[static_cast<size_t>(i)]);
       if (i < actsAt) {
         EXPECT_EQ(test::EditorDump(), before) << "the Editor changed before word " << i;
-        EXPECT_TRUE(Calls().empty()) << "called before word " << i << ": " << Calls().front();
         EXPECT_EQ(g_Messages.current, 0) << "refused before word " << i;
       }
     }
     EXPECT_EQ(test::EditorText(), row.editor);
-    EXPECT_EQ(Calls(), row.calls);
     EXPECT_EQ(LastExecutor(), row.executor);
     EXPECT_EQ(g_Messages.current, row.message);
   }
@@ -260,7 +254,6 @@ void TypeLine(std::initializer_list<i16> words, i16 position) {
   ResetCommandLine();
   for (i16 w : words) CommandLine.tokens[CommandLine.count++] = w;
   CommandLine.position = position;
-  ClearEditorCallLog();
 }
 
 TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
@@ -297,11 +290,11 @@ TEST_F(ParserTest, ACueOrGroupRangeCallTakesItsLevelsOutOfTheStoredObject) {
   Begin(0);
   TypeLine({kTokenCue, 5, kTokenChannel, 4, kTokenThru}, 2);
   ExecCallRange(50, 0);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(test::EditorText(), "");
   TypeLine({kTokenCue, 5, kTokenChannel, 4, 9, kTokenCall}, 2);
   ExecCallRange(50, 0);
   EXPECT_EQ(g_Messages.current, kMsgInvalidChannel);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(test::EditorText(), "");
 }
 
 TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
@@ -349,7 +342,6 @@ TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
   UpdateTarget = UpdateTargetRecord{kTokenCue, 100, 50};
   for (u16 w : {u16{kTokenRec}, u16{1}, u16{0}}) {
     AppendToken(w);
-    EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(test::SelectedChannels(), "10-11");
   }
   AppendToken(kTokenRec);
