@@ -5,6 +5,7 @@
 // row.
 #include "command/command_line.h"
 #include "command/command_state.h"
+#include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/parser.h"
@@ -170,22 +171,8 @@ NumberRead ReadLookNumber(const LookKind& kind, i16 at) {
 }
 
 // The stored lists of a cue or group record.
-struct LookLists {
-  BlockHandle channels = 0;
-  BlockHandle attributes = 0;
-  BlockHandle shapes = 0;
-  BlockHandle parts = 0;
-};
-LookLists ListsOf(const LookKind& kind, u16 number) {
-  LookLists out;
-  const u32 record = kind.find(number);
-  if (record == 0) return out;
-  out.channels = Load32(record + kind.channelField);
-  out.attributes = Load32(record + kind.attributeField);
-  out.shapes = Load32(record + kind.shapeField);
-  if (kind.partField != 0) out.parts = Load32(record + kind.partField);
-  return out;
-}
+using LookLists = ObjectLists;
+LookLists ListsOf(const LookKind& kind, u16 number) { return ListsOfObject(!kind.cue, number); }
 
 // Visits the stored numbers first..last in their order; a visit may change the table, so
 // each next record is found by the number after the one just visited.

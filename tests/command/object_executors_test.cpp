@@ -25,6 +25,7 @@
 #include "engine/masters.h"
 #include "engine/output.h"
 #include "support/console_fixture.h"
+#include "support/stored_lists.h"
 
 namespace zn {
 namespace {
@@ -46,15 +47,7 @@ class ObjectExecutorsTest : public ConsoleFixture {
     AppendTokenValue(kTokenMaster, m);
     RunUntilIdle();
   }
-  static Words ListWords(BlockHandle h) {
-    const LevelListRef list = ListOfHandle(h);
-    Words out;
-    for (u32 at = 0; at + 2 <= list.bytes; at += 2) {
-      out.push_back(Load16(list.offset + at));
-      if (out.back() == 0xFFFF) break;
-    }
-    return out;
-  }
+  static Words ListWords(BlockHandle h) { return test::StoredListWords(h); }
   static Words CueChannels(u16 cue) { return ListWords(Load32(FindCue(cue) + kCueChannelListField)); }
   static Words GroupChannels(u16 g) { return ListWords(Load32(FindGroup(g) + kGroupChannelListField)); }
   static u8 Kind(u8 m) { return Load8(MasterOffset(m) + kMasterKindField); }
