@@ -5,6 +5,8 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "core/beeper.h"
+#include "core/events.h"
+#include "core/redraw.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
 #include "core/tokens.h"
@@ -102,6 +104,7 @@ void ExecLoadCommand() {
       if (CurrentScreen() <= kOutputScreenLast) {
         OpenObjectListWindow(kTokenGroup, Load16(MasterOffset(w.master) + kMasterNumberField),
                              false);
+        PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
       }
     }
   }

@@ -423,8 +423,7 @@ bool UpdatePaletteFromImage(u32 image, u16 palette) {
 void DropPaletteRefs(u32 image, BlockHandle parts, u16 palette, BlockHandle attributes) {
   const u16 mark = ChangedMark(palette);
   const u32 channels = ChannelCount();
-  static bool touched[kFixtureCount];
-  for (bool& t : touched) t = false;
+  bool touched[kFixtureCount] = {};
   for (u32 cell = 0; cell < kLevelImageCells; ++cell) {
     if (CellFlags(image, cell) != mark) continue;
     Store16(Cell(image, cell) + kCellFlagsField, kPlainFlags);

@@ -145,6 +145,27 @@ TEST_F(ObjectExecutorsTest, ModifyAsksAboutAChangedPaletteAndRecRewritesIt) {
   EXPECT_EQ(CueChannels(90), (Words{0x8000, dim, 0xFFFF}));
 }
 
+TEST_F(ObjectExecutorsTest, ModifyModifyStoresTheEditorIntoTheCueACrossfaderShows) {
+  StoreLook(false, 10, 200, 1);
+  StoreLook(false, 20, 100, 1);
+  LoadCrossfaderCue(0, 10, 0xFFFF);
+  // Blind edits go into the next cue while its crossfade has not started.
+  SetBlind(1);
+  Keys({"CHANNEL", "2", "@", "5", "0", "MODIFY", "MODIFY"});
+  EXPECT_EQ(CueChannels(10), (Words{0, 200, 1, 128, 0xFFFF}));
+  EXPECT_TRUE(IsEditorEmpty());
+  SetBlind(0);
+  // Live edits go into the cue on stage once it is fully in.
+  GoCrossfader(0);
+  AdvanceTicks(400);
+  ASSERT_EQ(GetCrossfaderCue(0, 1), 10);
+  Keys({"CHANNEL", "3", "@", "5", "0", "MODIFY", "MODIFY"});
+  EXPECT_EQ(CueChannels(10), (Words{0, 200, 0x4001, 2, 128, 0xFFFF}));
+  // With an empty Editor there is nothing to store.
+  Keys({"MODIFY", "MODIFY"});
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
+}
+
 TEST_F(ObjectExecutorsTest, ModifyRefusesMastersWithoutAGroupOrCue) {
   Keys({"MODIFY"});
   Master(4);
