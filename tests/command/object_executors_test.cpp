@@ -283,6 +283,13 @@ TEST_F(ObjectExecutorsTest, ExamModifyOnAViewTurnsIntoItsModifyCommand) {
   Keys({"CHANNEL", "1", "@", "2", "0", "REC"});
   EXPECT_EQ(CurrentScreen(), kCueContentsViewScreen);
   EXPECT_EQ(ExamFlag, 0);
+  // RST leaves the view as well.
+  Keys({"EXAM", "MODIFY"});
+  ASSERT_EQ(ExamFlag, 1);
+  SetScreen(kMastersBaseScreen, 0);
+  Keys({"RST"});
+  EXPECT_EQ(CurrentScreen(), kCueContentsViewScreen);
+  EXPECT_EQ(ExamFlag, 0);
   // The cue list view opens the cue list itself.
   SetScreen(kCueListViewScreen, 1);
   Keys({"EXAM", "MODIFY"});
