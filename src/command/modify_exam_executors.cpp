@@ -150,7 +150,14 @@ void ModifyMaster(i16 at) {
   const u32 record = MasterOffset(w.master);
   const u8 kind = Load8(record + kMasterKindField);
   const i16 next = static_cast<i16>(at + 2);
-  if (IsGroupKind(kind) || IsCueKind(kind)) return ModifyLookMaster(w.master, next);
+  if (IsGroupKind(kind) || IsCueKind(kind)) {
+    // A master can outlive its object only in a damaged show: there is nothing to edit.
+    const u16 number = Load16(record + kMasterNumberField);
+    if ((IsGroupKind(kind) ? FindGroup(number) : FindCue(number)) == 0) {
+      return ReportCommandError(at, kMsgMasterContents);
+    }
+    return ModifyLookMaster(w.master, next);
+  }
   if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
     SetScreen(kEffectStepsScreen, static_cast<i16>(Load16(record + kMasterEffectNumberField)));
     return CompleteCommand(next, kCommandDone);
