@@ -5,6 +5,7 @@
 // row.
 #include "command/command_line.h"
 #include "command/command_state.h"
+#include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/parser.h"
@@ -104,23 +105,6 @@ constexpr u32 kChangedPaletteRoom = 100;
 constexpr u8 kPartTemplateMask = 0x7F;
 constexpr u16 kWholeCueTable = 0xFFFF;
 
-const char* FamilyName(u16 id) {
-  switch ((id & kPaletteFamilyMask) >> kPaletteFamilyShift) {
-    case kPaletteFamilyGob:
-      return "GOB";
-    case kPaletteFamilyCol:
-      return "COL";
-    case kPaletteFamilyPos:
-      return "POS";
-    case kPaletteFamilyXtra:
-      return "XTRA";
-    case kPaletteFamilyBeam:
-      return "BEAM";
-    default:
-      return "DIM";
-  }
-}
-
 void FormatDecimal(char (&out)[8], u16 value) {
   char digits[8];
   u32 n = 0;
@@ -187,22 +171,8 @@ NumberRead ReadLookNumber(const LookKind& kind, i16 at) {
 }
 
 // The stored lists of a cue or group record.
-struct LookLists {
-  BlockHandle channels = 0;
-  BlockHandle attributes = 0;
-  BlockHandle shapes = 0;
-  BlockHandle parts = 0;
-};
-LookLists ListsOf(const LookKind& kind, u16 number) {
-  LookLists out;
-  const u32 record = kind.find(number);
-  if (record == 0) return out;
-  out.channels = Load32(record + kind.channelField);
-  out.attributes = Load32(record + kind.attributeField);
-  out.shapes = Load32(record + kind.shapeField);
-  if (kind.partField != 0) out.parts = Load32(record + kind.partField);
-  return out;
-}
+using LookLists = ObjectLists;
+LookLists ListsOf(const LookKind& kind, u16 number) { return ListsOfObject(!kind.cue, number); }
 
 // Visits the stored numbers first..last in their order; a visit may change the table, so
 // each next record is found by the number after the one just visited.
@@ -263,23 +233,9 @@ u16 NextStored(const LookKind& kind, u16 number) {
   return record == 0 || IsEndMark(record) ? 0 : RecordKey(record);
 }
 
-// The strip of the object under the command line; active, the arrows, ENTER and clicks
-// act on it.
-void OpenListWindow(const LookKind& kind, u16 number, bool active) {
-  ListWindow.state = active ? kListWindowActive : kListWindowOpen;
-  ListWindow.kind = static_cast<u16>(kind.token);
-  ListWindow.number = number;
-  ListWindow.familyBase = 0;
-  ListWindow.masterFlag = 0;
-  ListWindow.index = ListIndexOfNumber(number);
-  ListWindow.view = kListViewObjects;
-  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
-  if (active) RefreshListWindow();
-  g_ScreenHooks.MouseHook = OnMouseClick;
-}
 // Only the output screens show the strip.
 void OpenListWindowOnOutput(const LookKind& kind, u16 number) {
-  if (CurrentScreen() <= kOutputScreenLast) OpenListWindow(kind, number, false);
+  if (CurrentScreen() <= kOutputScreenLast) OpenObjectListWindow(kind.token, number, false);
 }
 
 // ---- Actions ----
@@ -762,7 +718,7 @@ void Exec(const LookKind& kind) {
       l.position = i;
       return ExecCallRange(n, kind.cue ? 0 : 1);
     case kTokenOptions:
-      OpenListWindow(kind, n, true);
+      OpenObjectListWindow(kind.token, n, true);
       Acted(kind, n);
       return Complete(next, kCommandDone);
     case kTokenAssign:
@@ -782,6 +738,48 @@ void Exec(const LookKind& kind) {
 
 }  // namespace
 
+const char* PaletteFamilyWord(u16 id) {
+  switch ((id & kPaletteFamilyMask) >> kPaletteFamilyShift) {
+    case kPaletteFamilyGob:
+      return "GOB";
+    case kPaletteFamilyCol:
+      return "COL";
+    case kPaletteFamilyPos:
+      return "POS";
+    case kPaletteFamilyXtra:
+      return "XTRA";
+    case kPaletteFamilyBeam:
+      return "BEAM";
+    default:
+      return "DIM";
+  }
+}
+
+void OpenObjectListWindow(i16 token, u16 number, bool active) {
+  ListWindow.state = active ? kListWindowActive : kListWindowOpen;
+  ListWindow.kind = static_cast<u16>(token);
+  ListWindow.number = number;
+  ListWindow.familyBase = 0;
+  ListWindow.masterFlag = 0;
+  ListWindow.index = ListIndexOfNumber(number);
+  ListWindow.view = kListViewObjects;
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
+  if (active) RefreshListWindow();
+  g_ScreenHooks.MouseHook = OnMouseClick;
+}
+
+u8 AskPaletteQuestion(const char* line) {
+  StartBeeps(2);
+  ShowErrorLine(line);
+  // The question takes the first key press; the mouse waits meanwhile.
+  const HookRoutine hook = g_ScreenHooks.MouseHook;
+  g_ScreenHooks.MouseHook = nullptr;
+  const u8 key = WaitKeyNumber();
+  StopBeeps();
+  g_ScreenHooks.MouseHook = hook;
+  return key;
+}
+
 u16 AskUpdatePalettes(u16 familyBase) {
   u16 palettes[kChangedPaletteRoom];
   const u32 count = CollectChangedPalettes(palettes, kChangedPaletteRoom);
@@ -790,20 +788,12 @@ u16 AskUpdatePalettes(u16 familyBase) {
     const u16 id = palettes[p];
     if (familyBase != 0 && (id & kPaletteFamilyMask) != (familyBase & kPaletteFamilyMask)) continue;
     ++asked;
-    StartBeeps(2);
     char number[8];
     FormatDecimal(number, static_cast<u16>((id % 1024) / 10));
-    const char* values[2] = {FamilyName(id), number};
+    const char* values[2] = {PaletteFamilyWord(id), number};
     char line[kMessageLineSize + 1];
     FillMessageText(line, sizeof line, kMsgAskUpdatePalette, values, 2);
-    ShowErrorLine(line);
-    // The question takes the first key press; the mouse waits meanwhile.
-    const HookRoutine hook = g_ScreenHooks.MouseHook;
-    g_ScreenHooks.MouseHook = nullptr;
-    const u8 key = WaitKeyNumber();
-    StopBeeps();
-    g_ScreenHooks.MouseHook = hook;
-    if (key == kKeyRec) UpdatePaletteFromEditor(id);
+    if (AskPaletteQuestion(line) == kKeyRec) UpdatePaletteFromEditor(id);
   }
   return asked;
 }

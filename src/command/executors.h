@@ -4,6 +4,7 @@
 // position, flags set), or an error (ReportCommandError cuts the line).
 #pragma once
 
+#include "core/heap.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -14,8 +15,9 @@ void ExecFixtureCommand();
 // CUE n or GROUP n followed by CHANNEL or FIXTURE ranges and CALL.
 void ExecCallRange(u16 number, u8 groupFlag);
 
-// The executors of the stored objects and of MODIFY, EXAM, DELETE, ENTER/CALL and LOAD
-// (command/object_executors.cpp).
+// The executors of the stored objects (command/object_executors.cpp, cue_group_commands.cpp)
+// and of MODIFY and EXAM (modify_exam_executors.cpp), ENTER/CALL (enter_call_executor.cpp),
+// DELETE and LOAD (delete_load_executors.cpp).
 void ExecPaletteCommand();
 void ExecShapeCommand();
 void ExecCueCommand();
@@ -32,6 +34,35 @@ void ExecExamCommand();
 void ExecDeleteCommand();
 void ExecEnterCommand();
 void ExecLoadCommand();
+// Leaves the view that EXAM MODIFY turned into a command: back to the contents screen it
+// showed, on its object and cursor item (after the object is recorded, and from RST).
+void ExamReset();
+
+// The MODIFY helpers, over a level image (arena offset) and a stored object's lists.
+// Cells that were palette references in the object and now hold the palette's own level
+// refer to it again; cells changed away from it are marked, and for each marked palette
+// the operator is asked whether REC writes the changes into the palette.
+void ResolveModifiedPaletteRefs(u32 image, BlockHandle channels, BlockHandle attributes,
+                                BlockHandle parts);
+// Writes the cells marked for the palette into it; those cells then refer to it again.
+bool UpdatePaletteFromImage(u32 image, u16 palette);
+// The cells marked for the palette become plain levels; the object's other references to
+// it on the same fixtures take the palette's level as plain levels.
+void DropPaletteRefs(u32 image, BlockHandle parts, u16 palette, BlockHandle attributes);
+// What is seen at a master's level is stored at full: each set channel level and fixture
+// intensity becomes value x 255 / level.
+void ScaleImageLevels(u32 image, u8 level);
+// Appends key unless it is among the first count entries or the list holds `room`
+// already; the new count.
+u32 AddDistinctKey(u16* list, u16 key, u32 count, u32 room);
+
+// Shared by the executors: the family word of a PaletteId ("POS" .. "XTRA"), and the
+// strip of an object (CUE or GROUP and its number) under the command line.
+const char* PaletteFamilyWord(u16 id);
+void OpenObjectListWindow(i16 token, u16 number, bool active);
+// A palette question on the message line (two beeps, the mouse held): the key that
+// answered it.
+u8 AskPaletteQuestion(const char* line);
 
 // What the executors and key handlers that are not built yet were reached with, one line
 // each ("ExecCueCommand CUE 5 REC"), so tests can follow a command to its executor.

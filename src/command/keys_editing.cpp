@@ -15,6 +15,7 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "screens/list_window.h"
+#include "command/executors.h"
 #include "screens/screen_services.h"
 
 namespace zn {

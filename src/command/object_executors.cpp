@@ -1,6 +1,6 @@
-// The executors of the stored objects, MODIFY, EXAM, DELETE, ENTER/CALL and LOAD. Until
-// each is built it notes that the parser reached it and waits for more tokens, so that a
-// command addressed to it never reaches another clause.
+// The executors of the palettes, shapes, effects, pages and macros. Until each is built it
+// notes that the parser reached it and waits for more tokens, so that a command addressed
+// to it never reaches another clause.
 #include <cstring>
 
 #include "command/command_line.h"
@@ -63,44 +63,4 @@ void ExecMacroCommand() {
   NoteExecutorReached("ExecMacroCommand");
   WaitForMoreTokens();
 }
-// SEAM: least body until the MODIFY executor is built.
-void ExecModifyCommand() {
-  NoteExecutorReached("ExecModifyCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the EXAM executor is built.
-void ExecExamCommand() {
-  NoteExecutorReached("ExecExamCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the DELETE executor is built.
-void ExecDeleteCommand() {
-  NoteExecutorReached("ExecDeleteCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the ENTER/CALL executor is built. It waits on the words the
-// executor takes behind ENTER or CALL; any other word goes to a trailing MACRO or is
-// refused, so a command typed behind a lone ENTER is not swallowed.
-void ExecEnterCommand() {
-  NoteExecutorReached("ExecEnterCommand");
-  const CommandLineRecord& l = CommandLine;
-  const i16 next = static_cast<i16>(l.position + 1);
-  if (next < l.count) {
-    const i16 word = l.tokens[next];
-    const bool taken = word == kTokenEnterEnter || word == kTokenCallCall ||
-                       word == kTokenMaster || word == kTokenAssign || word == kTokenAssignY ||
-                       word == kTokenRec;
-    if (!taken) {
-      ExecTrailingMacro(next);
-      return;
-    }
-  }
-  WaitForMoreTokens();
-}
-// SEAM: least body until the LOAD executor is built.
-void ExecLoadCommand() {
-  NoteExecutorReached("ExecLoadCommand");
-  WaitForMoreTokens();
-}
-
 }  // namespace zn

@@ -66,6 +66,7 @@ int LeaveCheck() {
 
 void EnterScreen(u8 screen, i16 parameter) {
   g_Screens.CurrentScreen = screen;
+  if (parameter != kReactivateScreen) g_Screens.CurrentParameter = parameter;
   if (ScreenTable[screen].init != nullptr) ScreenTable[screen].init(parameter);
 }
 

@@ -61,7 +61,11 @@ inline constexpr u32 kEditorAreaSize = 2'935'152;
 // (engine/masters_contents.h lays them out and checks this size).
 inline constexpr u32 kPlaybackContentsOffset = kEditorAreaOffset + kEditorAreaSize;
 inline constexpr u32 kPlaybackContentsSize = 27'553'248;
-inline constexpr u32 kWorkAreaEnd = kPlaybackContentsOffset + kPlaybackContentsSize;
+// The Editor's shape table kept while CALL REC records what is on stage as a cue
+// (engine/editor_buffer.h checks that the table fits).
+inline constexpr u32 kEditorShapeSaveOffset = kPlaybackContentsOffset + kPlaybackContentsSize;
+inline constexpr u32 kEditorShapeSaveSize = 200'000;
+inline constexpr u32 kWorkAreaEnd = kEditorShapeSaveOffset + kEditorShapeSaveSize;
 
 inline constexpr u32 kWorkAreaSize = kWorkAreaEnd - kWorkAreaStart;
 inline constexpr u32 kArenaSize = kWorkAreaStart + kWorkAreaSize;
@@ -70,7 +74,8 @@ static_assert(kShapeGeneratorListOffset % 4 == 0 && kOutputLevelsOffset % 4 == 0
               kControlOverridesOffset % 4 == 0 && kShapeInstancePoolOffset % 4 == 0 &&
               kLevelImagePoolOffset % 4 == 0 && kLevelImageBytes % 4 == 0 &&
               kShapeBufferPoolOffset % 4 == 0 && kShapeBufferSlot % 4 == 0 &&
-              kEditorAreaOffset % 4 == 0 && kPlaybackContentsOffset % 4 == 0);
+              kEditorAreaOffset % 4 == 0 && kPlaybackContentsOffset % 4 == 0 &&
+              kEditorShapeSaveOffset % 4 == 0);
 static_assert(kLevelImageBytes == kMixBufferSize);
 static_assert(kShapeBufferSlot >= kShapeBufferBytes && kShapeBufferSlot - kShapeBufferBytes < 4);
 // The update and merge operations hold up to three buffers at once, nested in a caller's.

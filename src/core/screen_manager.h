@@ -130,6 +130,7 @@ struct ScreenState {
   u8 BackScreen = 0;  // the last base screen (0 or 1) shown, with its parameter
   i16 BackParameter = 0;
   u8 ScreenBeforeHelp = 0;
+  i16 CurrentParameter = 0;  // the init parameter the current screen was opened with
 };
 extern ScreenState g_Screens;
 

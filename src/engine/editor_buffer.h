@@ -63,6 +63,7 @@ inline constexpr u32 kFixtureRunRoom = kFixtureCount * kFixtureAttributes + 1;
 inline constexpr u32 kFamilyCount = 6;
 inline constexpr u32 kFamilyMarkSize = 3;
 inline constexpr u32 kEditorShapeTableSize = 200'000;
+static_assert(kEditorShapeTableSize <= kEditorShapeSaveSize);
 
 inline constexpr u32 kBufWheels = 0;
 inline constexpr u32 kBufValues = kBufWheels + kWheelRecordCount * kWheelRecordSize;

@@ -196,8 +196,6 @@ u8 ResolveBankPalette(u16 familyBase, u16 value) {
 // SEAM: least body until the crossfader playback is built.
 void TurnCrossfaderWheel(i16) {}
 
-void ExamReset() {}  // SEAM: least body until the EXAM view is built.
-
 void ResetScreenServices() {
   ShapeExamMode = 0;
   EditedEffectNumber = 0;

@@ -139,10 +139,6 @@ u8 ResolveBankPalette(u16 familyBase, u16 value);
 // Nothing until the crossfaders exist.
 void TurnCrossfaderWheel(i16 turns);
 
-// Leaving an EXAM view: back to the saved screen and parameter, the per-type wheel mode
-// bytes kept. Nothing until the EXAM views exist.
-void ExamReset();
-
 // Set by SHAPE 5 ENTER (1, EXAM SHP) and SHAPE 6 ENTER (2, EXAM SEL).
 extern u8 ShapeExamMode;
 // The effect and the page that screens 22 and 23 edit; the LOAD key reads them.

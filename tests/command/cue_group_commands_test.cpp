@@ -24,6 +24,7 @@
 #include "screens/list_window.h"
 #include "engine/pan_tilt_head.h"
 #include "support/console_fixture.h"
+#include "support/stored_lists.h"
 
 namespace zn {
 namespace {
@@ -48,15 +49,7 @@ class CueGroupCommandsTest : public ConsoleFixture {
       RunUntilIdle();
     }
   }
-  static Words ListWords(BlockHandle h) {
-    const LevelListRef list = ListOfHandle(h);
-    Words out;
-    for (u32 at = 0; at + 2 <= list.bytes; at += 2) {
-      out.push_back(Load16(list.offset + at));
-      if (out.back() == 0xFFFF) break;
-    }
-    return out;
-  }
+  static Words ListWords(BlockHandle h) { return test::StoredListWords(h); }
   static Words CueChannels(u16 cue) { return ListWords(Load32(FindCue(cue) + kCueChannelListField)); }
   static Words GroupChannels(u16 g) { return ListWords(Load32(FindGroup(g) + kGroupChannelListField)); }
   static void ClearModified() { Store8(kShowModifiedOffset, 0); }

@@ -56,7 +56,8 @@ struct SecondLevel {
 TEST_F(KeysTest, TwoPressesWithinTheDoublePressTimeReachTheSecondLevelMeaning) {
   const SecondLevel cases[] = {
       {"@", "", kMastersBaseScreen},  // @ FF with nothing selected is refused
-      {"MODIFY", "MODIFY MODIFY ", kMastersBaseScreen},
+      // With an empty Editor MODIFY MODIFY has nothing to store: the second word is refused.
+      {"MODIFY", "MODIFY ", kMastersBaseScreen},
       {"PART", "PART PART ", kMastersBaseScreen},
       {"ENTER", "ENTER ENTER ", kMastersBaseScreen},
       {"CALL", "CALL CALL ", kMastersBaseScreen},
@@ -194,14 +195,29 @@ TEST_F(KeysTest, ThePcKeyboardTypesTheSameCommands) {
 }
 
 TEST_F(KeysTest, AFlashKeyTypesItsMasterBehindAnObjectCommandWord) {
-  for (const char* key : {"EXAM", "MODIFY", "DELETE", "ENTER", "CALL", "LOAD"}) {
-    SCOPED_TRACE(key);
+  // Master 3 is empty: each command word reads it as its master (and refuses what it
+  // cannot do with an empty one) instead of letting the key flash.
+  struct Row {
+    const char* key;
+    u16 message;
+    u8 screen;
+  };
+  const Row rows[] = {
+      {"EXAM", 0, kMasterContentsScreen}, {"MODIFY", kMsgMasterContents, kMastersBaseScreen},
+      {"DELETE", 0, kMastersBaseScreen},   {"ENTER", 110, kMastersBaseScreen},
+      {"CALL", 110, kMastersBaseScreen},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
     Fresh();
-    Apart(key);
+    g_Messages.current = 0;
+    Apart(row.key);
     PostInput(0x0302, 1);  // the flash key of master 3
     PostInput(0x0302, 0);
     RunUntilIdle();
-    EXPECT_EQ(LineText().substr(LineText().size() - 4), "M03 ");
+    EXPECT_EQ(g_Messages.current, row.message);
+    EXPECT_EQ(CurrentScreen(), row.screen);
+    EXPECT_EQ(Load8(MasterOffset(2) + kMasterFlashField), 0);
   }
 }
 
