@@ -69,6 +69,14 @@ i32 StartPhase(u32 inst, u32 speedField) {
   return speed < 0 ? static_cast<i32>(Load32(inst + kShapePeriodField)) - 1 : 0;
 }
 
+// Output and advance off, back at the start phase; `stopped` keeps the cell claimed.
+void TurnOff(u32 inst, u8 stopped) {
+  const u8 flags = Load8(inst + kShapeFlagsField);
+  Store8(inst + kShapeFlagsField,
+         static_cast<u8>((flags & ~(kShapeFlagOutput | kShapeFlagAdvancing | kShapeFlagStopped)) | stopped));
+  Store32(inst + kShapePhaseField, static_cast<u32>(StartPhase(inst, kShapeBaseSpeedField)));
+}
+
 bool OfElement(u32 inst, u16 element) {
   return element == kAllShapeElements || Load16(inst + kShapeElementField) == element;
 }
@@ -481,22 +489,12 @@ void PauseShapeRow(u8 row, u16 element) {
 }
 
 void StopShapeRow(u8 row, u16 element) {
-  ChangeRowInstances(row, element, [](u32 inst) {
-    const u8 flags = Load8(inst + kShapeFlagsField);
-    Store8(inst + kShapeFlagsField,
-           static_cast<u8>((flags | kShapeFlagStopped) & ~(kShapeFlagOutput | kShapeFlagAdvancing)));
-    Store32(inst + kShapePhaseField, static_cast<u32>(StartPhase(inst, kShapeBaseSpeedField)));
-  });
+  ChangeRowInstances(row, element, [](u32 inst) { TurnOff(inst, kShapeFlagStopped); });
   SetRowStates(row, element, kShapeStateStop);
 }
 
 void ResetShapeRow(u8 row) {
-  ChangeRowInstances(row, kAllShapeElements, [](u32 inst) {
-    const u8 flags = Load8(inst + kShapeFlagsField);
-    Store8(inst + kShapeFlagsField,
-           static_cast<u8>(flags & ~(kShapeFlagOutput | kShapeFlagAdvancing | kShapeFlagStopped)));
-    Store32(inst + kShapePhaseField, static_cast<u32>(StartPhase(inst, kShapeBaseSpeedField)));
-  });
+  ChangeRowInstances(row, kAllShapeElements, [](u32 inst) { TurnOff(inst, 0); });
   if (row < kShapeInstanceRows) ClearRowStates(row, static_cast<u16>(ElementCount(row)));
 }
 

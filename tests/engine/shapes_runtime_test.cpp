@@ -352,6 +352,22 @@ TEST_F(ShapesRuntimeTest, SynchronisedInstancesTakeTheLeadersPhaseWhenTheyStart)
   }
 }
 
+TEST_F(ShapesRuntimeTest, ARebuildThatKeepsThePhaseContinuesTheEditorsShapeWithoutAJump) {
+  LoadShapeRow(kEditorShapeRow, MakeList({{{Channel(3)}, {Layer{}}}}), 255, 255);
+  PlayShapeRow(kEditorShapeRow);
+  AdvanceShapeRows(13);
+  const i32 phase = Phase(Instance(kEditorShapeRow, 0));
+  ASSERT_NE(phase, 0);
+  // The layer now covers more channels, before and after the first one.
+  const LevelListRef wider = ListOfHandle(MakeList({{{Channel(1), Channel(3), Channel(5)}, {Layer{}}}}));
+  ShapeKeepPhase = 1;
+  ASSERT_TRUE(ResizeShapeRow(kEditorShapeRow, CountShapeInstances(wider)));
+  BuildShapeRow(kEditorShapeRow, wider, 255, 255);
+  ShapeKeepPhase = 0;
+  ASSERT_EQ(Instances(kEditorShapeRow), 3u);
+  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(Phase(Instance(kEditorShapeRow, i)), phase) << i;
+}
+
 TEST_F(ShapesRuntimeTest, TheWaveTablesAndSpeedsHoldTheirCornerValues) {
   struct Case {
     u8 wave;
