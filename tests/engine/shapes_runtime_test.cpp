@@ -2,17 +2,20 @@
 // their play states, the claims of the mix, and the waves reaching the DMX frame.
 #include "engine/shapes_runtime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "core/fixture_patch.h"
+#include "core/groups.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/level_math.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/shapes.h"
+#include "engine/masters.h"
 #include "engine/output.h"
 #include "frontend/panel_side.h"
 #include "pan_tilt_head.h"
@@ -366,6 +369,34 @@ TEST_F(ShapesRuntimeTest, ARebuildThatKeepsThePhaseContinuesTheEditorsShapeWitho
   ShapeKeepPhase = 0;
   ASSERT_EQ(Instances(kEditorShapeRow), 3u);
   for (u32 i = 0; i < 3; ++i) EXPECT_EQ(Phase(Instance(kEditorShapeRow, i)), phase) << i;
+}
+
+TEST_F(ShapesRuntimeTest, AGroupMastersShapeSwingsItsChannelInTheFrame) {
+  SendFaderMessage(kAnalogSm, 255);
+  {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), 0) + kCellValueField, 128);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    Store32(image.offset() + kImageShapeListField, MakeList({{{Channel(0)}, {Layer{.rate = 99}}}}));
+    ASSERT_TRUE(StoreGroup(10, image.offset(), 0));
+  }
+  ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 10));
+  // Master 0's fader pushed up: its parts start, and with them its shapes.
+  SendFaderMessage(kAnalogInputs + 0, 255);
+  AdvanceTicks(40);
+  ASSERT_EQ(RowState(0), kShapeStatePlay);
+  // A quarter cycle a tick: the wave passes its top, its middle and its bottom in turn.
+  std::vector<u8> seen;
+  for (int t = 0; t < 4; ++t) {
+    AdvanceTicks(1);
+    seen.push_back(Dmx(0));
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen.front(), 0);
+  EXPECT_EQ(seen.back(), 255);
+  EXPECT_EQ(seen[1], 128);
+  EXPECT_EQ(Load8(kMixShapeTouchMapOffset), 1) << "master 0's row claims the channel";
 }
 
 TEST_F(ShapesRuntimeTest, TheWaveTablesAndSpeedsHoldTheirCornerValues) {
