@@ -399,6 +399,22 @@ TEST_F(ShapesRuntimeTest, AGroupMastersShapeSwingsItsChannelInTheFrame) {
   EXPECT_EQ(Load8(kMixShapeTouchMapOffset), 1) << "master 0's row claims the channel";
 }
 
+TEST_F(ShapesRuntimeTest, ADamagedListBuildsNothingAndStrayLayerBytesStayInTheirTables) {
+  // The shape count claims a second shape the block does not hold.
+  const BlockHandle cut = MakeList({{{Channel(0)}, {Layer{}}}});
+  Store16(BlockAddress(cut), 2);
+  EXPECT_EQ(CountShapeInstances(ListOfHandle(cut)), 1u);
+  LoadShapeRow(0, cut, 255, 255);
+  EXPECT_EQ(Instances(0), 0u);
+  // A waveform beyond the ten, an unknown type, targets beyond every fixture and channel.
+  LoadShapeRow(0, MakeList({{{Channel(0), Channel(1999), 0x3FFF, 600}, {Layer{.wave1 = 200, .type = 77}}}}), 255, 255);
+  ASSERT_EQ(Instances(0), 1u);
+  PlayShapeRow(0);
+  AdvanceTicks(5);
+  EXPECT_LT(Load8(SegmentOffset(Instance(0, 0), 0) + kSegmentWave), kShapeWaveforms);
+  EXPECT_EQ(Load32(Instance(0, 0) + kShapePeriodField), static_cast<u32>(kShapeCycle));
+}
+
 TEST_F(ShapesRuntimeTest, TheWaveTablesAndSpeedsHoldTheirCornerValues) {
   struct Case {
     u8 wave;
