@@ -35,7 +35,7 @@ u32 RowInstance(u8 row, u32 i) { return RowStart(row) + i * kShapeInstanceSize; 
 // Only rows up to the Editor's have state records of their own; the records after the
 // Editor's hold its run-on element states.
 bool RowHasStates(u8 row) { return row <= kEditorShapeRow; }
-u32 ElementCapacity(u8 row) { return row == kEditorShapeRow ? kEditorShapeElements : kPlaybackShapeElements; }
+u32 ElementCapacity(u8 row) { return row == kEditorShapeRow ? kShapeStateWorkStates : kPlaybackShapeStates; }
 u32 ElementStateOffset(u8 row, u32 element) {
   return ShapeRowStateOffset(row) + kShapeStateElementField + element;
 }
@@ -259,7 +259,7 @@ void RestoreShapeStates() {
     const u8 kept = shadow[kShapeStateRowField];
     if (state == 0 || kept == 0) continue;
     if (state != kept) apply(row, kAllShapeElements, kept);
-    const u32 count = std::min<u32>(ElementCount(row), kPlaybackShapeElements);
+    const u32 count = std::min<u32>(ElementCount(row), kPlaybackShapeStates);
     for (u32 e = 0; e < count; ++e) {
       const u8 want = shadow[kShapeStateElementField + e];
       if (Load8(ElementStateOffset(row, e)) != want) apply(row, static_cast<u16>(e), want);

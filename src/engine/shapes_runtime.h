@@ -28,6 +28,7 @@
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
 #include "engine/output.h"
+#include "engine/shape_lists.h"
 
 namespace zn {
 
@@ -35,12 +36,9 @@ namespace zn {
 inline constexpr u32 kShapeInstanceRows = 102;
 inline constexpr u32 kShapeRowIndexEntries = kShapeInstanceRows + 1;
 inline constexpr u32 kShapeRowStateTableSize = kShapeRowCount * kShapeRowSize;
-inline constexpr u8 kEditorShapeRow = 100;
 inline constexpr u8 kShapeSyncNone = 103;
 inline constexpr u8 kShapeSyncDone = 104;
 inline constexpr u16 kAllShapeElements = 0xFFFF;
-inline constexpr u32 kPlaybackShapeElements = 30;
-inline constexpr u32 kEditorShapeElements = 3'000;
 
 // Instance fields.
 inline constexpr u32 kShapeCellField = 0;
@@ -89,10 +87,6 @@ inline constexpr u32 kShapeStateElementsField = 0;
 inline constexpr u32 kShapeStateRowField = 2;
 inline constexpr u32 kShapeStateMixedField = 3;
 inline constexpr u32 kShapeStateElementField = 4;
-inline constexpr u8 kShapeStateNone = 0;
-inline constexpr u8 kShapeStatePlay = 1;
-inline constexpr u8 kShapeStatePause = 2;
-inline constexpr u8 kShapeStateStop = 3;
 
 inline constexpr u16 kMsgShapeMemoryFull = 109;
 
