@@ -152,49 +152,6 @@ void SetSegment(u8* inst, u32 k, i32 end, u8 kind, u8 wave, i32 offset) {
   StoreLE16(s + kSegmentOffset, static_cast<u16>(static_cast<i16>(offset)));
 }
 
-// The cells a layer of a shape drives, in target order: visit(cell, 16-bit, axis,
-// inverted, target index, target count).
-template <typename Visit>
-void ForEachLayerCell(u32 shape, u32 layer, Visit visit) {
-  const u32 n = Load16(shape);
-  const u8 code = Load8(layer + kShapeLayerCodeField);
-  const u32 channels = ChannelCount();
-  const auto emit = [&](u32 cell, bool wide, u8 axis, bool inverted, u32 i) {
-    if (cell < kLevelImageCells) visit(static_cast<u16>(cell), wide, axis, inverted, i, n);
-  };
-  for (u32 i = 0; i < n; ++i) {
-    const u16 word = Load16(shape + 2 + 2 * i);
-    if ((word & 0x4000) != 0) continue;
-    const u32 index = word & 0x3FFFu;
-    if ((word & 0x8000) != 0) {
-      if (code == 20 && index < channels) emit(index, false, 1, false, i);
-      continue;
-    }
-    if (index >= kFixtureCount) continue;
-    const u8* map = FixturePatchInfo.shapeMap + index * kShapeMapEntrySize;
-    const u32 base = channels + index * kFixtureAttributes;
-    if (code == kShapeCodePanTilt) {
-      if (map[kShapeMapHasXY] == 0) continue;
-      emit(LoadLE32(map + kShapeMapCellX), true, 1, false, i);
-      emit(LoadLE32(map + kShapeMapCellY), true, 2, false, i);
-    } else if (code == kShapeCodeColourMix) {
-      const u8 kind = map[kShapeMapColourKind];
-      if (kind == 0) continue;
-      for (u8 axis = 1; axis <= 3; ++axis)
-        emit(LoadLE32(map + kShapeMapColourCells + (axis - 1) * 4), true, axis, kind == 4, i);
-    } else {
-      const u8 slot = FixtureSlotOf(index);
-      if (slot >= kFixtureTypeSlotCount || !FixtureSlotUsed(slot)) continue;
-      if (code == 20) {
-        if (OrderEntry(slot, 0) < kOrderEmpty) emit(base, true, 1, false, i);
-      } else {
-        const u8 attribute = FindParameterByCode(slot, code).attribute;
-        if (attribute < kFixtureAttributes) emit(base + attribute, true, 1, false, i);
-      }
-    }
-  }
-}
-
 // Every layer of a list: visit(shape, layer). Nothing for a damaged list.
 template <typename Visit>
 void ForEachLayer(LevelListRef list, Visit visit) {
@@ -298,7 +255,7 @@ u32 CountShapeInstances(LevelListRef list) {
   std::memset(g_CellSeen, 0, sizeof g_CellSeen);
   u32 cells = 0;
   ForEachLayer(list, [&](u32 shape, u32 layer) {
-    ForEachLayerCell(shape, layer, [&](u16 cell, bool, u8, bool, u32, u32) {
+    ForEachShapeLayerCell(shape, layer, [&](u16 cell, bool, u8, bool, u32, u32) {
       if (g_CellSeen[cell] != 0) return;
       g_CellSeen[cell] = 1;
       ++cells;
@@ -423,7 +380,7 @@ void BuildShapeRow(u8 row, LevelListRef list, u8 level, u8 rate) {
     }
     t[kShapeLevelField] = level;
     t[kShapeRateField] = rate;
-    ForEachLayerCell(shape, layer, [&](u16 cell, bool wide, u8 axis, bool inverted, u32 i, u32 n) {
+    ForEachShapeLayerCell(shape, layer, [&](u16 cell, bool wide, u8 axis, bool inverted, u32 i, u32 n) {
       StoreLE16(t + kShapeCellField, cell);
       t[kShapeFlagsField] =
           static_cast<u8>(lift | (wide ? kShapeFlag16Bit : 0) | (inverted ? kShapeFlagInverted : 0));
