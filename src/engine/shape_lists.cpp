@@ -268,15 +268,7 @@ void EndShapeStateEdit(u32 row) {
   for (u32 i = 0; i < count; ++i) {
     const u8 kept = ShapeStateWork.states[i];
     if (Load8(states + i) == kept) continue;
-    const u8 r = static_cast<u8>(row);
-    const u16 element = static_cast<u16>(i);
-    if (kept == kShapeStatePlay) {
-      PlayShapeRow(r, element);
-    } else if (kept == kShapeStatePause) {
-      PauseShapeRow(r, element);
-    } else {
-      StopShapeRow(r, element);
-    }
+    ApplyShapeState(static_cast<u8>(row), static_cast<u16>(i), kept);
   }
   ShapeStateWork.open = 0;
 }

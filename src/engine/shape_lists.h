@@ -142,5 +142,7 @@ void AppendKeptShapeStates(const u8* states, u32 count);
 void PlayShapeRow(u8 row, u16 element);
 void PauseShapeRow(u8 row, u16 element);
 void StopShapeRow(u8 row, u16 element);
+// Play for 1, Pause for 2, Stop for any other state.
+void ApplyShapeState(u8 row, u16 element, u8 state);
 
 }  // namespace zn

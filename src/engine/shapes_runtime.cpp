@@ -199,27 +199,28 @@ void ResetShapeRows() {
   std::memset(ArenaPtr(kShapeRowStateOffset), 0, kShapeRowStateTableSize);
 }
 
+void ApplyShapeState(u8 row, u16 element, u8 state) {
+  if (state == kShapeStatePlay) {
+    PlayShapeRow(row, element);
+  } else if (state == kShapeStatePause) {
+    PauseShapeRow(row, element);
+  } else {
+    StopShapeRow(row, element);
+  }
+}
+
 void RestoreShapeStates() {
-  const auto apply = [](u8 row, u16 element, u8 state) {
-    if (state == kShapeStatePlay) {
-      PlayShapeRow(row, element);
-    } else if (state == kShapeStatePause) {
-      PauseShapeRow(row, element);
-    } else {
-      StopShapeRow(row, element);
-    }
-  };
   for (u8 row = 0; row <= kEditorShapeRow; ++row) {
     const u32 rec = ShapeRowStateOffset(row);
     const u8* shadow = ShapeRowStateShadow + row * kShapeRowSize;
     const u8 state = Load8(rec + kShapeStateRowField);
     const u8 kept = shadow[kShapeStateRowField];
     if (state == 0 || kept == 0) continue;
-    if (state != kept) apply(row, kAllShapeElements, kept);
+    if (state != kept) ApplyShapeState(row, kAllShapeElements, kept);
     const u32 count = std::min<u32>(ElementCount(row), kPlaybackShapeStates);
     for (u32 e = 0; e < count; ++e) {
       const u8 want = shadow[kShapeStateElementField + e];
-      if (Load8(ElementStateOffset(row, e)) != want) apply(row, static_cast<u16>(e), want);
+      if (Load8(ElementStateOffset(row, e)) != want) ApplyShapeState(row, static_cast<u16>(e), want);
     }
   }
 }
