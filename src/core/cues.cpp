@@ -19,27 +19,6 @@ namespace {
 
 constexpr u32 kHeap = kHeapControlOffset;
 
-// Walks the shapes of a list: `visit`(shape offset, layer count offset, layers) for each
-// shape whose words lie inside the block; returns the bytes walked (0 when damaged).
-template <typename Visit>
-u32 WalkShapes(LevelListRef list, Visit visit) {
-  if (list.bytes < 2) return 0;
-  const u32 count = Load16(list.offset);
-  u32 at = 2;
-  for (u32 s = 0; s < count; ++s) {
-    if (at + 2 > list.bytes) return 0;
-    const u32 targets = Load16(list.offset + at);
-    const u32 layersAt = at + 2 + targets * 2;
-    if (layersAt + 2 > list.bytes) return 0;
-    const u32 layers = Load16(list.offset + layersAt);
-    const u32 end = layersAt + 2 + layers * kShapeLayerSize;
-    if (end > list.bytes) return 0;
-    if (!visit(list.offset + at, list.offset + layersAt, layers)) return at;
-    at = end;
-  }
-  return count == 0 ? 0 : at;
-}
-
 }  // namespace
 
 u32 ShapeListBytes(BlockHandle list) {

@@ -1,8 +1,10 @@
 // The Editor's timed fades on the tick, and the live Editor written over the mix.
 #include "core/level_math.h"
+#include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 
@@ -156,10 +158,15 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
 
 namespace {
 
-// SEAM: least body until the shape generators' claims and rows are built: with "Shape
-// Base" 0 the cells the Editor owns drop their shape claims, then the Editor's row 100 is
-// added to the generators.
-void MixEditorShapes(u32) {}
+// With the fixed shape base the playbacks' shapes give way on the cells the Editor owns,
+// so they never run over Editor values; the Editor's own row then joins the generators.
+void MixEditorShapes(u32 mix) {
+  if (ShapeBase() == 0) {
+    ReleaseShapeClaims(mix, 0x7F, kMixOwnerEditorHeld);
+    ReleaseShapeClaims(mix, 0x7F, kMixOwnerEditorSelected);
+  }
+  AddRowToGenerators(mix, kEditorShapeRow);
+}
 
 }  // namespace
 

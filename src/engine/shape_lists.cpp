@@ -100,14 +100,6 @@ void MarkCell(u32 map, u32 cell) {
   if (cell < kLevelImageCells) Store8(map + cell, 255);
 }
 
-u32 FixtureCell(u32 fixture, u32 attribute) {
-  return ChannelCount() + fixture * kFixtureAttributes + attribute;
-}
-
-const u8* ShapeMapEntry(u32 fixture) {
-  return FixturePatchInfo.shapeMap + fixture * kShapeMapEntrySize;
-}
-
 }  // namespace
 
 void ResetShapeStateWork() { ShapeStateWork = ShapeStateWorkArea{}; }
@@ -155,39 +147,7 @@ u32 GetShapeLayerGroup(LevelListRef list, i16 index) {
 }
 
 void MarkShapeLayerOutputs(u32 map, u32 shape, u32 layer) {
-  const u32 targets = Load16(shape);
-  const u8 code = Load8(layer + kShapeLayerCodeField);
-  const u32 channels = ChannelCount();
-  for (u32 t = 0; t < targets; ++t) {
-    const u16 word = Load16(shape + 2 + t * 2);
-    if ((word & kShapeTargetOff) != 0) continue;
-    const u32 index = word & kShapeTargetIndex;
-    if ((word & kShapeTargetChannel) != 0) {
-      if (code == kShapeCodeDimmer && index < channels) MarkCell(map, index);
-      continue;
-    }
-    if (index >= kFixtureCount) continue;
-    const u8* entry = ShapeMapEntry(index);
-    if (code == kShapeCodePanTilt) {
-      if (entry[kShapeMapHasXY] == 0) continue;
-      MarkCell(map, LoadLE32(entry + kShapeMapCellX));
-      MarkCell(map, LoadLE32(entry + kShapeMapCellY));
-      continue;
-    }
-    if (code == kShapeCodeColourMix) {
-      if (entry[kShapeMapColourKind] == 0) continue;
-      for (u32 i = 0; i < 3; ++i) MarkCell(map, LoadLE32(entry + kShapeMapColourCells + i * 4));
-      continue;
-    }
-    const u8 slot = FixtureSlotOf(index);
-    if (!FixtureSlotUsed(slot)) continue;
-    if (code == kShapeCodeDimmer) {
-      if (OrderEntry(slot, 0) < kFixtureAttributes) MarkCell(map, FixtureCell(index, 0));
-      continue;
-    }
-    const u8 attribute = FindParameterByCode(slot, code).attribute;
-    if (attribute < kFixtureAttributes) MarkCell(map, FixtureCell(index, attribute));
-  }
+  ForEachShapeLayerCell(shape, layer, [&](u16 cell, bool, u8, bool, u32, u32) { MarkCell(map, cell); });
 }
 
 void MarkShapeListOutputs(u32 map, LevelListRef list) {
@@ -308,15 +268,7 @@ void EndShapeStateEdit(u32 row) {
   for (u32 i = 0; i < count; ++i) {
     const u8 kept = ShapeStateWork.states[i];
     if (Load8(states + i) == kept) continue;
-    const u8 r = static_cast<u8>(row);
-    const u16 element = static_cast<u16>(i);
-    if (kept == kShapeStatePlay) {
-      PlayShapeRow(r, element);
-    } else if (kept == kShapeStatePause) {
-      PauseShapeRow(r, element);
-    } else {
-      StopShapeRow(r, element);
-    }
+    ApplyShapeState(static_cast<u8>(row), static_cast<u16>(i), kept);
   }
   ShapeStateWork.open = 0;
 }

@@ -1,0 +1,302 @@
+// The shape generators: the waveforms, the per-tick phase advance of the rows and the
+// generator list, the claims the mix rebuild makes on cells, and the evaluation of the
+// winning generators into the output levels.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "core/fixture_patch.h"
+#include "core/level_math.h"
+#include "engine/shapes_runtime.h"
+
+namespace zn {
+
+namespace {
+
+using WaveTable = std::array<std::array<i16, kShapeWaveSamples>, kShapeWaveforms>;
+
+WaveTable BuildWaveTables() {
+  WaveTable t{};
+  constexpr i32 kFull = 32767;
+  constexpr i32 kSwing = 2 * kFull;
+  constexpr double kTwoPi = 6.283185307179586476925;
+  for (i32 i = 0; i < static_cast<i32>(kShapeWaveSamples); ++i) {
+    const double angle = kTwoPi * i / static_cast<double>(kShapeWaveSamples);
+    i32 v[kShapeWaveforms];
+    v[0] = static_cast<i32>(std::lround(kFull * std::sin(angle)));
+    v[1] = static_cast<i32>(std::lround(kFull * std::cos(angle)));
+    v[2] = i <= 256 ? -kFull + i * kSwing / 256 : i <= 512 ? kFull : i <= 768 ? kFull - (i - 512) * kSwing / 256 : -kFull;
+    v[3] = i <= 682 ? -kFull + i * kSwing / 682 : kFull - (i - 682) * kSwing / 341;
+    v[4] = i <= 341 ? -kFull + i * kSwing / 341 : i <= 682 ? kFull - (i - 341) * kSwing / 341 : -kFull;
+    v[5] = i < 512 ? -kFull : kFull;
+    v[6] = (i >= 432 && i <= 527) || i >= 928 ? kFull : -kFull;
+    v[7] = 64 * i - kFull;
+    v[8] = kFull - 64 * i;
+    v[9] = std::min(kFull, -kFull + 128 * std::min(i, 1024 - i));
+    for (u32 w = 0; w < kShapeWaveforms; ++w) t[w][static_cast<u32>(i)] = static_cast<i16>(v[w]);
+  }
+  return t;
+}
+
+const WaveTable& WaveTables() {
+  static const WaveTable tables = BuildWaveTables();
+  return tables;
+}
+
+constexpr std::array<i32, 101> kSpeedSteps = {
+    0,     264,   352,   421,   482,   538,   591,   642,   690,   738,   785,   832,   878,   924,   970,
+    1016,  1063,  1109,  1156,  1204,  1252,  1300,  1349,  1399,  1450,  1501,  1554,  1607,  1661,  1716,
+    1773,  1831,  1890,  1950,  2012,  2075,  2140,  2206,  2274,  2344,  2416,  2490,  2567,  2645,  2726,
+    2809,  2895,  2983,  3075,  3169,  3268,  3369,  3474,  3584,  3697,  3815,  3938,  4065,  4198,  4337,
+    4482,  4634,  4792,  4959,  5132,  5315,  5509,  5711,  5925,  6150,  6390,  6646,  6916,  7201,  7506,
+    7834,  8186,  8561,  8971,  9409,  9884,  10402, 10968, 11578, 12261, 13016, 13855, 14793, 15849, 17066,
+    18434, 20041, 21918, 24138, 26804, 30062, 34222, 39598, 46979, 65536, 131072};
+
+// Size s scales the wave by 1.28 s / 128.
+constexpr i32 SizeScale(u8 size) { return (128 * std::min<i32>(size, 100) + 50) / 100; }
+
+u8 g_ModulatorSeed = 0;
+
+u32 GeneratorRecord(u32 i) { return kShapeGeneratorListOffset + i * kShapeInstanceSize; }
+u32 TouchMap(u32 mix) { return mix + kMixCellsSize; }
+
+i32 NextModulatorValue(u32 mod, u32 wraps) {
+  const u32 steps = Load8(mod + kModSteps);
+  const u32 position = (Load8(mod + kModPosition) + wraps) % steps;
+  Store8(mod + kModPosition, static_cast<u8>(position));
+  return ShapeRampValue(Load8(mod + kModFunction), static_cast<i8>(Load8(mod + kModAmount)),
+                        static_cast<i32>(steps), static_cast<i32>(position), []() -> i32 {
+                          g_ModulatorSeed = static_cast<u8>(g_ModulatorSeed * 123 + 12);
+                          return g_ModulatorSeed;
+                        });
+}
+
+void AdvanceInstance(u32 inst, u32 ticks) {
+  const i32 period = static_cast<i32>(Load32(inst + kShapePeriodField));
+  if (period <= 0) return;
+  i32 speed = static_cast<i8>(Load8(inst + kShapeSpeedField));
+  const u8 rate = Load8(inst + kShapeRateField);
+  if (rate < 254) speed = speed < 0 ? -ScaleLevel(static_cast<u8>(-speed), rate) : ScaleLevel(static_cast<u8>(speed), rate);
+  i64 phase = static_cast<i32>(Load32(inst + kShapePhaseField)) + static_cast<i64>(ticks) * ShapeSpeedStep(speed);
+  i64 wraps = 0;
+  if (phase >= period) {
+    wraps = phase / period;
+    phase %= period;
+  } else if (phase < 0) {
+    wraps = (-phase + period - 1) / period;
+    phase += wraps * period;
+  }
+  if (wraps != 0) {
+    const u32 steps = static_cast<u32>(std::min<i64>(wraps, 255));
+    if (Load8(inst + kShapeSizeModField + kModSteps) > 1) {
+      const i32 size = Load8(inst + kShapeBaseSizeField) + NextModulatorValue(inst + kShapeSizeModField, steps);
+      Store8(inst + kShapeSizeField, static_cast<u8>(std::clamp(size, 0, 100)));
+    }
+    if (Load8(inst + kShapeSpeedModField + kModSteps) > 1) {
+      const i32 old = static_cast<i8>(Load8(inst + kShapeSpeedField));
+      const i32 v = std::clamp(static_cast<i8>(Load8(inst + kShapeBaseSpeedField)) +
+                                   NextModulatorValue(inst + kShapeSpeedModField, steps),
+                               -100, 100);
+      // Turning round mirrors the phase, so the wave runs back over where it came from.
+      if (old < 0 && v >= 0) phase = (period - phase) % period;
+      if (old >= 0 && v < 0) phase = period - 1 - phase;
+      Store8(inst + kShapeSpeedField, static_cast<u8>(static_cast<i8>(v)));
+    }
+  }
+  Store32(inst + kShapePhaseField, static_cast<u32>(static_cast<i32>(phase)));
+}
+
+// Advances the advancing instances of a run of records (up to its end record or `records`);
+// true when one advanced.
+bool AdvanceShapeInstances(u32 list, u32 records, u32 ticks) {
+  bool moved = false;
+  for (u32 i = 0; i < records; ++i) {
+    const u32 inst = list + i * kShapeInstanceSize;
+    if (Load16(inst) == kShapeListEnd) break;
+    if ((Load8(inst + kShapeFlagsField) & kShapeFlagAdvancing) == 0) continue;
+    AdvanceInstance(inst, ticks);
+    moved = true;
+  }
+  return moved;
+}
+
+i32 GeneratorValue(u32 gen) {
+  const i32 phase = static_cast<i32>(Load32(gen + kShapePhaseField));
+  i32 start = 0;
+  for (u32 k = 0; k < kShapeSegments; ++k) {
+    const u32 seg = gen + kShapeSegmentsField + k * kShapeSegmentSize;
+    const i32 end = static_cast<i32>(Load32(seg + kSegmentEnd));
+    if (end < phase) {
+      start = end;
+      continue;
+    }
+    const i32 offset = static_cast<i16>(Load16(seg + kSegmentOffset));
+    switch (Load8(seg + kSegmentKind)) {
+      case kSegmentKindWave:
+        return ShapeWaveSample(Load8(seg + kSegmentWave), ((phase - start) >> 8) + offset);
+      case kSegmentKindDouble:
+        return ShapeWaveSample(Load8(seg + kSegmentWave), ((phase - start) >> 7) + offset);
+      default:
+        return offset;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+i32 ShapeScaleRamp(i32 a, i32 x, i32 d) { return d <= 0 ? 0 : a * x / d; }
+
+i32 ShapeRampValue(u8 function, i32 a, i32 n, i32 e, i32 (*draw)()) {
+  const i32 h = n / 2 + n % 2;
+  switch (function) {
+    case kFnLin:
+      return ShapeScaleRamp(a, e, n - 1);
+    case kFn1:
+      return e < h ? ShapeScaleRamp(a, e, h - 1) : ShapeScaleRamp(a, n - e - 1, h - 1);
+    case kFn2:
+      return e < h ? ShapeScaleRamp(a, e, h - 1) : -ShapeScaleRamp(a, n - e - 1, h - 1);
+    case kFnSin: {
+      const i32 q = h;
+      const i32 h2 = q / 2 + q % 2;
+      const auto hump = [&](i32 x) {
+        return x < h2 ? ShapeScaleRamp(a, x, h2 - 1) : ShapeScaleRamp(a, q - x - 1, h2 - 1);
+      };
+      return e < q ? hump(e) : -hump(n - e - 1);
+    }
+    case kFnRnd: {
+      const i32 seed = draw();
+      if (a > 0) return seed % a;
+      if (a < 0) return -(seed % -a);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void ResetShapeGeneratorSeed() { g_ModulatorSeed = 0; }
+
+i16 ShapeWaveSample(u8 waveform, i32 index) {
+  const u32 at = static_cast<u32>(index) & (kShapeWaveSamples - 1);
+  return WaveTables()[waveform < kShapeWaveforms ? waveform : 0][at];
+}
+
+i32 ShapeSpeedStep(i32 speed) {
+  const i32 s = std::clamp(speed, -100, 100);
+  return s < 0 ? -kSpeedSteps[static_cast<u32>(-s)] : kSpeedSteps[static_cast<u32>(s)];
+}
+
+bool AddShapeGenerator(u32 list, u32 capacity, const u8* inst) {
+  const u16 cell = LoadLE16(inst + kShapeCellField);
+  u32 pos = 0;
+  while (pos < capacity && Load16(list + pos * kShapeInstanceSize) < cell) ++pos;
+  if (pos >= capacity) return false;
+  const u32 at = list + pos * kShapeInstanceSize;
+  const u32 keptPhase = Load32(at + kShapePhaseField);
+  if (Load16(at) != cell) {
+    u32 end = pos;
+    while (end < capacity && Load16(list + end * kShapeInstanceSize) != kShapeListEnd) ++end;
+    if (end + 1 >= capacity) return false;
+    std::memmove(ArenaPtr(at + kShapeInstanceSize), ArenaPtr(at), (end - pos + 1) * kShapeInstanceSize);
+  }
+  std::memcpy(ArenaPtr(at), inst, kShapeInstanceSize);
+  if (ShapeKeepPhase != 0) Store32(at + kShapePhaseField, keptPhase);
+  return true;
+}
+
+void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner) {
+  const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
+  const u32 touch = TouchMap(mix);
+  const u16 want = owner & mask;
+  const auto owned = [&](u32 cell) { return cell < cells && (Load16(mix + cell * kMixCellSize + 2) & mask) == want; };
+  for (u32 c = 0; c < cells; ++c)
+    if (owned(c)) Store8(touch + c, 0);
+  // A pan/tilt pair and a colour triple run as one shape: owning any of their cells
+  // releases them all.
+  const auto release = [&](const u32* group, u32 n) {
+    bool any = false;
+    for (u32 k = 0; k < n; ++k) any = any || owned(group[k]);
+    if (!any) return;
+    for (u32 k = 0; k < n; ++k)
+      if (group[k] < kLevelImageCells) Store8(touch + group[k], 0);
+  };
+  for (u32 f = 0; f < FixturePatchInfo.fixtureCount && f < kFixtureCount; ++f) {
+    const u8* map = FixturePatchInfo.shapeMap + f * kShapeMapEntrySize;
+    if (map[kShapeMapHasXY] != 0) {
+      const u32 pair[2] = {LoadLE32(map + kShapeMapCellX), LoadLE32(map + kShapeMapCellY)};
+      release(pair, 2);
+    }
+    if (map[kShapeMapColourKind] != 0) {
+      u32 triple[3];
+      for (u32 k = 0; k < 3; ++k) triple[k] = LoadLE32(map + kShapeMapColourCells + k * 4);
+      release(triple, 3);
+    }
+  }
+}
+
+void AddRowToGenerators(u32 mix, u8 row) {
+  if (row >= kShapeInstanceRows) return;
+  const u32 touch = TouchMap(mix);
+  const u32 records = ShapeRowRecords(row);
+  const u32 start = ShapeInstanceOffset(ShapeRowIndex[row]);
+  for (u32 i = 0; i + 1 < records; ++i) {
+    const u32 inst = start + i * kShapeInstanceSize;
+    const u16 cell = Load16(inst);
+    if (cell >= kLevelImageCells) continue;
+    if ((Load8(inst + kShapeFlagsField) & (kShapeFlagOutput | kShapeFlagStopped)) == 0) continue;
+    const u8 claim = Load8(touch + cell);
+    // A claim another row made earlier in this rebuild stays.
+    if (claim != 0 && claim != row + 1) continue;
+    if (AddShapeGenerator(kShapeGeneratorListOffset, kShapeInstancePoolRecords, ArenaPtr(inst)))
+      Store8(touch + cell, static_cast<u8>(row + 1));
+  }
+}
+
+void PruneShapeGenerators() {
+  const u32 touch = TouchMap(kMixBufferOffset);
+  u32 kept = 0;
+  for (u32 i = 0; i < kShapeInstancePoolRecords; ++i) {
+    const u32 gen = GeneratorRecord(i);
+    const u16 cell = Load16(gen);
+    if (cell == kShapeListEnd) break;
+    if (cell >= kLevelImageCells || Load8(touch + cell) == 0) continue;
+    if (kept != i) std::memmove(ArenaPtr(GeneratorRecord(kept)), ArenaPtr(gen), kShapeInstanceSize);
+    ++kept;
+  }
+  Store16(GeneratorRecord(kept), kShapeListEnd);
+}
+
+u8 AdvanceShapeRows(u8 ticks) {
+  for (u8 row = 0; row < kShapeInstanceRows; ++row)
+    AdvanceShapeInstances(ShapeInstanceOffset(ShapeRowIndex[row]), ShapeRowRecords(row), ticks);
+  return AdvanceShapeInstances(kShapeGeneratorListOffset, kShapeInstancePoolRecords, ticks) ? 1 : 0;
+}
+
+void ApplyShapeGenerators() {
+  for (u32 i = 0; i < kShapeInstancePoolRecords; ++i) {
+    const u32 gen = GeneratorRecord(i);
+    const u16 cell = Load16(gen);
+    if (cell == kShapeListEnd) break;
+    const u8 flags = Load8(gen + kShapeFlagsField);
+    if ((flags & kShapeFlagOutput) == 0 || cell >= kLevelImageCells) continue;
+    i64 v = GeneratorValue(gen);
+    if ((flags & kShapeFlagLifted) != 0) {
+      v += 32767;
+    } else if ((flags & kShapeFlagLowered) != 0) {
+      v -= 32767;
+    }
+    if ((flags & kShapeFlagInverted) != 0) v = -v;
+    const i64 scaled = v * SizeScale(Load8(gen + kShapeSizeField));
+    const u8 level = Load8(gen + kShapeLevelField);
+    const bool wide = (flags & kShapeFlag16Bit) != 0;
+    // Right shifts of negative values round towards minus infinity, as the wave needs.
+    const i64 d = level == 255 ? scaled >> (wide ? 7 : 15) : (scaled * level) >> (wide ? 15 : 23);
+    const u32 out = OutputLevelOffset(cell);
+    const i64 sum = static_cast<i64>(Load16(out)) + d;
+    Store16(out, static_cast<u16>(std::clamp<i64>(sum, 0, wide ? 65535 : 255)));
+  }
+}
+
+}  // namespace zn
