@@ -2,6 +2,8 @@
 #include "core/level_math.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_shapes.h"
+#include "engine/masters_pending.h"
 #include "engine/output.h"
 
 namespace zn {
@@ -156,10 +158,16 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
 
 namespace {
 
-// SEAM: least body until the shape generators' claims and rows are built: with "Shape
-// Base" 0 the cells the Editor owns drop their shape claims, then the Editor's row 100 is
-// added to the generators.
-void MixEditorShapes(u32) {}
+// With "Shape Base" fixed the cells the Editor holds drop the playbacks' shape claims, so
+// that no playback's shape runs over an Editor value; the Editor's own row always joins.
+constexpr u8 kOwnerMask = 0x7F;
+void MixEditorShapes(u32 mix) {
+  if (ShapeBase() == 0) {
+    ReleaseShapeClaims(mix, kOwnerMask, kMixOwnerEditorHeld);
+    ReleaseShapeClaims(mix, kOwnerMask, kMixOwnerEditorSelected);
+  }
+  AddRowToGenerators(mix, kEditorShapeRow);
+}
 
 }  // namespace
 
