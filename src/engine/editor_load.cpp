@@ -381,6 +381,7 @@ void CallMasterContents(u8 master) {
   if (!image) return;
   MixOneMaster(image.offset(), master);
   CaptureImage(image.cells());
+  AddMasterObjectShapes(master);
 }
 
 void CallCrossfaderContents(u8 crossfader) {

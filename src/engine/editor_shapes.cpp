@@ -386,18 +386,38 @@ bool LoadCrossfaderShapes(u32 crossfader, u8 takeOver) {
   return added;
 }
 
+// A group master (kinds 2, 4) or a cue master (3, 5) whose row has been started: its
+// object's shapes from row 2m.
+bool AddContentMasterShapes(u32 master, u8 takeOver) {
+  const u32 at = MasterOffset(master);
+  const u32 row = 2 * master;
+  const u16 number = Load16(at + kMasterNumberField);
+  BlockHandle list = 0;
+  switch (Load8(at + kMasterKindField)) {
+    case 2:
+    case 4:
+      list = GroupShapes(number);
+      break;
+    case 3:
+    case 5:
+      list = CueShapes(number);
+      break;
+    default:
+      return false;
+  }
+  return RowHasElementStates(row) && AddStoredList(list, static_cast<u8>(row), takeOver);
+}
+
 bool CaptureMasterShapes(u32 master) {
   const u32 at = MasterOffset(master);
   const u8 kind = Load8(at + kMasterKindField);
   const u32 row = 2 * master;
-  const u16 number = Load16(at + kMasterNumberField);
   switch (kind) {
     case 2:
-    case 4:
-      return RowHasElementStates(row) && AddStoredList(GroupShapes(number), static_cast<u8>(row), 1);
     case 3:
+    case 4:
     case 5:
-      return RowHasElementStates(row) && AddStoredList(CueShapes(number), static_cast<u8>(row), 1);
+      return AddContentMasterShapes(master, 1);
     case kAssignCueListKind: {
       const u32 player = at + kMasterPlayerField;
       bool added = AddCueOfRow(Load16(player + kPlayerOutCueField), row, 1);
@@ -657,6 +677,10 @@ void RunEditorShapes() {
   }
   EndShapeStateEdit(kEditorShapeRow);
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
+}
+
+void AddMasterObjectShapes(u8 master) {
+  if (master < MasterCount()) AddContentMasterShapes(master, 0);
 }
 
 bool AddShapeListToEditor(BlockHandle list, u8 row, u8 takeOver) {

@@ -95,6 +95,10 @@ void ApplyShapeEdit(u8 keepPhase);
 // Rebuilds and starts row 100 from the live buffer's shapes.
 void RunEditorShapes();
 
+// CALL of a group or cue master: its object's shapes join the Editor's when its row has
+// been started.
+void AddMasterObjectShapes(u8 master);
+
 // The capture of the playbacks' shapes into the current buffer (CALL of the whole output);
 // the table before it goes to the save area (200,000 bytes) when one is given.
 void CaptureShapes(u32 saveArea);

@@ -10,6 +10,7 @@
 #include "core/shapes.h"
 #include "editor_test_support.h"
 #include "engine/editor_shapes.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 namespace {
@@ -238,6 +239,42 @@ TEST_F(EditorShapesTest, ARecordedCueCarriesTheEditorShapesAndCallsThemBack) {
   SetCurrentEditorLayer(5);
   EXPECT_EQ(GetCurrentEditorLayer(), 0);
   EXPECT_EQ(Targets(), (std::vector<u16>{0, 1}));
+}
+
+// Row 4 plays at shape level and rate 128 and drives fixture 1's pan and tilt but only
+// fixture 2's pan: fixture 2 is switched off, a shape that drives nothing of the row is
+// left out, size and rate follow the row.
+TEST_F(EditorShapesTest, TakingOverAPlaybacksShapesKeepsWhatItsRowDrives) {
+  const u32 first = ShapeInstanceOffset(ShapeRowIndex[4]);
+  Store16(first, 0);
+  Store8(first + 20, 128);
+  Store8(first + 21, 128);
+  auto cell = [](u32 fixture, u32 field) {
+    return LoadLE32(FixturePatchInfo.shapeMap + fixture * kShapeMapEntrySize + field);
+  };
+  Store8(kMixShapeTouchMapOffset + cell(0, kShapeMapCellX), 5);
+  Store8(kMixShapeTouchMapOffset + cell(0, kShapeMapCellY), 5);
+  Store8(kMixShapeTouchMapOffset + cell(1, kShapeMapCellX), 5);
+  // Two shapes: a circle over fixtures 1 and 2, a dimmer wave over fixture 3.
+  std::vector<u8> bytes = {2, 0, 2, 0, 0, 0, 1, 0, 1, 0};
+  std::vector<u8> layer(kShapeLayerSize, 0);
+  layer[kLayerCodeField] = 120;
+  layer[kLayerSizeField] = 100;
+  layer[kLayerRateField] = static_cast<u8>(-40);
+  bytes.insert(bytes.end(), layer.begin(), layer.end());
+  for (u8 b : {1, 0, 2, 0, 1, 0}) bytes.push_back(b);
+  layer[kLayerCodeField] = 20;
+  bytes.insert(bytes.end(), layer.begin(), layer.end());
+  const BlockHandle list = HeapAlloc(kHeapControlOffset, static_cast<u32>(bytes.size()));
+  std::memcpy(ArenaPtr(BlockAddress(list)), bytes.data(), bytes.size());
+
+  EXPECT_TRUE(AddShapeListToEditor(list, 4, 1));
+  Store16(first, 0xFFFF);
+  SetCurrentEditorLayer(0);
+  EXPECT_EQ(LastEditorLayerIndex(), 0);
+  EXPECT_EQ(Targets(), (std::vector<u16>{0, 0x4001}));
+  EXPECT_EQ(CurrentByte(kLayerSizeField), 51);
+  EXPECT_EQ(static_cast<i8>(CurrentByte(kLayerRateField)), -21);
 }
 
 // The Blind buffer holds its own shapes; the live row is left alone.
