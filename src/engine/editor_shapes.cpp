@@ -276,7 +276,10 @@ u32 PrepareTakeOver(const u8* list, u32 work, u8 row) {
     const u32 layers = LoadLE16(list + layersAt);
     const u32 bytes = 4 + 2 * targets + kShapeLayerSize;
     for (u32 l = 0; l < layers; ++l) {
-      if (out + bytes > work + kShapeBufferBytes) return made == 0 ? 0 : out - work;
+      if (out + bytes > work + kShapeBufferBytes) {
+        Store16(work, static_cast<u16>(made));
+        return made == 0 ? 0 : out - work;
+      }
       const u8* layer = list + layersAt + 2 + l * kShapeLayerSize;
       const u8 code = layer[kLayerCodeField];
       bool anyDriven = false;
