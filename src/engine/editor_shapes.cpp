@@ -716,7 +716,10 @@ void CaptureShapes(u32 saveArea) {
     }
     AppendKeptShapeStates(g_KeptRowStates, states);
   }
-  added = AddShapesFrom(g_SavedTable, kEditorShapeTableSize, kEditorShapeRow, 1) || added;
+  // Row 100 plays only the live buffer's shapes; the Blind buffer's own were never driven
+  // by it, so they come back whole instead of being filtered by its cells.
+  added = AddShapesFrom(g_SavedTable, kEditorShapeTableSize, kEditorShapeRow, live ? 1 : 0) ||
+          added;
   if (added) RemoveDuplicateShapeLayersIn(table);
   if (live) {
     RunEditorShapes();

@@ -284,6 +284,9 @@ TEST_F(EditorShapesTest, BlindShapesStayOutOfTheLiveRow) {
   AddShapeToEditor(Builtin("Circle"), 255);
   EXPECT_TRUE(EditorHasShapes());
   EXPECT_EQ(RowElements(), 0u);
+  // Capturing the output into Blind keeps the Blind buffer's own shapes.
+  CaptureOutput();
+  EXPECT_EQ(LastEditorLayerIndex(), 0);
   LeaveBlind();
   EXPECT_FALSE(EditorHasShapes());
 }
