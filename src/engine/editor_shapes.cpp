@@ -52,7 +52,7 @@ constexpr u32 kMaxFormCount = 30;
 // states, which run on over the records behind it (at most 3,000).
 constexpr u32 kEditorRowRecord = kShapeRowStateOffset + kEditorShapeRow * kShapeRowSize;
 constexpr u32 kEditorRowStates = kEditorRowRecord + 4;
-static_assert(kEditorRowStates + kEditorShapeStateRoom <= kShapeRowStateOffset + kShapeRowStateTableSize);
+static_assert(kEditorRowStates + kShapeStateWorkStates <= kShapeRowStateOffset + kShapeRowStateTableSize);
 
 // An instance's level and rate bytes.
 constexpr u32 kInstanceLevelField = 20;
@@ -60,6 +60,7 @@ constexpr u32 kInstanceRateField = 21;
 
 u32 TableOf(u32 buffer) { return buffer + kBufShapeTable; }
 u32 Table() { return TableOf(CurrentBuffer()); }
+LevelListRef Ref(u32 table) { return {table, kEditorShapeTableSize}; }
 i16 CurrentLayerOf(u32 buffer) { return static_cast<i16>(Load16(buffer + kBufCurrentShape)); }
 void StoreCurrentLayer(u32 buffer, i32 index) {
   Store16(buffer + kBufCurrentShape, static_cast<u16>(static_cast<i16>(index)));
@@ -88,11 +89,11 @@ u32 TableBytes(u32 table) {
 }
 
 // Row 100's run-on element states kept in step with the live table's layers.
-u32 EditorRowCount() { return std::min<u32>(Load16(kEditorRowRecord), kEditorShapeStateRoom); }
+u32 EditorRowCount() { return std::min<u32>(Load16(kEditorRowRecord), kShapeStateWorkStates); }
 void InsertEditorRowStates(u32 at, u32 count, u8 state) {
   const u32 have = EditorRowCount();
   at = std::min(at, have);
-  count = std::min(count, kEditorShapeStateRoom - have);
+  count = std::min(count, kShapeStateWorkStates - have);
   if (count == 0) return;
   u8* states = ArenaPtr(kEditorRowStates);
   std::memmove(states + at + count, states + at, have - at);
@@ -157,16 +158,16 @@ bool FixtureHasIntensity(u32 fixture) {
 }
 
 void SelectItemsUnpacked() {
-  const u32 shape = GetShapeLayerGroup(Table(), GetCurrentEditorLayer());
+  const u32 shape = GetShapeLayerGroup(Ref(Table()), GetCurrentEditorLayer());
   if (shape == 0) return;
   const u32 buffer = CurrentBuffer();
   const u32 targets = Load16(shape);
   bool changed = false;
   for (u32 t = 0; t < targets; ++t) {
     const u16 word = Load16(shape + 2 + 2 * t);
-    const u32 index = word & kTargetIndexMask;
+    const u32 index = word & kShapeTargetIndex;
     u32 entry = kEditorEntries;
-    if ((word & kTargetChannelBit) != 0) {
+    if ((word & kShapeTargetChannel) != 0) {
       if (index < FixtureEntryBase()) entry = index;
     } else if (index < kFixtureCount && FixtureHasIntensity(index)) {
       entry = FixtureEntryBase() + index * kFixtureAttributes;
@@ -219,9 +220,9 @@ void NormaliseGameSlots(u32 layer) {
 // Visits the output cells of one target for a layer code, as the shape rows drive them.
 template <class Visit>
 void ForEachTargetCell(u16 word, u8 code, Visit visit) {
-  if ((word & kTargetOffBit) != 0) return;
-  const u32 index = word & kTargetIndexMask;
-  if ((word & kTargetChannelBit) != 0) {
+  if ((word & kShapeTargetOff) != 0) return;
+  const u32 index = word & kShapeTargetIndex;
+  if ((word & kShapeTargetChannel) != 0) {
     if (code == kIntensityCode && index < FixtureEntryBase()) visit(index);
     return;
   }
@@ -294,7 +295,7 @@ u32 PrepareTakeOver(const u8* list, u32 work, u8 row) {
             lost = true;
           }
         });
-        if (lost) word = static_cast<u16>(word | kTargetOffBit);
+        if (lost) word = static_cast<u16>(word | kShapeTargetOff);
         Store16(out + 2 + 2 * t, word);
       }
       if (!anyDriven) continue;
@@ -339,11 +340,11 @@ bool AddShapesFrom(const u8* list, u32 room, u8 row, u8 takeOver) {
   Store16(table, static_cast<u16>(Load16(table) + LoadLE16(list)));
   AppendShapeStates(row);
   if (takeOver) return true;
-  RemoveDuplicateShapeLayersIn(table);
+  RemoveDuplicateShapeLayers(Ref(table));
   if (live) {
     RunEditorShapes();
   } else {
-    MarkShapeListOutputs(kBlindShapeMapOffset, table);
+    MarkShapeListOutputs(kBlindShapeMapOffset, Ref(table));
   }
   return false;
 }
@@ -358,7 +359,7 @@ bool AddStoredList(BlockHandle list, u8 row, u8 takeOver) {
 bool RowHasElementStates(u32 row) {
   if (row >= kShapeRowCount) return false;
   const u32 record = kShapeRowStateOffset + row * kShapeRowSize;
-  const u32 room = row == kEditorShapeRow ? kEditorShapeStateRoom : kMaxShapeLayers;
+  const u32 room = row == kEditorShapeRow ? kShapeStateWorkStates : kMaxShapeLayers;
   const u32 count = std::min<u32>(Load16(record), room);
   for (u32 e = 0; e < count; ++e) {
     if (Load8(record + 4 + e) != 0) return true;
@@ -436,7 +437,7 @@ bool CaptureMasterShapes(u32 master) {
 }
 
 u8 g_SavedTable[kEditorShapeTableSize];
-u8 g_KeptRowStates[kEditorShapeStateRoom];
+u8 g_KeptRowStates[kShapeStateWorkStates];
 
 }  // namespace
 
@@ -463,7 +464,7 @@ const char* ShapeFunctionName(u32 function) {
 }
 
 bool EditorHasShapes() { return Load16(Table()) != 0; }
-i16 LastEditorLayerIndex() { return LastShapeLayerIndex(Table()); }
+i16 LastEditorLayerIndex() { return LastShapeLayerIndex(Ref(Table())); }
 i16 GetCurrentEditorLayer() { return CurrentLayerOf(CurrentBuffer()); }
 
 void SetCurrentEditorLayer(i16 index) {
@@ -471,9 +472,9 @@ void SetCurrentEditorLayer(i16 index) {
   PostEventSet(UpdateQueue, kShapeLayerChangedEvent, 0);
 }
 
-u32 GetEditorLayer(i16 index, u8* first) { return GetShapeLayer(Table(), index, first); }
-u32 CurrentShapeLayers() { return GetShapeLayer(Table(), GetCurrentEditorLayer(), nullptr); }
-u32 CurrentShapeItems() { return GetShapeLayerGroup(Table(), GetCurrentEditorLayer()); }
+u32 GetEditorLayer(i16 index, u8* first) { return GetShapeLayer(Ref(Table()), index, first); }
+u32 CurrentShapeLayers() { return GetShapeLayer(Ref(Table()), GetCurrentEditorLayer(), nullptr); }
+u32 CurrentShapeItems() { return GetShapeLayerGroup(Ref(Table()), GetCurrentEditorLayer()); }
 u32 EditorShapePart() { return CurrentBuffer() + kBufShapePart; }
 u32 EditorShapeControl() { return CurrentBuffer() + kBufShapeControl; }
 
@@ -505,7 +506,7 @@ void AddShapeToEditor(u16 number, u8 attribute) {
   at += 2;
   for (u32 c = 0; c < FixtureEntryBase(); ++c) {
     if ((EntryState(buffer, c) & kMaskSelected) == 0) continue;
-    Store16(at, static_cast<u16>(c | kTargetChannelBit));
+    Store16(at, static_cast<u16>(c | kShapeTargetChannel));
     at += 2;
   }
   for (u32 f = 0; f < FixturePatchInfo.fixtureCount && f < kFixtureCount; ++f) {
@@ -536,8 +537,8 @@ void AddShapeLayers(u16 number, u8 attribute) {
   const u32 table = TableOf(buffer);
   if (!MakeRoom(buffer, kShapeLayerSize * layers)) return;
   const i16 current = GetCurrentEditorLayer();
-  const u32 layer = GetShapeLayer(table, current, nullptr);
-  const u32 shape = GetShapeLayerGroup(table, current);
+  const u32 layer = GetShapeLayer(Ref(table), current, nullptr);
+  const u32 shape = GetShapeLayerGroup(Ref(table), current);
   if (layer == 0 || shape == 0) return;
   const u32 countAt = shape + 2 + 2u * Load16(shape);
   const u32 end = table + TableBytes(table);
@@ -584,8 +585,8 @@ void DeleteShapeLayer() {
   const u32 buffer = CurrentBuffer();
   const u32 table = TableOf(buffer);
   const i16 current = GetCurrentEditorLayer();
-  const u32 layer = GetShapeLayer(table, current, nullptr);
-  const u32 shape = GetShapeLayerGroup(table, current);
+  const u32 layer = GetShapeLayer(Ref(table), current, nullptr);
+  const u32 shape = GetShapeLayerGroup(Ref(table), current);
   if (layer == 0 || shape == 0) return;
   const u32 end = table + TableBytes(table);
   const u32 countAt = shape + 2 + 2u * Load16(shape);
@@ -607,7 +608,7 @@ void InsertShapeItem(u16 position, u16 target) {
   const u32 buffer = CurrentBuffer();
   if (GetCurrentEditorLayer() < 0 || !MakeRoom(buffer, 2)) return;
   const u32 table = TableOf(buffer);
-  const u32 shape = GetShapeLayerGroup(table, GetCurrentEditorLayer());
+  const u32 shape = GetShapeLayerGroup(Ref(table), GetCurrentEditorLayer());
   if (shape == 0) return;
   const u32 n = Load16(shape);
   const u32 end = table + TableBytes(table);
@@ -620,7 +621,7 @@ void InsertShapeItem(u16 position, u16 target) {
 
 void RemoveShapeItem(u16 position) {
   const u32 table = Table();
-  const u32 shape = GetShapeLayerGroup(table, GetCurrentEditorLayer());
+  const u32 shape = GetShapeLayerGroup(Ref(table), GetCurrentEditorLayer());
   if (shape == 0) return;
   const u32 n = Load16(shape);
   if (n <= 1) {
@@ -647,14 +648,14 @@ void ApplyShapeEdit(u8 keepPhase) {
   if (live) BeginShapeStateEdit(kEditorShapeRow);
   const u32 layer = CurrentShapeLayers();
   if (layer != 0) NormaliseGameSlots(layer);
-  RemoveDuplicateShapeLayersIn(table);
+  RemoveDuplicateShapeLayers(Ref(table));
   SetCurrentEditorLayer(GetCurrentEditorLayer());
   if (live) {
     ShapeKeepPhase = keepPhase;
     RunEditorShapes();
     ShapeKeepPhase = 0;
   } else {
-    MarkShapeListOutputs(kBlindShapeMapOffset, table);
+    MarkShapeListOutputs(kBlindShapeMapOffset, Ref(table));
   }
 }
 
@@ -671,7 +672,7 @@ void RunEditorShapes() {
     }
     ResizeShapeRow(kEditorShapeRow, needed);
     BuildShapeRow(kEditorShapeRow, table, kFullShapeLevel, kFullShapeLevel);
-    PlayShapeRow(kEditorShapeRow, kAllShapeElements);
+    PlayShapeRow(kEditorShapeRow, 0xFFFF);
     break;
   }
   if (Load16(table) == 0) {
@@ -706,25 +707,17 @@ void CaptureShapes(u32 saveArea) {
     if (master == kTouchOrderEnd) break;
     if (master < MasterCount()) added = CaptureMasterShapes(master) || added;
   }
-  if (live) {
-    // The kept states never run past the room of the Editor row.
-    u32 states = kept;
-    const u32 room = ShapeStateEditRoom();
-    if (states > room) {
-      ShowMessage(kMsgShapeStatesFull);
-      states = room;
-    }
-    AppendKeptShapeStates(g_KeptRowStates, states);
-  }
+  // The kept states stop at the room of the state edit (with a numbered message there).
+  if (live) AppendKeptShapeStates(g_KeptRowStates, kept);
   // Row 100 plays only the live buffer's shapes; the Blind buffer's own were never driven
   // by it, so they come back whole instead of being filtered by its cells.
   added = AddShapesFrom(g_SavedTable, kEditorShapeTableSize, kEditorShapeRow, live ? 1 : 0) ||
           added;
-  if (added) RemoveDuplicateShapeLayersIn(table);
+  if (added) RemoveDuplicateShapeLayers(Ref(table));
   if (live) {
     RunEditorShapes();
   } else if (added) {
-    MarkShapeListOutputs(kBlindShapeMapOffset, table);
+    MarkShapeListOutputs(kBlindShapeMapOffset, Ref(table));
   }
 }
 

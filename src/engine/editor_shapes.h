@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/heap.h"
+#include "engine/shape_lists.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -45,18 +46,8 @@ inline constexpr u8 kGameSizeCycle = 3;
 inline constexpr u8 kGameRateCycle = 4;
 inline constexpr u8 kGameForm = 5;
 
-inline constexpr u16 kTargetChannelBit = 0x8000;
-inline constexpr u16 kTargetOffBit = 0x4000;
-inline constexpr u16 kTargetIndexMask = 0x3FFF;
-
-// The Editor's shape row and the limit of its element states.
-inline constexpr u8 kEditorShapeRow = 100;
-inline constexpr u32 kEditorShapeStateRoom = 3'000;
 // An attribute argument that keeps the shape's own code.
 inline constexpr u8 kKeepShapeAttribute = 255;
-
-// The capture of the output's shapes met more element states than the Editor row keeps.
-inline constexpr u16 kMsgShapeStatesFull = 200;
 
 // The vocabulary.
 inline constexpr u32 kShapeAttributeNameCount = 43;

@@ -5,6 +5,7 @@
 #include "engine/effect_steps.h"
 #include "engine/output.h"
 #include "engine/patch.h"
+#include "engine/shape_lists.h"
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
@@ -17,6 +18,7 @@ void ResetEngineState() {
   ResetOutputState();
   ResetOutputCurves();
   ResetShapeRuntime();
+  ResetShapeStateWork();
   ResetTimeCodeRun();
   ResetTimeLearn();
   ResetEditorState();

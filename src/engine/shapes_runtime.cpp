@@ -33,15 +33,6 @@ void ResetShapeRuntime() {
 
 u8 AdvanceShapeRows(u8) { return 0; }  // SEAM: least body until the shape generator is built.
 
-// Entry point of the stored looks (core/groups.h).
-void MarkShapeListOutputs(u32) {}  // SEAM: least body until the shape generator runtime is built.
-// Entry points of the cue store's shape merge (core/cues.h).
-void BeginShapeStateEdit(u32) {}  // SEAM: least body until the shape element states are built.
-void EndShapeStateEdit(u32) {}  // SEAM: least body until the shape element states are built.
-void InsertShapeStates(u32) {}  // SEAM: least body until the shape element states are built.
-void DeleteShapeStates(u32, u32) {}  // SEAM: least body until the shape element states are built.
-void RemoveDuplicateShapeLayers(BlockHandle) {}  // SEAM: least body until the shape list walks are built.
-
 void PruneShapeGenerators() {}  // SEAM: least body until the shape generator runtime is built.
 void ApplyShapeGenerators() {}  // SEAM: least body until the shape generator runtime is built.
 

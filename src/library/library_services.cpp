@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/events.h"
+#include "core/show_memory.h"
 #include "core/redraw.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -47,9 +49,107 @@ bool WriteDeviceCacheFile() {
   return Fail(kDeviceCacheWriteFailed);
 }
 
+constexpr u32 kDefinitionName = 0;
+constexpr u32 kDefinitionNameSize = 12;
+constexpr u32 kDefinitionSettings = 12;  // baud, data bits, parity, stop bits
+constexpr u32 kDefinitionChecksum = 16;
+constexpr u32 kDefinitionCount = 18;
+constexpr u32 kDefinitionCommandName = 12;
+constexpr u32 kDefinitionCommandData = 40;
+constexpr u32 kSlotCommandName = 14;
+constexpr u32 kMaxDeviceCommands = 999;
+constexpr u32 kDeviceModifiedOffset = kDeviceOptionsOffset + 2;
+constexpr u32 kDeviceModifiedSize = 6;
+
+u16 DefinitionChecksum(const u8* record) {
+  u16 sum = 0;
+  for (u32 i = 0; i < kDefinitionChecksum; ++i) sum = static_cast<u16>(sum + record[i]);
+  return sum;
+}
+
+u8* SlotBytes(u32 slot) { return g_DeviceCache.bytes + DeviceSlotOffset(slot); }
+
+// Copies commands, each its name and its data, between two layouts of command records
+// (`size` bytes a command, the data at `data`).
+void CopyCommands(const u8* from, u32 fromSize, u32 fromData, u8* to, u32 toSize, u32 toData, u32 count) {
+  for (u32 c = 0; c < count; ++c) {
+    std::memcpy(to + c * toSize, from + c * fromSize, kDefinitionCommandName);
+    std::memcpy(to + c * toSize + toData, from + c * fromSize + fromData, kDefinitionCommandData);
+  }
+}
+
+// Each {u32 length, record} entry up to the length 0 (at most six), bounded by the data;
+// false at the first one that lies outside it or that `entry` refuses.
+template <typename Entry>
+bool ForEachDeviceEntry(const u8* data, std::size_t size, Entry entry) {
+  std::size_t at = 0;
+  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) {
+    if (size - at < 4) return false;
+    const u32 length = LoadLE32(data + at);
+    at += 4;
+    if (length == 0) return true;
+    if (length > size - at || !entry(slot, data + at, length)) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool InitDeviceSlots(int mode, const u8* /*data*/, std::size_t /*size*/) {
+bool DeviceDefinitionValid(const u8* record, std::size_t size) {
+  if (size < DeviceDefinitionSize(0)) return false;
+  const u32 count = LoadLE16(record + kDefinitionCount);
+  return LoadLE16(record + kDefinitionChecksum) == DefinitionChecksum(record) &&
+         count <= kMaxDeviceCommands && size == DeviceDefinitionSize(count);
+}
+
+bool LoadDeviceDefinition(u32 slot, const u8* record, std::size_t size) {
+  if (slot >= kDeviceSlotCount || !DeviceDefinitionValid(record, size)) return false;
+  u8* s = SlotBytes(slot);
+  std::memset(s, 0, kDeviceSlotSize);
+  std::memcpy(s + kDeviceSlotFileName, record + kDefinitionName, kDefinitionNameSize);
+  std::memcpy(s + kDeviceSlotBaud, record + kDefinitionSettings, 4);
+  const u32 count = LoadLE16(record + kDefinitionCount);
+  StoreLE16(s + kDeviceSlotCommandCount, static_cast<u16>(count));
+  CopyCommands(record + kDeviceDefinitionHeader, kDeviceDefinitionCommand, kDefinitionCommandName,
+               s + kDeviceSlotCommands, kDeviceCommandSize, kSlotCommandName, count);
+  std::memcpy(s + kDeviceSlotReserved, record + DeviceDefinitionSize(count) - 2, 2);
+  return true;
+}
+
+void SerialiseDeviceDefinition(u32 slot, std::vector<u8>& out) {
+  const u8* s = SlotBytes(slot);
+  u32 count = LoadLE16(s + kDeviceSlotCommandCount);
+  if (count > kMaxDeviceCommands) count = kMaxDeviceCommands;
+  const std::size_t at = out.size();
+  out.resize(at + DeviceDefinitionSize(count), 0);
+  u8* record = out.data() + at;
+  std::memcpy(record + kDefinitionName, s + kDeviceSlotFileName, kDefinitionNameSize);
+  std::memcpy(record + kDefinitionSettings, s + kDeviceSlotBaud, 4);
+  StoreLE16(record + kDefinitionChecksum, DefinitionChecksum(record));
+  StoreLE16(record + kDefinitionCount, static_cast<u16>(count));
+  CopyCommands(s + kDeviceSlotCommands, kDeviceCommandSize, kSlotCommandName,
+               record + kDeviceDefinitionHeader, kDeviceDefinitionCommand, kDefinitionCommandName, count);
+  std::memcpy(record + DeviceDefinitionSize(count) - 2, s + kDeviceSlotReserved, 2);
+}
+
+bool DeviceSlotsValid(const u8* data, std::size_t size) {
+  return ForEachDeviceEntry(data, size, [](u32, const u8* record, u32 length) {
+    return DeviceDefinitionValid(record, length);
+  });
+}
+
+void WriteDeviceSlotsToShow(std::vector<u8>& out) {
+  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) {
+    const std::size_t at = out.size();
+    out.resize(at + 4);
+    SerialiseDeviceDefinition(slot, out);
+    StoreLE32(out.data() + at, static_cast<u32>(out.size() - at - 4));
+  }
+  out.resize(out.size() + 4, 0);
+}
+
+bool InitDeviceSlots(int mode, const u8* data, std::size_t size) {
   g_DeviceCache.failure = kDeviceCacheNoFailure;
   switch (mode) {
     case 0:
@@ -65,10 +165,17 @@ bool InitDeviceSlots(int mode, const u8* /*data*/, std::size_t /*size*/) {
       std::memcpy(g_DeviceCache.bytes, bytes.data(), kDeviceCacheSize);
       break;
     }
+    case 3:
+      if (data == nullptr ||
+          !ForEachDeviceEntry(data, size, [](u32 slot, const u8* record, u32 length) {
+            return LoadDeviceDefinition(slot, record, length);
+          })) {
+        return false;
+      }
+      std::memset(g_Arena + kDeviceModifiedOffset, 0, kDeviceModifiedSize);
+      break;
     default:
-      // Mode 1 (clear show) keeps the devices; mode 3 (a show's device section) comes
-      // with the show loader, and until then the slots stay as they are.
-      // SEAM: least body until the show loader is built.
+      // Mode 1 (clear show) keeps the devices.
       return true;
   }
   // The per-slot working files "TEMP\%s" and "TEMP\88888888.001" come with the Devices

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -56,10 +57,33 @@ struct DeviceCache {
 };
 extern DeviceCache g_DeviceCache;
 
+// DeviceDefinition, the record of a device in show files (and device files):
+//   +0 char[12] 8.3 file name padded with '-'   +12 u8 baud, data bits, parity, stop bits
+//   +16 u16 sum of bytes 0-15   +18 u16 command count (below 1000)
+//   +20 count x {char[12] name, char[40] data}   then u16 reserved word
+inline constexpr u32 kDeviceDefinitionHeader = 20;
+inline constexpr u32 kDeviceDefinitionCommand = 52;
+inline constexpr u32 DeviceDefinitionSize(u32 commands) {
+  return kDeviceDefinitionHeader + commands * kDeviceDefinitionCommand + 2;
+}
+// True when the record (of `size` bytes) would be loaded: its checksum is exactly the sum,
+// its count below 1000 and its size exactly the count's.
+bool DeviceDefinitionValid(const u8* record, std::size_t size);
+// Loads a slot from a record: false (the slot unchanged) when the record is refused.
+bool LoadDeviceDefinition(u32 slot, const u8* record, std::size_t size);
+// The slot as a record (DeviceDefinitionSize of its count bytes).
+void SerialiseDeviceDefinition(u32 slot, std::vector<u8>& out);
+// The device slots of a show file: up to six {u32 length, record} ended by a u32 0.
+// Valid when every entry lies inside the data and would be loaded.
+bool DeviceSlotsValid(const u8* data, std::size_t size);
+// Appends the six slots in that form.
+void WriteDeviceSlotsToShow(std::vector<u8>& out);
+
 // Mode 0 (fresh start): the built-in device list (empty for now). Mode 2 (continue):
 // reloads "TEMP\wQteKorvoZel.dev", which must be exactly the cache's size. Mode 3 (a
-// show's device section, `data` of `size` bytes): comes with the show loader; until then the
-// slots stay as they are. Mode 1 changes nothing. Modes 0 and 2 then write the working
+// show's device section, `data` of `size` bytes): each entry loads the next slot, up to a
+// length 0; a refused entry ends it with false (and failure kind none), the slots taken
+// so far kept; the device modified flags are cleared. Mode 1 changes nothing. Modes 0 and 2 then write the working
 // file again. False means the working files failed: the caller must end the program with
 // FatalExit(DeviceCacheFailureMessage()) ("Error: DEVICE open\n" for a missing file,
 // "... read\n" for a short or unreadable one, "... write\n" when it could not be

@@ -96,24 +96,6 @@ void TakeWriteResult(int written) {
   ShowMessage(kMsgAutosaveFailed);
 }
 
-// The show file as SaveShowFile builds it, in the show file buffer: the image, a copy of
-// its header behind it and the packed body behind the copy. False when the file would be
-// larger than the loader accepts (or the image does not fit the buffer).
-bool PackShowForRestore(const u8*& file, u32& size) {
-  const u32 imageSize = SerializeShow(ShowFileBuffer, kShowFileBufferSize);
-  const u32 copyAt = (imageSize + 1) & ~1u;
-  if (imageSize == 0 || copyAt + kShowHeaderSize > kShowFileBufferSize) return false;
-  std::memcpy(ShowFileBuffer + copyAt, ShowFileBuffer, kShowHeaderSize);
-  const u32 bodyAt = copyAt + kShowHeaderSize;
-  const u32 packed = PackBlock(ShowFileBuffer + kShowHeaderSize, imageSize - kShowHeaderSize,
-                               ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt);
-  if (packed == 0 || kShowHeaderSize + packed > kMaxShowFileSize) return false;
-  file = ShowFileBuffer + copyAt;
-  size = kShowHeaderSize + packed;
-  // The loader unpacks behind the file (on an even address) in the same buffer.
-  return ((size + 1) & ~1u) + imageSize <= kShowFileBufferSize;
-}
-
 bool StartRestoreWrite(const u8* file, u32 size) {
   auto job = std::make_shared<RestoreWrite>();
   job->bytes.assign(file, file + size);
@@ -218,7 +200,7 @@ void AutosaveShow() {
   AutosaveState.due = 0;
   const u8* file = nullptr;
   u32 size = 0;
-  if (!PackShowForRestore(file, size)) {
+  if (!PackShowFile(file, size)) {
     ShowMessage(kMsgAutosaveTooLarge);
     return;
   }

@@ -15,6 +15,7 @@
 // 16 bits long.
 #include "storage/block_codec.h"
 
+#include <bit>
 #include <cstring>
 
 namespace zn {
@@ -438,14 +439,7 @@ void WriteLlLengths(EncoderState& e) {
   });
 }
 
-u32 BitLength(u32 v) {
-  u32 n = 0;
-  while (v != 0) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
-}
+u32 BitLength(u32 v) { return v == 0 ? 0 : 32 - static_cast<u32>(__builtin_clz(v)); }
 
 // Sends the codes stored in the code buffer as one block, then starts the buffer and the
 // frequencies again.
@@ -510,7 +504,7 @@ void SendBlock(EncoderState& e) {
 
 // Stores one code: a literal byte (symbol < 256) or a match (length symbol and distance
 // value), eight to a flag byte.
-void StoreCode(EncoderState& e, u32 symbol, u32 distance) {
+[[gnu::always_inline]] inline void StoreCode(EncoderState& e, u32 symbol, u32 distance) {
   e.flagMask >>= 1;
   if (e.flagMask == 0) {
     e.flagMask = 0x80;
@@ -546,7 +540,13 @@ struct Match {
 
 u32 HashOf(u32 bytes) { return (bytes * 2654435761u) >> (32 - kHashBits); }
 u32 Bytes3(const u8* p) { return (u32{p[0]} << 16) | (u32{p[1]} << 8) | p[2]; }
-u32 Bytes4(const u8* p) { return (Bytes3(p) << 8) | p[3]; }
+// The four bytes at p, the first on top; p + 4 must lie within the source.
+u32 Bytes4(const u8* p) {
+  u32 word;
+  std::memcpy(&word, p, 4);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  return word;
+}
 
 // Bytes that agree at a and b, up to `limit`.
 u32 CommonLength(const u8* a, const u8* b, u32 limit) {
@@ -655,7 +655,8 @@ void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 la
 
 // Finds the match at `pos` and inserts the position. Matches shorter than the minimum
 // count as none.
-Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
+// Inlined: it runs once for nearly every source position.
+[[gnu::always_inline]] inline Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
   Match best;
   const u32 left = size - pos;
   if (left < kMinMatch) return best;
@@ -664,8 +665,9 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
   if (left >= 5) {
     // The next position is most often looked at next: its heads start on their way to
     // the cache while this one searches.
-    __builtin_prefetch(&e.head4[HashOf(Bytes4(here + 1))]);
-    __builtin_prefetch(&e.head3[HashOf(Bytes3(here + 1))]);
+    const u32 next4 = Bytes4(here + 1);
+    __builtin_prefetch(&e.head4[HashOf(next4)]);
+    __builtin_prefetch(&e.head3[HashOf(next4 >> 8)]);
   }
   if (left >= 4) {
     const u32 key4 = Bytes4(here);
@@ -710,13 +712,14 @@ Match FindMatch(EncoderState& e, const u8* src, u32 size, u32 pos) {
     e.head4[h4] = pos + 1;
     NoteRunStart(e, src, pos);
   }
-  const u32 key = Bytes3(here);
+  const u32 key = left >= 4 ? Bytes4(here) >> 8 : Bytes3(here);
   const u32 h3 = HashOf(key);
   if (best.length == 0) {
     for (u32 link = e.head3[h3]; link != 0;) {
       const u32 candidate = link - 1;
       if (pos - candidate > kWindowSize) break;
-      if (Bytes3(src + candidate) == key) {
+      // candidate + 4 <= pos + 3 <= size: the four bytes are there.
+      if (Bytes4(src + candidate) >> 8 == key) {
         best.length = kMinMatch;
         best.position = candidate;
         break;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/cues.h"
@@ -29,6 +30,7 @@
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_sections.h"
+#include "storage/storage_services.h"
 
 namespace zn {
 
@@ -357,9 +359,9 @@ void WriteDevices(ImageWriter& w) {
   const u32 at = OpenLengthSection(w, kSectionDevices);
   w.W16(1);
   w.Bytes(g_Arena + kDevicePortOffset, 2);
-  // SEAM: least body until the device definitions are built: every slot is written empty.
-  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) w.W32(0);
-  w.W32(0);
+  std::vector<u8> slots;
+  WriteDeviceSlotsToShow(slots);
+  w.Bytes(slots.data(), static_cast<u32>(slots.size()));
   CloseLengthSection(w, at);
 }
 
@@ -481,27 +483,44 @@ u32 SerializeShow(u8* image, u32 capacity) {
   return w.Position();
 }
 
+bool PackShowFile(const u8*& file, u32& size) {
+  // The image at the buffer's start, a copy of its header behind it (on an even address)
+  // and the packed body behind the copy: the file is the copy and the packed body.
+  const u32 imageSize = SerializeShow(ShowFileBuffer, kShowFileBufferSize);
+  const u32 copyAt = (imageSize + 1) & ~1u;
+  if (imageSize == 0 || copyAt + kShowHeaderSize > kShowFileBufferSize) return false;
+  std::memcpy(ShowFileBuffer + copyAt, ShowFileBuffer, kShowHeaderSize);
+  const u32 bodyAt = copyAt + kShowHeaderSize;
+  const u32 packed = PackBlock(ShowFileBuffer + kShowHeaderSize, imageSize - kShowHeaderSize,
+                               ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt);
+  if (packed == 0 || kShowHeaderSize + packed > kMaxShowFileSize) return false;
+  file = ShowFileBuffer + copyAt;
+  size = kShowHeaderSize + packed;
+  // The loader reads the file to the buffer's start and unpacks behind it (on an even
+  // address): a file without that room would be refused when it is loaded back.
+  return ((size + 1) & ~1u) + imageSize <= kShowFileBufferSize;
+}
+
 int SaveShowFile(const std::string& dosName) {
   std::string path;
   if (!MapDosPath(dosName, path)) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }
-  // The image at the buffer's start, a copy of its header behind it (on an even address)
-  // and the packed body behind the copy: the file is the copy and the packed body.
-  const u32 imageSize = SerializeShow(ShowFileBuffer, kShowFileBufferSize);
-  const u32 copyAt = (imageSize + 1) & ~1u;
-  if (imageSize == 0 || copyAt + kShowHeaderSize > kShowFileBufferSize) {
+  const u8* file = nullptr;
+  u32 fileSize = 0;
+  if (!PackShowFile(file, fileSize)) {
     ShowMessage(kMsgShowTooLarge);
     return 2;
   }
-  std::memcpy(ShowFileBuffer + copyAt, ShowFileBuffer, kShowHeaderSize);
-  const u32 bodyAt = copyAt + kShowHeaderSize;
-  const u32 packed = PackBlock(ShowFileBuffer + kShowHeaderSize, imageSize - kShowHeaderSize,
-                               ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt);
-  const u32 fileSize = kShowHeaderSize + packed;
-  if (packed == 0 || fileSize > kMaxShowFileSize) {
-    ShowMessage(kMsgShowTooLarge);
+  // A file that grows needs room for what it grows by, on the drive the Shows screen
+  // measured (an unmeasured drive is not asked).
+  std::error_code error;
+  std::uintmax_t old = std::filesystem::file_size(path, error);
+  if (error) old = 0;  // a new name
+  const u32 free = ShowBrowserSelection.freeSpace;
+  if (free != kFreeSpaceNotScanned && fileSize > old && fileSize - old >= free) {
+    ShowMessage(kMsgNoRoomOnDrive);
     return 2;
   }
   const std::size_t slash = dosName.find_last_of('\\');
@@ -509,7 +528,7 @@ int SaveShowFile(const std::string& dosName) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }
-  if (!WriteFileAtomic(path, ShowFileBuffer + copyAt, fileSize)) {
+  if (!WriteFileAtomic(path, file, fileSize)) {
     ShowMessage(kMsgWriteFailed);
     return 2;
   }

@@ -82,6 +82,9 @@ u32 ShowFixtureCount();
 // size (header and body), 0 when it does not fit the capacity. Clears the fixture type
 // and device modified flags, and stores the writer's revision in the settings.
 u32 SerializeShow(u8* image, u32 capacity);
+// The whole show file built in ShowFileBuffer: `file` and `size` say where it lies. False
+// when the image does not fit the buffer or the file is one the loader would refuse.
+bool PackShowFile(const u8*& file, u32& size);
 
 // Messages of saving.
 inline constexpr u16 kMsgShowTooLarge = 134;

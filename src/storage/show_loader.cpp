@@ -12,12 +12,14 @@
 #include "core/groups.h"
 #include "core/heap.h"
 #include "core/key_leds.h"
+#include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/modal.h"
 #include "core/object_table.h"
 #include "core/pages.h"
+#include "core/screen_manager.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
@@ -37,6 +39,7 @@
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/show_sections.h"
+#include "storage/show_versions.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -51,10 +54,19 @@ constexpr u16 kMaxCuePart = 9;
 constexpr u8 kNoFixtureSlot = 255;
 constexpr u32 kMaxSessionMembers = 10;
 constexpr u32 kNetworkSettingOffset = 0x7a2;
-constexpr u32 kDeviceOptionsWords = kDeviceOptionsSize / 2;
+// The port bytes and the device modified flags; the playback options behind them in the
+// same row are the masters' own.
+constexpr u32 kDeviceOptionsWords = 4;
 constexpr u16 kMasterKeyCode = 3;
 constexpr u8 kTimeCodeInternal = 3;
 constexpr u32 kSmSourceChangedOffset = kSmFadeActiveOffset;
+constexpr u32 kOldShapeRecordSize = 14;
+constexpr u16 kOldRunBit = 0x8000;
+constexpr u16 kMsgRecordingMacro = 137;
+constexpr u16 kSectionOldTimeCode = 0xC10;
+constexpr u32 kEventWeekdaysByte = 4;
+constexpr u32 kEventTargetByte = 5;
+constexpr u8 kEveryWeekday = 0x7F;
 
 // A span of the image.
 struct Span {
@@ -102,18 +114,34 @@ class ShowWalk {
     r_.Skip(n + 2);
     return {at, n};
   }
+  // A level list; ranged lists of files before 3.03 mark their runs with bit 15.
   Span LevelList(bool ranged) {
     const u32 at = static_cast<u32>(r_.Position());
+    const u16 runBit = ranged ? runBit_ : 0;
     while (r_.Ok()) {
       const u16 index = r_.Read16();
       if (index == kListEnd) break;
-      r_.Skip(ranged && (index & kListRunBit) != 0 ? 4 : 2);
+      r_.Skip((index & runBit) != 0 ? 4 : 2);
     }
     return {at, static_cast<u32>(r_.Position()) - at};
   }
-  // A ShapeList: u16 shapes, per shape u16 n targets, u16 layers and the layers.
+  // A channel list of a cue, a part or a group; files before 2.00 follow it with a second
+  // ranged list that nothing takes.
+  Span ChannelList() {
+    const Span list = LevelList(true);
+    if (version_.Before("2.00")) LevelList(true);
+    return list;
+  }
+  // The shape data of a cue, a part or a group: a ShapeList, u16 shapes, per shape u16 n
+  // targets, the targets, u16 layers and the layers. Files before 2.40 hold an older block
+  // of 14-byte records ended by the word 0xFFFF instead, which is stepped over (the span
+  // is then empty).
   Span ShapeList() {
     const u32 at = static_cast<u32>(r_.Position());
+    if (version_.Before("2.40")) {
+      StepList(kOldShapeRecordSize, kListEnd);
+      return {at, 0};
+    }
     const u32 shapes = r_.Read16();
     for (u32 s = 0; s < shapes && r_.Ok(); ++s) {
       r_.Skip(2u * r_.Read16());
@@ -134,17 +162,27 @@ class ShowWalk {
   }
 
   // ---- storing ----
-  // A new block holding the span's bytes; 0 when memory ran out (failed_ is set).
-  BlockHandle Copy(Span s, u32 skip = 0) {
-    const u32 n = s.size - skip;
+  // A new block holding the bytes; 0 when memory ran out (failed_ is set).
+  BlockHandle Store(const u8* data, u32 n) {
     const BlockHandle h = HeapAlloc(kHeap, n);
     if (h == 0) {
       failed_ = true;
       return 0;
     }
-    std::memcpy(g_Arena + BlockAddress(h), img_ + s.at + skip, n);
+    std::memcpy(g_Arena + BlockAddress(h), data, n);
     return h;
   }
+  BlockHandle Copy(Span s) { return Store(img_ + s.at, s.size); }
+  // A channel list as the console keeps it: the run marks of older files rewritten.
+  BlockHandle CopyChannels(Span s);
+  // An attribute list as the console keeps it: intensity values of files before 2.80 moved
+  // to the 16-bit scale; with `paletteRefs` the references to palettes the show lacks
+  // dropped (their cells cleared).
+  BlockHandle CopyAttributes(Span s, bool paletteRefs);
+  // The ShapeList of the file filtered to the channels and fixtures of this console, its
+  // layers converted for older files; 0 (and no failure) when no shape is left.
+  BlockHandle CopyShapeList(Span s);
+  BlockHandle CopyTypeAttributesPerFixture(Span s);
   void CopyText(u32 field, Span text, u32 n) {
     std::memset(g_Arena + field, 0, n);
     if (text.size != 0) std::memcpy(g_Arena + field, img_ + text.at, n);
@@ -237,6 +275,9 @@ class ShowWalk {
                  item.overwrite != 0 ? "YES" : "no");
   }
 
+  // The live master assignment of the file, applied once the whole show is in.
+  void AssignLiveMasters();
+
   const u8* img_;
   ByteReader r_;
   int mode_;
@@ -244,14 +285,134 @@ class ShowWalk {
   bool damaged_ = false;
   bool failed_ = false;
   bool modelMatch_ = false;
+  ShowVersion version_;
+  u16 runBit_ = kListRunBit;
   u32 fileChannels_ = 0;
+  u32 fixtureBase_ = 0;
   u32 fileFixtures_ = 0;
   u32 fileCrossfaders_ = 1;
+  bool haveLive_ = false;
+  u8 live_[kPageSize] = {};
+  std::vector<u8> work_;
 };
 
+void AppendWord(std::vector<u8>& out, u16 v) {
+  out.push_back(static_cast<u8>(v));
+  out.push_back(static_cast<u8>(v >> 8));
+}
+
+BlockHandle ShowWalk::CopyChannels(Span s) {
+  if (runBit_ == kListRunBit) return Copy(s);
+  work_.assign(img_ + s.at, img_ + s.at + s.size);
+  for (u32 at = 0; at + 2 <= s.size;) {
+    const u16 index = LoadLE16(&work_[at]);
+    if (index == kListEnd) break;
+    if ((index & kOldRunBit) != 0) {
+      StoreLE16(&work_[at], static_cast<u16>((index & kRangedIndexMask) | kListRunBit));
+      at += 6;
+    } else {
+      at += 4;
+    }
+  }
+  return Store(work_.data(), s.size);
+}
+
+// Files before 2.80 kept intensity (attribute 0) on an 8-bit scale.
+u16 IntensityOfOldFile(u16 value) { return static_cast<u16>(value << 8); }
+
+BlockHandle ShowWalk::CopyAttributes(Span s, bool paletteRefs) {
+  const bool intensity = version_.Before("2.80");
+  if (!intensity && !paletteRefs) return Copy(s);
+  work_.clear();
+  for (u32 at = s.at; at + 4 <= s.at + s.size; at += 4) {
+    const u16 index = LoadLE16(img_ + at);
+    if (index == kListEnd) break;
+    u16 value = LoadLE16(img_ + at + 2);
+    const bool palette = (index & kListPaletteBit) != 0;
+    if (palette && paletteRefs && !PaletteExists(value)) continue;
+    // A palette reference's value is a PaletteId, never a level.
+    if (!palette && intensity && (index & 0x3F) == 0) value = IntensityOfOldFile(value);
+    AppendWord(work_, index);
+    AppendWord(work_, value);
+  }
+  AppendWord(work_, kListEnd);
+  return Store(work_.data(), static_cast<u32>(work_.size()));
+}
+
+// A DIM palette of a file before 3.03 holds its attribute values per fixture type (type
+// slot x 64 + attribute): each goes to every patched fixture of that type.
+BlockHandle ShowWalk::CopyTypeAttributesPerFixture(Span s) {
+  const u8* list = img_ + s.at;
+  const u32 size = s.size;
+  const bool intensity = version_.Before("2.80");
+  std::vector<std::pair<u16, u16>> entries;
+  const u32 fixtures = FixturePatchInfo.fixtureCount;
+  for (u32 at = 0; at + 4 <= size; at += 4) {
+    const u16 index = LoadLE16(list + at);
+    if (index == kListEnd) break;
+    const u32 cell = index & kPlainIndexMask;
+    if (cell >= kFixtureTypeSlots * 64u) continue;
+    u16 value = LoadLE16(list + at + 2);
+    if (intensity && cell % 64 == 0) value = IntensityOfOldFile(value);
+    for (u32 f = 0; f < fixtures; ++f) {
+      if (FixtureSlotOf(f) == cell / 64) entries.emplace_back(static_cast<u16>(f * 64 + cell % 64), value);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  work_.clear();
+  for (const auto& [index, value] : entries) {
+    AppendWord(work_, index);
+    AppendWord(work_, value);
+  }
+  AppendWord(work_, kListEnd);
+  return Store(work_.data(), static_cast<u32>(work_.size()));
+}
+
+BlockHandle ShowWalk::CopyShapeList(Span s) {
+  if (s.size <= 2) return 0;
+  const bool curve = version_.Before("2.70");
+  const u32 channels = ChannelCount();
+  const u32 fixtures = FixturePatchInfo.fixtureCount;
+  work_.assign(2, 0);
+  u32 kept = 0;
+  ByteReader in(img_ + s.at, s.size);
+  const u32 shapes = in.Read16();
+  std::vector<u16> targets;
+  for (u32 k = 0; k < shapes && in.Ok(); ++k) {
+    const u32 n = in.Read16();
+    targets.clear();
+    bool plain = false;
+    for (u32 t = 0; t < n && in.Ok(); ++t) {
+      const u16 target = in.Read16();
+      const u32 number = target & 0x3FFF;
+      if (number >= ((target & 0x8000) != 0 ? channels : fixtures)) continue;
+      targets.push_back(target);
+      if ((target & 0x4000) == 0) plain = true;
+    }
+    const u32 layers = in.Read16();
+    const u8* layerBytes = in.Cursor();
+    if (!in.Skip(layers * kShapeLayerSize) || !plain) continue;
+    AppendWord(work_, static_cast<u16>(targets.size()));
+    for (u16 t : targets) AppendWord(work_, t);
+    AppendWord(work_, static_cast<u16>(layers));
+    const std::size_t first = work_.size();
+    work_.insert(work_.end(), layerBytes, layerBytes + layers * kShapeLayerSize);
+    if (curve) {
+      for (u32 l = 0; l < layers; ++l) ConvertShapeLayerMagnitude(&work_[first + l * kShapeLayerSize]);
+    }
+    ++kept;
+  }
+  if (kept == 0) return 0;
+  StoreLE16(work_.data(), static_cast<u16>(kept));
+  return Store(work_.data(), static_cast<u32>(work_.size()));
+}
+
 bool ShowWalk::Palettes(const PaletteSection& p) {
-  if (!Tag(p.tag)) return false;
   const bool dim = p.tag == kSectionDim;
+  if (dim && version_.Before("2.00")) return true;  // no DIM palettes yet
+  if (!Tag(p.tag)) return false;
+  // DIM palettes of files before 3.03 have no channel list and a list per fixture type.
+  const bool dimByType = dim && version_.Before("3.03");
   const u32 count = r_.Read16();
   if (!Reserve(p.table, count)) return false;
   Progress(kLoadFixtures, p.name);
@@ -259,7 +420,7 @@ bool ShowWalk::Palettes(const PaletteSection& p) {
   for (u32 i = 0; i < count; ++i) {
     const u16 number = r_.Read16();
     const Span text = Text(kPaletteTextSize);
-    const Span channels = dim ? LevelList(true) : Span{};
+    const Span channels = dim && !dimByType ? LevelList(true) : Span{};
     const Span attributes = LevelList(false);
     if (!r_.Ok() || !Ascending(number, last)) return Fail();
     const u32 fields[2] = {kPaletteChannelListField, kPaletteAttributeListField};
@@ -267,8 +428,14 @@ bool ShowWalk::Palettes(const PaletteSection& p) {
     if (failed_) return false;
     if (record == 0) continue;
     CopyText(record + kPaletteTextField, text, kPaletteTextSize);
-    if (dim) SetList(p.table, number, kPaletteChannelListField, Copy(channels));
-    if (!failed_) SetList(p.table, number, kPaletteAttributeListField, Copy(attributes));
+    if (dimByType) {
+      const u8 empty[2] = {0xFF, 0xFF};
+      SetList(p.table, number, kPaletteChannelListField, Store(empty, 2));
+      if (!failed_) SetList(p.table, number, kPaletteAttributeListField, CopyTypeAttributesPerFixture(attributes));
+    } else {
+      if (dim) SetList(p.table, number, kPaletteChannelListField, CopyChannels(channels));
+      if (!failed_) SetList(p.table, number, kPaletteAttributeListField, CopyAttributes(attributes, false));
+    }
     if (failed_) return false;
   }
   return true;
@@ -283,6 +450,12 @@ bool ShowWalk::Shapes() {
     const u16 number = r_.Read16();
     const Span text = Text(kPaletteTextSize);
     const u32 at = static_cast<u32>(r_.Position());
+    if (version_.Before("2.40")) {
+      // Shapes of the older form: none of them is taken.
+      StepList(kOldShapeRecordSize, kListEnd);
+      if (!r_.Ok() || !Ascending(number, last)) return Fail();
+      continue;
+    }
     const u32 layers = r_.Read16();
     r_.Skip(layers * kShapeLayerSize);
     if (!r_.Ok() || !Ascending(number, last)) return Fail();
@@ -295,6 +468,9 @@ bool ShowWalk::Shapes() {
     }
     // The layer block must not lie in the heap: the image never does.
     std::vector<u8> block(img_ + at, img_ + at + 2 + layers * kShapeLayerSize);
+    if (version_.Before("2.70")) {
+      for (u32 l = 0; l < layers; ++l) ConvertShapeLayerMagnitude(&block[2 + l * kShapeLayerSize]);
+    }
     bool stored = false;
     if (FindRecord(kShapeTableOffset, kFindExact, number) == 0) {
       stored = AddShape(number, block.data());
@@ -326,9 +502,12 @@ bool ShowWalk::Cues() {
   for (u32 i = 0; i < count; ++i) {
     const u16 number = r_.Read16();
     const Span text = Text(kCueTextSize);
-    u16 fields[11];
-    for (u16& f : fields) f = r_.Read16();
-    const Span channels = LevelList(true);
+    // Files before 2.60 lack the free/fixed byte (the seventh field).
+    u16 fields[11] = {};
+    for (u32 f = 0; f < 11; ++f) {
+      if (f != 6 || !version_.Before("2.60")) fields[f] = r_.Read16();
+    }
+    const Span channels = ChannelList();
     const Span attributes = LevelList(false);
     const Span shapes = ShapeList();
     struct Part {
@@ -343,8 +522,12 @@ bool ShowWalk::Cues() {
       if (part == kCuePartEnd) break;
       if (part > kMaxCuePart || (!parts.empty() && part <= lastPart)) return Fail();
       lastPart = part;
-      Part p{part, r_.Read16(), r_.Read16(), r_.Read16(), {}, {}, {}};
-      p.channels = LevelList(true);
+      // Parts of files before 2.40 have no part word.
+      Part p{part, 0, 0, 0, {}, {}, {}};
+      if (!version_.Before("2.40")) p.word = r_.Read16();
+      p.time = r_.Read16();
+      p.delay = r_.Read16();
+      p.channels = ChannelList();
       p.attributes = LevelList(false);
       p.shapes = ShapeList();
       parts.push_back(p);
@@ -379,9 +562,10 @@ bool ShowWalk::Cues() {
     Store16(record + kCueLoopField, fields[8]);
     Store16(record + kCueCommandField, fields[9]);
     Store16(record + kCueCommandNumberField, fields[10]);
-    SetList(kCueTableOffset, number, kCueChannelListField, Copy(channels));
-    if (!failed_) SetList(kCueTableOffset, number, kCueAttributeListField, Copy(attributes));
-    if (!failed_ && shapes.size > 2) SetList(kCueTableOffset, number, kCueShapeListField, Copy(shapes));
+    const bool paletteRefs = mode_ == kLoadSelected;
+    SetList(kCueTableOffset, number, kCueChannelListField, CopyChannels(channels));
+    if (!failed_) SetList(kCueTableOffset, number, kCueAttributeListField, CopyAttributes(attributes, paletteRefs));
+    if (!failed_) SetList(kCueTableOffset, number, kCueShapeListField, CopyShapeList(shapes));
     if (failed_) return false;
     if (parts.empty()) continue;
     const BlockHandle table = HeapAlloc(kHeap, static_cast<u32>(parts.size()) * kCuePartSize + 2);
@@ -397,19 +581,14 @@ bool ShowWalk::Cues() {
       Store16(partAt() + kCuePartWordField, p.word);
       Store16(partAt() + kCuePartTimeField, p.time);
       Store16(partAt() + kCuePartDelayField, p.delay);
-      const struct {
-        Span span;
-        u32 field;
-        u32 empty;
-      } lists2[3] = {{p.channels, kCuePartChannelListField, 2},
-                     {p.attributes, kCuePartAttributeListField, 2},
-                     {p.shapes, kCuePartShapeListField, 2}};
-      for (const auto& l : lists2) {
-        if (l.span.size <= l.empty) continue;
-        const BlockHandle h = Copy(l.span);
-        if (failed_) return false;
-        Store32(partAt() + l.field, h);
-      }
+      // A part keeps only the lists it has.
+      BlockHandle h = p.channels.size > 2 ? CopyChannels(p.channels) : 0;
+      if (!failed_) Store32(partAt() + kCuePartChannelListField, h);
+      h = !failed_ && p.attributes.size > 2 ? CopyAttributes(p.attributes, paletteRefs) : 0;
+      if (!failed_) Store32(partAt() + kCuePartAttributeListField, h);
+      h = !failed_ ? CopyShapeList(p.shapes) : 0;
+      if (failed_) return false;
+      Store32(partAt() + kCuePartShapeListField, h);
     }
     Store16(BlockAddress(table) + static_cast<u32>(parts.size()) * kCuePartSize, kCuePartEnd);
   }
@@ -425,9 +604,12 @@ bool ShowWalk::Groups() {
   for (u32 i = 0; i < count; ++i) {
     const u16 number = r_.Read16();
     const Span text = Text(kGroupTextSize);
-    u16 fields[5];
-    for (u16& f : fields) f = r_.Read16();
-    const Span channels = LevelList(true);
+    // Files before 2.50 lack the three times, files before 2.60 the two bytes.
+    u16 fields[5] = {};
+    for (u32 f = 0; f < 5; ++f) {
+      if (!version_.Before(f < 3 ? "2.50" : "2.60")) fields[f] = r_.Read16();
+    }
+    const Span channels = ChannelList();
     const Span attributes = LevelList(false);
     const Span shapes = ShapeList();
     if (!r_.Ok() || !Ascending(number, last)) return Fail();
@@ -441,9 +623,12 @@ bool ShowWalk::Groups() {
     Store16(record + kGroupWaitField, fields[2]);
     Store8(record + kGroupTimingField, static_cast<u8>(fields[3]));
     Store8(record + kGroupShapeBaseField, static_cast<u8>(fields[4]));
-    SetList(kGroupTableOffset, number, kGroupChannelListField, Copy(channels));
-    if (!failed_) SetList(kGroupTableOffset, number, kGroupAttributeListField, Copy(attributes));
-    if (!failed_ && shapes.size > 2) SetList(kGroupTableOffset, number, kGroupShapeListField, Copy(shapes));
+    SetList(kGroupTableOffset, number, kGroupChannelListField, CopyChannels(channels));
+    if (!failed_) {
+      SetList(kGroupTableOffset, number, kGroupAttributeListField,
+              CopyAttributes(attributes, mode_ == kLoadSelected));
+    }
+    if (!failed_) SetList(kGroupTableOffset, number, kGroupShapeListField, CopyShapeList(shapes));
     if (failed_) return false;
   }
   return true;
@@ -532,6 +717,9 @@ void ClearMissingPageEntries(u8* page, bool selected) {
     bool missing = false;
     if (kind == 1) {
       missing = number / 10u > ChannelCount();
+    } else if (kind == kAssignLevelMaster || kind == kAssignRateMaster) {
+      // The words after the bits hold the first and the last master (from 1).
+      missing = LoadLE16(e + 4) > MasterCount() || LoadLE16(e + 6) > MasterCount();
     } else if (selected) {
       if (kind == 2 || kind == 4 || kind == 6) missing = !GroupExists(number);
       if (kind == 3 || kind == 5 || kind == 7) missing = !CueExists(number);
@@ -569,12 +757,50 @@ bool ShowWalk::Pages() {
                 kPageSize - kPageMastersField);
     CopyText(record + kPageTextField, text, kPageTextSize);
   }
-  // The live master assignment.
-  std::memset(page, 0, kPageSize);
-  if (!PageEntries(page)) return false;
-  // SEAM: least body until the master assignment operations are built: the masters keep
-  // the assignment the load's reset gave them.
+  // The live master assignment (files 2.50 and later), applied once the show is in.
+  if (version_.Before("2.50")) return true;
+  std::memset(live_, 0, kPageSize);
+  if (!PageEntries(live_)) return false;
+  haveLive_ = Takes(kLoadPages);
   return true;
+}
+
+void ShowWalk::AssignLiveMasters() {
+  const u32 masters = MasterCount();
+  for (u32 m = 0; m < masters; ++m) {
+    const u8* e = live_ + PageMasterEntry(m);
+    const u8 master = static_cast<u8>(m);
+    const u8 kind = static_cast<u8>(LoadLE16(e + kPageEntryKindField));
+    const u16 words[3] = {LoadLE16(e + 2), LoadLE16(e + 4), LoadLE16(e + 6)};
+    if (kind == kAssignChannel) {
+      AssignMasterChannel(master, words[0]);
+    } else if (IsGroupKind(kind)) {
+      AssignMasterGroup(master, kind, words[0]);
+    } else if (IsCueKind(kind)) {
+      AssignMasterCue(master, kind, words[0]);
+    } else if (kind == kAssignCueListKind) {
+      AssignMasterCueList(master, words[0], words[1]);
+    } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
+      const u32 effect = FindEffectRecord(words[0]);
+      if (effect != 0 && Load16(effect + kEffectStepCountField) != 0) {
+        AssignMasterEffect(master, kind, words[0]);
+      }
+    } else if (kind == kAssignLevelMaster || kind == kAssignRateMaster) {
+      if (words[1] <= masters && words[2] <= masters) {
+        AssignMasterRateLevel(master, kind, static_cast<u8>(words[0]), static_cast<u8>(words[1]),
+                              static_cast<u8>(words[2]));
+      }
+    }
+  }
+  const u32 crossfaders = g_CrossfaderCount < kPageCrossfaderEntries ? g_CrossfaderCount
+                                                                      : kPageCrossfaderEntries;
+  for (u32 x = 0; x < crossfaders; ++x) {
+    const u8* e = live_ + PageCrossfaderEntry(x);
+    const u16 out = LoadLE16(e + kPageEntryOutCueField);
+    const u16 next = LoadLE16(e + kPageEntryInCueField);
+    if (out == 0 && next == 0) continue;
+    SetCrossfaderContents(static_cast<u8>(x), out, next, LoadLE16(e + 4), LoadLE16(e + 6));
+  }
 }
 
 bool ShowWalk::Macros() {
@@ -623,7 +849,31 @@ bool ShowWalk::Patch() {
   const bool fixtures = Takes(kLoadFixtures);
   if (apply_ && mode_ == kLoadAll) UnpatchRange(-1);
   if (mode_ == kLoadSelected) Progress(kLoadChannelsPatch, "Channels Patch");
+  if (mode_ == kLoadSelected) Progress(kLoadFixtures, "Fixtures Patch");
   const u32 consoleChannels = ChannelCount();
+  // Load Selected takes a fixture's entries together: all of them or none.
+  struct Entry {
+    u16 output, target, bytes;
+  };
+  std::vector<Entry> fixture;
+  const auto set = [](const Entry& e) {
+    const u32 entry = PatchEntryOffset(e.output);
+    Store16(entry + kPatchTargetField, e.target);
+    Store8(entry + kPatchProportionField, static_cast<u8>(e.bytes & 0xFF));
+    Store8(entry + kPatchCurveField, static_cast<u8>(e.bytes >> 8));
+  };
+  const auto takeFixture = [&] {
+    bool free = true;
+    for (const Entry& e : fixture) free = free && Load16(PatchEntryOffset(e.output) + kPatchTargetField) == kPatchUnpatched;
+    if (free || LoadSelectedTable[kLoadFixtures].overwrite != 0) {
+      for (const Entry& e : fixture) {
+        const u16 old = Load16(PatchEntryOffset(e.output) + kPatchTargetField);
+        if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+      }
+      for (const Entry& e : fixture) set(e);
+    }
+    fixture.clear();
+  };
   for (;;) {
     const u16 output = r_.Read16();
     if (!r_.Ok()) return Fail();
@@ -639,27 +889,33 @@ bool ShowWalk::Patch() {
       if (!channels || target >= consoleChannels) continue;
       mapped = target;
       isChannel = true;
-    } else if (target < kPatchUnpatched) {
-      const u32 offset = target - fileChannels_;
+    } else if (target >= fixtureBase_ && target < kPatchUnpatched) {
+      u32 offset = target - fixtureBase_;
+      // Files before 2.80 fed a fixture's first attribute from offset 0 of its 128 bytes.
+      if (version_.Before("2.80") && offset % kFixtureRowSize == 0) ++offset;
       if (!fixtures || offset >= fileFixtures_ * kFixtureRowSize) continue;
       if (consoleChannels + offset >= kPatchUnpatched) continue;
       mapped = static_cast<u16>(consoleChannels + offset);
     } else {
       continue;
     }
-    const u32 entry = PatchEntryOffset(output);
-    if (mode_ == kLoadSelected) {
-      const int row = isChannel ? kLoadChannelsPatch : kLoadFixtures;
-      if (LoadSelectedTable[row].overwrite == 0 && Load16(entry + kPatchTargetField) != kPatchUnpatched) {
-        continue;
-      }
-      const u16 old = Load16(entry + kPatchTargetField);
-      if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+    const Entry e{output, mapped, bytes};
+    if (mode_ != kLoadSelected) {
+      set(e);
+      continue;
     }
-    Store16(entry + kPatchTargetField, mapped);
-    Store8(entry + kPatchProportionField, static_cast<u8>(bytes & 0xFF));
-    Store8(entry + kPatchCurveField, static_cast<u8>(bytes >> 8));
+    const auto fixtureOf = [&](u16 t) { return (t - consoleChannels) / kFixtureRowSize; };
+    if (!fixture.empty() && (isChannel || fixtureOf(fixture.back().target) != fixtureOf(mapped))) takeFixture();
+    if (!isChannel) {
+      fixture.push_back(e);
+      continue;
+    }
+    const u16 old = Load16(PatchEntryOffset(output) + kPatchTargetField);
+    if (LoadSelectedTable[kLoadChannelsPatch].overwrite == 0 && old != kPatchUnpatched) continue;
+    if (old >= consoleChannels && old < kPatchUnpatched) UnpatchFixtureAt(old);
+    set(e);
   }
+  if (!fixture.empty()) takeFixture();
   if (apply_) PostEventSet(InputQueue, kRebuildMixEvent, 0);
   return true;
 }
@@ -674,18 +930,32 @@ bool ShowWalk::TimeCode() {
   const u32 at = static_cast<u32>(r_.Position());
   while (r_.Ok() && r_.Read32() != kTimeCodeEventsEnd) r_.Skip(4);
   if (!r_.Ok() || source > kTimeCodeInternal) return Fail();
+  // Files before 2.00 follow the time code with a section that nothing takes.
+  if (version_.Before("2.00")) {
+    Span old;
+    if (!LengthSection(kSectionOldTimeCode, old)) return false;
+  }
   if (!Takes(kLoadTimeCode)) return true;
   Progress(kLoadTimeCode, "Time Code");
   const u32 size = static_cast<u32>(r_.Position()) - at;
+  const bool oldEvents = version_.Before("3.30");
   std::vector<u8> events;
   for (u32 e = at; e + 8 <= at + size; e += 8) {
-    const u8 target = img_[e + 4];
+    u8 event[8];
+    std::memcpy(event, img_ + e, 8);
+    // Events of files before 3.30 hold the target where the weekday mask is now, and
+    // fire every day.
+    if (oldEvents) {
+      event[kEventTargetByte] = event[kEventWeekdaysByte];
+      event[kEventWeekdaysByte] = kEveryWeekday;
+    }
+    const u8 target = event[kEventTargetByte];
     bool keep = true;
     if (mode_ == kLoadSelected) {
-      if (target <= 1) keep = CueExists(LoadLE16(img_ + e + 6));
-      if (target == 2) keep = MacroExists(LoadLE16(img_ + e + 6));
+      if (target <= 1) keep = CueExists(LoadLE16(event + 6));
+      if (target == 2) keep = MacroExists(LoadLE16(event + 6));
     }
-    if (keep) events.insert(events.end(), img_ + e, img_ + e + 8);
+    if (keep) events.insert(events.end(), event, event + 8);
   }
   for (int k = 0; k < 4; ++k) events.push_back(0xFF);
   const BlockHandle list = HeapAlloc(kHeap, static_cast<u32>(events.size()));
@@ -714,7 +984,8 @@ bool ShowWalk::Fixtures() {
   ByteReader f(img_ + data.at, data.size);
   const u32 patchAt = data.at;
   f.Skip(fileFixtures_ * kFixturePatchEntrySize);
-  const u32 words = f.Read16();
+  // Files before 2.50 carry no fixture rows.
+  const u32 words = version_.Before("2.50") ? 0 : f.Read16();
   const u32 rowsAt = data.at + static_cast<u32>(f.Position());
   f.Skip(static_cast<std::size_t>(fileFixtures_) * words * 2);
   if (!f.Ok()) return Fail();
@@ -747,15 +1018,18 @@ bool ShowWalk::Devices() {
   Span data;
   if (!LengthSection(kSectionDevices, data)) return false;
   ByteReader d(img_ + data.at, data.size);
-  const u32 words = d.Read16();
-  const u32 wordsAt = data.at + 2;
+  // Files before 2.00 hold three words and no count.
+  const bool counted = !version_.Before("2.00");
+  const u32 words = counted ? d.Read16() : 3;
+  const u32 wordsAt = data.at + (counted ? 2 : 0);
   d.Skip(words * 2u);
   if (!d.Ok()) return Fail();
+  const u32 slotsAt = data.at + static_cast<u32>(d.Position());
+  if (!DeviceSlotsValid(img_ + slotsAt, data.size - (slotsAt - data.at))) return Fail();
   if (!Takes(kLoadSetup)) return true;
   // Only the words the file holds, and never beyond the device options.
   const u32 copied = words < kDeviceOptionsWords ? words : kDeviceOptionsWords;
   std::memcpy(g_Arena + kDeviceOptionsOffset, img_ + wordsAt, copied * 2);
-  const u32 slotsAt = data.at + static_cast<u32>(d.Position());
   if (!InitDeviceSlots(3, img_ + slotsAt, data.size - (slotsAt - data.at))) return Fail();
   return true;
 }
@@ -824,19 +1098,68 @@ bool ShowWalk::Session() {
   return true;
 }
 
+// The version that added a setup field (by its place, 1-64); nullptr for the fields every
+// file has. Older files are shorter by exactly these fields.
+const char* SetupFieldSince(u32 place) {
+  switch (place) {
+    case 18: case 19: return "3.30";
+    case 27: case 28: case 29: case 30: case 31: return "1.21";
+    case 32: case 33: return "1.40";
+    case 40: return "1.29";
+    case 44: case 45: return "3.02";
+    case 48: case 49: return "2.11";
+    case 56: return "1.20";
+    case 57: return "1.44";
+    case 58: return "2.20";
+    case 59: return "2.50";
+    case 60: case 61: return "2.60";
+    case 62: return "3.03";
+    case 63: case 64: return "2.72";
+    default: return nullptr;
+  }
+}
+constexpr u32 kSetupTimingPlace = 4;
+constexpr u32 kSetupMonitorBytesPlace = 47;
+constexpr u32 kSetupRemoteIdPlace = 52;
+constexpr u32 kOldMonitorBytes = 6;
+constexpr u8 kMaxRemoteId = 12;
+constexpr u8 kFirstTimingTypeAfterPos = 7;
+
 bool ShowWalk::Setup() {
   if (!Tag(kSectionSetup)) return false;
-  const u32 at = static_cast<u32>(r_.Position());
-  u32 size = 0;
-  for (const SetupField& f : kSetupFields) size += SetupFieldBytes(f);
-  if (!r_.Skip(size)) return Fail();
-  if (!Takes(kLoadSetup)) return true;
-  if (mode_ == kLoadSelected) ScreenPrintf("Loading Setup...\n");
+  const bool take = Takes(kLoadSetup);
+  if (take && mode_ == kLoadSelected) ScreenPrintf("Loading Setup...\n");
   const u8 language = Language();
-  u32 pos = at;
-  for (const SetupField& f : kSetupFields) {
-    const u8* v = img_ + pos;
-    pos += SetupFieldBytes(f);
+  for (u32 i = 0; i < kSetupFieldCount; ++i) {
+    const SetupField& f = kSetupFields[i];
+    const u32 place = i + 1;
+    const char* since = SetupFieldSince(place);
+    if (since != nullptr && version_.Before(since)) continue;
+    if (place == kSetupMonitorBytesPlace && version_.Before("2.00")) {
+      // Six bytes of an older monitor layout, which nothing takes.
+      if (!r_.Skip(kOldMonitorBytes)) return Fail();
+      continue;
+    }
+    if (place == kSetupRemoteIdPlace) {
+      // Files without it have the zero word of the next place here.
+      const u32 at = static_cast<u32>(r_.Position());
+      const u16 id = r_.Read16();
+      if (!r_.Ok()) return Fail();
+      r_.Seek(at);
+      if (id < 1 || id > kMaxRemoteId) continue;
+    }
+    const u8* v = r_.Cursor();
+    if (!r_.Skip(SetupFieldBytes(f))) return Fail();
+    if (!take) continue;
+    if (place == kSetupTimingPlace && version_.Before("2.00")) {
+      // Files before 2.00 had no timing row type between POS and DIM.
+      std::memcpy(g_Arena + f.offset, v, f.size);
+      for (u32 row = 0; row < f.size; row += 4) {
+        const u8 type = Load8(f.offset + row);
+        if (type >= kFirstTimingTypeAfterPos) Store8(f.offset + row, static_cast<u8>(type + 1));
+      }
+      continue;
+    }
     switch (f.kind) {
       case kSetupWord: {
         u16 w = LoadLE16(v);
@@ -862,10 +1185,20 @@ bool ShowWalk::Setup() {
         break;
     }
   }
+  if (!take) return true;
+  // With the keys disabled, the BLKoUT, SM and SX that are on are switched off by their
+  // own presses.
+  if (Load8(kSettingBlackoutDisabled) != 0) {
+    if (BlackoutActive() != 0) PostEvent(InputQueue, kKeyEventBase + kKeyBlackout, 1);
+    if (SmOut() != 0) PostEvent(InputQueue, kKeyEventBase + kKeySm, 1);
+    if (Load8(kCrossfadersOffOffset) != 0) PostEvent(InputQueue, kKeyEventBase + kKeySx, 1);
+  }
   if (Load8(kSettingDmxInMode) == 0 && Load16(kSettingDmxInPermitted) > ChannelCount()) {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }
   Store8(kSmSourceChangedOffset, 1);
+  // The fade stepper runs at the Editor time the setup brought.
+  InitFadeRateStepper();
   // A language whose message file cannot be read keeps the console's own: a show file
   // must never end the program.
   if (TryLoadMessageFile() != MessageLoadResult::kLoaded) {
@@ -876,20 +1209,31 @@ bool ShowWalk::Setup() {
 }
 
 bool ShowWalk::UserPage() {
+  if (version_.Before("1.40")) return true;  // the body ends after the setup section
   if (!Tag(kSectionUserPage)) return false;
   const u32 at = static_cast<u32>(r_.Position());
   if (!r_.Skip(kUserPageSize)) return Fail();
-  if (Takes(kLoadSetup)) std::memcpy(g_Arena + kUserPageOffset, img_ + at, kUserPageSize);
+  if (Takes(kLoadSetup)) {
+    std::memcpy(g_Arena + kUserPageOffset, img_ + at, kUserPageSize);
+    CheckUserPageEmpty();  // the info line's @ mark follows the page
+  }
   return true;
 }
 
 int ShowWalk::Run() {
   if (!r_.Seek(kShowHeaderSize)) return kParseDamaged;
+  if (!ReadShowVersion(img_, version_) || version_.Before(kOldestShowVersion) ||
+      version_.After(kNewestShowVersion)) {
+    return kParseDamaged;
+  }
+  runBit_ = version_.Before("3.03") ? kOldRunBit : kListRunBit;
   fileChannels_ = LoadLE16(img_ + kShowChannelCountField);
+  fixtureBase_ = fileChannels_ + (version_.Before("2.00") ? LoadLE16(img_ + kShowOutputCountField) : 0);
   fileFixtures_ = LoadLE16(img_ + kShowFixtureCountField);
   if (fileFixtures_ > kFixtureCount) return kParseDamaged;
   fileCrossfaders_ = std::memcmp(img_ + kShowModelField, "KORVO_VELA", 10) == 0 ? 2 : 1;
-  modelMatch_ = std::memcmp(img_ + kShowModelField, kShowModel, kShowModelSize) == 0;
+  modelMatch_ = std::memcmp(img_ + kShowModelField, kShowModel, kShowModelSize) == 0 &&
+                !version_.Before("2.00");
   u8 title[kShowTitleSize];
   std::memcpy(title, g_Arena + kShowTitleOffset, kShowTitleSize);
   if (apply_) {
@@ -914,8 +1258,9 @@ int ShowWalk::Run() {
   if (mode_ == kLoadAll) {
     ResetMasters(0);
     InitCrossfaders(0);
-    Store8(kShowModifiedOffset, 0);
   }
+  if (haveLive_) AssignLiveMasters();
+  if (mode_ == kLoadAll) Store8(kShowModifiedOffset, 0);
   if (mode_ == kLoadSelected) {
     ScreenPrintf("\n%s", MessageText(kMsgLoadSelectedEnd) != nullptr
                              ? MessageText(kMsgLoadSelectedEnd)
@@ -923,15 +1268,6 @@ int ShowWalk::Run() {
     WaitEnter();
   }
   return kParseLoaded;
-}
-
-u32 VersionValue(const u8* image) {
-  const u8* v = image + kShowVersionTextField;
-  if (v[1] != '.') return 0;
-  for (int i : {0, 2, 3}) {
-    if (v[i] < '0' || v[i] > '9') return 0;
-  }
-  return (v[0] - '0') * 100u + (v[2] - '0') * 10u + (v[3] - '0');
 }
 
 }  // namespace
@@ -974,6 +1310,11 @@ int ParseShowImage(const u8* image, u32 size, int mode) {
 }
 
 int LoadShowFile(const std::string& dosName, int mode) {
+  // A macro being recorded would take the load's own key presses.
+  if (RecordingMacro() != 0) {
+    ShowMessage(kMsgRecordingMacro);
+    return 2;
+  }
   std::string path;
   if (!MapDosPath(dosName, path)) {
     ShowMessage(kMsgCannotOpen);
@@ -988,19 +1329,24 @@ int LoadShowFile(const std::string& dosName, int mode) {
     ShowMessage(kMsgDamagedFile);
     return 2;
   }
-  const u32 version = VersionValue(file.data());
-  if (version > 334) {
+  ShowVersion version;
+  const bool known = ReadShowVersion(file.data(), version);
+  if (known && version.After(kNewestShowVersion)) {
     ShowMessage(kMsgNewerVersion);
     return 2;
   }
-  // SEAM: least body until the older show versions are converted: they are refused as
-  // damaged.
-  if (version < 330) {
+  if (!known || version.Before(kOldestShowVersion)) {
     ShowMessage(kMsgDamagedFile);
     return 2;
   }
   // The file at the buffer's start, its header copied behind it and the body unpacked
   // right behind the copy.
+  // No mouse click reaches the current screen while the show beneath it changes.
+  struct MouseHookAside {
+    HookRoutine saved = g_ScreenHooks.MouseHook;
+    MouseHookAside() { g_ScreenHooks.MouseHook = nullptr; }
+    ~MouseHookAside() { g_ScreenHooks.MouseHook = saved; }
+  } mouseHookAside;
   const u32 fileSize = static_cast<u32>(file.size());
   std::memcpy(ShowFileBuffer, file.data(), fileSize);
   const u32 imageAt = (fileSize + 1) & ~1u;

@@ -100,7 +100,8 @@ class CueTest : public ConsoleFixture {
     std::memset(ArenaPtr(FindCue(n) + kCueTextField), 0, kCueTextSize);
     std::memcpy(ArenaPtr(FindCue(n) + kCueTextField), text, std::strlen(text));
   }
-  // A shape list of shapes with the given layer counts; layer words number the layers.
+  // A shape list of shapes with the given layer counts; layer words number the layers, and
+  // so do their attribute codes, so that no layer overrides another.
   static BlockHandle ShapeList(const std::vector<u16>& layers, u16 mark = 1) {
     u32 bytes = 2;
     for (u16 l : layers) bytes += 6 + l * kShapeLayerSize;
@@ -112,7 +113,10 @@ class CueTest : public ConsoleFixture {
       Store16(at, 1);
       Store16(at + 2, mark);
       Store16(at + 4, l);
-      for (u32 i = 0; i < l; ++i) Store16(at + 6 + i * kShapeLayerSize, mark++);
+      for (u32 i = 0; i < l; ++i) {
+        Store8(at + 6 + i * kShapeLayerSize + kShapeLayerCodeField, static_cast<u8>(mark));
+        Store16(at + 6 + i * kShapeLayerSize, mark++);
+      }
       at += 6 + l * kShapeLayerSize;
     }
     return h;

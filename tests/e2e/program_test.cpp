@@ -111,6 +111,11 @@ struct Child {
     return WaitFor([this] { return Exited(); }, seconds);
   }
   int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+  // How the child ended, for the failure messages.
+  std::string Ending() const {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(ExitCode());
+  }
   void Kill() {
     if (pid > 0) {
       kill(pid, SIGKILL);
@@ -465,7 +470,7 @@ TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
   ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1);
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
   const std::string log = ReadText(home_ / "zn.log");
   EXPECT_NE(log.find("Error: TEMP\\wQteKorvoZel.mem write"), std::string::npos) << log;
   EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
@@ -515,7 +520,7 @@ TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
             "");
   ASSERT_NE(Xdotool({"click", "1"}), "");
   ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1);
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
   EXPECT_NE(ReadText(home_ / "zn.log").find("zn.lock"), std::string::npos)
       << ReadText(home_ / "zn.log");
 }

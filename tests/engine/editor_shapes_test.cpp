@@ -177,11 +177,16 @@ TEST_F(EditorShapesTest, AnEditNormalisesTheGameSlotsOfTheLayerUnderEdit) {
 // The table keeps its 200,000 bytes: the first shapes go with five beeps each and the
 // layer under edit moves down with them.
 TEST_F(EditorShapesTest, AFullTableDropsItsFirstShapesToMakeRoom) {
+  // Each shape gets a target of its own, so that none overrides another.
   SelectChannels(1, 100);
-  AddShapeToEditor(Builtin("Circle"), 255);
+  auto add = [](u32 i) {
+    AddShapeToEditor(Builtin("Circle"), 255);
+    InsertShapeItem(0, static_cast<u16>(0x8000 | (200 + i)));
+  };
+  add(0);
   const u32 bytes = 4 + 2 * static_cast<u32>(Targets().size()) + kShapeLayerSize;
   const u32 fit = (200'000 - 2) / bytes;
-  for (u32 i = 1; i < fit; ++i) AddShapeToEditor(Builtin("Circle"), 255);
+  for (u32 i = 1; i < fit; ++i) add(i);
   EXPECT_EQ(LastEditorLayerIndex(), static_cast<i16>(fit - 1));
   EXPECT_FALSE(Beeping());
   AddShapeToEditor(Builtin("Sine"), 255);
@@ -195,10 +200,25 @@ TEST_F(EditorShapesTest, AFullTableDropsItsFirstShapesToMakeRoom) {
 // The Editor row keeps at most 3,000 element states; the layers beyond them run on
 // without a kept state rather than write past the state table.
 TEST_F(EditorShapesTest, TheEditorRowStatesStopAtTheirRoom) {
-  for (u32 i = 0; i < 3'001; ++i) AddShapeToEditor(Builtin("Circle"), 255);
+  for (u32 i = 0; i < 3'001; ++i) {
+    AddShapeToEditor(Builtin("Circle"), 255);
+    InsertShapeItem(0, static_cast<u16>(0x8000 | i));
+  }
   EXPECT_EQ(LastEditorLayerIndex(), 3'000);
   EXPECT_EQ(RowElements(), 3'000u);
   EXPECT_EQ(Load16(kRow100 + kShapeRowSize * 89), 0);  // the record past the run-on
+}
+
+// The same shape over the same targets again overrides the earlier layer.
+TEST_F(EditorShapesTest, ALaterLayerOverTheSameTargetsReplacesTheEarlierOne) {
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  AddShapeToEditor(Builtin("Sine"), 0);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  EXPECT_EQ(LastEditorLayerIndex(), 1);
+  EXPECT_EQ(LayerByte(0, kLayerCodeField), 0);
+  EXPECT_EQ(LayerByte(1, kLayerCodeField), 120);
+  EXPECT_EQ(RowElements(), 2u);
 }
 
 // A paused layer keeps its state when an earlier shape is dropped for room.

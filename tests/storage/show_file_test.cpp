@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/dispatcher.h"
 #include "core/cues.h"
+#include "core/events.h"
+#include "core/keys.h"
 #include "core/fixture_types.h"
 #include "core/level_lists.h"
 #include "core/messages.h"
@@ -19,7 +22,9 @@
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "library/library_services.h"
 #include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
@@ -74,9 +79,9 @@ class ShowFileTest : public test::ConsoleFixture {
                    {kShowTitleOffset, kShowTitleOffset + kShowTitleSize},
                    {kUserPageOffset, kUserPageOffset + kUserPageSize},
                    {kPatchOffset, kFixtureTypeModifiedOffset},
-                   // The masters' playback options behind the device bytes come back with the
-                   // masters' own state, which the load does not rebuild yet.
-                   {kFixtureRowsOffset, kPlaybackOptionsOffset}};
+                   // The page called last is the console's, not the show's: a file does not
+                   // carry it.
+                   {kFixtureRowsOffset, kOptionCurrentPage}};
     for (const auto& r : regions) out.insert(out.end(), all.begin() + r.from, all.begin() + r.to);
     return out;
   }
@@ -258,20 +263,147 @@ TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   };
   write("fresh-load-all", {0, 0, 0}, SerializedImage());
-  test::ShowContents small;
-  small.channels = 100;
-  small.fixtures = 4;
-  small.palettesPerFamily = 2;
-  small.groups = 3;
-  small.cues = 5;
-  small.effects = 2;
-  small.macros = 2;
-  small.pages = 2;
-  ASSERT_TRUE(test::FillShow(small));
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
   const Bytes image = SerializedImage();
   write("small-load-all", {0, 0, 0}, image);
   write("small-load-selected", {1, 0xFF, 0xFF}, image);
   write("small-fixtures", {2, 0, 0}, image);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The masters and crossfaders as a page would record them now.
+Bytes LiveAssignment() {
+  Bytes page(kPageSize);
+  CapturePageEntries(page.data());
+  return page;
+}
+
+TEST_F(ShowFileTest, TheLiveAssignmentOfMastersAndCrossfadersComesBackWithTheShow) {
+  StartConsole();
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  ASSERT_TRUE(AssignMasterChannel(0, 30));
+  ASSERT_TRUE(AssignMasterGroup(1, kAssignGroup, 20));
+  ASSERT_TRUE(AssignMasterCue(2, kAssignCueAbsolute, 40));
+  ASSERT_TRUE(AssignMasterCueList(3, 10, 50));
+  ASSERT_TRUE(AssignMasterEffect(4, kAssignEffectRate, 10));
+  ASSERT_TRUE(AssignMasterRateLevel(5, kAssignLevelMaster, 1, 1, 4));
+  SetCrossfaderContents(0, 20, 30, 10, 90);
+  const Bytes live = LiveAssignment();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\LIVE.ZN"), 1);
+
+  ClearShow(0);
+  ASSERT_NE(LiveAssignment(), live);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadAll), 1);
+  EXPECT_EQ(LiveAssignment(), live);
+  EXPECT_EQ(Load8(MasterOffset(4) + kMasterKindField), kAssignEffectRate);
+
+  // Load Selected assigns the masters only with the pages row.
+  ClearShow(0);
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+  LoadSelectedTable[kLoadCues] = LoadSelectedItem{10, 9990, 1, 0};
+  PostInput(kKeyEventBase + kKeyEnter, 1);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadSelected), 1);
+  EXPECT_EQ(Load8(MasterOffset(2) + kMasterKindField), kAssignNone);
+  LoadSelectedTable[kLoadPages] = LoadSelectedItem{0, 0, 1, 0};
+  PostInput(kKeyEventBase + kKeyEnter, 1);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\LIVE.ZN", kLoadSelected), 1);
+  // No group or effect came with the cues: those masters stay unassigned.
+  const Bytes merged = LiveAssignment();
+  for (u32 m : {0u, 2u, 3u, 5u}) {
+    EXPECT_EQ(std::memcmp(merged.data() + PageMasterEntry(m), live.data() + PageMasterEntry(m), kPageEntrySize), 0) << m;
+  }
+  for (u32 m : {1u, 4u}) EXPECT_EQ(LoadLE16(merged.data() + PageMasterEntry(m)), 0) << m;
+}
+
+TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
+  StartConsole();
+  u8* slot = g_DeviceCache.bytes + DeviceSlotOffset(1);
+  std::memcpy(slot + kDeviceSlotFileName, "MDS-----.SNY", 12);
+  slot[kDeviceSlotBaud] = 1;
+  slot[kDeviceSlotParity] = 2;
+  StoreLE16(slot + kDeviceSlotCommandCount, 2);
+  std::memcpy(slot + kDeviceSlotCommands, "PLAY", 4);
+  std::memcpy(slot + kDeviceSlotCommands + 14, "PL*0D", 5);
+  std::memcpy(slot + kDeviceSlotCommands + kDeviceCommandSize, "STOP", 4);
+  std::memcpy(slot + kDeviceSlotCommands + kDeviceCommandSize + 14, "*7E*07", 6);
+  const Bytes slots(g_DeviceCache.bytes + DeviceSlotOffset(0), g_DeviceCache.bytes + kDeviceCacheSize);
+  Store8(kDeviceOptionsOffset + 3, 1);  // slot 1 modified
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\DEV.ZN"), 1);
+  EXPECT_EQ(Load8(kDeviceOptionsOffset + 3), 0);  // saved with the show
+
+  std::memset(g_DeviceCache.bytes + DeviceSlotOffset(0), 0, kDeviceCacheSize - DeviceSlotOffset(0));
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\DEV.ZN", kLoadAll), 1);
+  EXPECT_TRUE(Bytes(g_DeviceCache.bytes + DeviceSlotOffset(0), g_DeviceCache.bytes + kDeviceCacheSize) == slots);
+
+  // The record's checksum one off: the file is damaged and nothing changes.
+  Bytes image = SerializedImage();
+  const char name[] = "MDS-----.SNY";
+  const auto at = std::search(image.begin(), image.end(), name, name + 12);
+  ASSERT_NE(at, image.end());
+  at[16] = static_cast<u8>(at[16] + 1);
+  WriteFile("C/SHOWS/BADDEV.ZN", FileOf(image));
+  const Bytes memory = test::ShowMemoryImage();
+  g_Messages.current = 0;
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\BADDEV.ZN", kLoadAll), 2);
+  EXPECT_EQ(g_Messages.current, kMsgDamagedFile);
+  EXPECT_TRUE(test::ShowMemoryImage() == memory);
+}
+
+TEST_F(ShowFileTest, ASetupWithBlackoutAndSxDisabledSwitchesThemOff) {
+  StartConsole();
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+  LoadSelectedTable[kLoadSetup] = LoadSelectedItem{0, 0, 1, 0};
+  for (const u8 disabled : {u8{1}, u8{0}}) {
+    Store8(kSettingBlackoutDisabled, disabled);
+    ASSERT_EQ(SaveShowFile("C:SHOWS\\KEYS.ZN"), 1);
+    Store8(kSettingBlackoutActive, 1);
+    Store8(kCrossfadersOffOffset, 1);
+    PostInput(kKeyEventBase + kKeyEnter, 1);
+    ASSERT_EQ(LoadShowFile("C:SHOWS\\KEYS.ZN", kLoadSelected), 1);
+    RunUntilIdle();
+    EXPECT_EQ(BlackoutActive(), disabled != 0 ? 0 : 1) << int{disabled};
+    EXPECT_EQ(Load8(kCrossfadersOffOffset), disabled != 0 ? 0 : 1) << int{disabled};
+  }
+}
+
+TEST_F(ShowFileTest, ASaveThatGrowsItsFileNeedsRoomForTheGrowth) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  const Bytes small = ReadFile("C:SHOWS\\ROOM.ZN");
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  Store8(kShowModifiedOffset, 1);
+  // The drive as the Shows screen measured it: room for less than the file grows by.
+  ShowBrowserSelection.freeSpace = 64;
+  g_Messages.current = 0;
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 2);
+  EXPECT_EQ(g_Messages.current, kMsgNoRoomOnDrive);
+  EXPECT_EQ(ShowModified(), 1);
+  EXPECT_TRUE(ReadFile("C:SHOWS\\ROOM.ZN") == small);
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\NEWROOM.ZN"), 2);  // a new name grows from nothing
+  // Room enough, or a file that does not grow, saves.
+  ShowBrowserSelection.freeSpace = 1'000'000;
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  ShowBrowserSelection.freeSpace = 0;
+  EXPECT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 1);
+  ShowBrowserSelection.freeSpace = kFreeSpaceNotScanned;
+}
+
+TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
+  StartConsole();
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\REC.ZN"), 1);
+  ASSERT_TRUE(test::FillShow(test::ShowContents{}));
+  const Bytes memory = test::ShowMemoryImage();
+  MacroRecording = 10;
+  g_Messages.current = 0;
+  EXPECT_EQ(LoadShowFile("C:SHOWS\\REC.ZN", kLoadAll), 2);
+  EXPECT_EQ(g_Messages.current, 137);
+  EXPECT_TRUE(test::ShowMemoryImage() == memory);
+  MacroRecording = 0;
 }
 
 }  // namespace

@@ -143,6 +143,19 @@ bool StorePages(const ShowContents& c) {
 
 }  // namespace
 
+ShowContents SmallShowContents() {
+  ShowContents small;
+  small.channels = 100;
+  small.fixtures = 4;
+  small.palettesPerFamily = 2;
+  small.groups = 3;
+  small.cues = 5;
+  small.effects = 2;
+  small.macros = 2;
+  small.pages = 2;
+  return small;
+}
+
 bool FillShow(const ShowContents& c) {
   Store32(kSettingChannelCount, c.channels);
   if (!PatchFixtures(c) || !StorePalettes(c) || !StoreGroups(c)) return false;

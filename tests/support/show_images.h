@@ -24,6 +24,9 @@ struct ShowContents {
   bool fillHeap = false;
 };
 
+// A small show with a few objects of every kind: 100 channels and 4 fixtures.
+ShowContents SmallShowContents();
+
 // Fills the stores of a console that has just started fresh; false when a store refused
 // what a show of these contents must hold.
 bool FillShow(const ShowContents& contents);
