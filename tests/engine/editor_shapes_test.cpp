@@ -200,13 +200,28 @@ TEST_F(EditorShapesTest, AFullTableDropsItsFirstShapesToMakeRoom) {
 // The Editor row keeps at most 3,000 element states; the layers beyond them run on
 // without a kept state rather than write past the state table.
 TEST_F(EditorShapesTest, TheEditorRowStatesStopAtTheirRoom) {
-  for (u32 i = 0; i < 3'001; ++i) {
-    AddShapeToEditor(Builtin("Circle"), 255);
-    InsertShapeItem(0, static_cast<u16>(0x8000 | i));
+  // 3,000 one-layer shapes, each over a channel of its own.
+  constexpr u32 kShapes = 3'000;
+  std::vector<u8> bytes = {static_cast<u8>(kShapes & 0xFF), static_cast<u8>(kShapes >> 8)};
+  std::vector<u8> layer(kShapeLayerSize, 0);
+  layer[kLayerCodeField] = 120;
+  for (u32 i = 0; i < kShapes; ++i) {
+    for (u8 b : {u8{1}, u8{0}, static_cast<u8>(i & 0xFF), static_cast<u8>(0x80 | (i >> 8)), u8{1},
+                 u8{0}}) {
+      bytes.push_back(b);
+    }
+    bytes.insert(bytes.end(), layer.begin(), layer.end());
   }
+  const BlockHandle list = HeapAlloc(kHeapControlOffset, static_cast<u32>(bytes.size()));
+  ASSERT_NE(list, 0u);
+  std::memcpy(ArenaPtr(BlockAddress(list)), bytes.data(), bytes.size());
+  AddShapeListToEditor(list, 100, 0);
+  ASSERT_EQ(LastEditorLayerIndex(), 2'999);
+  SelectFixtures(1, 1);
+  AddShapeToEditor(Builtin("Circle"), 255);
   EXPECT_EQ(LastEditorLayerIndex(), 3'000);
   EXPECT_EQ(RowElements(), 3'000u);
-  EXPECT_EQ(Load16(kRow100 + kShapeRowSize * 89), 0);  // the record past the run-on
+  EXPECT_EQ(Load8(kRow100 + 4 + 3'000), 0);  // the byte past the last state
 }
 
 // The same shape over the same targets again overrides the earlier layer.
