@@ -86,8 +86,9 @@ bool LoadShapeListIntoImage(u32 image, u32 room, BlockHandle list, u32 buffer) {
   if (buffer != 0 && !IsShapeBuffer(buffer)) return false;
   if (buffer != 0) Store32(image + kImageShapeListField, ShapeRefOfBuffer(buffer));
   if (ShapeRefIsBuffer(Load32(image + kImageShapeListField))) {
+    // Only a pool buffer is the image's own copy; the Editor's table it may name is not.
     const LevelListRef own = ImageShapeList(image);
-    if (own.bytes >= 2) Store16(own.offset, 0);
+    if (own.bytes >= 2 && IsShapeBuffer(own.offset)) Store16(own.offset, 0);
   } else {
     Store32(image + kImageShapeListField, 0);
   }

@@ -309,10 +309,19 @@ void ResetShapeBufferPool() {
 
 bool IsShapeBuffer(u32 buffer) { return ShapeBufferIndex(buffer) < kShapeBufferPoolCount; }
 
+LevelListRef g_ImageShapeTables[kImageShapeTableSlots] = {};
+
+void RegisterImageShapeTable(u32 index, u32 offset, u32 bytes) {
+  if (index < kImageShapeTableSlots) g_ImageShapeTables[index] = {offset, bytes};
+}
+
 LevelListRef ImageShapeList(u32 image) {
   const u32 ref = Load32(image + kImageShapeListField);
   if (!ShapeRefIsBuffer(ref)) return ListOfHandle(ref);
   const u32 buffer = ref & ~kShapeRefBufferTag;
+  for (const LevelListRef& table : g_ImageShapeTables) {
+    if (table.bytes != 0 && table.offset == buffer) return table;
+  }
   if (ShapeBufferIndex(buffer) >= kShapeBufferPoolCount) return {};
   return {buffer, kShapeBufferBytes};
 }

@@ -158,6 +158,10 @@ class ScratchShapeBuffer {
 // of a pool buffer; an empty list for none, for a handle that is not live and for a
 // buffer word that does not name a buffer of the pool.
 LevelListRef ImageShapeList(u32 image);
+// Shape tables outside the pool that an image may name as its buffer (the Editor's two
+// tables, registered by the engine at start-up): index 0 or 1, its offset and its room.
+inline constexpr u32 kImageShapeTableSlots = 2;
+void RegisterImageShapeTable(u32 index, u32 offset, u32 bytes);
 
 // Clears the cells, the touch map and the shape words of an image.
 void ClearLevelImage(u32 image);

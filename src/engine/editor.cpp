@@ -100,6 +100,8 @@ bool SameRunValue(const EditorValue& a, const EditorValue& b) {
 }  // namespace
 
 void InitEditor() {
+  RegisterImageShapeTable(0, kLiveEditorOffset + kBufShapeTable, kEditorShapeTableSize);
+  RegisterImageShapeTable(1, kBlindEditorOffset + kBufShapeTable, kEditorShapeTableSize);
   InitBuffer(kLiveEditorOffset);
   InitBuffer(kBlindEditorOffset);
   std::memset(ArenaPtr(kEditorFadeTableOffset), 0, kEditorFadeEntries * kEditorFadeSize);

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_shapes.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
 

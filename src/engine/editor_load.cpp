@@ -15,6 +15,7 @@
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_shapes.h"
 #include "engine/masters.h"
 #include "engine/output.h"
 
@@ -127,13 +128,6 @@ void SetDrivenAbsentValues(u32 first, u32 end, u32 cells) {
   }
 }
 
-void CaptureShapes(u32 saveArea) {
-  const u32 table = CurrentBuffer() + kBufShapeTable;
-  if (saveArea != 0) std::memcpy(ArenaPtr(saveArea), ArenaPtr(table), kEditorShapeTableSize);
-  // SEAM: least body until the Editor's shape layers are built: the playbacks' shapes then
-  // join the Editor's own, which stay as they are until then.
-}
-
 // What one playback mixed alone into a private image puts out becomes Editor values.
 void CaptureImage(u32 cells) {
   UnpackEditorLists();
@@ -189,8 +183,6 @@ void ForEachPaletteAttribute(const StoredPaletteLists& lists, Visit visit) {
 }
 
 }  // namespace
-
-bool AddShapeListToEditor(BlockHandle, u8, u8) { return false; }  // SEAM: least body until the Editor's shape layers are built.
 
 // ---- Select ----
 
@@ -389,6 +381,7 @@ void CallMasterContents(u8 master) {
   if (!image) return;
   MixOneMaster(image.offset(), master);
   CaptureImage(image.cells());
+  AddMasterObjectShapes(master);
 }
 
 void CallCrossfaderContents(u8 crossfader) {

@@ -6,6 +6,7 @@
 #include "core/palettes.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_shapes.h"
 
 namespace zn {
 
@@ -101,9 +102,8 @@ void LooksToImage(u32 image, u8 mode) {
   const u8 group = mode == kRecordGroup ? 1 : 0;
   ListToImage(ChannelList(buffer), cells, 0, group, 0, keepNoPart, selectedOnly, 1);
   ListToImage(FixtureList(buffer), cells, base, group ? 2 : 0, 1, keepNoPart, selectedOnly, 1);
-  // SEAM: least body until the Editor's shape layers are built: the image then names the
-  // Editor's shapes; until then the Editor holds none.
-  Store32(image + kImageShapeListField, 0);
+  Store32(image + kImageShapeListField,
+          Load16(buffer + kBufShapeTable) != 0 ? ShapeRefOfBuffer(buffer + kBufShapeTable) : 0);
   Store16(image + kImageShapePartField, group ? 0 : Load16(buffer + kBufShapePart));
   Store16(image + kImagePartWordField, group ? 0 : Load16(buffer + kBufShapeControl));
   for (u32 f = 0; f < FixturePatchInfo.fixtureCount && f < kFixtureCount; ++f) {

@@ -7,6 +7,7 @@
 
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_shapes.h"
 
 namespace zn {
 
@@ -137,11 +138,8 @@ void ClearEditorShapes(u32 buffer) {
   Store16(buffer + kBufShapeTable, 0);
   Store16(buffer + kBufShapePart, 0);
   Store16(buffer + kBufShapeControl, 0);
+  Store16(buffer + kBufCurrentShape, 0xFFFF);
 }
-
-// SEAM: least body until the Editor's shape layers are built: the Editor's shape row then
-// follows its emptied EditorShape table.
-void RunEditorShapes() {}
 
 }  // namespace
 

@@ -389,7 +389,10 @@ void BuildShapeRow(u8 row, LevelListRef list, u8 level, u8 rate) {
       AddShapeGenerator(start, capacity, t);
     });
   });
-  if (RowHasStates(row)) Store16(ShapeRowStateOffset(row) + kShapeStateElementsField, static_cast<u16>(element));
+  // Elements past the state array's room run without a state of their own.
+  if (RowHasStates(row))
+    Store16(ShapeRowStateOffset(row) + kShapeStateElementsField,
+            static_cast<u16>(std::min<u32>(element, ElementCapacity(row))));
 }
 
 void LoadShapeRow(u8 row, BlockHandle list, u8 level, u8 rate) {
