@@ -217,36 +217,6 @@ void NormaliseGameSlots(u32 layer) {
   }
 }
 
-// Visits the output cells of one target for a layer code, as the shape rows drive them.
-template <class Visit>
-void ForEachTargetCell(u16 word, u8 code, Visit visit) {
-  if ((word & kShapeTargetOff) != 0) return;
-  const u32 index = word & kShapeTargetIndex;
-  if ((word & kShapeTargetChannel) != 0) {
-    if (code == kIntensityCode && index < FixtureEntryBase()) visit(index);
-    return;
-  }
-  if (index >= kFixtureCount) return;
-  const u8* map = FixturePatchInfo.shapeMap + index * kShapeMapEntrySize;
-  if (code == kShapeCodePanTilt) {
-    if (map[kShapeMapHasXY] == 0) return;
-    visit(LoadLE32(map + kShapeMapCellX));
-    visit(LoadLE32(map + kShapeMapCellY));
-  } else if (code == kShapeCodeColourMix) {
-    if (map[kShapeMapColourKind] == 0) return;
-    for (u32 k = 0; k < 3; ++k) visit(LoadLE32(map + kShapeMapColourCells + 4 * k));
-  } else if (code == kIntensityCode) {
-    if (FixtureHasIntensity(index)) visit(FixtureEntryBase() + index * kFixtureAttributes);
-  } else {
-    const u8 slot = FixtureSlotOf(index);
-    if (slot >= kFixtureTypeSlotCount) return;
-    const ParameterByCode p = FindParameterByCode(slot, code);
-    if (p.attribute < kFixtureAttributes) {
-      visit(FixtureEntryBase() + index * kFixtureAttributes + p.attribute);
-    }
-  }
-}
-
 u8 ScaleSigned(i8 value, u8 by) {
   const u8 magnitude = ScaleLevel(static_cast<u8>(value < 0 ? -value : value), by);
   return static_cast<u8>(value < 0 ? -magnitude : magnitude);
@@ -288,7 +258,7 @@ u32 PrepareTakeOver(const u8* list, u32 work, u8 row) {
       for (u32 t = 0; t < targets; ++t) {
         u16 word = LoadLE16(words + 2 * t);
         bool lost = false;
-        ForEachTargetCell(word, code, [&](u32 cell) {
+        ForEachShapeTargetCell(word, code, [&](u32 cell, bool, u8, bool) {
           if (cell < kLevelImageCells && Load8(kMixShapeTouchMapOffset + cell) == claim) {
             anyDriven = true;
           } else {

@@ -72,6 +72,42 @@ u32 GetShapeLayer(LevelListRef list, i16 index, u8* first = nullptr);
 // The start (target count word) of the shape that holds the layer; 0 for none.
 u32 GetShapeLayerGroup(LevelListRef list, i16 index);
 
+// The cells one target word drives for a layer attribute code, as the shape rows build
+// instances for them: visit(cell, 16-bit, axis, inverted). A target switched off, a channel
+// beyond the channel count or a fixture beyond the fixtures drives nothing.
+template <typename Visit>
+void ForEachShapeTargetCell(u16 word, u8 code, Visit visit) {
+  if ((word & 0x4000) != 0) return;
+  const u32 index = word & 0x3FFFu;
+  const u32 channels = ChannelCount();
+  if ((word & 0x8000) != 0) {
+    if (code == 20 && index < channels) visit(index, false, u8{1}, false);
+    return;
+  }
+  if (index >= kFixtureCount) return;
+  const u8* map = FixturePatchInfo.shapeMap + index * kShapeMapEntrySize;
+  const u32 base = channels + index * kFixtureAttributes;
+  if (code == kShapeCodePanTilt) {
+    if (map[kShapeMapHasXY] == 0) return;
+    visit(LoadLE32(map + kShapeMapCellX), true, u8{1}, false);
+    visit(LoadLE32(map + kShapeMapCellY), true, u8{2}, false);
+  } else if (code == kShapeCodeColourMix) {
+    const u8 kind = map[kShapeMapColourKind];
+    if (kind == 0) return;
+    for (u8 axis = 1; axis <= 3; ++axis)
+      visit(LoadLE32(map + kShapeMapColourCells + (axis - 1) * 4), true, axis, kind == 4);
+  } else {
+    const u8 slot = FixtureSlotOf(index);
+    if (slot >= kFixtureTypeSlotCount || !FixtureSlotUsed(slot)) return;
+    if (code == 20) {
+      if (OrderEntry(slot, 0) < kOrderEmpty) visit(base, true, u8{1}, false);
+    } else {
+      const u8 attribute = FindParameterByCode(slot, code).attribute;
+      if (attribute < kFixtureAttributes) visit(base + attribute, true, u8{1}, false);
+    }
+  }
+}
+
 // The cells a layer of a shape drives, in target order, as the rows build instances for
 // them: visit(cell, 16-bit, axis, inverted, target index, target count). Cells beyond a
 // level image are passed over.
@@ -79,40 +115,10 @@ template <typename Visit>
 void ForEachShapeLayerCell(u32 shape, u32 layer, Visit visit) {
   const u32 n = Load16(shape);
   const u8 code = Load8(layer + kShapeLayerCodeField);
-  const u32 channels = ChannelCount();
-  const auto emit = [&](u32 cell, bool wide, u8 axis, bool inverted, u32 i) {
-    if (cell < kLevelImageCells) visit(static_cast<u16>(cell), wide, axis, inverted, i, n);
-  };
   for (u32 i = 0; i < n; ++i) {
-    const u16 word = Load16(shape + 2 + 2 * i);
-    if ((word & 0x4000) != 0) continue;
-    const u32 index = word & 0x3FFFu;
-    if ((word & 0x8000) != 0) {
-      if (code == 20 && index < channels) emit(index, false, 1, false, i);
-      continue;
-    }
-    if (index >= kFixtureCount) continue;
-    const u8* map = FixturePatchInfo.shapeMap + index * kShapeMapEntrySize;
-    const u32 base = channels + index * kFixtureAttributes;
-    if (code == kShapeCodePanTilt) {
-      if (map[kShapeMapHasXY] == 0) continue;
-      emit(LoadLE32(map + kShapeMapCellX), true, 1, false, i);
-      emit(LoadLE32(map + kShapeMapCellY), true, 2, false, i);
-    } else if (code == kShapeCodeColourMix) {
-      const u8 kind = map[kShapeMapColourKind];
-      if (kind == 0) continue;
-      for (u8 axis = 1; axis <= 3; ++axis)
-        emit(LoadLE32(map + kShapeMapColourCells + (axis - 1) * 4), true, axis, kind == 4, i);
-    } else {
-      const u8 slot = FixtureSlotOf(index);
-      if (slot >= kFixtureTypeSlotCount || !FixtureSlotUsed(slot)) continue;
-      if (code == 20) {
-        if (OrderEntry(slot, 0) < kOrderEmpty) emit(base, true, 1, false, i);
-      } else {
-        const u8 attribute = FindParameterByCode(slot, code).attribute;
-        if (attribute < kFixtureAttributes) emit(base + attribute, true, 1, false, i);
-      }
-    }
+    ForEachShapeTargetCell(Load16(shape + 2 + 2 * i), code, [&](u32 cell, bool wide, u8 axis, bool inverted) {
+      if (cell < kLevelImageCells) visit(static_cast<u16>(cell), wide, axis, inverted, i, n);
+    });
   }
 }
 
