@@ -8,6 +8,7 @@
 #include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
+#include "command/object_commands.h"
 #include "command/parser.h"
 #include "core/beeper.h"
 #include "core/cues.h"
@@ -32,8 +33,6 @@ namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNeedsNumber = 104;
-constexpr u16 kMsgNotWhole = 106;
 constexpr u16 kMsgEditorNotEmpty = 139;
 constexpr u16 kMsgNoSuchPart = 151;
 constexpr u16 kMsgNoFreeGroup = 120;
@@ -42,7 +41,6 @@ constexpr u8 kObjectKindTest = 1;
 constexpr u8 kObjectKindCueCall = 3;
 constexpr u8 kObjectKindGroupCall = 4;
 constexpr u8 kObjectKindTime = 6;
-constexpr u8 kOutputScreenLast = 1;
 
 struct LookKind {
   i16 token;
@@ -174,20 +172,9 @@ NumberRead ReadLookNumber(const LookKind& kind, i16 at) {
 using LookLists = ObjectLists;
 LookLists ListsOf(const LookKind& kind, u16 number) { return ListsOfObject(!kind.cue, number); }
 
-// Visits the stored numbers first..last in their order; a visit may change the table, so
-// each next record is found by the number after the one just visited.
 template <class Visit>
 void ForEachStored(const LookKind& kind, u16 first, u16 last, Visit visit) {
-  u16 number = first;
-  for (u32 guard = 0; guard <= kRecordNumberTop; ++guard) {
-    const u32 record = FindRecord(kind.table, kFindAtOrAbove, number);
-    if (record == 0 || IsEndMark(record)) return;
-    const u16 found = RecordKey(record);
-    if (found < number || found > last) return;
-    visit(found);
-    if (found >= last) return;
-    number = static_cast<u16>(found + 1);
-  }
+  ForEachStoredNumber(kind.table, first, last, visit);
 }
 
 // The index of a stored record in its table.
@@ -198,40 +185,13 @@ i16 RecordIndex(const LookKind& kind, u16 number) {
   return static_cast<i16>((record - TableBlock(kind.table)) / size);
 }
 
-u16 FirstStored(const LookKind& kind) {
-  const u32 record = FindRecord(kind.table, kFindFirst, 0);
-  return record == 0 || IsEndMark(record) ? 0 : RecordKey(record);
-}
-u16 LastStored(const LookKind& kind) {
-  const u32 record = FindRecord(kind.table, kFindLast, 0);
-  return record == 0 || IsEndMark(record) ? 0 : RecordKey(record);
-}
-
-// Writes a number into the line before `at` (the word there and after move up).
-bool InsertNumber(i16 at, u16 number) {
-  CommandLineRecord& l = L();
-  const i16 tail = static_cast<i16>(l.count - at);
-  i16 saved[8];
-  if (tail < 0 || tail > 8) return false;
-  for (i16 i = 0; i < tail; ++i) saved[i] = l.tokens[at + i];
-  l.count = at;
-  AppendNumberTokens(number, 0);
-  // A full line refuses the number and cuts the command; reading it again would insert
-  // the number again, without end.
-  if (l.count <= at) return false;
-  if (!MakeRoomOnLine(static_cast<u16>(tail))) return false;
-  for (i16 i = 0; i < tail; ++i) l.tokens[l.count++] = saved[i];
-  return true;
-}
+u16 FirstStored(const LookKind& kind) { return FirstStoredNumber(kind.table); }
+u16 LastStored(const LookKind& kind) { return LastStoredNumber(kind.table); }
+bool InsertNumber(i16 at, u16 number) { return InsertNumberBefore(at, number); }
 
 i16 CallTime() { return CommandTimeOr(static_cast<i16>(EditorTime())); }
 
-// The stored number after `number`, 0 for none.
-u16 NextStored(const LookKind& kind, u16 number) {
-  if (number >= kRecordNumberTop) return 0;
-  const u32 record = FindRecord(kind.table, kFindAtOrAbove, static_cast<u16>(number + 1));
-  return record == 0 || IsEndMark(record) ? 0 : RecordKey(record);
-}
+u16 NextStored(const LookKind& kind, u16 number) { return NextStoredNumber(kind.table, number); }
 
 // Only the output screens show the strip.
 void OpenListWindowOnOutput(const LookKind& kind, u16 number) {

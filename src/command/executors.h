@@ -20,6 +20,17 @@ void ExecCallRange(u16 number, u8 groupFlag);
 // DELETE and LOAD (delete_load_executors.cpp).
 void ExecPaletteCommand();
 void ExecShapeCommand();
+// The SHAPE dialogue's choice: 1 NEW, 0 ADD; and the families a shape must suit (1 DIM,
+// 2 POS, 4 COL, 8 GOB, 16 BEAM, 32 XTRA, 0x3F free) (command/palette_shape_commands.cpp).
+extern u8 NewShapeFlag;
+extern u8 ShapeFilter;
+// 1 when the screen shows the contents of a cue or group (the SHAPE exam views apply).
+u8 IsObjectContentsScreen();
+// 1 when a stored shape (its record) suits the filter and at least one of its layers can
+// act on the selection (mode 1) or the current Editor shape's targets (mode 0).
+u8 ShapeFitsSelection(u32 record, u8 filter, u8 mode);
+// 1 when the shape is not stored or does not fit ShapeFilter and NewShapeFlag.
+u8 IsShapeUnusable(u16 number);
 void ExecCueCommand();
 void ExecGroupCommand();
 // Before a record: each stored palette that hand-changed Editor values refer to (only

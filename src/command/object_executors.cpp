@@ -38,29 +38,4 @@ void NoteExecutorReached(const char* name) {
   ++log.count;
 }
 
-// SEAM: least body until the palette commands are built.
-void ExecPaletteCommand() {
-  NoteExecutorReached("ExecPaletteCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the shape commands are built.
-void ExecShapeCommand() {
-  NoteExecutorReached("ExecShapeCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the effect commands are built.
-void ExecEffectCommand() {
-  NoteExecutorReached("ExecEffectCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the page commands are built.
-void ExecPageCommand() {
-  NoteExecutorReached("ExecPageCommand");
-  WaitForMoreTokens();
-}
-// SEAM: least body until the macro commands are built.
-void ExecMacroCommand() {
-  NoteExecutorReached("ExecMacroCommand");
-  WaitForMoreTokens();
-}
 }  // namespace zn

@@ -40,6 +40,7 @@ namespace zn {
 
 u16 MacroRecording = 0;
 u16 RecordingMacro() { return MacroRecording; }
+void SetRecordingMacro(u16 number) { MacroRecording = number; }
 u8 GrandMasterLevel = 255;
 u8 SmFaderPosition = 255;
 u8 GmTakeover[2] = {};

@@ -60,6 +60,8 @@ void MoveMacros(u16 first, u16 last, u16 target);
 u32 MacroKeyCount(u16 number);
 // The macro being recorded (its number in tenths), 0 none; the dispatcher keeps it.
 u16 RecordingMacro();
+// Starts recording the operator's keys into the macro (0 stops); MACRO n REC sets it.
+void SetRecordingMacro(u16 number);
 // The 8 name characters of a key step's code (blank padded, no terminator).
 void MacroStepName(u16 code, char out[kMacroStepNameSize]);
 

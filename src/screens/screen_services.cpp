@@ -3,6 +3,7 @@
 #include "core/object_table.h"
 #include "core/record_numbers.h"
 #include "core/redraw.h"
+#include "engine/editor.h"
 
 namespace zn {
 
@@ -142,7 +143,12 @@ void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is bu
 void StepShapeParamUp(u8) {}    // SEAM: least body until the shape editor is built.
 void StepShapeParamDown(u8) {}  // SEAM: least body until the shape editor is built.
 
-u8 IsShapeTargetEmpty(u8) { return 1; }  // SEAM: least body until the Editor is built.
+u8 IsShapeTargetEmpty(u8 mode) {
+  constexpr u8 kTypeSlots = 24;
+  if (mode != 0) return GetFocusFixtureType() < kTypeSlots ? 0 : 1;
+  // SEAM: least body until the Editor shape layers are built.
+  return 1;
+}
 
 u8 IsAttributeMissing(u16 functionCode, u8 mode) {
   constexpr u16 kDimmerCode = 20;

@@ -169,12 +169,13 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
 
 // CUE waits for its executor, and single digits between THRUs neither fold nor repeat:
 // the line only grows.
+// A command still being typed that reaches `words` words (written straight into the line:
+// no real command waits that long).
 void FillLine(i16 words) {
   ResetCommandLine();
-  AppendToken(kTokenMacro);
-  while (CommandLine.count < words) {
-    AppendToken(CommandLine.count % 2 == 1 ? u16{1} : u16{kTokenThru});
-  }
+  CommandLine.tokens[0] = kTokenMacro;
+  for (i16 i = 1; i < words; ++i) CommandLine.tokens[i] = i % 2 == 1 ? i16{1} : i16{kTokenThru};
+  CommandLine.count = words;
 }
 
 TEST_F(CommandLineTest, ALineAtItsBoundRefusesTheCommandAndIsNeverWrittenPastItsEnd) {

@@ -12,6 +12,7 @@
 #include "engine/editor_buffer.h"
 #include "console/dispatcher.h"
 #include "core/fixture_patch.h"
+#include "core/effects.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/screen_manager.h"
@@ -141,29 +142,32 @@ TEST_F(KeysTest, ReleasingDeleteCompletesOnlyAPendingDeleteQuestion) {
 }
 
 TEST_F(KeysTest, LoadAndShapeStepThroughTheOptionsTheCommandOffers) {
-  LoadOptionAllowed[3] = LoadOptionAllowed[4] = LoadOptionAllowed[6] = 1;
-  Apart("MACRO");
-  Apart("5");
+  ASSERT_TRUE(StoreEffect(10, 0));
+  ASSERT_TRUE(InsertEffectStep(10, 0, 10));
+  Apart("EFFECT");
+  Apart("1");
   Apart("LOAD");
-  EXPECT_EQ(LineText(), "MACRO 5LOAD ");
-  for (const char* option : {"LOAD 3 ", "LOAD 4 ", "LOAD 6 ", "LOAD 3 "}) {
+  EXPECT_EQ(LineText(), "EFFECT 1LOAD ");
+  for (const char* option : {"LOAD 7 ", "LOAD 8 ", "LOAD 7 "}) {
     Apart("LOAD");
-    EXPECT_EQ(LineText(), std::string("MACRO 5") + option);
+    EXPECT_EQ(LineText(), std::string("EFFECT 1") + option);
   }
-  Apart("7");
-  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere) << "LOAD 7 is not offered";
-  EXPECT_EQ(LineText(), "MACRO 5LOAD 3 ");
-  Apart("4");
-  EXPECT_EQ(LineText(), "MACRO 5LOAD 4 ");
+  Apart("3");
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere) << "LOAD 3 is not offered";
+  EXPECT_EQ(LineText(), "EFFECT 1LOAD 7 ");
+  Apart("8");
+  EXPECT_EQ(LineText(), "EFFECT 1LOAD 8 ");
 
   Fresh();
-  ShapeOptionAllowed[1] = 1;
   Apart("SHAPE");
+  EXPECT_EQ(LineText(), "SHAPE 2 ") << "with nothing selected the first option is EDITOR";
   Apart("7");
   EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
-  EXPECT_EQ(LineText(), "SHAPE ");
+  EXPECT_EQ(LineText(), "SHAPE 2 ");
   Apart("1");
-  EXPECT_EQ(LineText(), "SHAPE 1 ENTER ") << "a SHAPE option goes on at once";
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere) << "ADD needs Editor shapes";
+  Apart("4");
+  EXPECT_EQ(CurrentScreen(), kShapeListScreen) << "a SHAPE option goes on at once";
 }
 
 TEST_F(KeysTest, RstKeepsTheEditorOnceAndClearsAtOnceOnASecondPress) {

@@ -1,0 +1,290 @@
+// The palette commands and the SHAPE dialogue through the console's keys: recording a
+// palette from the Editor, the numbers a palette accepts, applying, modifying, deleting,
+// copying and moving palettes, and the options and words the SHAPE dialogue writes.
+#include <string>
+#include <vector>
+
+#include "command/command_line.h"
+#include "command/command_state.h"
+#include "command/executors.h"
+#include "command/key_handlers.h"
+#include "core/events.h"
+#include "core/key_leds.h"
+#include "core/messages.h"
+#include "core/palettes.h"
+#include "core/screen_manager.h"
+#include "core/shapes.h"
+#include "core/show_memory.h"
+#include "engine/output.h"
+#include "screens/list_window.h"
+#include "screens/screen_services.h"
+#include "command_test_support.h"
+
+namespace zn {
+namespace {
+
+using test::CommandFixture;
+using Words = std::vector<i16>;
+
+constexpr u16 kDim = 0x7000;
+constexpr u16 kCol = 0x2000;
+
+class PaletteShapeCommandsTest : public CommandFixture {
+ protected:
+  void Keys(std::initializer_list<const char*> keys) {
+    for (const char* k : keys) {
+      TapKey(k);
+      RunUntilIdle();
+    }
+  }
+  void Token(u16 token) {
+    AppendToken(token);
+    RunUntilIdle();
+  }
+  static Words Line() { return Words(CommandLine.tokens, CommandLine.tokens + CommandLine.count); }
+  static void ClearModified() { Store8(kShowModifiedOffset, 0); }
+  static bool Modified() { return Load8(kShowModifiedOffset) != 0; }
+  bool Posted(u16 code) const {
+    for (const Event& e : Dispatched()) {
+      if (e.code == code) return true;
+    }
+    return false;
+  }
+  // DIM palette n (whole) holding channel `channel` at `level`.
+  void RecordDim(u16 n, u32 channel, std::initializer_list<const char*> level) {
+    ClearEditor(1);
+    RunUntilIdle();
+    Keys({"CHANNEL"});
+    for (char c : std::to_string(channel)) {
+      const char digit[2] = {c, 0};
+      TapKey(digit);
+      RunUntilIdle();
+    }
+    Keys({"@"});
+    Keys(level);
+    Token(kTokenDimPalette);
+    for (char c : std::to_string(n)) {
+      const char digit[2] = {c, 0};
+      TapKey(digit);
+      RunUntilIdle();
+    }
+    Keys({"REC"});
+    if (g_Messages.current == 302) Keys({"REC"});
+    ClearEditor(1);
+    Keys({"C", "C"});
+  }
+  static u16 DimLevel(u16 n, u32 channel) { return PaletteChannelLevel(static_cast<u16>(kDim + n * 10), channel); }
+};
+
+TEST_F(PaletteShapeCommandsTest, BareRecTakesTheFamilysNextNumberAndRecordsTheEditor) {
+  Keys({"CHANNEL", "2", "@", "5", "0"});
+  ClearModified();
+  Keys({"DIM", "DIM", "REC"});
+  const Words line = Line();
+  ASSERT_GE(line.size(), 3u);
+  EXPECT_EQ(Words(line.end() - 3, line.end()), (Words{kTokenDimPalette, 1, kTokenRec}));
+  ASSERT_TRUE(PaletteExists(kDim + 10));
+  EXPECT_EQ(DimLevel(1, 1), 128);
+  EXPECT_TRUE(Modified());
+  EXPECT_TRUE(Posted(kPaletteUpdateEvent));
+  EXPECT_EQ(ListWindow.state, kListWindowOpen);
+  EXPECT_EQ(ListWindow.familyBase, kDim);
+}
+
+TEST_F(PaletteShapeCommandsTest, RecWithNothingOfTheFamilyStoresNothing) {
+  Keys({"CHANNEL", "2", "@", "5", "0"});
+  Token(kTokenColPalette);
+  Keys({"3", "REC"});
+  EXPECT_EQ(g_Messages.current, 143);
+  EXPECT_FALSE(PaletteExists(kCol + 30));
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], 3);
+}
+
+TEST_F(PaletteShapeCommandsTest, RecordingOverAPaletteAsksAndOnlyRecConfirms) {
+  RecordDim(1, 1, {"5", "0"});
+  ASSERT_EQ(DimLevel(1, 0), 128);
+  Keys({"CHANNEL", "1", "@", "@"});
+  Token(kTokenDimPalette);
+  Keys({"1", "REC"});
+  EXPECT_EQ(g_Messages.current, 302);
+  EXPECT_EQ(DimLevel(1, 0), 128);
+  Keys({"REC"});
+  EXPECT_EQ(DimLevel(1, 0), 255);
+}
+
+// What each wrong number or missing palette reports, and what stays typed.
+TEST_F(PaletteShapeCommandsTest, NumbersAreWholeOneToNinetyNineAndStored) {
+  RecordDim(2, 1, {"5", "0"});
+  struct Case {
+    std::vector<u16> words;
+    u16 message;
+    Words line;
+  };
+  const u16 col = kTokenColPalette;
+  const u16 dim = kTokenDimPalette;
+  const Case cases[] = {
+      {{col, 5, kTokenEnter}, 148, {kTokenColPalette, 5}},
+      {{dim, 2, kTokenPoint}, 105, {kTokenDimPalette, 2}},
+      {{dim, 1, 0, 0, kTokenEnter}, 105, {kTokenDimPalette, 1, 0, 0}},
+      {{dim, 0, kTokenRec}, 105, {kTokenDimPalette, 0}},
+      {{dim, kTokenEnter}, 105, {kTokenDimPalette}},
+      {{col, kTokenThru}, 153, {kTokenColPalette}},
+      {{dim, 2, kTokenThru, 7, kTokenDelete}, 148, {kTokenDimPalette, 2, kTokenThru, 7}},
+      {{dim, 2, kTokenThru, kTokenEnter}, 141, {kTokenDimPalette, 2, kTokenThru}},
+  };
+  for (const Case& c : cases) {
+    ResetCommandLine();
+    g_Messages.current = 0;
+    for (u16 w : c.words) Token(w);
+    EXPECT_EQ(g_Messages.current, c.message) << c.line.size();
+    EXPECT_EQ(Line(), c.line) << c.message;
+  }
+}
+
+TEST_F(PaletteShapeCommandsTest, EnterAppliesThePaletteToTheSelectionAndTheOutput) {
+  RecordDim(4, 3, {"@"});
+  Keys({"CHANNEL", "3"});
+  Token(kTokenDimPalette);
+  Keys({"4", "ENTER"});
+  AdvanceTicks(40);
+  RunUntilIdle();
+  EXPECT_EQ(g_Messages.current, 0);
+  EXPECT_EQ(GetDmxOutputFrame()[2], 255);
+}
+
+TEST_F(PaletteShapeCommandsTest, ModifyLoadsThePaletteOnlyIntoAnEmptyEditor) {
+  RecordDim(6, 5, {"@"});
+  Keys({"CHANNEL", "1", "@", "5", "0"});
+  Token(kTokenDimPalette);
+  Keys({"6", "MODIFY"});
+  EXPECT_EQ(g_Messages.current, 139);
+  ClearEditor(1);
+  Keys({"C", "C"});
+  Token(kTokenDimPalette);
+  Keys({"6", "MODIFY"});
+  EXPECT_EQ(UpdateTarget.token, kTokenDimPalette);
+  EXPECT_EQ(UpdateTarget.startNumber, 60);
+  EXPECT_EQ(GetKeyLed(kUpdateTargetLed), kLedOn);
+  EXPECT_NE(test::EntryOfChannel(5).state & kMaskSelected, 0);
+}
+
+TEST_F(PaletteShapeCommandsTest, DeleteAsksForARangeOrTheWholeFamily) {
+  for (u16 n : {1, 2, 3}) RecordDim(n, n, {"5", "0"});
+  Token(kTokenDimPalette);
+  Keys({"1", "THRU", "2", "DELETE"});
+  EXPECT_EQ(g_Messages.current, 308);
+  EXPECT_TRUE(PaletteExists(kDim + 10));
+  ClearModified();
+  Keys({"DELETE"});
+  EXPECT_FALSE(PaletteExists(kDim + 10));
+  EXPECT_FALSE(PaletteExists(kDim + 20));
+  EXPECT_TRUE(PaletteExists(kDim + 30));
+  EXPECT_TRUE(Modified());
+  Token(kTokenDimPalette);
+  Keys({"DELETE"});
+  EXPECT_EQ(g_Messages.current, 309);
+  Keys({"DELETE"});
+  EXPECT_FALSE(PaletteExists(kDim + 30));
+}
+
+TEST_F(PaletteShapeCommandsTest, CopyAndExchangeTakeAWholeTarget) {
+  RecordDim(1, 1, {"5", "0"});
+  RecordDim(2, 2, {"@"});
+  Token(kTokenDimPalette);
+  Keys({"1", "THRU", "COPY"});
+  Token(kTokenDimPalette);
+  Keys({"5", "ENTER"});
+  EXPECT_EQ(DimLevel(5, 0), 128);
+  EXPECT_EQ(DimLevel(6, 1), 255);
+  Token(kTokenDimPalette);
+  Keys({"1"});
+  Token(kTokenExchange);
+  Keys({"9", "ENTER"});
+  EXPECT_FALSE(PaletteExists(kDim + 10));
+  EXPECT_EQ(DimLevel(9, 0), 128);
+  Token(kTokenDimPalette);
+  Keys({"2", "COPY", "1", "0", "0", "ENTER"});
+  EXPECT_EQ(g_Messages.current, 105);
+}
+
+TEST_F(PaletteShapeCommandsTest, PaletteScreensAndOptions) {
+  RecordDim(1, 1, {"5", "0"});
+  RecordDim(3, 1, {"@"});
+  Token(kTokenDimPalette);
+  Keys({"MODIFY"});
+  EXPECT_EQ(CurrentScreen(), kPaletteListScreen);
+  SetScreen(0, 0);
+  Token(kTokenDimPalette);
+  Keys({"3", "OPTIONS"});
+  EXPECT_EQ(ListWindow.state, kListWindowActive);
+  EXPECT_EQ(ListWindow.kind, kTokenDimPalette);
+  EXPECT_EQ(ListWindow.number, 30);
+  EXPECT_EQ(ListWindow.index, 1);
+}
+
+// ---- SHAPE ----
+
+// The first stored shape whose only layer is the dimmer.
+u16 DimmerShape() {
+  for (u16 n = 10; n <= 360; n = static_cast<u16>(n + 10)) {
+    const u32 record = FindShapeRecord(n);
+    if (record != 0 && Load8(record + kShapeSingleCodeField) == 20) return n;
+  }
+  return 0;
+}
+
+TEST_F(PaletteShapeCommandsTest, ShapeWithChannelsOffersNewAndGoesStraightToTheList) {
+  Keys({"CHANNEL", "1", "THRU", "4", "SHAPE"});
+  EXPECT_EQ(ShapeOptionAllowed[0], 1);
+  EXPECT_EQ(ShapeOptionAllowed[1], 0);
+  EXPECT_EQ(ShapeOptionAllowed[5], 0);
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenShapeOption0);
+  Keys({"ENTER"});
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenList);
+  EXPECT_EQ(ShapeFilter, 0x01);
+  const u16 shape = DimmerShape();
+  ASSERT_NE(shape, 0);
+  for (char c : std::to_string(shape / 10)) {
+    const char digit[2] = {c, 0};
+    TapKey(digit);
+    RunUntilIdle();
+  }
+  Keys({"ENTER"});
+  EXPECT_EQ(g_Messages.current, 0);
+  EXPECT_NE(CommandFlags & kCommandDone, 0);
+  EXPECT_EQ(ListWindow.view, 4);
+}
+
+TEST_F(PaletteShapeCommandsTest, ShapeWithFixturesAsksForTheFilterFirst) {
+  Keys({"FIXTURE", "1", "SHAPE", "ENTER"});
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenFilter);
+  Keys({"3"});
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenList);
+  EXPECT_EQ(ShapeFilter, 0x04);
+  // A shape that does not suit the selection is refused.
+  Keys({"9", "9", "ENTER"});
+  EXPECT_EQ(g_Messages.current, 141);
+}
+
+TEST_F(PaletteShapeCommandsTest, ShapeAloneOffersTheScreensAndRefusesWhatIsNotOffered) {
+  Keys({"SHAPE"});
+  EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenShapeOption0 + 2);
+  Keys({"ENTER"});
+  EXPECT_EQ(CurrentScreen(), kShapeEditorScreen);
+  SetScreen(0, 0);
+  Keys({"C", "C"});
+  Token(kTokenShapeOption0 + 0);
+  EXPECT_EQ(g_Messages.current, 141);
+  Keys({"C", "C"});
+  Token(kTokenShapeOption0 + 4);
+  Token(kTokenRec);
+  EXPECT_EQ(g_Messages.current, 141);
+  SetScreen(kCueContentsViewScreen, 0);
+  Keys({"C", "C"});
+  Token(kTokenShapeOption0 + 5);
+  Keys({"ENTER"});
+  EXPECT_EQ(ShapeExamMode, 1);
+}
+
+}  // namespace
+}  // namespace zn
