@@ -132,41 +132,11 @@ void Acted(const LookKind& kind, u16 number) {
   LastNumber = number;
 }
 
-// A typed number from `at`: none, still being typed (the line ends in it), refused, or
-// read with the index behind it.
-struct NumberRead {
-  enum State { kNone, kTyping, kRefused, kRead } state = kNone;
-  i16 next = 0;
-  u16 value = 0;  // tenths
-};
+// A typed number from `at`: none, still being typed (the line ends in it), refused (a
+// point in a group number), or read with the index behind it.
+using NumberRead = ObjectNumberRead;
 
-NumberRead ReadLookNumber(const LookKind& kind, i16 at) {
-  NumberRead n;
-  if (!Typed(at) || !IsNumberWord(At(at))) {
-    n.next = at;
-    return n;
-  }
-  i16 next = at;
-  i32 value = 0;
-  ReadNumberToken(&next, &value);
-  n.next = next;
-  if (!kind.cue) {
-    // Groups are whole: a point is refused as soon as it is typed, the line cut before it.
-    for (i16 point = at; point < next; ++point) {
-      if (At(point) != kTokenPoint) continue;
-      Refuse(point, kMsgNotWhole);
-      n.state = NumberRead::kRefused;
-      return n;
-    }
-  }
-  if (!Typed(next)) {
-    n.state = NumberRead::kTyping;
-    return n;
-  }
-  n.value = static_cast<u16>(value > kRecordNumberTop ? kRecordNumberTop + 1 : value);
-  n.state = NumberRead::kRead;
-  return n;
-}
+NumberRead ReadLookNumber(const LookKind& kind, i16 at) { return ReadObjectNumber(at, !kind.cue); }
 
 // The stored lists of a cue or group record.
 using LookLists = ObjectLists;

@@ -91,21 +91,6 @@ void Wait() { WaitForMoreTokens(); }
 
 bool OnOutputScreen() { return CurrentScreen() <= kOutputScreenLast; }
 
-// The strip of the object under the command line: shown after a record, active (the
-// arrows, ENTER and clicks act on it) for OPTIONS.
-void OpenListWindow(const PlayKind& kind, u16 number, bool active) {
-  ListWindow.state = active ? kListWindowActive : kListWindowOpen;
-  ListWindow.kind = static_cast<u16>(kind.common.token);
-  ListWindow.number = number;
-  ListWindow.familyBase = 0;
-  ListWindow.masterFlag = 0;
-  ListWindow.index = ListIndexOfNumber(number);
-  ListWindow.view = kListViewObjects;
-  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
-  if (active) RefreshListWindow();
-  g_ScreenHooks.MouseHook = OnMouseClick;
-}
-
 // A macro recording that the operator gives up: the half-recorded macro goes with it.
 void CancelRecording() {
   const u16 recording = RecordingMacro();
@@ -152,7 +137,7 @@ void RecordPageCommand(const PlayKind& kind, u16 number, i16 next) {
   const bool ok = stored ? UpdatePage(number) : RecordPage(number);
   if (ok) {
     StartBeeps(1);
-    if (OnOutputScreen()) OpenListWindow(kind, number, false);
+    if (OnOutputScreen()) OpenObjectListWindow(kind.common.token, number, false);
   }
   CompleteCommand(next, kCommandDone);
 }
@@ -371,7 +356,7 @@ void Exec(const PlayKind& kind) {
     case kTokenExchange:
       return CopyOrMoveRange(common, first, last, i);
     case kTokenOptions:
-      OpenListWindow(kind, n, true);
+      OpenObjectListWindow(kind.common.token, n, true);
       return CompleteCommand(next, kCommandDone);
     case kTokenRec:
       if (kind.object == Object::kEffect) return RecordEffect(n, next);

@@ -14,7 +14,9 @@ void CompleteCommand(i16 next, u16 flags) {
   CommandFlags |= flags;
 }
 
-ObjectNumberRead ReadWholeObjectNumber(i16 at) {
+ObjectNumberRead ReadWholeObjectNumber(i16 at) { return ReadObjectNumber(at, true); }
+
+ObjectNumberRead ReadObjectNumber(i16 at, bool whole) {
   ObjectNumberRead n;
   if (!CommandWordTyped(at) || !IsNumberWord(CommandWordAt(at))) {
     n.next = at;
@@ -24,8 +26,8 @@ ObjectNumberRead ReadWholeObjectNumber(i16 at) {
   i32 value = 0;
   ReadNumberToken(&next, &value);
   n.next = next;
-  // A point is refused as soon as it is typed, the line cut before it.
-  for (i16 point = at; point < next; ++point) {
+  // A point in a whole number is refused as soon as it is typed, the line cut before it.
+  for (i16 point = at; whole && point < next; ++point) {
     if (CommandWordAt(point) != kTokenPoint) continue;
     ReportCommandError(point, kMsgNotWhole);
     n.state = ObjectNumberRead::kRefused;

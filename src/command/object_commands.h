@@ -36,6 +36,8 @@ struct ObjectNumberRead {
   u16 value = 0;  // tenths, above 20000 reads as 20001
 };
 ObjectNumberRead ReadWholeObjectNumber(i16 at);
+// The same, with tenths allowed unless `whole`.
+ObjectNumberRead ReadObjectNumber(i16 at, bool whole);
 
 // The end of a range behind THRU at `thruAt`: a missing number is the last stored one, 0
 // gives message 140, a number not stored the kind's message. kRead with the range's last
