@@ -156,7 +156,6 @@ i16 RecordIndex(const LookKind& kind, u16 number) {
 }
 
 u16 FirstStored(const LookKind& kind) { return FirstStoredNumber(kind.table); }
-u16 LastStored(const LookKind& kind) { return LastStoredNumber(kind.table); }
 bool InsertNumber(i16 at, u16 number) { return InsertNumberBefore(at, number); }
 
 i16 CallTime() { return CommandTimeOr(static_cast<i16>(EditorTime())); }
@@ -562,18 +561,9 @@ void Exec(const LookKind& kind) {
   u16 m = n;
   bool range = false;
   if (action == kTokenThru) {
-    i16 j = static_cast<i16>(i + 1);
-    if (!Typed(j)) return Wait();
-    const NumberRead b = ReadLookNumber(kind, j);
-    if (b.state == NumberRead::kTyping) return Wait();
-    if (b.state == NumberRead::kRefused) return;
-    if (b.state == NumberRead::kNone) {
-      m = LastStored(kind);
-    } else {
-      if (b.value == 0) return Refuse(b.next, kMsgValueNotAllowed);
-      if (!kind.exists(b.value)) return Refuse(b.next, kind.notStored);
-      m = b.value;
-    }
+    const ObjectRangeRead b = ReadRangeEnd(kind.table, kind.exists, kind.notStored, i, !kind.cue);
+    if (b.state != ObjectRangeRead::kRead) return;
+    m = b.last;
     i = b.next;
     range = true;
     if (!Typed(i)) return Wait();

@@ -43,13 +43,17 @@ ObjectNumberRead ReadObjectNumber(i16 at, bool whole) {
 }
 
 ObjectRangeRead ReadRangeEnd(const ObjectCommandKind& kind, i16 thruAt) {
+  return ReadRangeEnd(kind.table, kind.exists, kind.notStored, thruAt, true);
+}
+
+ObjectRangeRead ReadRangeEnd(u32 table, bool (*exists)(u16), u16 notStored, i16 thruAt, bool whole) {
   ObjectRangeRead r;
   const i16 j = static_cast<i16>(thruAt + 1);
   if (!CommandWordTyped(j)) {
     WaitForMoreTokens();
     return r;
   }
-  const ObjectNumberRead b = ReadWholeObjectNumber(j);
+  const ObjectNumberRead b = ReadObjectNumber(j, whole);
   if (b.state == ObjectNumberRead::kTyping) {
     WaitForMoreTokens();
     return r;
@@ -60,15 +64,15 @@ ObjectRangeRead ReadRangeEnd(const ObjectCommandKind& kind, i16 thruAt) {
   }
   r.next = b.next;
   if (b.state == ObjectNumberRead::kNone) {
-    r.last = LastStoredNumber(kind.table);
+    r.last = LastStoredNumber(table);
   } else {
     r.state = ObjectRangeRead::kRefused;
     if (b.value == 0) {
       ReportCommandError(b.next, kMsgValueNotAllowed);
       return r;
     }
-    if (!kind.exists(b.value)) {
-      ReportCommandError(b.next, kind.notStored);
+    if (!exists(b.value)) {
+      ReportCommandError(b.next, notStored);
       return r;
     }
     r.last = b.value;

@@ -48,6 +48,8 @@ struct ObjectRangeRead {
   u16 last = 0;
 };
 ObjectRangeRead ReadRangeEnd(const ObjectCommandKind& kind, i16 thruAt);
+// The same for any numbered table, with tenths allowed unless `whole`.
+ObjectRangeRead ReadRangeEnd(u32 table, bool (*exists)(u16), u16 notStored, i16 thruAt, bool whole);
 
 u16 FirstStoredNumber(u32 table);
 u16 LastStoredNumber(u32 table);

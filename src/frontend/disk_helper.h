@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "storage/drives.h"
 
 namespace zn {
 
@@ -70,11 +71,9 @@ bool DecodeDiskReply(std::span<const u8> bytes, u8 command, u8 count, DiskReply&
 // Performs one request against the floppy image.
 DiskReply ServeDiskRequest(const DiskRequest& request);
 
-// The console's one entry for a floppy request: returns the status byte (0 = success). For
-// command 2 `buffer` receives count x 512 bytes; for 3 and 5 it supplies them. A buffer
-// shorter than count x 512 for those commands, or a field that does not fit the request,
-// fails with bad parameter (1) before anything reaches the drive.
-u8 RunDiskHelper(u8 command, u8 drive, u8 head, u16 cylinder, u8 sector, u8 count,
-                 std::span<u8> buffer);
+// RunDiskHelper, the console's one entry for a floppy request, is declared where the
+// console calls it (storage/drives.h) and defined here. A buffer shorter than count x 512
+// for the commands that carry data, or a field that does not fit the request, fails with
+// bad parameter (1) before anything reaches the drive.
 
 }  // namespace zn
