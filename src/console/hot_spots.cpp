@@ -16,7 +16,6 @@
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
-#include "engine/masters_pending.h"
 #include "network/network.h"
 
 namespace zn {

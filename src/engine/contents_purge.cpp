@@ -9,7 +9,7 @@
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_contents.h"
-#include "engine/masters_pending.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -12,11 +12,11 @@
 #include "core/palettes.h"
 #include "core/settings.h"
 #include "core/text_screen.h"
+#include "engine/contents_purge.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
-#include "engine/masters_pending.h"
-#include "engine/contents_purge.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

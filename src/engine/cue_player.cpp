@@ -5,20 +5,20 @@
 
 #include "core/beeper.h"
 #include "core/cues.h"
+#include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
-#include "core/key_leds.h"
 #include "core/macros.h"
-#include "core/palettes.h"
 #include "core/object_table.h"
+#include "core/palettes.h"
 #include "core/show_memory.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 #include "library/library_services.h"
 
 namespace zn {

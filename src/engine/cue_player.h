@@ -93,4 +93,18 @@ u8 GetPartProgress(u32 player, u32 part, u8* inDelay);
 void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 inFraction, u8 level,
                           u16 outOwner, u16 inOwner, bool split);
 
+// The cue-list masters' players: the player at arena offset `player`, master index `master`.
+void InitMasterPlayer(u8 master, u32 player);
+void CueListPlayerToRow(u32 player, u8 mode);
+void LoadPlayerInSide(u32 player, u8 mode);
+void LoadPlayerTimes(u32 player, bool keep);
+void ArmPlayerTakeover(u32 player);
+void SyncPlayerFaderEnd(u32 player);
+void ZeroPlayer(u32 player);
+void UpdatePlayerKeyLeds(u32 player);
+void MixCueListPlayer(u32 mix, u32 player, u16 owner, u8 level);
+// A player whose contents may be given up for a page entry: its in side emptied; true when
+// no out cue is left and the back flag is clear.
+bool EmptyPlayerForPage(u32 player);
+
 }  // namespace zn

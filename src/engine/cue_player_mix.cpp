@@ -8,8 +8,8 @@
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -12,9 +12,7 @@
 #include "core/shapes.h"
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"
-#include "engine/shapes_runtime.h"
 #include "engine/masters.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
 

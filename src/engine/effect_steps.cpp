@@ -11,8 +11,8 @@
 #include "engine/crossfaders.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -5,7 +5,7 @@
 #include "core/fixture_patch.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
-#include "engine/masters_pending.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

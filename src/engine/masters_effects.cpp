@@ -9,7 +9,7 @@
 #include "core/look_layouts.h"
 #include "engine/crossfaders.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -11,7 +11,6 @@
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
 
 namespace zn {

@@ -8,8 +8,8 @@
 #include "core/level_math.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/cue_player.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 
 namespace zn {
 

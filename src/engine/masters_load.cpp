@@ -17,9 +17,10 @@
 #include "core/record_numbers.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/cue_player.h"
 #include "engine/editor_buffer.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -4,10 +4,11 @@
 #include "core/level_math.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/cue_player.h"
 #include "engine/effect_steps.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 #include "engine/output.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 

@@ -4,8 +4,8 @@
 #include "core/pages.h"
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/cue_player.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
 
 namespace zn {
 

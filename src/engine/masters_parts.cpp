@@ -4,7 +4,7 @@
 #include "core/level_lists.h"
 #include "engine/crossfaders.h"
 #include "engine/masters_load.h"
-#include "engine/masters_pending.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 
