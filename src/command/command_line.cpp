@@ -162,6 +162,62 @@ i32 WheelPercentOf(u16 token) {
   }
 }
 
+// The last command was completed by its value (the second digit after @, a raw level, a
+// value step) and nothing has been typed since.
+bool ValueJustCompleted() {
+  const CommandLineRecord& l = Line();
+  constexpr u16 kValueMarks = kCommandRestart | kCommandRelative;
+  return (CommandFlags & kValueMarks) == kValueMarks && l.count > 0 && l.start == l.count;
+}
+
+// ENTER typed by habit behind a value that its digits already completed belongs to that
+// command, as ENTER behind a selection does: it is shown with it and nothing else happens,
+// so the next key goes on as it would have without it. A second ENTER pressed apart
+// begins an ENTER command (ENTER M n, ENTER ASSIGN).
+bool TakeEnterBehindValue() {
+  if (!ValueJustCompleted()) return false;
+  CommandLineRecord& l = Line();
+  if (l.tokens[l.count - 1] == kTokenEnter) return false;
+  if (!MakeRoomOnLine(1)) return true;
+  PushWord(kTokenEnter);
+  l.start = l.count;
+  RedrawBand();
+  return true;
+}
+
+// The second press of a double ENTER still means ENTER ENTER when the first was taken
+// with a value: the taken ENTER becomes the start of that command.
+void ReopenTakenEnter() {
+  CommandLineRecord& l = Line();
+  if (!ValueJustCompleted() || l.tokens[l.count - 1] != kTokenEnter) return;
+  l.start = static_cast<i16>(l.count - 1);
+  CommandFlags &= static_cast<u16>(~(kCommandRestart | kCommandRelative));
+}
+
+// A command word that takes no number behind it (ENTER, CALL, MODIFY, EXAM, DELETE,
+// OPTIONS ...): the object and option words and the digits go on with a number.
+bool IsDeadEndWord(i16 word) {
+  if (!IsTokenWord(word) || IsNumberWord(word)) return false;
+  if ((TokenClass(static_cast<u16>(word)) & kClassCommandWord) == 0) return false;
+  switch (word) {
+    case kTokenChannel:
+    case kTokenFixture:
+    case kTokenExcept:
+    case kTokenCue:
+    case kTokenGroup:
+    case kTokenEffect:
+    case kTokenPage:
+    case kTokenMacro:
+    case kTokenRescue:
+    case kTokenBanks:
+    case kTokenAssign:
+    case kTokenAssignY:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void AppendText(char* out, u32 size, u32& length, const char* text) {
   while (*text != 0 && length + 1 < size) out[length++] = *text++;
   out[length] = 0;
@@ -188,6 +244,8 @@ void AppendToken(u16 token) {
   if (l.currentParameter != kNoCurrentParameter && !KeepsCurrentParameter(token)) {
     l.currentParameter = kNoCurrentParameter;
   }
+  if (token == kTokenEnter && TakeEnterBehindValue()) return;
+  if (token == kTokenEnterEnter) ReopenTakenEnter();
   const bool done = (CommandFlags & kCommandDone) != 0;
   const bool restart = (CommandFlags & kCommandRestart) != 0;
   if (done || (restart && (TokenClass(token) & kClassCommandWord) != 0)) {
@@ -345,6 +403,11 @@ void AppendNumberTokens(u16 number, u8 run) {
 void ReportCommandError(i16 position, u16 message) {
   CommandLineRecord& l = Line();
   if (position < 0) position = 0;
+  // A command word that cannot go on once its follower is refused (no number can follow it)
+  // would be left alone waiting, and every further key refused too: it goes as well.
+  if (position == l.start + 1 && position <= l.count && IsDeadEndWord(l.tokens[l.start])) {
+    position = l.start;
+  }
   if (position < l.count) l.count = position;
   if (l.start > l.count) l.start = l.count;
   ShowMessage(message);

@@ -10,18 +10,22 @@
 #include <vector>
 
 #include "command/executors.h"
+#include "command/object_commands.h"
 #include "command/key_handlers.h"
 #include "command/wheel_page.h"
 #include "command_test_support.h"
 #include "engine/editor_buffer.h"
 #include "core/beeper.h"
 #include "core/fixture_patch.h"
+#include "core/groups.h"
+#include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/macros.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor_calls.h"
+#include "engine/masters.h"
 #include "engine/output.h"
 #include "screens/used_channels.h"
 
@@ -147,8 +151,12 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
       {{"@"}, false, kMsgNothingSelected, ""},
       {{"FIXTURE", "7"}, false, kMsgInvalidFixture, "FIXTURE "},
       {{"EXCEPT"}, false, kMsgNotAllowedHere, ""},
-      // A finished value command, a lone ENTER, then a word that ENTER does not take.
-      {{"CHANNEL", "1", "@", "5", "0", "ENTER", "CHANNEL"}, false, kMsgNotAllowedHere, "ENTER "},
+      // A lone command word that takes no number goes with the token it refused, so the
+      // next key starts afresh; a word that a number can follow stays.
+      {{"ENTER", "CHANNEL"}, false, kMsgNotAllowedHere, ""},
+      {{"CHANNEL", "1", "ENTER", "MODIFY", "CUE"}, false, kMsgNotAllowedHere,
+       "CHANNEL 1ENTER "},
+      {{"CUE", "ENTER"}, false, kMsgNeedsNumber, "CUE "},
   };
   for (const ErrorCase& c : cases) {
     std::string typed;
@@ -165,6 +173,52 @@ TEST_F(CommandLineTest, ErrorsCutTheLineAtTheOffendingTokenWithTheirMessageAndTh
     EXPECT_EQ(LineText(), c.line);
     EXPECT_EQ(CountBeeps(tone_), 3);
   }
+}
+
+// ENTER typed by habit behind a level that its second digit completed belongs to that
+// command: the keys after it go on as they would without it, and the commands that begin
+// with ENTER still begin with it.
+TEST_F(CommandLineTest, AnEnterBehindACompletedLevelIsTakenWithIt) {
+  Type({"CHANNEL", "1", "@", "5", "0", "ENTER"});
+  EXPECT_EQ(LineText(), "CHANNEL 1@ 50ENTER ");
+  Type({"CHANNEL", "2", "@", "6", "0", "ENTER"});
+  EXPECT_EQ(g_Messages.current, 0);
+  EXPECT_EQ(EditorText(), "ch 2 1@128 2@153");
+  Type({"@", "7", "0"});
+  EXPECT_EQ(EditorText(), "ch 2 1@128 2@179") << "@ still re-applies to channel 2";
+  Type({"ENTER", "3", "@", "4", "0", "ENTER"});
+  EXPECT_EQ(EditorText(), "ch 3 1@128 2@179 3@102") << "a bare number selects afresh";
+  Type({"CUE", "5"});
+  EXPECT_EQ(LineText(), "CUE 5");
+  EXPECT_EQ(g_Messages.current, 0);
+
+  // ENTER ENTER (a quick second press) selects everything on stage.
+  Type({"C", "C", "CHANNEL", "4", "@", "3", "0"});
+  RunUntilIdle();
+  TapKey("ENTER");
+  TapKey("ENTER");
+  AdvanceTicks(kDoublePressGap);
+  EXPECT_EQ(SelectedChannels(), "1-4");
+  EXPECT_EQ(g_Messages.current, 0);
+
+  // ENTER M n selects what the master's group holds.
+  {
+    ScratchLevelImage image;
+    ClearLevelImage(image.offset());
+    Store16(CellAt(image.offset(), 8), 200);
+    Store16(CellAt(image.offset(), 8) + 2, 1);
+    ASSERT_TRUE(StoreGroup(70, image.offset(), 0));
+  }
+  Store8(MasterOffset(2) + kMasterKindField, kAssignGroup);
+  Store16(MasterOffset(2) + kMasterNumberField, 70);
+  Type({"C", "C", "CHANNEL", "5", "@", "2", "0", "ENTER", "ENTER"});
+  EXPECT_EQ(LineText(), "ENTER ") << "a second ENTER apart begins an ENTER command";
+  PostInput(0x0302, 1);  // the flash key of master 3
+  PostInput(0x0302, 0);
+  RunUntilIdle();
+  EXPECT_EQ(g_Messages.current, 0);
+  EXPECT_EQ(SelectedChannels(), "9");
+  EXPECT_EQ(LineText(), "ENTER M03 ");
 }
 
 // CUE waits for its executor, and single digits between THRUs neither fold nor repeat:

@@ -57,8 +57,9 @@ struct SecondLevel {
 TEST_F(KeysTest, TwoPressesWithinTheDoublePressTimeReachTheSecondLevelMeaning) {
   const SecondLevel cases[] = {
       {"@", "", kMastersBaseScreen},  // @ FF with nothing selected is refused
-      // With an empty Editor MODIFY MODIFY has nothing to store: the second word is refused.
-      {"MODIFY", "MODIFY ", kMastersBaseScreen},
+      // With an empty Editor MODIFY MODIFY has nothing to store: the second word is refused
+      // and takes the lone MODIFY with it.
+      {"MODIFY", "", kMastersBaseScreen},
       {"PART", "PART PART ", kMastersBaseScreen},
       {"ENTER", "ENTER ENTER ", kMastersBaseScreen},
       {"CALL", "CALL CALL ", kMastersBaseScreen},

@@ -118,7 +118,7 @@ TEST_F(OperatorRoadTest, BlindEditsNeverReachTheFrame) {
   ASSERT_TRUE(IsBlind());
   Type({"CHANNEL", "1", "THRU", "3", "@", "5", "0", "ENTER"});
   Type({"FIXTURE", "1", "@", "7", "0", "ENTER"});
-  EXPECT_EQ(test::SelectedChannels(), "1-3") << "the Blind buffer took the edits";
+  EXPECT_EQ(EditorText(), "1-3@128 | fx 1 1.0=45824") << "the Blind buffer took the edits";
   EXPECT_EQ(ChangedOutputs(0, kDmxOutputFrameSize), "");
   Type({"BLIND"});
   ASSERT_FALSE(IsBlind());

@@ -325,7 +325,7 @@ TEST_F(ParserTest, OptionsOnAMasterShowsWhatItHoldsInTheListWindow) {
   AppendToken(kTokenOptions);
   AppendTokenValue(kTokenMaster, 2);
   EXPECT_EQ(g_Messages.current, kMsgMasterContents);
-  EXPECT_EQ(LineText(), "OPTIONS ");
+  EXPECT_EQ(LineText(), "") << "the lone OPTIONS goes with the master it refused";
 }
 
 TEST_F(ParserTest, ABareRecRecordsIntoTheObjectLoadedForEditing) {
