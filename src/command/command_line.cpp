@@ -5,6 +5,7 @@
 
 #include "command/executors.h"
 #include "command/parser.h"
+#include "command/security_lock.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
@@ -239,7 +240,7 @@ bool MakeRoomOnLine(u16 words) {
 }
 
 void AppendToken(u16 token) {
-  if (token >= kTokenKinds) return;
+  if (token >= kTokenKinds || RefusesStoredChange(token)) return;
   CommandLineRecord& l = Line();
   if (l.currentParameter != kNoCurrentParameter && !KeepsCurrentParameter(token)) {
     l.currentParameter = kNoCurrentParameter;
@@ -269,7 +270,7 @@ void AppendToken(u16 token) {
 }
 
 void AppendTokenValue(u16 token, i32 value) {
-  if (token >= kTokenKinds) return;
+  if (token >= kTokenKinds || RefusesStoredChange(token)) return;
   CommandLineRecord& l = Line();
   l.currentParameter = kNoCurrentParameter;
   if ((CommandFlags & kCommandDone) != 0) {

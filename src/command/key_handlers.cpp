@@ -58,13 +58,6 @@ i16 NextAllowedOption(const u8* allowed, u8 options, i16 current) {
   return current;
 }
 
-bool RefusedBySecurity() {
-  constexpr u32 kHighestSecurityCode = 99'999'999;  // above it no code is set
-  if (SecurityCode() > kHighestSecurityCode) return false;
-  ShowMessage(kMsgSecurityLocked);
-  return true;
-}
-
 void NoteKeyReached(const char* name, u8 value) {
   char text[kExecutorLogTextSize];
   std::snprintf(text, sizeof text, "%s(%u)", name, value);

@@ -149,10 +149,6 @@ extern u8 ShapeOptionAllowed[7];
 // then the ListWindow's rows.
 void OnMouseClick();
 
-// True, with the security message shown, while a security code is set: every key that
-// changes stored objects asks this first (the LOAD executor too, before it records a
-// group).
-bool RefusedBySecurity();
 // The bank hint of a key (1 macros, 2 groups, 3 + family): the bank rows follow it in
 // Auto bank mode.
 void GiveBankHint(u8 kind);

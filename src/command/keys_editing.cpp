@@ -4,6 +4,7 @@
 #include "command/command_state.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
+#include "command/security_lock.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/input_fields.h"
@@ -26,20 +27,6 @@ constexpr u8 kEditorScratch = 20;
 constexpr u16 kEditorScratchSource = 20'010;
 constexpr u8 kEditorImageMode = 6;
 
-// The tokens of a command on stored objects: a COPY or EXCHANGE among them changes the
-// show, not the Editor.
-bool CommandNamesStoredObject() {
-  const CommandLineRecord& l = CommandLine;
-  for (i16 i = l.start; i < l.count; ++i) {
-    const i16 w = l.tokens[i];
-    if ((w >= kTokenPosPalette && w <= kTokenShapeOption0 + 6) ||
-        (w >= kTokenCue && w <= kTokenMacro)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void ReplaceLastToken(u16 token) {
   DropLastToken();
   AppendToken(token);
@@ -52,12 +39,12 @@ void RedrawAll() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }
 void PressEnterKey() { DispatchEvent(Event{static_cast<u16>(kKeyEventBase + kKeyEnter), 1}); }
 
 void RecKey(u8 value) {
-  if (!Pressed(value) || RefusedBySecurity()) return;
+  if (!Pressed(value)) return;
   AppendToken(kTokenRec);
 }
 
 void ModifyKey(u8 value) {
-  if (!Pressed(value) || RefusedBySecurity()) return;
+  if (!Pressed(value)) return;
   AppendPair(value, kTokenModify, kTokenModifyModify);
 }
 
@@ -69,10 +56,7 @@ void DeleteKey(u8 value) {
     TextEntryLine.cursor = 0;
     return RedrawAll();
   }
-  if (Pressed(value) && KeyStates.del == 0) {
-    if (RefusedBySecurity()) return;
-    AppendToken(kTokenDelete);
-  }
+  if (Pressed(value) && KeyStates.del == 0) AppendToken(kTokenDelete);
   KeyStates.del = value;
   if (value == 0 && CommandLine.pendingConfirmation == kTokenDelete) FinishConfirmation();
 }
@@ -80,7 +64,8 @@ void DeleteKey(u8 value) {
 void CopyKey(u8 value) {
   if (!Pressed(value)) return;
   const u16 last = LastCommandToken();
-  if (CommandNamesStoredObject() && RefusedBySecurity()) return;
+  // The lock is asked before COPY turns into EXCHANGE: a refused turn keeps the COPY.
+  if (RefusesStoredChange(kTokenCopy)) return;
   if (CommandTyped() != 0 && last == kTokenCopy) return ReplaceLastToken(kTokenExchange);
   if (CommandTyped() != 0 && last == kTokenExchange) return ReplaceLastToken(kTokenCopy);
   AppendToken(kTokenCopy);
