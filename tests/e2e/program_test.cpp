@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,9 +24,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "console/console_main.h"
+#include "core/arena.h"
+#include "core/cues.h"
+#include "core/level_lists.h"
 #include "core/monitor_font.h"
 #include "frontend/panel_layout.h"
 #include "platform/net_link.h"
+#include "support/olad.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -322,6 +328,36 @@ class ProgramTest : public ::testing::Test {
   }
   // Starts the program and waits until the console has drawn its screen on the monitor.
   void StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture, Bitmap& monitor);
+  // Text typed and a key pressed on the PC keyboard, the panel window focused.
+  void TypeText(const std::string& panel, const char* text) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
+  }
+  void TypeKey(const std::string& panel, const char* name) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
+  }
+  // The grand master's knob, dragged from the bottom of its travel to the top: output is
+  // dark until it is up.
+  void RaiseGrandMaster(const Geometry& place) {
+    const FaderSlot slot = SpecialFaderSlot(24, 4);
+    const PanelRect knob = FaderKnobRect(slot, 0);
+    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
+    const int y = place.y + (knob.top + knob.bottom) / 2;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
+    }
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  }
+  // What the monitor shows, for a failure's message.
+  std::string ScreenText(const std::string& panel, Bitmap& picture, Bitmap& monitor);
+  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
+  // 1 ENTER (once this console hears itself): this console the master; its first output
+  // (three fields right) on Art-Net universe 0.
+  void TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
+                    Bitmap& monitor);
 
   test::TempFolder home_;
   Child xvfb_;
@@ -724,6 +760,37 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
   return text;
 }
 
+std::string ProgramTest::ScreenText(const std::string& panel, Bitmap& picture, Bitmap& monitor) {
+  TakeShots(panel, picture, monitor);
+  std::string rows;
+  for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
+  for (char& c : rows) c = (c == '\n' || (c >= 32 && c < 127)) ? c : '?';
+  return rows;
+}
+
+void ProgramTest::TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
+                               Bitmap& monitor) {
+  const auto rowStarts = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
+  };
+  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+  click(57);
+  click(4);
+  click(0);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
+      << MonitorRowText(monitor, 0);
+  click(57);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  click(67);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  for (int i = 0; i < 3; ++i) click(66);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+}
+
 // The PC keyboard types commands: '+' CHANNEL, '*' THRU, Return ENTER, '/' @, as the
 // command line band of the console monitor shows them; the @ finds the channels selected.
 TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
@@ -844,22 +911,9 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   const auto rowStarts = [](int row, const std::string& text) {
     return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
   };
-  const auto type = [&](const char* text) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
-  };
-  const auto key = [&](const char* name) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
-  };
-  // What the monitor shows, for a failure's message.
-  const auto screenText = [&] {
-    TakeShots(panel, picture, monitor);
-    std::string rows;
-    for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
-    for (char& c : rows) c = (c == '\n' || (c >= 32 && c < 127)) ? c : '?';
-    return rows;
-  };
+  const auto type = [&](const char* text) { TypeText(panel, text); };
+  const auto key = [&](const char* name) { TypeKey(panel, name); };
+  const auto screenText = [&] { return ScreenText(panel, picture, monitor); };
   const auto levelBecomes = [&](int level) {
     return WaitFor([&] { return artNet.Level(1) == level; }, 30);
   };
@@ -873,38 +927,9 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   Geometry place = WindowGeometry(panel);
   ASSERT_TRUE(place.known);
   const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
-  // The grand master's knob, dragged from the bottom of its travel to the top.
-  const auto raiseGrandMaster = [&] {
-    const FaderSlot slot = SpecialFaderSlot(24, 4);
-    const PanelRect knob = FaderKnobRect(slot, 0);
-    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
-    const int y = place.y + (knob.top + knob.bottom) / 2;
-    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
-    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
-    for (int step = 1; step <= 4; ++step) {
-      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
-    }
-    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
-  };
+  const auto raiseGrandMaster = [&] { RaiseGrandMaster(place); };
 
-  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
-  // 1 ENTER (once this console hears itself): this console the master; its first output
-  // (three fields right) on Art-Net.
-  click(57);
-  click(4);
-  click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
-      << MonitorRowText(monitor, 0);
-  click(57);
-  type("1");
-  key("Return");
-  click(67);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
-  type("1");
-  key("Return");
-  for (int i = 0; i < 3; ++i) click(66);
-  type("1");
-  key("Return");
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
   ASSERT_TRUE(levelBecomes(0)) << "no Art-Net\n" << screenText() << ReadText(home_ / "zn.log");
 
   // Back at the output screen, the grand master up: channel 1 at 50 recorded as cue 1.
@@ -960,6 +985,71 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
 
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
+}
+
+// The working snapshot the program leaves at its exit, loaded into this process's show
+// memory (no console runs here): false when it is not a whole snapshot.
+bool LoadWorkingSnapshot(const fs::path& file) {
+  const std::string bytes = ReadText(file);
+  if (bytes.size() != sizeof kSnapshotHeader + kShowMemorySize ||
+      bytes.compare(0, sizeof kSnapshotHeader, std::string(kSnapshotHeader, sizeof kSnapshotHeader)) != 0) {
+    return false;
+  }
+  std::memcpy(ArenaPtr(0), bytes.data() + sizeof kSnapshotHeader, kShowMemorySize);
+  return true;
+}
+
+// A stored cue's level of channel 1, -1 when the cue is not stored.
+int CueChannelOneLevel(u16 cue) {
+  const u32 record = FindCue(cue);
+  if (record == 0) return -1;
+  ScratchLevelImage image;
+  ExpandCue(record, image.offset());
+  return Load16(CellAt(image.offset(), 0));
+}
+
+// An operator's first cue on the PC keyboard, ENTER typed by habit behind the level:
+// +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
+// receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
+TEST_F(ProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
+  test::Olad olad;
+  std::string why;
+  const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
+  if (!olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why)) GTEST_SKIP() << why;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  const auto levelIs = [&](size_t channel, int level) {
+    return WaitFor(
+        [&] {
+          const std::vector<int> levels = olad.Levels();
+          return levels.size() == 512 && levels[channel - 1] == level;
+        },
+        30);
+  };
+  ASSERT_TRUE(levelIs(1, 0)) << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
+
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+  TypeText(panel, "+1/50");
+  TypeKey(panel, "Return");
+  TypeText(panel, "q5r");
+  ASSERT_TRUE(levelIs(1, 128)) << ScreenText(panel, picture, monitor);
+  TypeText(panel, "+2/60");
+  TypeKey(panel, "Return");
+  EXPECT_TRUE(levelIs(2, 153)) << ScreenText(panel, picture, monitor);
+  EXPECT_TRUE(levelIs(1, 128));
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0);
+  ASSERT_TRUE(LoadWorkingSnapshot(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+  EXPECT_EQ(CueChannelOneLevel(50), 128) << "cue 5 holds channel 1 at 50 percent";
 }
 
 }  // namespace
