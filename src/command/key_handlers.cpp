@@ -1,5 +1,5 @@
-// The key handlers' shared state and helpers, the option pop-ups' entry points and the
-// security refusal. The handlers themselves are in the keys_*.cpp files by key family.
+// The key handlers' shared state and helpers and the option pop-ups' entry points. The
+// handlers themselves are in the keys_*.cpp files by key family.
 #include "command/key_handlers.h"
 
 #include <cstdio>
@@ -8,9 +8,7 @@
 #include "command/key_helpers.h"
 #include "command/wheel_page.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/redraw.h"
-#include "core/settings.h"
 #include "engine/wheel_page.h"
 
 namespace zn {
