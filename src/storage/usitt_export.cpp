@@ -105,6 +105,11 @@ void WriteCue(std::string& out, u32 cue) {
     char text[kCueTextSize + 1];
     std::memcpy(text, g_Arena + cue + kCueTextField, kCueTextSize);
     text[kCueTextSize] = 0;
+    // A text read from a show file may hold any byte: a line end or other control byte
+    // inside it would end the record early and be read back as records of its own.
+    for (std::size_t i = 0; text[i] != 0; ++i) {
+      if (static_cast<u8>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
+    }
     for (std::size_t n = std::strlen(text); n > 0 && text[n - 1] == ' ';) text[--n] = 0;
     out += " TEXT ";
     out += text;

@@ -21,6 +21,7 @@
 #include "core/messages.h"
 #include "core/redraw.h"
 #include "core/object_table.h"
+#include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/screen_manager.h"
 #include "core/settings.h"
@@ -425,6 +426,9 @@ TEST_F(UsittTest, CuesGroupsAndThePatchAreWrittenInShortHexLines) {
   Store16(cue + kCueInTimeField, 40);
   StoreLook(true, 30, {{1, 255}});
   Store16(FindCue(30) + kCueInDelayField, 25);
+  // A text with line ends inside (a show file's bytes) stays on its one line.
+  StoreLook(true, 40, {});
+  std::memcpy(g_Arena + FindCue(40) + kCueTextField, "A\nCLEAR ALL\r\tB\x7f     ", kCueTextSize);
   ScratchLevelImage image;
   ASSERT_TRUE(image);
   for (u32 ch = 0; ch < 30; ++ch) {
@@ -434,13 +438,29 @@ TEST_F(UsittTest, CuesGroupsAndThePatchAreWrittenInShortHexLines) {
   ASSERT_TRUE(StoreGroup(40, image.offset(), 0));
   StoreLook(false, 50, {{1, 128}, {2, 128}, {3, 128}, {4, 128}, {5, 128},
                         {6, 128}, {7, 128}, {8, 128}, {9, 128}, {10, 128}});
+  // A cue whose channel 20 refers to DIM palette 1 is written with the palette's level.
+  const u16 dim1 = MakePaletteId(kPaletteFamilyDim, 10);
+  {
+    ScratchLevelImage palette;
+    ASSERT_TRUE(palette);
+    Store16(CellAt(palette.cells(), 19), 0x33);
+    Store16(CellAt(palette.cells(), 19) + kCellFlagsField, 1);
+    ASSERT_TRUE(StorePalette(dim1, palette.offset()));
+  }
+  ScratchLevelImage referring;
+  ASSERT_TRUE(referring);
+  Store16(CellAt(referring.cells(), 19), dim1);
+  Store16(CellAt(referring.cells(), 19) + kCellFlagsField, 1 | kCellPaletteRef | kCellDimPalette);
+  ASSERT_TRUE(StoreCue(50, referring.offset(), 0));
   for (u32 o = 0; o < 1024; ++o) SetPatchField(o, kPatchUnpatched, kPatchFieldTarget);
   SetPatchField(4, 2, kPatchFieldTarget);
   SetPatchField(4, 255, kPatchFieldProportion);
 
   const std::string text = WriteUsittStream();
   EXPECT_NE(text.find("\nPATCH 1 3<5@HFF\nCUE 3\n UP 0, 2.5\n CHAN 1@HFF\n"
-                      "CUE 12.5\n TEXT Intro\n UP 4\nGROUP 4\n CHAN 1@HFF 4@HFF"),
+                      "CUE 4\n TEXT A CLEAR ALL  B\nCUE 5\n CHAN 20@H33\nCUE 12.5\n TEXT Intro\n"
+                      " UP 4\nGROUP 4\n"
+                      " CHAN 1@HFF 4@HFF"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nGROUP 5\n CHAN 1@H80 2@H80 3@H80 4@H80 5@H80 6@H80 7@H80 8@H80 9@H80 "
@@ -454,7 +474,7 @@ TEST_F(UsittTest, CuesGroupsAndThePatchAreWrittenInShortHexLines) {
     EXPECT_LT(end - at, 80u) << text.substr(at, end - at);
     if (text.compare(at, 5, " CHAN") == 0) ++chanLines;
   }
-  EXPECT_EQ(chanLines, 1 + 3 + 1u) << text;  // cue 3, group 4 on three lines, group 5
+  EXPECT_EQ(chanLines, 2 + 3 + 1u) << text;  // cues 3 and 5, group 4 on three lines, group 5
 }
 
 TEST_F(UsittTest, AnExportedShowImportsBackIntoAFreshShowTheSame) {
