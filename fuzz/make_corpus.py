@@ -346,6 +346,21 @@ def seeds():
     yield "network_packets", "envelope", b"\x00" + \
         net_chunk(2, envelope(0x40E8, bytes([0xFF] * 6), PEER_NODE, ident(PEER_NODE, "PEER", 5)))
 
+    # USITT ASCII text: this console's own export, and files as other consoles write them.
+    yield "usitt_import", "own-export", (
+        b"IDENT 3:0\nMANUFACTURER ZN\nCONSOLE KORVO_ZEL  \nSET CHANNELS 100\n"
+        b"SET DIMMERS 1024\nCLEAR ALL\nPATCH 1 1<1@HFF 3<5@HC8 2<701@H80\nCUE 2.5\n"
+        b" TEXT Finale\n UP 4, 1.5\n LINK 1\n CHAN 2@H0A 3@HFF\n PART 2\n  UP 12.3\n"
+        b"  CHAN 4@H14\nGROUP 3\n CHAN 7@H80 8@H80\nENDDATA\n\n")
+    yield "usitt_import", "other-console", (
+        b"Ident 3:0\r\nManufacturer Other Co\r\n! a comment\r\n$Lightco Special 1\r\n"
+        b"Chan 1@100\r\nCue 1\r\n Up 1:30\r\n Down 3\r\n Chan 1@100 2@h7f 3@50\r\n"
+        b" $$Wait 2\r\nCue 2\r\n FollowOn 3\r\n Part 2\r\n  Chan 5@FL 6@80\r\n"
+        b"Group 1\r\n Chan 10@40\r\nSet Patch Default\r\nPatch 1 0<5@0\r\nEndData\r\n")
+    yield "usitt_import", "errors", (
+        b"CUE 5\nCHAN 1@150 2@H1FF 3@H12345\nGROUP 2.5\nCHAN 1@1\nCUE 99999999999\n"
+        b"PATCH 2 1<1@1\nCLEAR GROUPS\nCUE 6\nUP 99:99:99.9\n" + b"!" + b"x" * 80 + b"\n")
+
 
 def dictionaries():
     """Tokens each target's parser looks for, so that mutations find them sooner."""
@@ -363,6 +378,11 @@ def dictionaries():
     yield "network_packets", [b"ZNX1", u16(72), u16(101), u16(1000), u16(1100), u16(1300),
                               u16(248), u16(249), b"3.34", b"\x80", b"\x85", bytes([0xFF] * 6),
                               PEER_NODE, OWN_NODE]
+    yield "usitt_import", [b"CUE ", b"GROUP ", b"CHAN ", b"PART ", b"UP ", b"DOWN ", b"LINK ",
+                           b"TEXT ", b"FOLLOWON", b"PATCH 1 ", b"SET PATCH DEFAULT",
+                           b"CLEAR ALL", b"CLEAR CUES", b"ENDDATA", b"IDENT 3:0",
+                           b"MANUFACTURER", b"$", b"$$", b"!", b"@", b"<", b"H", b":", b".",
+                           b"\r\n", b"\n", b"\t"]
     yield "fixture_record", [b"MAC500M4.---", b"GOLDSCAN.HPE", b"FUZZHEAD.---", b"\x14",
                              b"\x32", b"\x62", b"\x63"]
 

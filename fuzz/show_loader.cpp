@@ -23,28 +23,11 @@
 #include "storage/storage_services.h"
 #include "support/fuzz_support.h"
 
-namespace zn {
-namespace {
-
-std::vector<u8> g_Fresh;
-
-void StartOnce() {
-  if (!g_Fresh.empty()) return;
-  fuzz::FuzzDataRoot();
-  fuzz::ResetConsoleState();
-  ClearShow(2);
-  fuzz::DrainEventQueues();
-  g_Fresh.assign(g_Arena, g_Arena + kShowMemorySize);
-}
-
-}  // namespace
-}  // namespace zn
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
   if (size < 3 || size > 2'000'000) return 0;
-  StartOnce();
-  std::memcpy(g_Arena, g_Fresh.data(), kShowMemorySize);
+  const std::vector<u8>& fresh = fuzz::FreshShowMemory();
+  std::memcpy(g_Arena, fresh.data(), kShowMemorySize);
   const int mode = data[0] % 3;
   const u32 loads = data[1] | (data[2] & 0x0F) << 8;
   for (u32 row = 0; row < kLoadSelectedRows; ++row) {
@@ -56,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8> image(data + 3, data + size);
   const int result = ParseShowImage(image.data(), static_cast<u32>(image.size()), mode);
   if (result == kParseDamaged) {
-    ZN_FUZZ_CHECK(std::memcmp(g_Arena, g_Fresh.data(), kShowMemorySize) == 0);
+    ZN_FUZZ_CHECK(std::memcmp(g_Arena, fresh.data(), kShowMemorySize) == 0);
   } else {
     ZN_FUZZ_CHECK(AttachHeap(kHeapControlOffset, nullptr, false, kHeapAreaOffset, kHeapAreaEnd));
     ZN_FUZZ_CHECK(ObjectTablesValid());

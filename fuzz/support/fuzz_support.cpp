@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/tone.h"
+#include "storage/storage_services.h"
 
 namespace zn::fuzz {
 
@@ -78,6 +79,17 @@ void ResetConsoleState() {
     std::fprintf(stderr, "zn fuzz: the show memory's heap cannot be set up\n");
     std::abort();
   }
+}
+
+const std::vector<u8>& FreshShowMemory() {
+  static std::vector<u8> fresh;
+  if (fresh.empty()) {
+    ResetConsoleState();
+    ClearShow(2);
+    DrainEventQueues();
+    fresh.assign(g_Arena, g_Arena + kShowMemorySize);
+  }
+  return fresh;
 }
 
 void DrainEventQueues() {

@@ -20,6 +20,10 @@ const std::string& FuzzDataRoot();
 // values, the arena empty, the show memory's heap reset, a virtual clock, no tone.
 void ResetConsoleState();
 
+// The show memory of a freshly cleared show (ClearShow(2) over the state above), made on
+// the first call; the targets of show data copy it into the arena before each run.
+const std::vector<u8>& FreshShowMemory();
+
 // Takes every pending event off the four queues, so that long runs never fill them.
 void DrainEventQueues();
 

@@ -17,8 +17,6 @@ u8 PrintHeader[kPrintHeaderSize] = {};
 
 namespace {
 
-constexpr u16 kMsgNotBuiltHere = 141;  // "Not allowed here"
-
 u8 g_SectorBuffer[kSectorSize] = {};
 
 // The drive of the hard disk kind: the standard library's current drive, which here is
@@ -56,17 +54,6 @@ u8 GetDriveNumber(u8 kind) {
 void InitPrinter(int row) { g_PrinterMessageRow = row; }
 
 void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionState{}; }
-
-// SEAM: least body until the USITT ASCII import is built.
-int ImportUsittFile(const std::string&) {
-  ShowMessage(kMsgNotBuiltHere);
-  return 2;
-}
-// SEAM: least body until the USITT ASCII export is built.
-int ExportUsittFile(const std::string&) {
-  ShowMessage(kMsgNotBuiltHere);
-  return 2;
-}
 
 // SEAM: least body until the printer screen is built.
 void InitPrinterScreen(i16) {}

@@ -79,8 +79,11 @@ void ResetShowBrowserSelection();
 inline constexpr u32 kPrintHeaderSize = 82;
 extern u8 PrintHeader[kPrintHeaderSize];
 
-// The USITT ASCII exchange of the Shows screen's "ASCII Shows" list, by DOS name: 1 done,
-// 2 not (message shown). Refused until the import and export are built.
+// The USITT ASCII exchange of the Shows screen's "ASCII Shows" list, by DOS name
+// (storage/usitt.h). The import logs on text screen 1 and waits for ENTER: 1 when the
+// stream ended with ENDDATA, 2 otherwise (refused with a message, or stopped early). The
+// export replaces the file only once the new text is whole: 1 written, 2 not (message
+// shown, an existing file kept).
 int ImportUsittFile(const std::string& dosName);
 int ExportUsittFile(const std::string& dosName);
 

@@ -337,10 +337,10 @@ class ProgramTest : public ::testing::Test {
     ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
     ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
   }
-  // The grand master's knob, dragged from the bottom of its travel to the top: output is
-  // dark until it is up.
-  void RaiseGrandMaster(const Geometry& place) {
-    const FaderSlot slot = SpecialFaderSlot(24, 4);
+  // A special fader's knob (X1 0, X2 1, SX 2, SM 3, GM 4), dragged from the bottom of its
+  // travel to the top.
+  void RaiseSpecialFader(const Geometry& place, u32 fader) {
+    const FaderSlot slot = SpecialFaderSlot(24, fader);
     const PanelRect knob = FaderKnobRect(slot, 0);
     const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
     const int y = place.y + (knob.top + knob.bottom) / 2;
@@ -351,6 +351,8 @@ class ProgramTest : public ::testing::Test {
     }
     ASSERT_NE(Xdotool({"mouseup", "1"}), "");
   }
+  // The grand master up: output is dark until it is.
+  void RaiseGrandMaster(const Geometry& place) { RaiseSpecialFader(place, 4); }
   // What the monitor shows, for a failure's message.
   std::string ScreenText(const std::string& panel, Bitmap& picture, Bitmap& monitor);
   // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
@@ -898,60 +900,89 @@ class ArtNetListener {
   int last_ = -1;
 };
 
+// A running console driven through its panel window, with an Art-Net receiver beside it.
+class ProgramShowTest : public ProgramTest {
+ protected:
+  // Starts the program and waits for its console screen; the panel's place is known.
+  void Start(Child& zn) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel_, picture_, monitor_));
+    place_ = WindowGeometry(panel_);
+    ASSERT_TRUE(place_.known);
+  }
+  static std::function<bool(const Bitmap&)> RowStarts(int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
+  }
+  // The show information screen, which follows a load.
+  static bool ShowInformation(const Bitmap& m) {
+    return MonitorRowText(m, 1).find("Item          Number  From-To") != std::string::npos;
+  }
+  bool Shown(const std::function<bool(const Bitmap&)>& shows) {
+    return WaitShown(panel_, picture_, monitor_, shows);
+  }
+  void Type(const char* text) { TypeText(panel_, text); }
+  void Key(const char* name) { TypeKey(panel_, name); }
+  void Click(u32 key) { ClickPanelKey(panel_, place_.x, place_.y, key); }
+  std::string ScreenText() { return ProgramTest::ScreenText(panel_, picture_, monitor_); }
+  bool LevelBecomes(int level) {
+    return WaitFor([&] { return artNet_.Level(1) == level; }, 30);
+  }
+  // 50 % of a DMX channel.
+  bool HalfLevel() {
+    return WaitFor([&] { return artNet_.Level(1) == 127 || artNet_.Level(1) == 128; }, 30);
+  }
+  void RaiseFader(u32 fader) { RaiseSpecialFader(place_, fader); }
+  // Art-Net on, heard here, and back at the output screen.
+  void TurnArtNetOn() {
+    ASSERT_NO_FATAL_FAILURE(ProgramTest::TurnArtNetOn(panel_, place_, picture_, monitor_));
+    ASSERT_TRUE(LevelBecomes(0)) << "no Art-Net\n" << ScreenText() << ReadText(home_ / "zn.log");
+    Click(60);
+  }
+  // MENU 1 0: the Shows screen.
+  void OpenShows(const char* awaited) {
+    Click(57);
+    Click(1);
+    Click(0);
+    ASSERT_TRUE(Shown(RowStarts(2, awaited))) << ScreenText();
+  }
+  void Stop(Child& zn) {
+    kill(zn.pid, SIGTERM);
+    ASSERT_TRUE(zn.WaitExit(30));
+  }
+
+  static constexpr u32 kSxFader = 2;
+  static constexpr u32 kGrandMasterFader = 4;
+  ArtNetListener artNet_;
+  std::string panel_;
+  Bitmap picture_;
+  Bitmap monitor_;
+  Geometry place_;
+};
+
 // An operator's whole road with a show: the network on with this console as the session's
 // master sending Art-Net, a cue typed and recorded, the show saved from the Shows screen
 // (MENU 1 0); a fresh start, the show loaded back from the same screen, and the cue called:
 // its level is on the DMX frame again.
-TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
-  ArtNetListener artNet;
-  ASSERT_TRUE(artNet.Ok());
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  const auto rowStarts = [](int row, const std::string& text) {
-    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
-  };
-  const auto type = [&](const char* text) { TypeText(panel, text); };
-  const auto key = [&](const char* name) { TypeKey(panel, name); };
-  const auto screenText = [&] { return ScreenText(panel, picture, monitor); };
-  const auto levelBecomes = [&](int level) {
-    return WaitFor([&] { return artNet.Level(1) == level; }, 30);
-  };
-  // 50 % of a DMX channel.
-  const auto halfLevel = [&] {
-    return WaitFor([&] { return artNet.Level(1) == 127 || artNet.Level(1) == 128; }, 30);
-  };
-
+TEST_F(ProgramShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
+  ASSERT_TRUE(artNet_.Ok());
   Child zn;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
-  const auto raiseGrandMaster = [&] { RaiseGrandMaster(place); };
-
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
-  ASSERT_TRUE(levelBecomes(0)) << "no Art-Net\n" << screenText() << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn());
 
   // Back at the output screen, the grand master up: channel 1 at 50 recorded as cue 1.
-  click(60);
-  raiseGrandMaster();
-  type("+1/50q1r");
-  ASSERT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
+  RaiseFader(kGrandMasterFader);
+  Type("+1/50q1r");
+  ASSERT_TRUE(HalfLevel()) << artNet_.Level(1) << "\n" << ScreenText();
 
-  // MENU 1 0: the Shows screen; 2 ENTER on the new line, ENTER: saved as NEW_000.ZN.
-  click(57);
-  click(1);
-  click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(2, "Name         Title")))
-      << screenText();
-  type("2");
-  key("Return");
-  key("Return");
+  // The Shows screen; 2 ENTER on the new line, ENTER: saved as NEW_000.ZN.
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
+  Type("2");
+  Key("Return");
+  Key("Return");
   const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << screenText();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
   // Row 3 is the autosave's RESTORE folder (folders come first).
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(3, "RESTORE"))) << screenText();
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(4, "NEW_000.ZN"))) << screenText();
+  ASSERT_TRUE(Shown(RowStarts(3, "RESTORE"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));
   EXPECT_EQ(zn.ExitCode(), 0);
@@ -961,30 +992,77 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
   shots_ = 0;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(again, panel, picture, monitor));
-  place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  click(57);
-  click(1);
-  click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(4, "NEW_000.ZN"))) << screenText();
+  ASSERT_NO_FATAL_FAILURE(Start(again));
+  Click(57);
+  Click(1);
+  Click(0);
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
   // Up to the show, 0 ENTER (Load All), ENTER: the show information screen follows.
-  click(63);
-  type("0");
-  key("Return");
-  key("Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
-    return MonitorRowText(m, 1).find("Item          Number  From-To") != std::string::npos;
-  })) << screenText();
+  Click(63);
+  Type("0");
+  Key("Return");
+  Key("Return");
+  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
   // The loaded show brought its network back; the Editor is empty until the cue is called.
-  click(60);
-  raiseGrandMaster();
-  ASSERT_TRUE(levelBecomes(0)) << artNet.Level(1);
-  type("q1c");
-  EXPECT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
+  Click(60);
+  RaiseFader(kGrandMasterFader);
+  ASSERT_TRUE(LevelBecomes(0)) << artNet_.Level(1);
+  Type("q1c");
+  EXPECT_TRUE(HalfLevel()) << artNet_.Level(1) << "\n" << ScreenText();
+  Stop(again);
+}
 
-  kill(again.pid, SIGTERM);
-  ASSERT_TRUE(again.WaitExit(30));
+// Cues from another console: a USITT ASCII file (CR LF line ends, mixed case, a comment
+// and a manufacturer's record) put into C/SHOWS is imported from the Shows screen's
+// "ASCII Shows" list; its cue, loaded onto crossfader X and played with GO, fades up on
+// the DMX frame.
+TEST_F(ProgramShowTest, AnAsciiShowPutInTheShowsFolderImportsAndItsCuePlaysOnCrossfaderX) {
+  ASSERT_TRUE(artNet_.Ok());
+  fs::create_directories(home_ / "zn/C/SHOWS");
+  std::ofstream(home_ / "zn/C/SHOWS/TOUR.TXT", std::ios::binary)
+      << "Ident 3:0\r\nManufacturer Other Co\r\n! the tour's opening\r\n$Lightco Wait 2\r\n"
+         "Cue 5\r\n Text Opening\r\n Up 1\r\n Chan 1@50 2@H40\r\nEndData\r\n";
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn());
+  RaiseFader(kGrandMasterFader);
+
+  // The Shows screen, MENU, right to the kind, 1 ENTER, down out of the menu: the ASCII
+  // list, the file behind the autosave's RESTORE folder.
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
+  Click(57);
+  Click(66);
+  Type("1");
+  Key("Return");
+  Click(67);
+  ASSERT_TRUE(Shown(RowStarts(4, "TOUR.TXT"))) << ScreenText();
+  // Up from the free line to the file, 0 ENTER (Load All), ENTER: the import's log ends
+  // with its report.
+  Click(63);
+  Type("0");
+  Key("Return");
+  Key("Return");
+  ASSERT_TRUE(Shown([](const Bitmap& m) {
+    for (int row = 0; row < 36; ++row) {
+      if (MonitorRowText(m, row).find("0000-I Data stream successfully processed") !=
+          std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  })) << ScreenText();
+  // ENTER closes the log: the show information screen follows.
+  Key("Return");
+  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+  Click(60);
+  EXPECT_EQ(artNet_.Level(1), 0);
+  // SX up: crossfader X reaches the stage. CUE 5 ASSIGN loads the cue onto it; GO plays it.
+  RaiseFader(kSxFader);
+  Type("q5");
+  Click(79);
+  Click(88);
+  EXPECT_TRUE(HalfLevel()) << artNet_.Level(1) << "\n" << ScreenText();
+  Stop(zn);
 }
 
 // The working snapshot the program leaves at its exit, loaded into this process's show
