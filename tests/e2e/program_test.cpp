@@ -23,9 +23,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "console/console_main.h"
+#include "console/event_intake.h"
+#include "core/cues.h"
+#include "core/events.h"
+#include "core/level_lists.h"
+#include "core/level_math.h"
 #include "core/monitor_font.h"
+#include "core/show_memory.h"
+#include "engine/crossfaders.h"
+#include "engine/cue_player.h"
+#include "engine/masters.h"
 #include "frontend/panel_layout.h"
 #include "platform/net_link.h"
+#include "support/olad.h"
+#include "support/show_images.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -322,6 +334,35 @@ class ProgramTest : public ::testing::Test {
   }
   // Starts the program and waits until the console has drawn its screen on the monitor.
   void StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture, Bitmap& monitor);
+  // Typed on the PC keyboard, a named key pressed, a panel key clicked, as an operator.
+  void TypeText(const std::string& panel, const char* text) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
+  }
+  void TypeKey(const std::string& panel, const char* name) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
+  }
+  // A fader of the 24-master panel at `place` dragged with the mouse from the bottom of its
+  // travel to `percent` (one percent a pixel above its base).
+  void DragFader(const Geometry& place, const FaderSlot& slot, int percent) {
+    const PanelRect knob = FaderKnobRect(slot, 0);
+    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
+    const int y = place.y + (knob.top + knob.bottom) / 2;
+    const int target = place.y + slot.baseY - percent;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y + (target - y) * step / 4)}),
+                "");
+    }
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  }
+  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
+  // 1 ENTER (once this console hears itself): this console the master; its first output
+  // (three fields right) on Art-Net universe 0. Back at the output screen.
+  void TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
+                    Bitmap& monitor);
 
   test::TempFolder home_;
   Child xvfb_;
@@ -724,6 +765,30 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
   return text;
 }
 
+void ProgramTest::TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
+                               Bitmap& monitor) {
+  const auto rowStarts = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
+  };
+  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+  click(57);
+  click(4);
+  click(0);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
+      << MonitorRowText(monitor, 0);
+  click(57);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  click(67);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  for (int i = 0; i < 3; ++i) click(66);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  click(60);
+}
+
 // The PC keyboard types commands: '+' CHANNEL, '*' THRU, Return ENTER, '/' @, as the
 // command line band of the console monitor shows them; the @ finds the channels selected.
 TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
@@ -844,14 +909,8 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   const auto rowStarts = [](int row, const std::string& text) {
     return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
   };
-  const auto type = [&](const char* text) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
-  };
-  const auto key = [&](const char* name) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
-  };
+  const auto type = [&](const char* text) { TypeText(panel, text); };
+  const auto key = [&](const char* name) { TypeKey(panel, name); };
   // What the monitor shows, for a failure's message.
   const auto screenText = [&] {
     TakeShots(panel, picture, monitor);
@@ -874,41 +933,12 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   ASSERT_TRUE(place.known);
   const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
   // The grand master's knob, dragged from the bottom of its travel to the top.
-  const auto raiseGrandMaster = [&] {
-    const FaderSlot slot = SpecialFaderSlot(24, 4);
-    const PanelRect knob = FaderKnobRect(slot, 0);
-    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
-    const int y = place.y + (knob.top + knob.bottom) / 2;
-    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
-    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
-    for (int step = 1; step <= 4; ++step) {
-      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
-    }
-    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
-  };
+  const auto raiseGrandMaster = [&] { DragFader(place, SpecialFaderSlot(24, 4), 100); };
 
-  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
-  // 1 ENTER (once this console hears itself): this console the master; its first output
-  // (three fields right) on Art-Net.
-  click(57);
-  click(4);
-  click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
-      << MonitorRowText(monitor, 0);
-  click(57);
-  type("1");
-  key("Return");
-  click(67);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
-  type("1");
-  key("Return");
-  for (int i = 0; i < 3; ++i) click(66);
-  type("1");
-  key("Return");
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
   ASSERT_TRUE(levelBecomes(0)) << "no Art-Net\n" << screenText() << ReadText(home_ / "zn.log");
 
-  // Back at the output screen, the grand master up: channel 1 at 50 recorded as cue 1.
-  click(60);
+  // The grand master up: channel 1 at 50 recorded as cue 1.
   raiseGrandMaster();
   type("+1/50q1r");
   ASSERT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
@@ -960,6 +990,141 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
 
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
+}
+
+// The show of the restart test, made by the console's own code in the working folder the
+// program will use, and left as an exit leaves it: masters 1 to 3 hold channels 1 to 3;
+// the crossfader has played cue 50, channel 4 at full. Every fader is at the bottom.
+bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
+  fs::create_directories(dataRoot);
+  if (!test::StartFreshConsole(dataRoot, fs::path(ZN_PROGRAM).parent_path().string())) {
+    why = "no message files beside the program";
+    return false;
+  }
+  for (u8 m = 0; m < 3; ++m) {
+    if (!AssignMasterChannel(m, static_cast<u16>(10 * (m + 1)))) {
+      why = "master " + std::to_string(m + 1) + " was not assigned";
+      return false;
+    }
+  }
+  {
+    ScratchLevelImage image;
+    if (!image) return false;
+    Store16(CellAt(image.offset(), 3) + kCellValueField, 255);
+    Store16(CellAt(image.offset(), 3) + kCellFlagsField, 1);
+    if (!StoreCue(50, image.offset(), 0)) {
+      why = "cue 50 was not stored";
+      return false;
+    }
+  }
+  Store16(FindCue(50) + kCueInTimeField, 1);
+  LoadCrossfaderCue(0, 50, 0xFFFF);
+  GoCrossfader(0);
+  const u32 player = CrossfaderOffset(0) + kPlayerStateField;
+  const bool played = WaitFor(
+      [&] {
+        for (int i = 0; i < 100; ++i) {
+          Event event;
+          if (GetEvent(event)) DispatchEvent(event);
+        }
+        return Load8(player) != kPlayerFading;
+      },
+      10);
+  if (!played) {
+    why = "cue 50 did not finish its crossfade";
+    return false;
+  }
+  const std::string failed = PrepareExit(nullptr, 1);
+  if (!failed.empty()) why = failed;
+  return failed.empty();
+}
+
+// A restart that continues the show brings the stage back as it was, with no fader
+// touched: the masters and crossfader from the snapshot, the grand master, SM and SX from
+// zn.ini. Levels as Debian's olad receives them over Art-Net on loopback.
+TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
+  std::string why;
+  test::Olad olad;
+  const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
+  if (!olad.Start(home_ / "ola", httpPort, why, 0)) GTEST_SKIP() << why;
+  ASSERT_TRUE(PrepareRestartShow(home_ / "zn", why)) << why;
+  const auto stage = [&] {
+    std::vector<int> levels = olad.Levels(0);
+    levels.resize(6, -1);
+    return levels;
+  };
+  // The program asks whether to continue; Return says Yes.
+  const auto startContinuing = [&](Child& zn, std::string& panel, Geometry& place) {
+    ASSERT_TRUE(StartProgram(zn, "--fresh"));
+    std::string box;
+    Geometry shape;
+    ASSERT_TRUE(FindTitled(false, box, shape)) << ReadText(home_ / "zn.log");
+    ASSERT_TRUE(FindTitled(true, panel, place)) << ReadText(home_ / "zn.log");
+    PressKey(box, "Return");
+    ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
+  };
+
+  Child first;
+  std::string panel;
+  Geometry place;
+  ASSERT_NO_FATAL_FAILURE(startContinuing(first, panel, place));
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_TRUE(WaitFor([&] { return stage()[0] == 0; }, 30))
+      << "no Art-Net at olad\n" << ReadText(home_ / "zn.log");
+  struct Raised {
+    FaderSlot slot;
+    int percent;
+  } const raised[] = {
+      {SpecialFaderSlot(24, kAnalogGm), 90}, {SpecialFaderSlot(24, kAnalogSm), 80},
+      {SpecialFaderSlot(24, kAnalogSx), 70}, {MasterFaderSlot(24, 0), 100},
+      {MasterFaderSlot(24, 1), 60},          {MasterFaderSlot(24, 2), 30},
+  };
+  for (const Raised& r : raised) ASSERT_NO_FATAL_FAILURE(DragFader(place, r.slot, r.percent));
+  std::vector<int> lit;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<int> now = stage();
+        const bool settled = now == lit;
+        lit = now;
+        return settled && lit[0] > 0 && lit[1] > 0 && lit[2] > 0 && lit[3] > 0;
+      },
+      30))
+      << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
+  EXPECT_GT(lit[0], lit[1]);
+  EXPECT_GT(lit[1], lit[2]);
+  EXPECT_EQ(lit[4], 0);
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  ASSERT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  const std::string ini = ReadText(home_ / "cfg/zn/zn.ini");
+  const std::string kept = "GmSmSx=" + std::to_string(PercentToLevel(90)) + "," +
+                           std::to_string(PercentToLevel(80)) + "," +
+                           std::to_string(PercentToLevel(70));
+  EXPECT_NE(ini.find(kept), std::string::npos) << ini;
+
+  // A fresh olad holds nothing of the first run.
+  olad.Stop();
+  ASSERT_TRUE(olad.Start(home_ / "ola", httpPort, why, 0)) << why;
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(startContinuing(again, panel, place));
+  const auto answered = Clock::now();
+  std::vector<int> back;
+  const bool same = WaitFor(
+      [&] {
+        back = stage();
+        return back == lit;
+      },
+      5);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answered).count();
+  EXPECT_TRUE(same) << back[0] << " " << back[1] << " " << back[2] << " " << back[3] << " for "
+                    << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
+  EXPECT_LE(took, 1000) << "ms from the answer to the stage";
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
+  EXPECT_EQ(again.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
 }  // namespace

@@ -1,17 +1,12 @@
 #include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/output.h"
 #include "frontend/panel_side.h"
 #include "net_test_support.h"
+#include "support/olad.h"
 
 namespace zn {
 namespace {
@@ -231,148 +226,12 @@ TEST_F(ArtNetTest, TheConsoleAnnouncesItselfOncePerSecond) {
 // A real Art-Net receiver: Debian's olad, on loopback, with an Art-Net input port patched
 // to universe 1 (Art-Net port address 0:0:1).
 
-std::string HttpGet(u16 port, const std::string& path) {
-  const int fd = ConnectTcpBounded(test::kLoopback, test::kLoopback, port, 500);
-  if (fd < 0) return {};
-  const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-  SendStream(fd, reinterpret_cast<const u8*>(request.data()), request.size());
-  std::string answer;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  u8 buffer[4096];
-  while (std::chrono::steady_clock::now() < end) {
-    const long n = ReceiveStream(fd, buffer, sizeof buffer);
-    if (n == 0 || n == -2) break;
-    if (n > 0) answer.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
-    if (n == -1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  CloseDescriptor(fd);
-  return answer;
-}
-
-// The first levels of olad's answer to /get_dmx: "dmx": [a, b, ...].
-std::vector<int> DmxLevels(const std::string& answer) {
-  std::vector<int> levels;
-  const std::size_t at = answer.find("\"dmx\"");
-  if (at == std::string::npos) return levels;
-  std::size_t i = answer.find('[', at);
-  const std::size_t end = answer.find(']', at);
-  if (i == std::string::npos || end == std::string::npos) return levels;
-  for (++i; i < end;) {
-    while (i < end && (answer[i] < '0' || answer[i] > '9')) ++i;
-    if (i >= end) break;
-    int v = 0;
-    while (i < end && answer[i] >= '0' && answer[i] <= '9') v = v * 10 + (answer[i++] - '0');
-    levels.push_back(v);
-  }
-  return levels;
-}
-
 class OladTest : public ArtNetTest {
  protected:
-  void TearDown() override {
-    if (olad_ > 0) {
-      kill(olad_, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 200 && waitpid(olad_, &status, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (waitpid(olad_, &status, WNOHANG) == 0) {
-        kill(olad_, SIGKILL);
-        waitpid(olad_, &status, 0);
-      }
-    }
-    ArtNetTest::TearDown();
-  }
-  // olad refuses to run as root: it then runs as nobody.
   bool StartOlad(std::string& why) {
-    if (access("/usr/bin/olad", X_OK) != 0) {
-      why = "olad is not installed (Debian package ola)";
-      return false;
-    }
-    config_ = DataPath("ola");
-    mkdir(config_.c_str(), 0777);
-    std::ofstream(config_ + "/ola-artnet.conf")
-        << "enabled = true\nip = 127.0.0.1\nnet = 0\nsubnet = 0\noutput_ports = 1\n"
-           "use_limited_broadcast = false\nuse_loopback = true\nalways_broadcast = false\n";
-    std::ofstream(config_ + "/ola-port.conf") << "2-1-I-0 = 1\n";
-    for (const char* plugin :
-         {"dummy",   "e131",    "espnet",  "kinet",  "opendmx",   "osc",        "pathport",
-          "sandnet", "shownet", "spi",     "usbdmx", "usbserial", "stageprofi", "uartdmx",
-          "gpio",    "karate",  "milinst", "renard", "ftdidmx",   "dmx4linux",  "openpixelcontrol",
-          "nanoleaf"}) {
-      std::ofstream(config_ + "/ola-" + plugin + ".conf") << "enabled = false\n";
-    }
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (uid == 0) {
-      const passwd* nobody = getpwnam("nobody");
-      if (nobody == nullptr) {
-        why = "running as root and no user nobody to run olad as";
-        return false;
-      }
-      uid = nobody->pw_uid;
-      gid = nobody->pw_gid;
-      for (const std::string& path : {DataRoot(), config_}) {
-        if (chmod(path.c_str(), 0777) != 0) {
-          why = "cannot open the config folder to nobody";
-          return false;
-        }
-      }
-      DIR* d = opendir(config_.c_str());
-      while (const dirent* e = d != nullptr ? readdir(d) : nullptr) {
-        const std::string file = config_ + "/" + e->d_name;
-        if (chown(file.c_str(), uid, gid) != 0 && e->d_name[0] != '.') {
-          closedir(d);
-          why = "cannot hand the config files to nobody";
-          return false;
-        }
-      }
-      if (d != nullptr) closedir(d);
-      if (chown(config_.c_str(), uid, gid) != 0) {
-        why = "cannot hand the config folder to nobody";
-        return false;
-      }
-    }
-    httpPort_ = static_cast<u16>(test::TestIpxPort() + 2);
-    rpcPort_ = static_cast<u16>(test::TestIpxPort() + 3);
-    olad_ = fork();
-    if (olad_ == 0) {
-      if (getuid() == 0 && (setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
-      const std::string http = std::to_string(httpPort_);
-      const std::string rpc = std::to_string(rpcPort_);
-      const int quiet = open("/dev/null", O_WRONLY);
-      if (quiet >= 0) {
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-      }
-      execl("/usr/bin/olad", "olad", "-c", config_.c_str(), "-p", http.c_str(), "-r", rpc.c_str(),
-            "-l", "1", "--no-register-with-dns-sd", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    if (olad_ < 0) {
-      why = "fork failed";
-      return false;
-    }
-    // Ready once its web server answers for a universe with the Art-Net input patched.
-    for (int i = 0; i < 300; ++i) {
-      const std::string info = HttpGet(httpPort_, "/json/universe_info?id=1");
-      if (info.find("ArtNet") != std::string::npos) return true;
-      int status = 0;
-      if (waitpid(olad_, &status, WNOHANG) == olad_) {
-        olad_ = 0;
-        why = "olad ended at start (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    why = "olad did not patch its Art-Net input within 15 s";
-    return false;
+    return olad_.Start(DataPath("ola"), static_cast<u16>(test::TestIpxPort() + 2), why);
   }
-
-  pid_t olad_ = 0;
-  u16 httpPort_ = 0;
-  u16 rpcPort_ = 0;
-  std::string config_;
+  test::Olad olad_;
 };
 
 TEST_F(OladTest, ARealArtNetReceiverGetsTheLevelsUnchanged) {
@@ -389,7 +248,7 @@ TEST_F(OladTest, ARealArtNetReceiverGetsTheLevelsUnchanged) {
   std::vector<int> levels;
   for (int i = 0; i < 100; ++i) {
     NetworkTick();
-    levels = DmxLevels(HttpGet(httpPort_, "/get_dmx?u=1"));
+    levels = olad_.Levels(1);
     if (levels.size() == 512 && levels[0] == 255) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
