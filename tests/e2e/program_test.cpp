@@ -371,6 +371,16 @@ class ProgramTest : public ::testing::Test {
   int shots_ = 0;
 };
 
+// The lines of a log that are not the program's own ("zn: ..."), for a failure message.
+std::string ForeignLines(const std::string& log) {
+  std::stringstream lines(log);
+  std::string foreign;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("zn: ", 0) != 0) foreign += line + "\n";
+  }
+  return foreign;
+}
+
 constexpr unsigned kLightBlue = 0x5555FF;
 constexpr unsigned kRed = 0xAA0000;
 constexpr unsigned kWhite = 0xFFFFFF;
@@ -566,6 +576,42 @@ TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
       << ReadText(home_ / "zn.log");
 }
 
+// The Error box of a failed start taken away from outside (or the display under it): no
+// X error ends the program, which ends with its failure status and nothing but its own
+// words.
+TEST_F(ProgramTest, AStartErrorBoxDestroyedFromOutsideEndsQuietlyWithTheFailure) {
+  fs::create_directories(home_ / "cfg/zn/zn.lock");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::vector<std::string> box;
+  ASSERT_TRUE(WaitFor([&] { return !(box = Windows("^Error$")).empty(); }, 30))
+      << ReadText(home_ / "zn.log");
+  ASSERT_NE(Xdotool({"windowclose", box.front()}), "");
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
+  EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
+}
+
+// The display going away under a running console (its X server ended) ends the console as
+// its exit item does: every working file written, the reason said.
+TEST_F(ProgramTest, ALostDisplayEndsTheConsoleWithTheShowSaved) {
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+  xvfb_.Kill();
+  ASSERT_TRUE(zn.WaitExit(60)) << ReadText(home_ / "zn.log");
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 0) << zn.Ending() << "\n" << log;
+  EXPECT_NE(log.find("zn: the connection to the display was lost"), std::string::npos) << log;
+  EXPECT_EQ(ForeignLines(log), "");
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+  EXPECT_NE(ReadText(home_ / "cfg/zn/zn.ini").find("GmSmSx="), std::string::npos);
+}
+
 // A working folder whose TEMP cannot be written is an error with its reason and a failure
 // status, not a silent "already running". Root writes anywhere, so then the program runs
 // as nobody.
@@ -719,9 +765,28 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
   ASSERT_TRUE(zn.WaitExit(30));
   const std::string log = ReadText(home_ / "zn.log");
   EXPECT_NE(log.find("zn: no display ("), std::string::npos) << log;
-  std::stringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line.rfind("zn: ", 0), 0u) << "not the program's own: " << line;
+  EXPECT_EQ(ForeignLines(log), "");
+}
+
+// Without a sound card the tone falls back to silence without a word: no sound library's
+// complaint reaches standard error, with windows or without.
+TEST_F(ProgramTest, WithoutASoundCardOnlyTheProgramSpeaks) {
+  std::vector<std::string> env = env_;
+  for (std::string& e : env) {
+    if (e.rfind("SDL_AUDIODRIVER=", 0) == 0) e = "SDL_AUDIODRIVER=";  // SDL's own choice
+  }
+  for (const char* option : {"--fresh", "--headless"}) {
+    SCOPED_TRACE(option);
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+    fs::remove(home_ / "zn.log");
+    Child zn;
+    ASSERT_TRUE(zn.Start({ZN_PROGRAM, option}, env, home_ / "zn.log"));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+    kill(zn.pid, SIGTERM);
+    ASSERT_TRUE(zn.WaitExit(30));
+    EXPECT_EQ(zn.ExitCode(), 0);
+    EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
   }
 }
 
