@@ -125,6 +125,7 @@ void InitCrossfaders(int mode) {
   }
   for (u32 x = 0; x < kCrossfaderCount; ++x) ReloadCrossfaderSides(x, mode);
   SetKeyLed(kCrossfadersOffLed, Load8(kCrossfadersOffOffset) != 0 ? kLedOn : kLedOff);
+  ApplySxSetting();
 }
 
 void ResetCrossfaderState() {
@@ -136,6 +137,7 @@ void ResetCrossfaderState() {
 
 void MoveSxFader(u8 value) {
   if (Load8(kSxDisabledOffset) != 0) {
+    SxTakeover[kTakeoverPositionOffset] = value;
     SxLevel = kFullPlaybackLevel;
   } else if (TakeoverPickedUp(TrackTakeover(SxTakeover, value, &SxLevel))) {
     StartBeeps(1);
@@ -144,6 +146,7 @@ void MoveSxFader(u8 value) {
   PostEventSet(UpdateQueue, kCrossfaderUpdateEvent, 0);
 }
 
+void ApplySxSetting() { MoveSxFader(SxTakeover[kTakeoverPositionOffset]); }
 
 u32 GetCrossfader(u8 x) { return ValidCrossfader(x) ? CrossfaderOffset(x) : 0; }
 

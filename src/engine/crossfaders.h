@@ -90,8 +90,13 @@ void MoveCrossfaderFader(u8 x, u8 side, u8 value);
 // A fader move while time learning takes the crossfader's fade time.
 void CrossfaderGoLearn(u8 x, u8 fader, u8 value);
 // The SX fader: full while it is disabled, else the level follows the fader through its
-// take-over (one beep when the fader picks the level up); the mix is rebuilt.
+// take-over (one beep when the fader picks the level up); the mix is rebuilt. The fader's
+// position is kept either way.
 void MoveSxFader(u8 value);
+// The SX level follows the SX setting where the setting may have changed (a start, a
+// continue, a show load, the setting's edit): full while disabled, else the fader's level
+// where the fader last stood.
+void ApplySxSetting();
 
 // Crossfader x's share of the output into the mix cells at arena offset `mix`; with
 // `enable` 0 (a solo switches the crossfaders off) only its attributes are mixed.

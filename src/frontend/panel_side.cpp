@@ -1,9 +1,12 @@
 #include "frontend/panel_side.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "console/console_main.h"
@@ -15,11 +18,13 @@
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "frontend/panel_layout.h"
+#include "frontend/window_table.h"
 #include "library/library_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/window_link.h"
 #include "setup/setup_services.h"
 
@@ -28,6 +33,8 @@ namespace zn {
 PanelSideState g_PanelSide;
 
 namespace {
+
+KeptFaders g_KeptFaders;
 
 constexpr u32 kLcdFrameLength = 2 + kLcdChars + kLcdInverseBytes;  // 362
 constexpr u32 kLedFrameLength = 2 + kPanelSideLedBytes;            // 26
@@ -160,9 +167,19 @@ void RestoreFaderCaches() {
   }
 }
 
+// The grand master, SM and SX as the last run left them (zn.ini).
+void RestoreKeptFaders() {
+  for (u32 i = 0; i < std::size(kKeptFaderInputs); ++i) {
+    if (g_KeptFaders.known[i]) g_PanelSide.analog[kKeptFaderInputs[i]].store(g_KeptFaders.value[i]);
+  }
+}
+
 void AnswerOpenRequest() {
   const bool fresh = PanelStartupAnswer() == kPanelAnswerFresh;
-  if (!fresh) RestoreFaderCaches();
+  if (!fresh) {
+    RestoreFaderCaches();
+    RestoreKeptFaders();
+  }
   WritePanelFrame(fresh ? 'r' : 'o', nullptr, 0);
 }
 
@@ -336,7 +353,48 @@ u8 PanelLedState(const u8* packed, u32 index) {
 
 void CopyPanelSideLeds(u8* out) { LoadBytes(g_PanelSide.leds, out); }
 
+KeptFaders ParseKeptFaders(const std::string& text) {
+  KeptFaders kept;
+  const char* p = text.c_str();
+  for (u32 i = 0; i < std::size(kept.value); ++i) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(p, &end, 10);
+    if (end == p) break;
+    if (errno == 0 && value >= 0 && value <= 255) {
+      kept.known[i] = true;
+      kept.value[i] = static_cast<u8>(value);
+    }
+    p = end;
+    if (*p != ',') break;
+    ++p;
+  }
+  return kept;
+}
+
+std::string FormatKeptFaders() {
+  std::string out;
+  for (const u8 input : kKeptFaderInputs) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(g_PanelSide.analog[input].load(std::memory_order_relaxed));
+  }
+  return out;
+}
+
+void LoadKeptFaders(const std::string& profilePath) {
+  std::string value;
+  g_KeptFaders = ReadProfileString(profilePath, kProfileSection, kKeptFadersKey, value)
+                     ? ParseKeptFaders(value)
+                     : KeptFaders{};
+}
+
+bool SaveKeptFaders(const std::string& profilePath, std::string* error) {
+  return WriteProfileString(profilePath, kProfileSection, kKeptFadersKey, FormatKeptFaders(),
+                            error);
+}
+
 void ResetPanelSide() {
+  g_KeptFaders = KeptFaders{};
   PanelSideState& side = g_PanelSide;
   side.frameLength = 0;
   side.escape = 0;

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "console/panel_link.h"
+#include "core/events.h"
 
 namespace zn {
 
@@ -73,6 +75,24 @@ void CopyPanelSideLeds(u8* out);
 
 // Program-start state.
 void ResetPanelSide();
+
+// The grand master, SM and SX faders have no place in the snapshot: the panel keeps their
+// positions in zn.ini (section KorvoZelB, key "GmSmSx", "%d,%d,%d" for GM, SM and SX) and
+// sets them again when the console continues its show; a fresh start leaves them at the
+// bottom. The kept positions are read before the console thread starts and written at the
+// end, beside the window places.
+inline constexpr const char* kKeptFadersKey = "GmSmSx";
+inline constexpr u8 kKeptFaderInputs[3] = {kAnalogGm, kAnalogSm, kAnalogSx};
+struct KeptFaders {
+  bool known[3] = {};
+  u8 value[3] = {};
+};
+// The value as written; a position that is missing, not a number or beyond 0..255 is not
+// known (that fader stays where a fresh start puts it).
+KeptFaders ParseKeptFaders(const std::string& text);
+std::string FormatKeptFaders();  // the panel's GM, SM and SX positions now
+void LoadKeptFaders(const std::string& profilePath);
+bool SaveKeptFaders(const std::string& profilePath, std::string* error = nullptr);
 
 // The panel layout (24 or 48 masters) the console will ask for at start: the master count
 // of a snapshot the console will read, else the fresh show's. Read before the console

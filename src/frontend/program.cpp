@@ -12,6 +12,7 @@
 #include "core/core_reset.h"
 #include "engine/engine_reset.h"
 #include "frontend/frontend_reset.h"
+#include "frontend/panel_side.h"
 #include "library/library_reset.h"
 #include "network/network_reset.h"
 #include "platform/clock.h"
@@ -119,6 +120,7 @@ ProgramStart PrepareProgram(const ProgramOptions& options, std::string& error) {
   // The start state the tests begin from too, so a reset that misses a value shows in the
   // program and not only in a test.
   ResetProcessState();
+  LoadKeptFaders(ProfilePath());
   if (!MakeFolders(DataRoot()) || !EnsureDosFolder("TEMP")) {
     error = "cannot create the working folder " + DataRoot() + "/TEMP";
     return kProgramFailed;
@@ -155,6 +157,10 @@ void StartConsoleThread() {
 int RunHeadless() {
   StartConsoleThread();
   while (!g_ExitRequested.load()) SleepMilliseconds(50);
+  std::string error;
+  if (!SaveKeptFaders(ProfilePath(), &error)) {
+    std::fprintf(stderr, "zn: the fader positions were not saved: %s\n", error.c_str());
+  }
   return g_ExitCode.load();
 }
 

@@ -156,14 +156,17 @@ void RestoreSlotName(u8 slot, char* out, u32 size) {
 
 void FindNewestRestoreSlot() {
   g_NextRestoreSlot = 0;
-  EnsureDosFolder(HardDiskName("SHOWS"));
+  // A save or an autosave cut short by a crash leaves its temporary file; this console
+  // holds the instance lock, so no running console's write is touched.
+  std::string shows;
+  if (EnsureDosFolder(HardDiskName("SHOWS")) && MapDosPath(HardDiskName("SHOWS"), shows)) {
+    RemoveStaleTemporaries(shows);
+  }
   std::string folder;
   if (!EnsureDosFolder(HardDiskName("SHOWS\\RESTORE")) ||
       !MapDosPath(HardDiskName("SHOWS\\RESTORE"), folder)) {
     return;
   }
-  // An autosave cut short by a crash leaves its temporary file; this console holds the
-  // instance lock, so no running console's write is touched.
   RemoveStaleTemporaries(folder);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;

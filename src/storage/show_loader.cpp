@@ -1256,9 +1256,13 @@ int ShowWalk::Run() {
   if (failed_) return kParseStoreFailed;
   if (!apply_) return kParseLoaded;
   if (mode_ == kLoadAll) {
+    // The playbacks start empty; the SX setting the show brought stays with it.
+    const u8 sxDisabled = Load8(kSxDisabledOffset);
     ResetMasters(0);
     InitCrossfaders(0);
+    Store8(kSxDisabledOffset, sxDisabled);
   }
+  ApplySxSetting();
   if (haveLive_) AssignLiveMasters();
   if (mode_ == kLoadAll) Store8(kShowModifiedOffset, 0);
   if (mode_ == kLoadSelected) {

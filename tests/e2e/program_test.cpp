@@ -25,13 +25,21 @@
 #include <X11/Xutil.h>
 
 #include "console/console_main.h"
+#include "console/event_intake.h"
 #include "core/arena.h"
 #include "core/cues.h"
+#include "core/events.h"
 #include "core/level_lists.h"
+#include "core/level_math.h"
 #include "core/monitor_font.h"
+#include "core/show_memory.h"
+#include "engine/crossfaders.h"
+#include "engine/cue_player.h"
+#include "engine/masters.h"
 #include "frontend/panel_layout.h"
 #include "platform/net_link.h"
 #include "support/olad.h"
+#include "support/show_images.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -337,19 +345,24 @@ class ProgramTest : public ::testing::Test {
     ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
     ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
   }
-  // A special fader's knob (X1 0, X2 1, SX 2, SM 3, GM 4), dragged from the bottom of its
-  // travel to the top.
-  void RaiseSpecialFader(const Geometry& place, u32 fader) {
-    const FaderSlot slot = SpecialFaderSlot(24, fader);
+  // A fader of the 24-master panel at `place` dragged with the mouse from the bottom of its
+  // travel to `percent` (one percent a pixel above its base).
+  void DragFader(const Geometry& place, const FaderSlot& slot, int percent) {
     const PanelRect knob = FaderKnobRect(slot, 0);
     const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
     const int y = place.y + (knob.top + knob.bottom) / 2;
+    const int target = place.y + slot.baseY - percent;
     ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
     ASSERT_NE(Xdotool({"mousedown", "1"}), "");
     for (int step = 1; step <= 4; ++step) {
-      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
+      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y + (target - y) * step / 4)}),
+                "");
     }
     ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  }
+  // A special fader (X1 0, X2 1, SX 2, SM 3, GM 4) pushed to the top of its travel.
+  void RaiseSpecialFader(const Geometry& place, u32 fader) {
+    ASSERT_NO_FATAL_FAILURE(DragFader(place, SpecialFaderSlot(24, fader), 100));
   }
   // The grand master up: output is dark until it is.
   void RaiseGrandMaster(const Geometry& place) { RaiseSpecialFader(place, 4); }
@@ -367,6 +380,16 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> env_;
   int shots_ = 0;
 };
+
+// The lines of a log that are not the program's own ("zn: ..."), for a failure message.
+std::string ForeignLines(const std::string& log) {
+  std::stringstream lines(log);
+  std::string foreign;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("zn: ", 0) != 0) foreign += line + "\n";
+  }
+  return foreign;
+}
 
 constexpr unsigned kLightBlue = 0x5555FF;
 constexpr unsigned kRed = 0xAA0000;
@@ -563,6 +586,42 @@ TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
       << ReadText(home_ / "zn.log");
 }
 
+// The Error box of a failed start taken away from outside (or the display under it): no
+// X error ends the program, which ends with its failure status and nothing but its own
+// words.
+TEST_F(ProgramTest, AStartErrorBoxDestroyedFromOutsideEndsQuietlyWithTheFailure) {
+  fs::create_directories(home_ / "cfg/zn/zn.lock");
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::vector<std::string> box;
+  ASSERT_TRUE(WaitFor([&] { return !(box = Windows("^Error$")).empty(); }, 30))
+      << ReadText(home_ / "zn.log");
+  ASSERT_NE(Xdotool({"windowclose", box.front()}), "");
+  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
+  EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
+}
+
+// The display going away under a running console (its X server ended) ends the console as
+// its exit item does: every working file written, the reason said.
+TEST_F(ProgramTest, ALostDisplayEndsTheConsoleWithTheShowSaved) {
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn));
+  std::string panel;
+  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+  xvfb_.Kill();
+  ASSERT_TRUE(zn.WaitExit(60)) << ReadText(home_ / "zn.log");
+  const std::string log = ReadText(home_ / "zn.log");
+  EXPECT_EQ(zn.ExitCode(), 0) << zn.Ending() << "\n" << log;
+  EXPECT_NE(log.find("zn: the connection to the display was lost"), std::string::npos) << log;
+  EXPECT_EQ(ForeignLines(log), "");
+  EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
+  EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
+  EXPECT_NE(ReadText(home_ / "cfg/zn/zn.ini").find("GmSmSx="), std::string::npos);
+}
+
 // A working folder whose TEMP cannot be written is an error with its reason and a failure
 // status, not a silent "already running". Root writes anywhere, so then the program runs
 // as nobody.
@@ -716,11 +775,31 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
   ASSERT_TRUE(zn.WaitExit(30));
   const std::string log = ReadText(home_ / "zn.log");
   EXPECT_NE(log.find("zn: no display ("), std::string::npos) << log;
-  std::stringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_EQ(line.rfind("zn: ", 0), 0u) << "not the program's own: " << line;
+  EXPECT_EQ(ForeignLines(log), "");
+}
+
+// Without a sound card the tone falls back to silence without a word: no sound library's
+// complaint reaches standard error, with windows or without.
+TEST_F(ProgramTest, WithoutASoundCardOnlyTheProgramSpeaks) {
+  std::vector<std::string> env = env_;
+  for (std::string& e : env) {
+    if (e.rfind("SDL_AUDIODRIVER=", 0) == 0) e = "SDL_AUDIODRIVER=";  // SDL's own choice
+  }
+  for (const char* option : {"--fresh", "--headless"}) {
+    SCOPED_TRACE(option);
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
+    fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
+    fs::remove(home_ / "zn.log");
+    Child zn;
+    ASSERT_TRUE(zn.Start({ZN_PROGRAM, option}, env, home_ / "zn.log"));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+    kill(zn.pid, SIGTERM);
+    ASSERT_TRUE(zn.WaitExit(30));
+    EXPECT_EQ(zn.ExitCode(), 0);
+    EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
   }
 }
+
 
 // The text of a monitor picture's row, each cell read back through the monitor font: the
 // colour of most of a cell's pixels is its background, the others its glyph. '?' for a
@@ -1128,6 +1207,144 @@ TEST_F(ProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNe
   EXPECT_EQ(zn.ExitCode(), 0);
   ASSERT_TRUE(LoadWorkingSnapshot(home_ / "zn/TEMP/wQteKorvoZel.mem"));
   EXPECT_EQ(CueChannelOneLevel(50), 128) << "cue 5 holds channel 1 at 50 percent";
+}
+
+// The show of the restart test, made by the console's own code in the working folder the
+// program will use, and left as an exit leaves it: masters 1 to 3 hold channels 1 to 3;
+// the crossfader has played cue 50, channel 4 at full. Every fader is at the bottom.
+bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
+  fs::create_directories(dataRoot);
+  if (!test::StartFreshConsole(dataRoot, fs::path(ZN_PROGRAM).parent_path().string())) {
+    why = "no message files beside the program";
+    return false;
+  }
+  for (u8 m = 0; m < 3; ++m) {
+    if (!AssignMasterChannel(m, static_cast<u16>(10 * (m + 1)))) {
+      why = "master " + std::to_string(m + 1) + " was not assigned";
+      return false;
+    }
+  }
+  {
+    ScratchLevelImage image;
+    if (!image) return false;
+    Store16(CellAt(image.offset(), 3) + kCellValueField, 255);
+    Store16(CellAt(image.offset(), 3) + kCellFlagsField, 1);
+    if (!StoreCue(50, image.offset(), 0)) {
+      why = "cue 50 was not stored";
+      return false;
+    }
+  }
+  Store16(FindCue(50) + kCueInTimeField, 1);
+  LoadCrossfaderCue(0, 50, 0xFFFF);
+  GoCrossfader(0);
+  const u32 player = CrossfaderOffset(0) + kPlayerStateField;
+  const bool played = WaitFor(
+      [&] {
+        for (int i = 0; i < 100; ++i) {
+          Event event;
+          if (GetEvent(event)) DispatchEvent(event);
+        }
+        return Load8(player) != kPlayerFading;
+      },
+      10);
+  if (!played) {
+    why = "cue 50 did not finish its crossfade";
+    return false;
+  }
+  const std::string failed = PrepareExit(nullptr, 1);
+  if (!failed.empty()) why = failed;
+  return failed.empty();
+}
+
+// A restart that continues the show brings the stage back as it was, with no fader
+// touched: the masters and crossfader from the snapshot, the grand master, SM and SX from
+// zn.ini. Levels as Debian's olad receives them over Art-Net on loopback.
+TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
+  std::string why;
+  test::Olad olad;
+  const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
+  if (!olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_TRUE(PrepareRestartShow(home_ / "zn", why)) << why;
+  const auto stage = [&] {
+    std::vector<int> levels = olad.Levels();
+    levels.resize(6, -1);
+    return levels;
+  };
+  // The program asks whether to continue; Return says Yes.
+  const auto startContinuing = [&](Child& zn, std::string& panel, Geometry& place) {
+    ASSERT_TRUE(StartProgram(zn, "--fresh"));
+    std::string box;
+    Geometry shape;
+    ASSERT_TRUE(FindTitled(false, box, shape)) << ReadText(home_ / "zn.log");
+    ASSERT_TRUE(FindTitled(true, panel, place)) << ReadText(home_ / "zn.log");
+    PressKey(box, "Return");
+    ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
+  };
+
+  Child first;
+  std::string panel;
+  Geometry place;
+  ASSERT_NO_FATAL_FAILURE(startContinuing(first, panel, place));
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_TRUE(WaitFor([&] { return stage()[0] == 0; }, 30))
+      << "no Art-Net at olad\n" << ReadText(home_ / "zn.log");
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  struct Raised {
+    FaderSlot slot;
+    int percent;
+  } const raised[] = {
+      {SpecialFaderSlot(24, kAnalogGm), 90}, {SpecialFaderSlot(24, kAnalogSm), 80},
+      {SpecialFaderSlot(24, kAnalogSx), 70}, {MasterFaderSlot(24, 0), 100},
+      {MasterFaderSlot(24, 1), 60},          {MasterFaderSlot(24, 2), 30},
+  };
+  for (const Raised& r : raised) ASSERT_NO_FATAL_FAILURE(DragFader(place, r.slot, r.percent));
+  std::vector<int> lit;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::vector<int> now = stage();
+        const bool settled = now == lit;
+        lit = now;
+        return settled && lit[0] > 0 && lit[1] > 0 && lit[2] > 0 && lit[3] > 0;
+      },
+      30))
+      << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
+  EXPECT_GT(lit[0], lit[1]);
+  EXPECT_GT(lit[1], lit[2]);
+  EXPECT_EQ(lit[4], 0);
+  kill(first.pid, SIGTERM);
+  ASSERT_TRUE(first.WaitExit(30));
+  ASSERT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  const std::string ini = ReadText(home_ / "cfg/zn/zn.ini");
+  const std::string kept = "GmSmSx=" + std::to_string(PercentToLevel(90)) + "," +
+                           std::to_string(PercentToLevel(80)) + "," +
+                           std::to_string(PercentToLevel(70));
+  EXPECT_NE(ini.find(kept), std::string::npos) << ini;
+
+  // A fresh olad holds nothing of the first run.
+  olad.Stop();
+  ASSERT_TRUE(olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) << why;
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(startContinuing(again, panel, place));
+  const auto answered = Clock::now();
+  std::vector<int> back;
+  const bool same = WaitFor(
+      [&] {
+        back = stage();
+        return back == lit;
+      },
+      5);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - answered).count();
+  EXPECT_TRUE(same) << back[0] << " " << back[1] << " " << back[2] << " " << back[3] << " for "
+                    << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
+  EXPECT_LE(took, 1000) << "ms from the answer to the stage";
+  kill(again.pid, SIGTERM);
+  ASSERT_TRUE(again.WaitExit(30));
+  EXPECT_EQ(again.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
 }  // namespace

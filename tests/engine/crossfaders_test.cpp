@@ -22,6 +22,8 @@
 #include "engine/contents_purge.h"
 #include "engine/cue_player.h"
 #include "engine/masters_contents.h"
+#include "storage/show_file.h"
+#include "storage/show_loader.h"
 #include "engine/masters.h"
 #include "engine/output.h"
 #include "support/console_fixture.h"
@@ -281,6 +283,44 @@ TEST_F(CrossfadersTest, SxDisabledKeepsTheLevelAndSxOffTakesTheCrossfadersOut) {
   RunUntilIdle();
   EXPECT_EQ(Dmx(0), 200);
   EXPECT_EQ(GetKeyLed(kCrossfadersOffLed), kLedOff);
+}
+
+// The SX level follows the setting as soon as the setting changes, not at the SX fader's
+// next move: the fader stays at the bottom throughout.
+TEST_F(CrossfadersTest, TheSxSettingActsWithoutTheSxFaderMoving) {
+  StoreLooks({{50, 200}});
+  auto playCue = [&] {
+    Load(50);
+    Go();
+    AdvanceTicks(5);
+  };
+  playCue();
+  ASSERT_EQ(Dmx(0), 200);
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\SXOFF.ZN"), 1);
+  Store8(kSxDisabledOffset, 0);
+  SxFader(0);
+  ASSERT_EQ(Dmx(0), 0) << "the SX fader at the bottom takes the crossfaders out";
+
+  // A show saved with SX disabled brings the setting and plays at once.
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\SXOFF.ZN", kLoadAll), 1);
+  RunUntilIdle();
+  EXPECT_EQ(Mem8(kSxDisabledOffset), 1) << "the load keeps the show's setting";
+  playCue();
+  EXPECT_EQ(Dmx(0), 200);
+
+  // A continued show with SX disabled: before the panel has reported any fader.
+  ExitConsole();
+  ResetProcessState();
+  StartConsole(true);
+  RunUntilIdle();
+  playCue();
+  EXPECT_EQ(Dmx(0), 200);
+
+  // Enabled again, the SX level is the fader's: at the bottom, dark.
+  Store8(kSxDisabledOffset, 0);
+  ApplySxSetting();
+  RunUntilIdle();
+  EXPECT_EQ(Dmx(0), 0);
 }
 
 TEST_F(CrossfadersTest, AContinueInTheMiddleOfACrossfadeResumesIt) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -291,10 +292,21 @@ TEST_F(AutosaveTest, TheStartUpContinuesTheRotationAfterTheNewestFile) {
   PlaceFile("RESTORE4.ZN", 60);
   PlaceFile("RESTORE8.ZN", 3600);
   fs::create_directories(RestoreFolder() + "/RESTORE6.ZN");  // the newest, but a folder
-  std::ofstream(RestoreFolder() + "/.RESTORE0.ZN.999999999.0.0.tmp") << "cut short";
+  // The temporaries of a save and an autosave cut short by a crash go; the running
+  // console's own and a file of the operator's stay.
+  const std::string shows = DataPath("C/SHOWS");
+  const std::string own = "/.LIVE.ZN." + std::to_string(getpid()) + ".0.0.tmp";
+  for (const std::string& file :
+       {RestoreFolder() + "/.RESTORE0.ZN.999999999.0.0.tmp", shows + "/.GALA.ZN.999999999.1.0.tmp",
+        shows + own, shows + "/.notes.tmp"}) {
+    std::ofstream(file) << "cut short";
+  }
   StartConsole();
   EXPECT_EQ(g_NextRestoreSlot, 5);
   EXPECT_FALSE(fs::exists(RestoreFolder() + "/.RESTORE0.ZN.999999999.0.0.tmp"));
+  EXPECT_FALSE(fs::exists(shows + "/.GALA.ZN.999999999.1.0.tmp"));
+  EXPECT_TRUE(fs::exists(shows + own));
+  EXPECT_TRUE(fs::exists(shows + "/.notes.tmp"));
   // Without a restore folder the start-up makes it.
   fs::remove_all(DataPath("C/SHOWS"));
   FindNewestRestoreSlot();

@@ -2,12 +2,15 @@
 // other X client may destroy one of our X windows. Xlib's default error handler ends the
 // process at the next call on such a window, with nothing saved; ours lets the calls fail
 // quietly, and the window thread, told of the destruction, ends the console as its exit
-// item does.
+// item does. It is installed as soon as SDL has opened the display, before the first
+// window or box of any path. A display that goes away altogether ends the console the
+// same way, through the window thread's handler for a lost connection.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "frontend/sdl/sdl_parts.h"
 
@@ -18,6 +21,7 @@ namespace zn {
 namespace {
 
 std::atomic<bool> g_WindowGone{false};
+DisplayLostFn g_OnDisplayLost = nullptr;
 
 // Calls on a destroyed window fail with BadWindow or BadDrawable (BadMatch for some
 // property calls): expected once a window is lost. Others are said and let pass, since
@@ -30,6 +34,14 @@ int OnXError(Display*, XErrorEvent* error) {
                  error->request_code);
   }
   return 0;
+}
+
+// Xlib ends the process once this returns: the handler given never returns.
+int OnXIoError(Display*) {
+  if (g_OnDisplayLost != nullptr) g_OnDisplayLost();
+  std::fputs("zn: the connection to the display was lost\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 bool IsX11() {
@@ -49,9 +61,11 @@ Window XWindowOf(SDL_Window* window) {
 
 }  // namespace
 
-void WatchForLostWindows() {
+void WatchForLostWindows(DisplayLostFn onDisplayLost) {
   if (!IsX11()) return;
+  g_OnDisplayLost = onDisplayLost;
   XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIoError);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -71,7 +85,7 @@ bool IsLostWindowEvent(const SDL_Event& e, SDL_Window* const* windows, int count
 
 #else
 
-void WatchForLostWindows() {}
+void WatchForLostWindows(DisplayLostFn) {}
 bool IsLostWindowEvent(const SDL_Event&, SDL_Window* const*, int) { return false; }
 
 #endif

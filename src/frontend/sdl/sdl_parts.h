@@ -30,11 +30,13 @@ bool MessageWindowEvent(const SDL_Event& e);
 // The program ends with a box still open: it is answered with `answer`.
 void CloseMessageWindow(bool answer);
 
-// Windows destroyed from outside: from now on a failed X call on a gone window is let
-// pass instead of ending the process; IsLostWindowEvent is true for the event that says
-// one of `windows` was destroyed (not through SDL_DestroyWindow: such a window is no longer
-// among them).
-void WatchForLostWindows();
+// Windows destroyed from outside: from now on no X error ends the process (a failed call
+// on a gone window is let pass), and a lost display connection calls `onDisplayLost`,
+// which must not return; IsLostWindowEvent is true for the event that says one of
+// `windows` was destroyed (not through SDL_DestroyWindow: such a window is no longer among
+// them). Called once SDL's video is open, before any window is made.
+using DisplayLostFn = void (*)();
+void WatchForLostWindows(DisplayLostFn onDisplayLost);
 bool IsLostWindowEvent(const SDL_Event& e, SDL_Window* const* windows, int count);
 
 }  // namespace zn

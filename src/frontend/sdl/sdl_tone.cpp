@@ -1,6 +1,9 @@
 // The beeper's tone on SDL audio: a square wave at the asked frequency. Without an audio
-// device the console beeps in silence.
+// device the console beeps in silence, and says nothing about it: ALSA's library writes
+// its complaints ("cannot find card '0'") straight to standard error, so its messages are
+// silenced before SDL opens it.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 
@@ -42,9 +45,27 @@ void FillAudio(void*, Uint8* stream, int length) {
   }
 }
 
+// ALSA's error handler type: (file, line, function, error, format, ...).
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+// The library stays loaded for the life of the process, so that SDL, which loads the same
+// library, finds the quiet handler in place. Without ALSA there is nothing to quiet.
+void QuietSoundLibrary() {
+  static void* alsa = nullptr;
+  if (alsa != nullptr) return;
+  alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  const auto set =
+      reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(QuietAlsa);
+}
+
 }  // namespace
 
 void InstallSdlTone() {
+  QuietSoundLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;

@@ -24,6 +24,7 @@
 #include "frontend/sdl/sdl_parts.h"
 #include "frontend/window_shots.h"
 #include "frontend/window_table.h"
+#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -620,7 +621,40 @@ void CloseWindows() {
 
 namespace {
 
+// What the front end keeps in zn.ini at the end: the window places and the positions of
+// the faders the snapshot does not hold.
+void SaveFrontendProfile(const std::string& profile, u8 layoutMasters) {
+  std::string error;
+  if (!SaveWindowPositions(profile, g_Windows, layoutMasters, &error)) {
+    std::fprintf(stderr, "zn: the window places were not saved: %s\n", error.c_str());
+  }
+  if (!SaveKeptFaders(profile, &error)) {
+    std::fprintf(stderr, "zn: the fader positions were not saved: %s\n", error.c_str());
+  }
+}
+
 std::string g_NoDisplayReason;
+bool g_ConsoleStarted = false;
+constexpr int kDisplayLostSaveMs = 30'000;
+
+// The display went away under the program (its server ended or was cut off): nothing of X
+// can be called any more. The console ends as on a stop signal, with its working files
+// saved, questions taking their answers without a display; then the window places and
+// fader positions are written and the process ends. Never returns.
+void EndWithoutDisplay() {
+  std::fputs("zn: the connection to the display was lost; ending the console\n", stderr);
+  std::fflush(stderr);
+  SetWindowWake(nullptr);
+  DetachMessageBoxHost();
+  if (g_ConsoleStarted) {
+    g_StopRequested.store(true);
+    for (int waited = 0; waited < kDisplayLostSaveMs && !g_ExitRequested.load(); waited += 10) {
+      SleepMilliseconds(10);
+    }
+    SaveFrontendProfile(ProfilePath(), g_Thread.layoutMasters);
+  }
+  EndProgram(g_ExitRequested.load() ? g_ExitCode.load() : 1);
+}
 
 // SDL's video on a display that shows something; false (SDL shut again) without one.
 bool OpenDisplay() {
@@ -654,6 +688,8 @@ bool OpenDisplay() {
     SDL_Quit();
     return false;
   }
+  // Before the first window or box of any path: no X error may end the program.
+  WatchForLostWindows(EndWithoutDisplay);
   return true;
 }
 
@@ -663,19 +699,24 @@ std::string NoDisplayReason() { return g_NoDisplayReason; }
 
 void ShowStartupError(const std::string& text) {
   if (!OpenDisplay()) return;
+  bool lost = false;
   if (OpenMessageWindow(MessageBoxRequest{kMessageBoxError, "Error", text}, nullptr)) {
-    while (MessageWindowOpen()) {
+    while (MessageWindowOpen() && !lost) {
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 100) != 0) MessageWindowEvent(e);
+      if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+      SDL_Window* box = MessageWindowHandle();
+      // A box destroyed from outside counts as dismissed.
+      lost = IsLostWindowEvent(e, &box, 1);
+      if (!lost) MessageWindowEvent(e);
     }
   }
-  SDL_Quit();
+  // SDL would wait for a destroyed window to unmap: the end of the process takes it.
+  if (!lost) SDL_Quit();
 }
 
 bool RunWindowThread(int& exitCode) {
-  if (!OpenDisplay()) return false;
   g_Thread = WindowThreadState{};
-  WatchForLostWindows();
+  if (!OpenDisplay()) return false;
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
   AttachMessageBoxHost();
@@ -686,6 +727,7 @@ bool RunWindowThread(int& exitCode) {
   g_Thread.layoutMasters = ExpectedPanelMasters();
   SetPanelInputMasters(g_Thread.layoutMasters);
   StartConsoleThread();
+  g_ConsoleStarted = true;
   if (!CreatePanelWindow()) {
     // Without a panel there is nothing to drive the console with: end as a failed start.
     DetachMessageBoxHost();
@@ -728,10 +770,7 @@ bool RunWindowThread(int& exitCode) {
   // the end of the process, which takes them with the display connection.
   if (!g_Thread.windowLost) CloseWindows();
   SetWindowWake(nullptr);
-  std::string error;
-  if (!SaveWindowPositions(profile, g_Windows, g_Thread.layoutMasters, &error)) {
-    std::fprintf(stderr, "zn: the window places were not saved: %s\n", error.c_str());
-  }
+  SaveFrontendProfile(profile, g_Thread.layoutMasters);
   DetachMessageBoxHost();
   RemoveSdlTone();
   if (!g_Thread.windowLost) SDL_Quit();
