@@ -14,6 +14,7 @@
 #include "engine/masters.h"
 #include "engine/time_learn.h"
 #include "screens/list_window.h"
+#include "screens/screen_services.h"
 
 namespace zn {
 
@@ -222,12 +223,23 @@ void PrevParamKey(u8 value) { Reached("PrevParamKey", value); }
 // SEAM: least body until the wheel keys are built.
 void NextParamKey(u8 value) { Reached("NextParamKey", value); }
 
-// The wheels turn as value tokens of the command line.
-// SEAM: least body until the wheel page and the crossfader rate mode are built.
-void TurnWheel1(i16 turns) { AppendTokenValue(kTokenWheel1Turn, turns); }
+// The wheels turn as value tokens of the command line; in the crossfader wheel mode wheel 1
+// drives crossfader X's rate and the other two do nothing.
 // SEAM: least body until the wheel page is built.
-void TurnWheel2(i16 turns) { AppendTokenValue(kTokenWheel1Turn + 1, turns); }
+void TurnWheel1(i16 turns) {
+  if (CrossfaderWheelMode != 0) {
+    CrossfaderWheelTarget = 0;
+    return TurnCrossfaderWheel(turns);
+  }
+  AppendTokenValue(kTokenWheel1Turn, turns);
+}
 // SEAM: least body until the wheel page is built.
-void TurnWheel3(i16 turns) { AppendTokenValue(kTokenWheel1Turn + 2, turns); }
+void TurnWheel2(i16 turns) {
+  if (CrossfaderWheelMode == 0) AppendTokenValue(kTokenWheel1Turn + 1, turns);
+}
+// SEAM: least body until the wheel page is built.
+void TurnWheel3(i16 turns) {
+  if (CrossfaderWheelMode == 0) AppendTokenValue(kTokenWheel1Turn + 2, turns);
+}
 
 }  // namespace zn

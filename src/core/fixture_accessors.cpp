@@ -107,6 +107,11 @@ ParameterByCode FindParameterByCode(u8 slot, u8 function) {
   return found;
 }
 
+bool TypeHasFunction(u8 slot, u8 function) {
+  if (!FixtureSlotUsed(slot)) return false;
+  return FindParameterByCode(slot, function).index < TypeByte(FixtureSlotOffset(slot) + kTypeParameterCount);
+}
+
 u8 GroupOrderStart(u8 slot, u8 group) {
   switch (group) {
     case kOrderPos:

@@ -35,6 +35,8 @@ u16 StepUpperBound(u32 parameter, u16 value);
 // Copies the step name (6 characters and a NUL) into `buffer`; "??????" in a gap.
 void StepNameOfValue(char (&buffer)[7], u32 parameter, u16 value);
 ParameterByCode FindParameterByCode(u8 slot, u8 function);
+// Whether the type has a parameter of that function code.
+bool TypeHasFunction(u8 slot, u8 function);
 u8 GroupOrderStart(u8 slot, u8 group);
 u8 KindOrderStart(u8 slot, u8 group);
 u8 OrderPositionOf(u8 slot, u8 group, u8 position);

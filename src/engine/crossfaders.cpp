@@ -22,6 +22,7 @@ namespace zn {
 
 u8 g_CrossfaderCount = 1;
 u8 CrossfaderWheelMode = 0;
+u8 CrossfaderWheelTarget = 0;
 u8 SxLevel = 0;
 u8 SxTakeover[2] = {};
 
@@ -131,6 +132,7 @@ void InitCrossfaders(int mode) {
 void ResetCrossfaderState() {
   g_CrossfaderCount = 1;
   CrossfaderWheelMode = 0;
+  CrossfaderWheelTarget = 0;
   SxLevel = 0;
   SxTakeover[0] = SxTakeover[1] = 0;
 }

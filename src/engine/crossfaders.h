@@ -72,6 +72,9 @@ inline constexpr u32 kCrossfadersOffOffset = 0x7d5;
 // 1 while wheel 1 and the level step keys drive the crossfader rate instead of the
 // Editor (the RATE key; LED 29).
 extern u8 CrossfaderWheelMode;
+// The crossfader(s) whose rate that mode drives: 0 X, 1 Y, any other value both. The RATE
+// key and wheel 1 set it to 0.
+extern u8 CrossfaderWheelTarget;
 
 // Program-start state of the crossfaders' globals.
 void ResetCrossfaderState();

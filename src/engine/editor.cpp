@@ -605,4 +605,6 @@ u32 GetEditorValues() {
 
 u32 GetFixtureSelection() { return CurrentBuffer() + kBufFixtureSelection; }
 
+bool BlindShapeTouches(u32 cell) { return cell < kEditorEntries && Load8(kBlindShapeMapOffset + cell) != 0; }
+
 }  // namespace zn

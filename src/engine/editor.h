@@ -142,6 +142,8 @@ i32 GetWheelPercent(u8 record);
 // Arena offsets of the current buffer's Values (unpacked first) and FixtureSelection.
 u32 GetEditorValues();
 u32 GetFixtureSelection();
+// Whether a shape of the Blind buffer drives the cell (its BlindShapeMap byte).
+bool BlindShapeTouches(u32 cell);
 u8 GetFocusFixtureType();
 // The fixture type slot of the Editor's focus (the type of the first selected fixture);
 // 255 while no fixture is selected.

@@ -24,6 +24,8 @@ void ResetTimeLearn() {
   TimeLearnCounter = 0;
 }
 
+bool TimeLearnOnCrossfader(u8 x) { return TimeLearnState == 48 + x || TimeLearnState == 50 + x; }
+
 namespace {
 
 bool LearningCrossfader() { return TimeLearnState >= 48 && TimeLearnState <= 51; }
@@ -83,7 +85,7 @@ void LearnCueTimeOnGo(u8 x) {
     ResetCrossfaderRate(x);
     return;
   }
-  if (TimeLearnState != 48 + x && TimeLearnState != 50 + x) return;
+  if (!TimeLearnOnCrossfader(x)) return;
   if (state == kPlayerLoaded) {
     TimeLearnState = static_cast<u8>(48 + x);
     WriteLearnedWait(static_cast<u16>(GetCrossfaderCue(x, kOutSide) & ~kPlayerCueMark));

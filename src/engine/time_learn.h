@@ -14,6 +14,8 @@ extern u8 TimeLearnActive;
 extern u8 TimeLearnState;
 
 inline constexpr u8 kTimeLearnNone = 255;
+// Whether crossfader x (0 X, 1 Y) is being learned, through GO or its faders.
+bool TimeLearnOnCrossfader(u8 x);
 
 // Program-start state.
 void ResetTimeLearn();

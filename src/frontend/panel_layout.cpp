@@ -79,6 +79,8 @@ struct SpecialFaderPlace {
 constexpr SpecialFaderPlace kSpecialFaders[kSpecialFaderCount] = {
     {1031, 517}, {1062, 517}, {1031, 273}, {407, 273}, {1062, 273}};
 
+constexpr const char* kSpecialFaderNames[kSpecialFaderCount] = {"X1", "X2", "SX", "SM", "GM"};
+
 constexpr PanelPoint kEncoderCentres[kPanelEncoderCount] = {
     {636, 294}, {729, 294}, {822, 294}, {512, 108}, {945, 108}};
 
@@ -224,6 +226,8 @@ FaderSlot SpecialFaderSlot(u8 masters, u32 fader) {
   if (fader >= kSpecialFaderCount) return {};
   return {kSpecialFaders[fader].left + Shift(masters), kSpecialFaders[fader].baseY};
 }
+
+const char* SpecialFaderName(u32 fader) { return fader < kSpecialFaderCount ? kSpecialFaderNames[fader] : ""; }
 
 FaderSlot MasterFaderSlot(u8 masters, u32 master) {
   i32 row = 0;

@@ -79,6 +79,9 @@ struct FaderSlot {
   i32 baseY = 0;
 };
 FaderSlot SpecialFaderSlot(u8 masters, u32 fader);
+// The caption the picture prints above a special fader ("X1", "X2", "SX", "SM", "GM");
+// "" out of range.
+const char* SpecialFaderName(u32 fader);
 FaderSlot MasterFaderSlot(u8 masters, u32 master);
 // The 16 x 32 knob of a fader standing at `level` (0..255).
 PanelRect FaderKnobRect(const FaderSlot& slot, u8 level);

@@ -242,6 +242,7 @@ void DrawKey(Canvas& c, const PanelRect& r, const char* name) {
 }
 
 // A groove with a tick every ten percent; the knob's level line sits at base - percent.
+constexpr i32 kGrooveAboveBase = 101;
 void DrawFaderSlot(Canvas& c, const FaderSlot& slot) {
   for (i32 p = 0; p <= 100; p += 10) {
     const i32 y = slot.baseY - p;
@@ -249,7 +250,20 @@ void DrawFaderSlot(Canvas& c, const FaderSlot& slot) {
     FillRect(c, {slot.left + 1, y, slot.left + 5, y + 1}, tick);
     FillRect(c, {slot.left + 11, y, slot.left + 15, y + 1}, tick);
   }
-  FillRect(c, {slot.left + 6, slot.baseY - 101, slot.left + 10, slot.baseY + 3}, Colour(kBlack));
+  FillRect(c, {slot.left + 6, slot.baseY - kGrooveAboveBase, slot.left + 10, slot.baseY + 3}, Colour(kBlack));
+}
+
+// The knob's body starts this far into its icon, so it reaches this far left of its slot.
+constexpr i32 kKnobBodyLeft = 6;
+constexpr i32 kKnobBodyOutside = kKnobIconOffset - kKnobBodyLeft;
+
+// A special fader's name left of the top of its groove, beside the knob's travel, so that
+// no knob position ever hides it.
+void DrawSpecialFaderLabel(Canvas& c, u8 masters, u32 fader) {
+  const FaderSlot slot = SpecialFaderSlot(masters, fader);
+  const char* name = SpecialFaderName(fader);
+  DrawCaption(c, slot.left - kKnobBodyOutside - 3 - CaptionWidth(name), slot.baseY - kGrooveAboveBase, name,
+              Colour(kWhite));
 }
 
 void DrawLevelWheel(Canvas& c, const PanelRect& w) {
@@ -294,7 +308,10 @@ std::vector<u32> DrawArtwork(u8 masters) {
 
   const u32 count = PanelMastersFor(masters);
   for (u32 m = 0; m < count; ++m) DrawFaderSlot(c, MasterFaderSlot(masters, m));
-  for (u32 f = 0; f < kSpecialFaderCount; ++f) DrawFaderSlot(c, SpecialFaderSlot(masters, f));
+  for (u32 f = 0; f < kSpecialFaderCount; ++f) {
+    DrawFaderSlot(c, SpecialFaderSlot(masters, f));
+    DrawSpecialFaderLabel(c, masters, f);
+  }
 
   for (u32 key = 0; key < kPanelKeyCount; ++key) {
     DrawKey(c, KeyRect(masters, key), GetKeyName(static_cast<u8>(key)));
@@ -338,7 +355,7 @@ std::array<u32, kKnobIconSize * kKnobIconSize> DrawKnobIcon() {
   std::array<u32, kKnobIconSize * kKnobIconSize> icon;
   icon.fill(kTransparent);
   Canvas c{icon.data(), kKnobIconSize, kKnobIconSize};
-  const PanelRect body = {6, 1, 26, 31};
+  const PanelRect body = {kKnobBodyLeft, 1, kKnobBodyLeft + 20, 31};
   FillRect(c, body, Colour(kLightGrey));
   FrameRect(c, body, Colour(kBlack));
   FillRect(c, {7, 2, 8, 30}, Colour(kWhite));

@@ -18,8 +18,7 @@ u8 EditorFixtureSelection(u32 fixture) {
   return fixture < kFixtureCount ? Load8(GetFixtureSelection() + fixture) : 0;
 }
 
-// SEAM: least body until the Editor's shapes are built.
-bool EditorShapeTouches(u32) { return false; }
+bool EditorShapeTouches(u32 cell) { return BlindShapeTouches(cell); }
 
 ShownCell ReadShownCell(u32 cell) {
   constexpr u16 kStateSelectedEmpty = 0x01;

@@ -22,6 +22,7 @@ inline constexpr u16 kEditorPaletteNumberMask = 0x03FF;
 // attribute).
 EditorCellView ReadEditorCell(u32 cell);
 // The fixture's selection byte: 16 selected, other non-zero values only hold values.
+inline constexpr u8 kEditorFixtureSelected = 16;
 u8 EditorFixtureSelection(u32 fixture);
 // Whether a shape of the Blind buffer runs on the cell.
 bool EditorShapeTouches(u32 cell);

@@ -119,11 +119,16 @@ void PutCatchMark(u8 s, u32 cell, u32 master) {
   SetTextAttr(s, cell, kAttrMasterMark);
 }
 
-// The step an effect master stands on: the completed laps, then by the effect's items a
-// channel ('c'), a group ('G') or a cue.
+// The step an effect master stands on: the laps still to run (a small digit for 1 to 9,
+// '+' from 10, nothing while it runs without end), then by the effect's items a channel
+// ('c'), a group ('G') or a cue.
 void DrawEffectStep(u8 s, u32 cell, u32 record) {
-  // The laps completed come with the effect playback (the record keeps the laps left).
-  // SEAM: least body until the effect playback is built.
+  const u8 laps = Load8(record + kEffectLapsField);
+  if (laps >= 10) {
+    SetTextChar(s, cell, '+');
+  } else if (laps != 0) {
+    SetTextChar(s, cell, static_cast<u8>(kGlyphPartBase + laps));
+  }
   const u16 mode = Load16(record + kEffectModeWordField);
   const u16 item = Load16(record + kEffectStepItemField);
   const u16 items = mode & kEffectItemKindMask;

@@ -1,9 +1,16 @@
 #include "screens/screen_services.h"
 
+#include "core/beeper.h"
+#include "core/fixture_accessors.h"
+#include "core/fixture_patch.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
 #include "core/redraw.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
+#include "engine/editor_shapes.h"
+#include "engine/time_learn.h"
+#include "screens/editor_view.h"
 
 namespace zn {
 
@@ -143,19 +150,57 @@ void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is bu
 void StepShapeParamUp(u8) {}    // SEAM: least body until the shape editor is built.
 void StepShapeParamDown(u8) {}  // SEAM: least body until the shape editor is built.
 
+namespace {
+
+// The fixture item words of the current Editor shape: count and first word's address.
+struct ShapeItems {
+  u32 words = 0;
+  u32 count = 0;
+};
+ShapeItems CurrentShapeItemWords() {
+  const u32 shape = CurrentShapeItems();
+  if (shape == 0) return {};
+  return {shape + 2, Load16(shape)};
+}
+
+bool IsFixtureItem(u16 word) { return (word & kShapeTargetChannel) == 0; }
+
+}  // namespace
+
 u8 IsShapeTargetEmpty(u8 mode) {
-  constexpr u8 kTypeSlots = 24;
-  if (mode != 0) return GetFocusFixtureType() < kTypeSlots ? 0 : 1;
-  // SEAM: least body until the Editor shape layers are built.
+  if (mode != 0) return GetFocusFixtureType() < kFixtureTypeSlotCount ? 0 : 1;
+  const ShapeItems items = CurrentShapeItemWords();
+  for (u32 i = 0; i < items.count; ++i) {
+    if (IsFixtureItem(Load16(items.words + 2 * i))) return 0;
+  }
   return 1;
 }
 
 u8 IsAttributeMissing(u16 functionCode, u8 mode) {
-  constexpr u16 kDimmerCode = 20;
-  if (IsShapeTargetEmpty(mode) != 0) return functionCode == kDimmerCode ? 0 : 1;
-  // The types of the selected fixtures (mode != 0) or the targets of the current Editor
-  // shape (mode 0) answer here once the Editor exists.
-  // SEAM: least body until the Editor is built.
+  // "S-Xtra" closes the list of attribute names and is never driven itself.
+  if (functionCode > 0xFF) return 1;
+  const u8 code = static_cast<u8>(functionCode);
+  if (ShapeAttributeIndex(code) + 1 >= kShapeAttributeNameCount) return 1;
+  if (IsShapeTargetEmpty(mode) != 0) return code == kShapeCodeDimmer ? 0 : 1;
+  u32 tested = kFixtureTypeSlotCount;
+  auto has = [&tested, code](u32 fixture) {
+    if (fixture >= kFixtureCount) return false;
+    const u8 slot = FixtureSlotOf(fixture);
+    if (slot >= kFixtureTypeSlotCount || slot == tested) return false;
+    tested = slot;
+    return TypeHasFunction(slot, code);
+  };
+  if (mode == 0) {
+    const ShapeItems items = CurrentShapeItemWords();
+    for (u32 i = 0; i < items.count; ++i) {
+      const u16 word = Load16(items.words + 2 * i);
+      if (IsFixtureItem(word) && has(word & kShapeTargetIndex)) return 0;
+    }
+    return 1;
+  }
+  for (u32 f = 0; f < FixturePatchInfo.fixtureCount && f < kFixtureCount; ++f) {
+    if (EditorFixtureSelection(f) == kEditorFixtureSelected && has(f)) return 0;
+  }
   return 1;
 }
 
@@ -199,8 +244,17 @@ u8 ResolveBankPalette(u16 familyBase, u16 value) {
   return 0;
 }
 
-// SEAM: least body until the crossfader playback is built.
-void TurnCrossfaderWheel(i16) {}
+void TurnCrossfaderWheel(i16 turns) {
+  const u8 target = CrossfaderWheelTarget;
+  const bool x = target != 1;
+  const bool y = target != 0;
+  if ((x && TimeLearnOnCrossfader(0)) || (y && TimeLearnOnCrossfader(1))) return StartBeeps(1);
+  const u8 watched = target == 1 ? 1 : 0;
+  const u8 before = GetCrossfaderRateClass(watched);
+  if (x) AdjustCrossfaderRate(0, turns);
+  if (y) AdjustCrossfaderRate(1, turns);
+  if (GetCrossfaderRateClass(watched) != before) StartFeedbackMark(1);
+}
 
 void ResetScreenServices() {
   ShapeExamMode = 0;

@@ -117,12 +117,13 @@ void ShapeEditorWheel(i16 turns);
 // The ▲▲ and ▼▼ actions of the shape parameter panel, for press and release.
 void StepShapeParamUp(u8 keyValue);
 void StepShapeParamDown(u8 keyValue);
-// mode != 0: 1 when no fixture type is in focus; mode 0: 1 when no target of the current
-// Editor shape is a fixture. Until the Editor exists there is neither a focus type nor an
-// Editor shape, so the answer is 1.
+// mode != 0: 1 when no fixture type is in focus (only channels selected); mode 0: 1 when
+// the current Editor shape drives no fixture (only channels, or there is none).
 u8 IsShapeTargetEmpty(u8 mode);
-// 0 when the fixture function code is available, 1 when missing. With an empty shape
-// target (always, until the Editor exists) every code but 20, the dimmer, is missing.
+// 0 when the fixture function code can be driven, 1 when not. Codes outside the shape
+// attribute names (and "S-Xtra") are missing; with an empty shape target every code but
+// 20, the dimmer, is missing; otherwise a type of the selected fixtures (mode != 0) or of
+// the current Editor shape's fixtures (mode 0) must have a parameter of that code.
 u8 IsAttributeMissing(u16 functionCode, u8 mode);
 // The number of stored shapes that fit the selection (the SHAPE LIST length); 0
 // until shapes can be fitted to a selection.
@@ -135,8 +136,10 @@ u16 CountMatchingShapes(u16 shapeFilter, u8 newShapeFlag);
 // DIM 17, COL 39, GOB 10, BEAM 14, XTRA 8). Any other base gives 0.
 u8 ResolveBankPalette(u16 familyBase, u16 value);
 
-// Wheel 1 in the crossfader wheel mode: changes the rate of crossfader X, Y or both.
-// Nothing until the crossfaders exist.
+// Wheel 1 in the crossfader wheel mode: changes the rate of crossfader X, Y or both (by
+// CrossfaderWheelTarget) by the turns; one error beep and nothing else while time learning
+// runs on a crossfader it would change; a click (feedback mark 1) when the rate class of
+// the watched crossfader (Y for target 1, else X) changes.
 void TurnCrossfaderWheel(i16 turns);
 
 // Set by SHAPE 5 ENTER (1, EXAM SHP) and SHAPE 6 ENTER (2, EXAM SEL).

@@ -142,6 +142,49 @@ TEST_F(PlaybackKeysTest, LntmLearnsTheWaitOfTheCueOnStageFromTheNextGo) {
   EXPECT_EQ(Mem8(CrossfaderOffset(0) + kPlayerHoldField), 0);
 }
 
+TEST_F(PlaybackKeysTest, WheelOneInTheRateModeTurnsCrossfaderXsRateAndClicksAtAClassBoundary) {
+  const auto rate = [](u8 x) { return Mem8(CrossfaderOffset(x) + kCrossfaderRateField); };
+  const auto turn = [this](u8 wheel, i8 delta) {
+    g_Beeper = {};
+    PostInput(static_cast<u16>(kWheelEventBase + wheel), static_cast<u8>(delta));
+    RunUntilIdle();
+  };
+  ASSERT_EQ(rate(0), 127);  // 100 %, as are 117 to 138
+  TapKey("CHANNEL");
+  TapKey("1");
+  const i16 words = CommandLine.count;
+  CrossfaderWheelMode = 1;
+  CrossfaderWheelTarget = 2;
+  struct Case {
+    i8 delta;
+    u8 rate, mark;
+  };
+  // Faster than 100 % is a new class (a click); further on within it, none; back to 100 %,
+  // then slower.
+  for (const Case c : {Case{12, 139, 1}, Case{3, 142, 0}, Case{-25, 117, 1}, Case{-1, 116, 1}}) {
+    turn(kWheel1, c.delta);
+    EXPECT_EQ(rate(0), c.rate) << int{c.delta};
+    EXPECT_EQ(g_Beeper.feedbackMark, c.mark) << int{c.delta};
+  }
+  EXPECT_EQ(CrossfaderWheelTarget, 0) << "wheel 1 drives X alone";
+  EXPECT_EQ(rate(1), 127);
+  turn(kWheel2, 5);
+  turn(kWheel3, 5);
+  EXPECT_EQ(CommandLine.count, words) << "the wheels type nothing in the rate mode";
+  EXPECT_EQ(test::EntryOfChannel(1).state, 0);
+  // While X is learned the wheel only beeps once.
+  TimeLearnState = 48;
+  turn(kWheel1, 10);
+  EXPECT_EQ(rate(0), 116);
+  EXPECT_EQ(g_Beeper.beepsLeft, 1);
+  // Out of the mode wheel 1 types again.
+  TimeLearnState = kTimeLearnNone;
+  CrossfaderWheelMode = 0;
+  turn(kWheel1, 10);
+  EXPECT_EQ(rate(0), 116);
+  EXPECT_NE(test::EntryOfChannel(1).state, 0) << test::LineText();
+}
+
 TEST_F(PlaybackKeysTest, SxSwitchesTheCrossfadersOffAndOn) {
   TapKey("GO");
   AdvanceTicks(25);

@@ -15,10 +15,12 @@
 #include "core/screen_manager.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
+#include "engine/editor_shapes.h"
 #include "engine/output.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "command_test_support.h"
+#include "support/builtin_shapes.h"
 
 namespace zn {
 namespace {
@@ -233,6 +235,21 @@ u16 DimmerShape() {
   return 0;
 }
 
+u16 BuiltinShape(const char* name) { return test::BuiltinShapeNumber(name); }
+
+// The target words of the Editor shape under edit and the codes of its layers.
+Words EditorShapeTargets() {
+  const u32 shape = CurrentShapeItems();
+  Words out;
+  for (u32 t = 0; shape != 0 && t < Load16(shape); ++t) out.push_back(static_cast<i16>(Load16(shape + 2 + 2 * t)));
+  return out;
+}
+std::vector<u8> EditorLayerCodes() {
+  std::vector<u8> codes;
+  for (i16 l = 0; l <= LastEditorLayerIndex(); ++l) codes.push_back(Load8(GetEditorLayer(l, nullptr) + kLayerCodeField));
+  return codes;
+}
+
 TEST_F(PaletteShapeCommandsTest, ShapeWithChannelsOffersNewAndGoesStraightToTheList) {
   Keys({"CHANNEL", "1", "THRU", "4", "SHAPE"});
   EXPECT_EQ(ShapeOptionAllowed[0], 1);
@@ -253,6 +270,10 @@ TEST_F(PaletteShapeCommandsTest, ShapeWithChannelsOffersNewAndGoesStraightToTheL
   EXPECT_EQ(g_Messages.current, 0);
   EXPECT_NE(CommandFlags & kCommandDone, 0);
   EXPECT_EQ(ListWindow.view, 4);
+  const i16 ch = static_cast<i16>(0x8000);
+  EXPECT_EQ(EditorShapeTargets(), (Words{ch, ch | 1, ch | 2, ch | 3}));
+  EXPECT_EQ(EditorLayerCodes(), (std::vector<u8>{20}));
+  EXPECT_NE(Load8(kMixShapeTouchMapOffset + 3), 0);
 }
 
 TEST_F(PaletteShapeCommandsTest, ShapeWithFixturesAsksForTheFilterFirst) {
@@ -264,6 +285,96 @@ TEST_F(PaletteShapeCommandsTest, ShapeWithFixturesAsksForTheFilterFirst) {
   // A shape that does not suit the selection is refused.
   Keys({"9", "9", "ENTER"});
   EXPECT_EQ(g_Messages.current, 141);
+}
+
+TEST_F(PaletteShapeCommandsTest, ShapeOnSelectedFixturesPutsTheShapeOnThemWithTheAttributeAsked) {
+  const auto typeWhole = [this](u32 n) {
+    for (char c : std::to_string(n)) {
+      const char digit[2] = {c, 0};
+      TapKey(digit);
+      RunUntilIdle();
+    }
+  };
+  // POS (filter 2): the circle runs on the pan and tilt of fixtures 1 to 3.
+  Keys({"FIXTURE", "1", "THRU", "3", "SHAPE", "ENTER", "2"});
+  typeWhole(BuiltinShape("Circle") / 10);
+  Keys({"ENTER"});
+  EXPECT_EQ(g_Messages.current, 0);
+  EXPECT_NE(CommandFlags & kCommandDone, 0);
+  EXPECT_EQ(EditorShapeTargets(), (Words{0, 1, 2}));
+  EXPECT_EQ(EditorLayerCodes(), (std::vector<u8>{kShapeCodePanTilt}));
+  const u32 pan = ChannelCount() + FindParameterByCode(0, 0).attribute;
+  const u32 tilt = ChannelCount() + 2 * kFixtureAttributes + FindParameterByCode(0, 1).attribute;
+  EXPECT_NE(Load8(kMixShapeTouchMapOffset + pan), 0);
+  EXPECT_NE(Load8(kMixShapeTouchMapOffset + tilt), 0);
+
+  // ADD onto that shape, free filter: a single-attribute wave asks which attribute; the
+  // head has a gobo (60) but no iris (81).
+  const u16 sine = BuiltinShape("Sine");
+  struct Case {
+    const char* attribute;
+    u16 message;
+    std::vector<u8> codes;
+  };
+  for (const Case& c : {Case{"81", 141, {kShapeCodePanTilt}}, Case{"60", 0, {kShapeCodePanTilt, 60}}}) {
+    SCOPED_TRACE(c.attribute);
+    Keys({"C", "C"});
+    Keys({"SHAPE"});
+    EXPECT_EQ(ShapeOptionAllowed[1], 1);
+    Token(kTokenShapeOption0 + 1);
+    Keys({"ENTER", "0"});
+    typeWhole(sine / 10);
+    Keys({"ENTER"});
+    EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], kTokenId);
+    typeWhole(static_cast<u32>(std::stoi(c.attribute)));
+    Keys({"ENTER"});
+    EXPECT_EQ(g_Messages.current, c.message);
+    EXPECT_EQ(EditorLayerCodes(), c.codes);
+    EXPECT_EQ(EditorShapeTargets(), (Words{0, 1, 2}));
+  }
+  const u32 gobo = ChannelCount() + kFixtureAttributes + FindParameterByCode(0, 60).attribute;
+  EXPECT_NE(Load8(kMixShapeTouchMapOffset + gobo), 0);
+}
+
+TEST_F(PaletteShapeCommandsTest, TheFitTestsAskTheSelectedTypesOrTheFixturesOfTheEditorShape) {
+  SetFixtureType(3, 1);  // fixture 4 is a dimmer alone
+  RunUntilIdle();
+  struct Case {
+    u16 code;
+    u8 head, dimmer, channels;  // missing with fixture 1, fixture 4, channels selected
+  };
+  const Case cases[] = {
+      {20, 0, 0, 0},  {0, 0, 1, 1},   {60, 0, 1, 1},  {81, 1, 1, 1},
+      {119, 1, 1, 1},  // "S-Xtra" closes the names and is never driven
+      {120, 1, 1, 1}, {121, 1, 1, 1}, {300, 1, 1, 1},
+  };
+  const auto missing = [this](std::initializer_list<const char*> selection, u16 code, u8 mode) {
+    Keys({"C", "C"});
+    ClearEditor(1);
+    Keys(selection);
+    Keys({"ENTER"});
+    return IsAttributeMissing(code, mode);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(missing({"FIXTURE", "1"}, c.code, 1), c.head);
+    EXPECT_EQ(missing({"FIXTURE", "4"}, c.code, 1), c.dimmer);
+    EXPECT_EQ(missing({"FIXTURE", "1", "THRU", "4"}, c.code, 1), c.head & c.dimmer);
+    EXPECT_EQ(missing({"CHANNEL", "2"}, c.code, 1), c.channels);
+    // No Editor shape: mode 0 has no fixture to ask.
+    EXPECT_EQ(IsAttributeMissing(c.code, 0), c.channels);
+  }
+  EXPECT_EQ(IsShapeTargetEmpty(0), 1);
+  EXPECT_EQ(IsShapeTargetEmpty(1), 1);
+  // A circle on fixture 1, then only a channel selected: mode 0 asks the shape's fixture.
+  Keys({"C", "C"});
+  ClearEditor(1);
+  Keys({"FIXTURE", "1", "ENTER"});
+  AddShapeToEditor(BuiltinShape("Circle"), 255);
+  Keys({"C", "C", "CHANNEL", "2", "ENTER"});
+  EXPECT_EQ(IsShapeTargetEmpty(1), 1);
+  EXPECT_EQ(IsShapeTargetEmpty(0), 0);
+  for (const Case& c : cases) EXPECT_EQ(IsAttributeMissing(c.code, 0), c.head) << c.code;
 }
 
 TEST_F(PaletteShapeCommandsTest, ShapeAloneOffersTheScreensAndRefusesWhatIsNotOffered) {

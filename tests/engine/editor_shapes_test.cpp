@@ -11,6 +11,7 @@
 #include "editor_test_support.h"
 #include "engine/editor_shapes.h"
 #include "engine/shapes_runtime.h"
+#include "support/builtin_shapes.h"
 
 namespace zn {
 namespace {
@@ -23,17 +24,7 @@ constexpr u32 kRow100 = kShapeRowStateOffset + 100 * kShapeRowSize;
 class EditorShapesTest : public EditorFixture {
  protected:
   // The built-in shape of that name (its number in tenths).
-  static u16 Builtin(const char* name) {
-    for (u16 k = 1; k <= BuiltinShapeCount(); ++k) {
-      const u32 record = FindShapeRecord(static_cast<u16>(k * 10));
-      const u32 layers = BlockAddress(ShapeLayerBlock(static_cast<u16>(k * 10)));
-      if (record != 0 && std::string(reinterpret_cast<const char*>(ArenaPtr(layers + 2))) == name) {
-        return static_cast<u16>(k * 10);
-      }
-    }
-    ADD_FAILURE() << name;
-    return 0;
-  }
+  static u16 Builtin(const char* name) { return test::BuiltinShapeNumber(name); }
   static u8 LayerByte(i16 index, u32 field) { return Load8(GetEditorLayer(index, nullptr) + field); }
   static u8 CurrentByte(u32 field) { return Load8(CurrentShapeLayers() + field); }
   // The targets of the EditorShape under edit.

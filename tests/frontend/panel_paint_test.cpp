@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "console/hot_spots.h"
@@ -332,6 +333,47 @@ TEST(PanelPaint, ArtworkKeysAreDistinguishable) {
   }
   EXPECT_EQ(&PanelArtwork(48), &PanelArtwork(48));  // drawn once
   EXPECT_EQ(PanelArtwork(48).size(), static_cast<size_t>(kPanelWidth48) * kPanelHeight);
+}
+
+TEST(PanelPaint, TheSpecialFadersAreNamedBesideTheirTravel) {
+  for (u8 masters : {24, 48}) {
+    const std::vector<u32>& art = PanelArtwork(masters);
+    const i32 width = PanelWidth(masters);
+    // The white pixels of the 11 columns left of a knob's body at the top of its groove.
+    auto label = [&](const FaderSlot& slot) {
+      std::vector<bool> lit;
+      for (i32 y = slot.baseY - 104; y < slot.baseY - 94; ++y) {
+        for (i32 x = slot.left - 13; x < slot.left - 2; ++x) lit.push_back(art[y * width + x] == kWhite);
+      }
+      return lit;
+    };
+    const std::vector<bool> none = label(MasterFaderSlot(masters, 0));
+    EXPECT_EQ(std::count(none.begin(), none.end(), true), 0) << "a master fader has no name";
+    std::vector<std::vector<bool>> names;
+    for (u32 f = 0; f < kSpecialFaderCount; ++f) {
+      names.push_back(label(SpecialFaderSlot(masters, f)));
+      EXPECT_GE(std::count(names.back().begin(), names.back().end(), true), 10) << SpecialFaderName(f);
+    }
+    for (u32 a = 0; a < names.size(); ++a) {
+      for (u32 b = a + 1; b < names.size(); ++b) EXPECT_NE(names[a], names[b]) << a << " " << b;
+    }
+    // No knob position hides a name.
+    for (u8 level : {0, 255}) {
+      PanelPaintInput in = BlankInput(masters);
+      for (u8& l : in.levels.special) l = level;
+      const Picture p = Paint(in);
+      for (u32 f = 0; f < kSpecialFaderCount; ++f) {
+        const FaderSlot slot = SpecialFaderSlot(masters, f);
+        for (i32 y = slot.baseY - 104; y < slot.baseY - 94; ++y) {
+          for (i32 x = slot.left - 13; x < slot.left - 2; ++x) ASSERT_EQ(p.At(x, y), art[y * width + x]) << f << " " << int{level};
+        }
+      }
+    }
+  }
+  EXPECT_STREQ(SpecialFaderName(4), "GM");
+  EXPECT_STREQ(SpecialFaderName(3), "SM");
+  EXPECT_STREQ(SpecialFaderName(2), "SX");
+  EXPECT_STREQ(SpecialFaderName(5), "");
 }
 
 class PanelGatherTest : public ::testing::Test {

@@ -14,9 +14,12 @@
 #include "core/show_memory.h"
 #include "core/monitor_font.h"
 #include "engine/editor.h"
+#include "engine/editor_shapes.h"
 #include "frontend/monitor_paint.h"
 #include "output_screen_support.h"
+#include "screens/level_colours.h"
 #include "screens/used_channels.h"
+#include "support/builtin_shapes.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -246,6 +249,33 @@ TEST_F(ChannelDisplayTest, InBlindTheRowsShowTheBlindBufferNotTheStage) {
   SetBlind(0);
   RedrawScreens(kRedrawAll);
   EXPECT_EQ(ScreenRow(1, 5).substr(0, 16), " FF             ");
+}
+
+TEST_F(ChannelDisplayTest, InBlindTheShapeMarkFollowsTheBlindBuffersShapes) {
+  Channels(40);
+  Monitors(1, 1, 0, 1);
+  SetScreen(kMastersBaseScreen, 0);
+  CurrentChannelPage = 1;
+  // A sine on channel 2 on stage, one on channel 3 in Blind.
+  const auto sineOn = [](u32 channel) {
+    SelectChannels(channel, channel);
+    SetSelectionLevel(PercentToLevel(50) * 256);
+    AddShapeToEditor(test::BuiltinShapeNumber("Sine"), kKeepShapeAttribute);
+    DeselectChannels(channel, channel);
+  };
+  sineOn(2);
+  RunUntilIdle();
+  SetBlind(1);
+  sineOn(3);
+  RunUntilIdle();
+  RedrawScreens(kRedrawAll);
+  const auto marked = [this](u32 channel) { return static_cast<u8>(ScreenRow(1, 5)[4 * (channel - 1) + 3]) == kGlyphShape; };
+  EXPECT_FALSE(marked(2));
+  EXPECT_TRUE(marked(3));
+  SetBlind(0);
+  RedrawScreens(kRedrawAll);
+  EXPECT_TRUE(marked(2));
+  EXPECT_FALSE(marked(3));
 }
 
 TEST_F(ChannelDisplayTest, APaletteValueShowsTheEditorsPaletteNumber) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/cues.h"
+#include "core/effects.h"
 #include "core/heap.h"
 #include "core/object_table.h"
 #include "core/redraw.h"
@@ -103,6 +104,25 @@ TEST_F(OutputPanelsTest, EachMasterShowsItsNameLevelAndAssignmentLabel) {
   FormatTime(left, sizeof left, 10, false);
   EXPECT_EQ(Row(7).substr(4, 1 + std::string(left).size()), std::string("\x02") + left);
   EXPECT_EQ(ScreenAttr(1, 7, 4), 0xF7);
+}
+
+TEST_F(OutputPanelsTest, AnEffectMasterShowsTheLapsItStillRunsBeforeItsStep) {
+  Master(0, kAssignEffectLevel, "Chase ", 0, 200);
+  const u32 r = MasterOffset(0);
+  Store16(r + kMasterEffectNumberField, 10);
+  Store8(r + kEffectRunStateField, 2);
+  Store16(r + kEffectModeWordField, kEffectOnChannels);
+  Store16(r + kEffectStepItemField, 7);
+  struct Case {
+    u8 laps;
+    char shown;
+  };
+  for (const Case c : {Case{0, ' '}, Case{1, '\xCD'}, Case{3, '\xCF'}, Case{9, '\xD5'}, Case{10, '+'},
+                       Case{255, '+'}}) {
+    Store8(r + kEffectLapsField, c.laps);
+    RedrawScreens(kRedrawMasters);
+    EXPECT_EQ(Row(7).substr(4, 3), std::string(1, c.shown) + "c7") << int{c.laps};
+  }
 }
 
 TEST_F(OutputPanelsTest, LevelBarsGrowFromTheBottomInElevenths) {

@@ -1,6 +1,6 @@
-// The executors of the palettes, shapes, effects, pages and macros. Until each is built it
-// notes that the parser reached it and waits for more tokens, so that a command addressed
-// to it never reaches another clause.
+// The log of the handlers that are not built yet: each notes that it was reached, with the
+// tokens of the command from the parse position, so that a command can be followed to
+// where it went.
 #include <cstring>
 
 #include "command/command_line.h"
