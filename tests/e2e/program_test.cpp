@@ -158,6 +158,9 @@ struct Bitmap {
   }
 };
 
+// A monitor row's text as the monitor font draws it.
+std::string MonitorRowText(const Bitmap& monitor, int row);
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -322,6 +325,54 @@ class ProgramTest : public ::testing::Test {
   }
   // Starts the program and waits until the console has drawn its screen on the monitor.
   void StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture, Bitmap& monitor);
+  // Text typed and named keys pressed on the PC keyboard, into the focused panel.
+  void TypeText(const std::string& panel, const char* text) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
+  }
+  void TypeKey(const std::string& panel, const char* name) {
+    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
+    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
+  }
+  // The grand master's knob, dragged from the bottom of its travel to the top.
+  void RaiseGrandMaster(const Geometry& place) {
+    const FaderSlot slot = SpecialFaderSlot(24, 4);
+    const PanelRect knob = FaderKnobRect(slot, 0);
+    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
+    const int y = place.y + (knob.top + knob.bottom) / 2;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 4; ++step) {
+      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
+    }
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  }
+  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
+  // 1 ENTER (once this console hears itself): this console the master; its first output
+  // (three fields right) on Art-Net universe 0. Back at the output screen afterwards.
+  void GoLiveOnArtNet(const std::string& panel, const Geometry& place, Bitmap& picture,
+                      Bitmap& monitor) {
+    const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+    click(57);
+    click(4);
+    click(0);
+    ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+      return MonitorRowText(m, 0).rfind("Ethernet Configuration", 0) == 0;
+    })) << MonitorRowText(monitor, 0);
+    click(57);
+    TypeText(panel, "1");
+    TypeKey(panel, "Return");
+    click(67);
+    ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+      return MonitorRowText(m, 12).rfind(" 1", 0) == 0;
+    })) << MonitorRowText(monitor, 12);
+    TypeText(panel, "1");
+    TypeKey(panel, "Return");
+    for (int i = 0; i < 3; ++i) click(66);
+    TypeText(panel, "1");
+    TypeKey(panel, "Return");
+    click(60);
+  }
 
   test::TempFolder home_;
   Child xvfb_;
@@ -844,14 +895,8 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   const auto rowStarts = [](int row, const std::string& text) {
     return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
   };
-  const auto type = [&](const char* text) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"type", "--delay", "80", text}), "");
-  };
-  const auto key = [&](const char* name) {
-    ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-    ASSERT_NE(Xdotool({"key", "--delay", "80", name}), "");
-  };
+  const auto type = [&](const char* text) { TypeText(panel, text); };
+  const auto key = [&](const char* name) { TypeKey(panel, name); };
   // What the monitor shows, for a failure's message.
   const auto screenText = [&] {
     TakeShots(panel, picture, monitor);
@@ -873,42 +918,12 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   Geometry place = WindowGeometry(panel);
   ASSERT_TRUE(place.known);
   const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
-  // The grand master's knob, dragged from the bottom of its travel to the top.
-  const auto raiseGrandMaster = [&] {
-    const FaderSlot slot = SpecialFaderSlot(24, 4);
-    const PanelRect knob = FaderKnobRect(slot, 0);
-    const std::string x = std::to_string(place.x + (knob.left + knob.right) / 2);
-    const int y = place.y + (knob.top + knob.bottom) / 2;
-    ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y)}), "");
-    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
-    for (int step = 1; step <= 4; ++step) {
-      ASSERT_NE(Xdotool({"mousemove", "--sync", x, std::to_string(y - 30 * step)}), "");
-    }
-    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
-  };
+  const auto raiseGrandMaster = [&] { RaiseGrandMaster(place); };
 
-  // MENU 4 0: the Ethernet screen. MENU, 1 ENTER: the network on; down to the session,
-  // 1 ENTER (once this console hears itself): this console the master; its first output
-  // (three fields right) on Art-Net.
-  click(57);
-  click(4);
-  click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
-      << MonitorRowText(monitor, 0);
-  click(57);
-  type("1");
-  key("Return");
-  click(67);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
-  type("1");
-  key("Return");
-  for (int i = 0; i < 3; ++i) click(66);
-  type("1");
-  key("Return");
+  ASSERT_NO_FATAL_FAILURE(GoLiveOnArtNet(panel, place, picture, monitor));
   ASSERT_TRUE(levelBecomes(0)) << "no Art-Net\n" << screenText() << ReadText(home_ / "zn.log");
 
   // Back at the output screen, the grand master up: channel 1 at 50 recorded as cue 1.
-  click(60);
   raiseGrandMaster();
   type("+1/50q1r");
   ASSERT_TRUE(halfLevel()) << artNet.Level(1) << "\n" << screenText();
@@ -960,6 +975,60 @@ TEST_F(ProgramTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
 
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
+}
+
+// A level typed with the network on leaves in the next tick's Art-Net. Each round types
+// CHANNEL 1 @ and a first digit, then times the second digit, which completes the level:
+// from the moment xdotool has sent that key to the first ArtDmx that carries the new level.
+// The console sends at every 50 ms tick, so a key that is taken at once waits for the next
+// tick only: 0 to 50 ms, a median near 25. The X server, SDL's event wait in the window
+// thread and the hand-over to the console thread add a few milliseconds that a loaded
+// machine can stretch; the median over nine keys absorbs them, one tick late (50 to 100)
+// would not. The bound is the tick itself.
+TEST_F(ProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
+  ArtNetListener artNet;
+  ASSERT_TRUE(artNet.Ok());
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(GoLiveOnArtNet(panel, place, picture, monitor));
+  ASSERT_TRUE(WaitFor([&] { return artNet.Level(1) == 0; }, 30)) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+
+  std::vector<double> delays;
+  for (int tens = 1; tens <= 9; ++tens) {
+    const std::string lead = "+1/" + std::to_string(tens);
+    ASSERT_NO_FATAL_FAILURE(TypeText(panel, lead.c_str()));
+    // The previous level has long gone out and the first digit changes nothing; the waits
+    // differ by 11 ms, so the timed keys fall at different points of the tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 11 * tens));
+    const int before = artNet.Level(1);
+    Child tool;
+    ASSERT_TRUE(tool.Start({"xdotool", "key", "--delay", "0", "5"}, env_, home_ / "xdotool.out"));
+    ASSERT_EQ(waitpid(tool.pid, &tool.status, 0), tool.pid);
+    tool.pid = -1;
+    const auto sent = Clock::now();
+    int level = before;
+    while (level == before && Clock::now() - sent < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      level = artNet.Level(1);
+    }
+    ASSERT_NE(level, before) << "level " << tens << "5 never left\n" << ReadText(home_ / "zn.log");
+    delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+  }
+  std::vector<double> sorted = delays;
+  std::sort(sorted.begin(), sorted.end());
+  std::string all;
+  for (double d : delays) all += " " + std::to_string(static_cast<int>(d));
+  EXPECT_LE(sorted[sorted.size() / 2], 50.0) << "key to packet, ms:" << all;
+  std::printf("key to packet, ms:%s\n", all.c_str());
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
 }
 
 }  // namespace
