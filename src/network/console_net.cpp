@@ -10,6 +10,7 @@
 #include "network/artnet.h"
 #include "network/network.h"
 #include "network/transport.h"
+#include "platform/clock.h"
 
 namespace zn {
 
@@ -184,7 +185,7 @@ void HandleConsoleIdent(const u8* p, std::size_t received) {
   }
   const u8 roleByte = p[kIdentRoleOffset];
   NetConsole& c = g_NetLists.consoles[entry];
-  c.age = 3;
+  MarkHeard(c);
   c.consoleFlag = (roleByte & 0xC0) == 0x80 ? 1 : 0;
   std::memcpy(c.node, node, kIpxNodeSize);
   CopyPacketName(c.name, p + 27, p[26] < kNameLength ? p[26] : kNameLength);
@@ -233,10 +234,17 @@ void AgeList(NetConsole* list, u8 count) {
   }
 }
 
+// Console entries age by the clock: one step per whole second since they were heard.
 void AgeConsoles() {
+  const u64 now = MicrosecondTimer();
   for (u8 i = 1; i < g_NetLists.consoleCount; ++i) {
     NetConsole& c = g_NetLists.consoles[i];
-    if (c.age == 0 || --c.age != 0) continue;
+    if (c.age == 0) continue;
+    const u64 silent = now - c.heardAt;
+    const u8 age = silent >= kSilenceLimitUs ? 0 : static_cast<u8>(kHeardAge - silent / kAgeStepUs);
+    if (age >= c.age) continue;
+    c.age = age;
+    if (age != 0) continue;
     const u8 member = g_NetLists.memberOfConsole[i];
     if (member != kNoIndex) {
       MemberLost(member);
@@ -247,6 +255,11 @@ void AgeConsoles() {
 }
 
 }  // namespace
+
+void MarkHeard(NetConsole& console) {
+  console.age = kHeardAge;
+  console.heardAt = MicrosecondTimer();
+}
 
 void PostStatusRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatusDisplay); }
 
