@@ -1025,7 +1025,6 @@ TEST_F(ProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
   std::string all;
   for (double d : delays) all += " " + std::to_string(static_cast<int>(d));
   EXPECT_LE(sorted[sorted.size() / 2], 50.0) << "key to packet, ms:" << all;
-  std::printf("key to packet, ms:%s\n", all.c_str());
 
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));
