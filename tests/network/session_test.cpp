@@ -126,6 +126,27 @@ TEST_F(SessionTest, WhenTheControllerFallsSilentAFollowingMasterTakesControl) {
   EXPECT_EQ(RoleState(), kStateMaster);
 }
 
+// Each of two consoles follows the other (a list crossed a take-over): nobody controls.
+// The peer still identifies every second, but only status packets keep a controller: 3 s
+// later this MASTER controls again, and the peer, heard following, is recorded so and
+// told by the session list.
+TEST_F(SessionTest, WhenNobodyControlsTheSessionComesBackToOneController) {
+  MasterWithPeer();
+  SetMemberState(1, kStateSlaveControl);
+  SetRoleState(kStateMasterFollowing);
+  SetMemberState(0, kStateMasterFollowing);
+  for (int tick = 0; tick < 70 && RoleState() == kStateMasterFollowing; ++tick) {
+    clock_.Advance(50'000);
+    if (tick % 20 == 0) HearPeer(kStateSlaveFollowing);
+    NetworkTick();
+  }
+  EXPECT_EQ(RoleState(), kStateMaster);
+  EXPECT_EQ(MemberState(0), kStateMaster);
+  HearPeer(kStateSlaveFollowing);
+  EXPECT_EQ(MemberState(1), kStateSlaveFollowing);
+  EXPECT_EQ(RoleState(), kStateMaster);
+}
+
 // A console's age on the list loses one step per second of silence, by the clock: 0 after
 // 3 s however many announcements ran; an identification makes it 3 again.
 TEST_F(SessionTest, AConsolesAgeCountsTheSecondsSinceItWasHeard) {
