@@ -172,6 +172,9 @@ struct Bitmap {
   }
 };
 
+// A monitor row's text as the monitor font draws it.
+std::string MonitorRowText(const Bitmap& monitor, int row);
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1345,6 +1348,60 @@ TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFade
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
   EXPECT_EQ(again.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+// A level typed with the network on leaves in the next tick's Art-Net. Each round types
+// CHANNEL 1 @ and a first digit, then times the second digit, which completes the level:
+// from the moment xdotool has sent that key to the first ArtDmx that carries the new level.
+// The console sends at every 50 ms tick, so a key that is taken at once waits for the next
+// tick only: 0 to 50 ms, a median near 25. The X server, SDL's event wait in the window
+// thread and the hand-over to the console thread add a few milliseconds that a loaded
+// machine can stretch; the median over nine keys absorbs them, one tick late (50 to 100)
+// would not. The bound is the tick itself.
+TEST_F(ProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
+  ArtNetListener artNet;
+  ASSERT_TRUE(artNet.Ok());
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_TRUE(WaitFor([&] { return artNet.Level(1) == 0; }, 30)) << ReadText(home_ / "zn.log");
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+
+  std::vector<double> delays;
+  for (int tens = 1; tens <= 9; ++tens) {
+    const std::string lead = "+1/" + std::to_string(tens);
+    ASSERT_NO_FATAL_FAILURE(TypeText(panel, lead.c_str()));
+    // The previous level has long gone out and the first digit changes nothing; the waits
+    // differ by 11 ms, so the timed keys fall at different points of the tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 11 * tens));
+    const int before = artNet.Level(1);
+    Child tool;
+    ASSERT_TRUE(tool.Start({"xdotool", "key", "--delay", "0", "5"}, env_, home_ / "xdotool.out"));
+    ASSERT_EQ(waitpid(tool.pid, &tool.status, 0), tool.pid);
+    tool.pid = -1;
+    const auto sent = Clock::now();
+    int level = before;
+    while (level == before && Clock::now() - sent < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      level = artNet.Level(1);
+    }
+    ASSERT_NE(level, before) << "level " << tens << "5 never left\n" << ReadText(home_ / "zn.log");
+    delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+  }
+  std::vector<double> sorted = delays;
+  std::sort(sorted.begin(), sorted.end());
+  std::string all;
+  for (double d : delays) all += " " + std::to_string(static_cast<int>(d));
+  EXPECT_LE(sorted[sorted.size() / 2], 50.0) << "key to packet, ms:" << all;
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
 }
 
 }  // namespace
