@@ -1197,8 +1197,11 @@ bool ShowWalk::Setup() {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }
   Store8(kSmSourceChangedOffset, 1);
-  // The fade stepper runs at the Editor time the setup brought.
+  // The fade stepper runs at the Editor time the setup brought, and the cue and group
+  // masters at the default times it brought.
   InitFadeRateStepper();
+  RefreshMasterCueTimes(0);
+  RefreshMasterGroupTimes(0);
   // A language whose message file cannot be read keeps the console's own: a show file
   // must never end the program.
   if (TryLoadMessageFile() != MessageLoadResult::kLoaded) {
