@@ -58,7 +58,6 @@ constexpr u32 kNetworkSettingOffset = 0x7a2;
 // same row are the masters' own.
 constexpr u32 kDeviceOptionsWords = 4;
 constexpr u16 kMasterKeyCode = 3;
-constexpr u8 kTimeCodeInternal = 3;
 constexpr u32 kSmSourceChangedOffset = kSmFadeActiveOffset;
 constexpr u32 kOldShapeRecordSize = 14;
 constexpr u16 kOldRunBit = 0x8000;

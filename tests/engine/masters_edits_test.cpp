@@ -19,6 +19,7 @@
 #include "engine/output.h"
 #include "pan_tilt_head.h"
 #include "support/console_fixture.h"
+#include "support/stored_looks.h"
 
 namespace zn {
 namespace {
@@ -59,14 +60,6 @@ class MastersEditsTest : public ConsoleFixture {
     Store16(CellAt(image.cells(), PanCell()) + kCellValueField, Pos(n));
     Store16(CellAt(image.cells(), PanCell()) + kCellFlagsField, kCellPaletteRef | 1);
     ASSERT_TRUE(StoreGroup(g, image.offset(), 0));
-  }
-  static void StoreCueAt(u16 cue, u8 level) {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    ClearLevelImage(image.offset());
-    Store16(CellAt(image.cells(), 0) + kCellValueField, level);
-    Store16(CellAt(image.cells(), 0) + kCellFlagsField, 1);
-    ASSERT_TRUE(StoreCue(cue, image.offset(), 0));
   }
   void Fader(u8 m, u8 position) {
     PostInput(static_cast<u16>(kFaderEventBase + m), position);
@@ -139,7 +132,7 @@ TEST_F(MastersEditsTest, ADimReferenceInACuePartsChannelListCountsAsUse) {
 }
 
 TEST_F(MastersEditsTest, DeletingCuesEmptiesACueListMastersNextSideAndThenUnassignsIt) {
-  for (u16 cue : {10, 20, 30}) StoreCueAt(cue, 100);
+  for (u16 cue : {10, 20, 30}) test::StoreChannelOneCue(cue, 100);
   ASSERT_TRUE(AssignMasterCueList(0, 10, 30));
   const u32 player = Record(0) + kPlayerArea;
   GoCueListMaster(0);
