@@ -10,6 +10,7 @@
 #include "core/record_numbers.h"
 #include "engine/scratch.h"
 #include "support/stored_lists.h"
+#include "support/stored_looks.h"
 
 namespace zn {
 namespace {
@@ -87,17 +88,10 @@ TEST_F(ScratchMemoriesTest, ReRecordingACueKeepsItsOldLookUnderItsNumber) {
 
 TEST_F(ScratchMemoriesTest, DeletingADimPaletteTurnsScratchReferencesIntoLevels) {
   const u16 dim = MakePaletteId(kPaletteFamilyDim, 10);
+  test::StoreDimPalette(dim, 1, 77);
   {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    ClearLevelImage(image.offset());
-    Store16(CellAt(image.cells(), 1) + kCellValueField, 77);
-    Store16(CellAt(image.cells(), 1) + kCellFlagsField, 1);
-    ASSERT_TRUE(StorePalette(dim, image.offset()));
     // A look of channel 2 by reference to the palette, kept as a selection.
-    ClearLevelImage(image.offset());
-    Store16(CellAt(image.cells(), 1) + kCellValueField, dim);
-    Store16(CellAt(image.cells(), 1) + kCellFlagsField, kCellPaletteRef | 1);
+    test::OneCellImage image(1, dim, kCellPaletteRef);
     StoreScratchMemory(10, image.offset(), 20010);
   }
   const BlockHandle list = Load32(FindScratchMemory(10) + kScratchChannelListField);

@@ -104,17 +104,10 @@ TEST_F(MastersEditsTest, AnEditedPaletteMovesAGroupMasterThroughItsFadeOrWaitsWh
 
 TEST_F(MastersEditsTest, ADimReferenceInACuePartsChannelListCountsAsUse) {
   const u16 dim = MakePaletteId(kPaletteFamilyDim, 10);
+  test::StoreDimPalette(dim, 0, 100);
   {
-    ScratchLevelImage image;
-    ASSERT_TRUE(image);
-    ClearLevelImage(image.offset());
-    Store16(CellAt(image.cells(), 0) + kCellValueField, 100);
-    Store16(CellAt(image.cells(), 0) + kCellFlagsField, 1);
-    ASSERT_TRUE(StorePalette(dim, image.offset()));
     // Cue 5: channel 2 in part 2.
-    ClearLevelImage(image.offset());
-    Store16(CellAt(image.cells(), 1) + kCellValueField, 50);
-    Store16(CellAt(image.cells(), 1) + kCellFlagsField, 2 << 8 | 1);
+    test::OneCellImage image(1, 50, 2 << 8);
     ASSERT_TRUE(StoreCue(50, image.offset(), 0));
   }
   const LevelListRef parts = ListOfHandle(Mem32(FindCue(50) + kCuePartTableField));
