@@ -116,7 +116,7 @@ bool RefreshEffectMaster(u8 m, bool keepRunning, bool background, u16 itemKind, 
   return changed;
 }
 
-bool CueHit(u16 item, u16 cue) { return Matches(cue, item); }
+bool NumberHit(u16 item, u16 number) { return Matches(number, item); }
 bool CueHitByPalette(u16 item, u16 id) { return ObjectUsesPalette(item, false, id); }
 bool GroupHitByPalette(u16 item, u16 id) { return ObjectUsesPalette(item, true, id); }
 
@@ -156,7 +156,7 @@ void RefreshMastersForCue(u16 cue, bool keepRunning) {
       if (Matches(cue, NumberOf(m))) changed |= ReloadMasterKeepingFades(m, keepRunning);
     } else if (IsEffectKind(kind)) {
       const bool background = Matches(cue, Load16(MasterOffset(m) + kEffectBackgroundCueField));
-      changed |= RefreshEffectMaster(m, keepRunning, background, kEffectOnCues, CueHit, cue);
+      changed |= RefreshEffectMaster(m, keepRunning, background, kEffectOnCues, NumberHit, cue);
     } else if (kind == kAssignCueListKind) {
       players |= RefreshPlayerForCue(PlayerOf(m), cue, keepRunning);
     }
@@ -184,7 +184,7 @@ void RefreshMastersForGroup(u16 group, bool keepRunning) {
     if (IsGroupKind(kind)) {
       if (Matches(group, NumberOf(m))) changed |= ReloadMasterKeepingFades(m, keepRunning);
     } else if (IsEffectKind(kind)) {
-      changed |= RefreshEffectMaster(m, keepRunning, false, kEffectOnGroups, CueHit, group);
+      changed |= RefreshEffectMaster(m, keepRunning, false, kEffectOnGroups, NumberHit, group);
     }
   }
   if (changed) PostRebuild();

@@ -969,10 +969,11 @@ bool ShowWalk::TimeCode() {
   // The source follows the enabled flag, and the internal player switches time code off.
   Store8(state + kTimeCodeEnabledField, static_cast<u8>(enabled != 0 ? 1 : 0));
   Store8(state + kTimeCodeSourceField, static_cast<u8>(source));
-  if (source == kTimeCodeInternal) Store8(state + kTimeCodeEnabledField, 0);
   Store32(state + kTimeCodeOffsetField, offset);
   Store32(state + kTimeCodeStartField, start);
   Store32(state + kTimeCodeEndField, end);
+  // Stopping the player switches time code off and puts the internal time at the start.
+  if (source == kTimeCodeInternal) SetPlayerState(kTimeCodeStop);
   return true;
 }
 
