@@ -198,5 +198,36 @@ TEST_F(TimeCodeScreenTest, InsertTakesTheTimeCodeNowAndRefusesATakenTime) {
   EXPECT_EQ(Item(1), 60);
 }
 
+TEST_F(TimeCodeScreenTest, TheMouseChoosesLinesColumnsAndHeaderFieldsAndPagesTheList) {
+  for (u32 h = 0; h < 20; ++h) ASSERT_GE(InsertTimeCodeEvent(PackTime(h, 0, 0, 0)), 0);
+  for (u32 h = 0; h < 20; ++h) ASSERT_GE(InsertTimeCodeEvent(PackTime(h, 30, 0, 0)), 0);
+  RunUntilIdle();
+  const auto click = [&](u8 column, u8 row) {
+    MoveMouse(column, row);
+    MouseButtons(1);
+    MouseButtons(0);
+  };
+  click(56, 5);  // Tuesday of the third line
+  EXPECT_EQ(SetupCursor.row, 2);
+  EXPECT_EQ(SetupCursor.column, 8);
+  click(14, 4);
+  EXPECT_EQ(SetupCursor.column, 2);
+  EXPECT_EQ(ScreenAttr(1, 4, 40), 0xE0) << "the cursor line";
+  click(30, 1);  // the offset's minutes
+  EXPECT_EQ(SetupCursor.menuFlag, 1);
+  EXPECT_EQ(SetupCursor.menuRow, 3);
+  Keys("DOWN");
+  // The title row pages by 30 lines: right of column 74 forward, else back.
+  click(76, 0);
+  EXPECT_EQ(SetupCursor.row, 31);
+  EXPECT_EQ(Line(0).substr(10, 11), "15:30:00:00");
+  click(76, 0);
+  EXPECT_EQ(SetupCursor.row, 40) << "the end-mark line";
+  click(76, 0);
+  EXPECT_EQ(SetupCursor.row, 0);
+  click(10, 0);
+  EXPECT_EQ(SetupCursor.row, 30);
+}
+
 }  // namespace
 }  // namespace zn
