@@ -3,7 +3,10 @@
 // the event list's edits with the cues' time-code marks.
 #include "engine/time_code.h"
 
+#include <string>
+
 #include "console/macro_playback.h"
+#include "console/panel_link.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/heap.h"
@@ -122,6 +125,18 @@ TEST_F(TimeCodeTest, AJumpOfTwoSecondsOrMoreEitherWayFiresNothingAndSmallStepsFi
   SetClock(10, 1, 59, 900);
   Ticks(4);
   EXPECT_EQ(XOutCue() == 60 || XNextCue() == 60, true);
+}
+
+TEST_F(TimeCodeTest, TheSmpteSourceIsThePanelsTimeCodePlusTheOffset) {
+  // The panel's last reading, as its time code frame leaves it.
+  PanelState.timeCode = PackTime(9, 59, 59, 29);
+  SetTimeCodeSource(kTimeCodeSmpte);
+  EXPECT_EQ(GetCurrentTimeCode(), PackTime(9, 59, 59, 29));
+  SetTimeCodeOffset(PackTime(0, 0, 0, 1));
+  EXPECT_EQ(GetCurrentTimeCode(), PackTime(10, 0, 0, 0));
+  EXPECT_EQ(std::string(GetTimeCodeSourceName()), "SMPTE   ");
+  SetTimeCodeSource(kTimeCodeMtc);
+  EXPECT_EQ(GetCurrentTimeCode(), PackTime(0, 0, 0, 1)) << "no MIDI time code: 0 plus the offset";
 }
 
 TEST_F(TimeCodeTest, AnEventFiresOnlyOnItsWeekdaysAndNotWhileTimeCodeIsOff) {
