@@ -323,6 +323,12 @@ TEST_F(ShowFileTest, WritesTheShowFileFuzzSeeds) {
   }
   write("shows_screen/text-list", ascii);
   write("shows_screen/fresh-untitled", prefixed({0, 0, 0}, entry("FRESH.ZN", fresh)));
+  // Found by fuzzing: two names of one console name, the second one retitled.
+  Bytes twins = prefixed({0, 1, static_cast<u8>(title.size())}, Bytes(title.begin(), title.end()));
+  for (const Bytes& e : {entry("ARIA.ZN", small), entry("aria.zn", fresh)}) {
+    twins.insert(twins.end(), e.begin(), e.end());
+  }
+  write("shows_screen/case-twins", twins);
 }
 
 }  // namespace
