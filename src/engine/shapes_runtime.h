@@ -178,7 +178,11 @@ void PurgeShapeRow(u8 row);
 // false when a new cell would not fit.
 bool AddShapeGenerator(u32 list, u32 capacity, const u8* inst);
 // The mix's shape claims: the cells whose owner (masked) is `owner` give up their claim.
+// For the live mix it looks only at the cells the generator list holds.
 void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner);
+// The generator list was emptied: the fixtures' pan/tilt and colour groups that the claims
+// release together are looked up afresh at the next release.
+void ForgetShapeClaimGroups();
 // The row's running and stopped instances join the generators and claim their cells,
 // unless another row claims a cell already.
 void AddRowToGenerators(u32 mix, u8 row);
