@@ -35,33 +35,62 @@ void WriteHtp(u32 mix, u32 cell, u16 owner, u16 v) {
 
 }  // namespace
 
+namespace {
+
+// Whether an intensity list may name a cell: false only when both its parts end at once.
+bool MayHoldIntensities(LevelListRef list) {
+  if (list.offset == 0 || list.bytes < 2) return false;
+  if (Load16(list.offset) != kListEnd) return true;
+  return list.bytes >= 4 && Load16(list.offset + 2) != kListEnd;
+}
+
+// The cells of the fixture pairs of an intensity list (its first part), as its walk reads
+// them.
+template <class Visit>
+void ForIntensityPairCells(LevelListRef list, Visit visit) {
+  if (list.offset == 0) return;
+  const u32 end = list.offset + list.bytes;
+  for (u32 pos = list.offset; pos + 4 <= end; pos += 4) {
+    const u16 cell = Load16(pos);
+    if (cell == kListEnd) return;
+    if (cell < kLevelImageCells) visit(cell);
+  }
+}
+
+}  // namespace
+
 void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 inFraction, u8 level,
                           u16 outOwner, u16 inOwner, bool split) {
+  const LevelListRef outRef = IntensityListIn(outList);
+  const LevelListRef inRef = IntensityListIn(inList);
+  if (!MayHoldIntensities(outRef) && !MayHoldIntensities(inRef)) return;
   // Both lists are laid out cell by cell first, so a cell shared by the two sides is
   // crossed once, straight from one level to the other.
   ScratchLevelImage out;
   ScratchLevelImage in;
   if (!out || !in) return;
-  MixLevelListHtp(kPresentOwner, out.cells(), 255, IntensityListIn(outList));
-  MixLevelListHtp(kPresentOwner, in.cells(), 255, IntensityListIn(inList));
+  MixLevelListHtp(kPresentOwner, out.cells(), 255, outRef);
+  MixLevelListHtp(kPresentOwner, in.cells(), 255, inRef);
   const u32 channels = ChannelCount();
   const u32 cells = std::min<u32>(kLevelImageCells, channels + kFixtureCount * kFixtureAttributes);
   const bool followOut = Load8(kSettingDiplessMode) != 0;
   const u16 bareOut = static_cast<u16>(outOwner & ~kPartBits);
-  for (u32 c = 0; c < cells; ++c) {
+  // Each cell stands alone: it reads the two images and writes its own mix cell, so
+  // crossing one twice changes nothing.
+  const auto cross = [&](u32 c) {
     const bool o = Present(out.cells(), c);
     const bool i = Present(in.cells(), c);
-    if (!o && !i) continue;
+    if (!o && !i) return;
     const bool channel = c < channels;
     const u16 ov = Value(out.cells(), c);
     const u16 iv = Value(in.cells(), c);
     if (!i) {
       if ((outOwner & kPartBits) == 0) WriteHtp(mix, c, outOwner, Product(channel, Product(channel, ov, outFraction), level));
-      continue;
+      return;
     }
     if (!o) {
       WriteHtp(mix, c, inOwner, Product(channel, Product(channel, iv, inFraction), level));
-      continue;
+      return;
     }
     if (split) {
       const u16 a = Product(channel, Product(channel, ov, outFraction), level);
@@ -71,7 +100,7 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
       } else {
         WriteHtp(mix, c, bareOut, a);
       }
-      continue;
+      return;
     }
     u16 v;
     if (iv >= ov) {
@@ -81,7 +110,16 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
       v = static_cast<u16>(ov - Product(channel, static_cast<u16>(ov - iv), f));
     }
     WriteHtp(mix, c, inOwner, Product(channel, v, level));
-  }
+  };
+  // A list names channels in its second part and any cell in its pairs: the channels are
+  // crossed in one sweep, the other cells where the pairs name them.
+  const u32 sweep = std::min(channels, cells);
+  for (u32 c = 0; c < sweep; ++c) cross(c);
+  const auto pairCell = [&](u32 c) {
+    if (c >= sweep && c < cells) cross(c);
+  };
+  ForIntensityPairCells(outRef, pairCell);
+  ForIntensityPairCells(inRef, pairCell);
 }
 
 namespace {
