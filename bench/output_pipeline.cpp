@@ -336,8 +336,8 @@ BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond);
 
-// Building the generator list from rows of n shapes in all: eight rows whose cells
-// interleave, so each row's shapes go in among the others'.
+// Building the generator list from rows of n shapes in all, up to the list in cell order:
+// eight rows whose cells interleave, so each row's shapes go in among the others'.
 void BM_ShapeGeneratorListBuild(benchmark::State& state) {
   const u32 n = static_cast<u32>(state.range(0));
   PrepareShow({2'000, 512, 64});
@@ -347,6 +347,7 @@ void BM_ShapeGeneratorListBuild(benchmark::State& state) {
     std::memset(ArenaPtr(kMixShapeTouchMapOffset), 0, kLevelImageCells);
     EmptyShapeGeneratorList();
     for (u32 r = 0; r < kRows; ++r) AddRowToGenerators(kMixBufferOffset, static_cast<u8>(2 * r));
+    SortShapeGenerators();
     benchmark::DoNotOptimize(Load16(kShapeGeneratorListOffset));
   }
   state.counters["generators"] = static_cast<double>(GeneratorCount());

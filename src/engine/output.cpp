@@ -48,7 +48,7 @@ void ClearMixBuffer() { std::memset(ArenaPtr(kMixBufferOffset), 0, kMixBufferSiz
 
 void EmptyShapeGeneratorList() {
   Store16(kShapeGeneratorListOffset, kShapeListEnd);
-  ForgetShapeClaimGroups();
+  ShapeGeneratorListEmptied();
 }
 
 void RestoreMixFromSnapshot() {

@@ -188,7 +188,87 @@ i32 ShapeSpeedStep(i32 speed) {
   return s < 0 ? -kSpeedSteps[static_cast<u32>(-s)] : kSpeedSteps[static_cast<u32>(s)];
 }
 
+namespace {
+
+// The generator list behind the mix. A rebuild appends each new cell at the end (the rows
+// come one after another, each in its own cell order) and finds a listed cell through
+// g_CellSlot, a sparse index that is right for a cell exactly when the record it names
+// holds that cell; the list is put in cell order once, before anything reads it in order.
+// g_ListCount is the record count while the list's end record stands there, kListUnknown
+// when the list was written elsewhere and must be walked again.
+constexpr u32 kListUnknown = 0xFFFF'FFFF;
+u32 g_ListCount = kListUnknown;
+bool g_ListSorted = true;
+u16 g_CellSlot[kLevelImageCells] = {};
+u8 g_SortBuffer[kShapeGeneratorListSize];
+u32 g_SortKeys[2][kShapeInstancePoolRecords];
+
+// Walks the list: its count, whether it is in cell order, and the index of each cell.
+void RecountList() {
+  u32 n = 0;
+  g_ListSorted = true;
+  for (; n < kShapeInstancePoolRecords; ++n) {
+    const u16 cell = Load16(GeneratorRecord(n));
+    if (cell == kShapeListEnd) break;
+    if (n > 0 && cell <= Load16(GeneratorRecord(n - 1))) g_ListSorted = false;
+    if (cell < kLevelImageCells) g_CellSlot[cell] = static_cast<u16>(n);
+  }
+  g_ListCount = n;
+}
+
+u32 ListCount() {
+  if (g_ListCount >= kShapeInstancePoolRecords || Load16(GeneratorRecord(g_ListCount)) != kShapeListEnd) RecountList();
+  return g_ListCount;
+}
+
+// Puts the records in cell order (a stable sort by cell, in two byte passes).
+void SortList() {
+  const u32 n = ListCount();
+  if (g_ListSorted) return;
+  u32* keys = g_SortKeys[0];
+  u32* other = g_SortKeys[1];
+  for (u32 i = 0; i < n; ++i) keys[i] = (u32{Load16(GeneratorRecord(i))} << 16) | i;
+  for (u32 shift = 16; shift < 32; shift += 8) {
+    u32 count[257] = {};
+    for (u32 i = 0; i < n; ++i) ++count[((keys[i] >> shift) & 0xFF) + 1];
+    for (u32 b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (u32 i = 0; i < n; ++i) other[count[(keys[i] >> shift) & 0xFF]++] = keys[i];
+    std::swap(keys, other);
+  }
+  for (u32 i = 0; i < n; ++i)
+    std::memcpy(g_SortBuffer + i * kShapeInstanceSize, ArenaPtr(GeneratorRecord(keys[i] & 0xFFFF)), kShapeInstanceSize);
+  std::memcpy(ArenaPtr(kShapeGeneratorListOffset), g_SortBuffer, n * kShapeInstanceSize);
+  RecountList();
+}
+
+// Adds or replaces one record at the list's end as a rebuild does, with the result a
+// sorted insert has once the list is in cell order: a listed cell is replaced, a new one
+// goes in while the list has room for it and its end record, which moves on.
+bool AppendGenerator(u32 inst, u16 cell) {
+  const u32 n = ListCount();
+  const u32 slot = g_CellSlot[cell];
+  if (slot < n && Load16(GeneratorRecord(slot)) == cell) {
+    std::memcpy(ArenaPtr(GeneratorRecord(slot)), ArenaPtr(inst), kShapeInstanceSize);
+    return true;
+  }
+  if (n + 1 >= kShapeInstancePoolRecords) return false;
+  std::memmove(ArenaPtr(GeneratorRecord(n + 1)), ArenaPtr(GeneratorRecord(n)), kShapeInstanceSize);
+  std::memcpy(ArenaPtr(GeneratorRecord(n)), ArenaPtr(inst), kShapeInstanceSize);
+  if (n > 0 && Load16(GeneratorRecord(n - 1)) > cell) g_ListSorted = false;
+  g_CellSlot[cell] = static_cast<u16>(n);
+  g_ListCount = n + 1;
+  return true;
+}
+
+}  // namespace
+
+void SortShapeGenerators() { SortList(); }
+
 bool AddShapeGenerator(u32 list, u32 capacity, const u8* inst) {
+  if (list == kShapeGeneratorListOffset) {
+    SortList();
+    g_ListCount = kListUnknown;
+  }
   const u16 cell = LoadLE16(inst + kShapeCellField);
   u32 pos = 0;
   while (pos < capacity && Load16(list + pos * kShapeInstanceSize) < cell) ++pos;
@@ -308,7 +388,11 @@ void ReleaseEveryClaim(u32 touch, u32 cells, Owned owned) {
 
 }  // namespace
 
-void ForgetShapeClaimGroups() { g_GroupIndexValid = false; }
+void ShapeGeneratorListEmptied() {
+  g_GroupIndexValid = false;
+  g_ListCount = 0;
+  g_ListSorted = true;
+}
 
 void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner) {
   const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
@@ -417,8 +501,16 @@ void MergeRowGenerators(u32 touch, u8 row, u32 listed) {
 void AddRowToGenerators(u32 mix, u8 row) {
   if (row >= kShapeInstanceRows) return;
   const u32 touch = TouchMap(mix);
-  u32 listed = 0;
-  while (listed < kShapeInstancePoolRecords && Load16(GeneratorRecord(listed)) != kShapeListEnd) ++listed;
+  const u8 claim = static_cast<u8>(row + 1);
+  if (ShapeKeepPhase == 0) {
+    ForRowGenerators(touch, row, [&](u32 inst, u16 cell) {
+      if (AppendGenerator(inst, cell)) Store8(touch + cell, claim);
+    });
+    return;
+  }
+  // A kept phase comes from the record standing at the new one's place in cell order.
+  SortList();
+  const u32 listed = ListCount();
   bool rising = listed < kShapeInstancePoolRecords;
   bool any = false;
   u16 last = 0;
@@ -433,9 +525,11 @@ void AddRowToGenerators(u32 mix, u8 row) {
   } else {
     InsertRowGenerators(touch, row);
   }
+  g_ListCount = kListUnknown;
 }
 
 void PruneShapeGenerators() {
+  SortList();
   const u32 touch = TouchMap(kMixBufferOffset);
   u32 kept = 0;
   for (u32 i = 0; i < kShapeInstancePoolRecords; ++i) {
@@ -444,18 +538,22 @@ void PruneShapeGenerators() {
     if (cell == kShapeListEnd) break;
     if (cell >= kLevelImageCells || Load8(touch + cell) == 0) continue;
     if (kept != i) std::memmove(ArenaPtr(GeneratorRecord(kept)), ArenaPtr(gen), kShapeInstanceSize);
+    g_CellSlot[cell] = static_cast<u16>(kept);
     ++kept;
   }
   Store16(GeneratorRecord(kept), kShapeListEnd);
+  g_ListCount = kept;
 }
 
 u8 AdvanceShapeRows(u8 ticks) {
+  SortList();
   for (u8 row = 0; row < kShapeInstanceRows; ++row)
     AdvanceShapeInstances(ShapeInstanceOffset(ShapeRowIndex[row]), ShapeRowRecords(row), ticks);
   return AdvanceShapeInstances(kShapeGeneratorListOffset, kShapeInstancePoolRecords, ticks) ? 1 : 0;
 }
 
 void ApplyShapeGenerators() {
+  SortList();
   for (u32 i = 0; i < kShapeInstancePoolRecords; ++i) {
     const u32 gen = GeneratorRecord(i);
     const u16 cell = Load16(gen);

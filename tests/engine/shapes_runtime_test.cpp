@@ -431,12 +431,14 @@ TEST_F(ShapesRuntimeTest, ARowMergedIntoTheGeneratorsEqualsItsRecordsInsertedOne
     u32 listed;
     u32 rowRecords;
     u8 keepPhase;
+    bool shuffled = false;  // the row's cells in any order, some twice
   };
   for (const Case c : {Case{0, 40, 0}, Case{60, 50, 0}, Case{60, 50, 1}, Case{300, 200, 1},
-                       Case{kShapeInstancePoolRecords - 5, 30, 0},
+                       Case{300, 200, 0, true}, Case{kShapeInstancePoolRecords - 5, 30, 0},
                        Case{kShapeInstancePoolRecords - 5, 30, 1}}) {
     SCOPED_TRACE(c.listed);
     // Rising cells with gaps for the list, each record's bytes random.
+    EmptyShapeGeneratorList();
     std::memset(ArenaPtr(touch), 0, kLevelImageCells);
     u32 cell = next(4);
     for (u32 i = 0; i < c.listed; ++i, cell += 1 + next(2)) {
@@ -458,7 +460,8 @@ TEST_F(ShapesRuntimeTest, ARowMergedIntoTheGeneratorsEqualsItsRecordsInsertedOne
       u8* r = ArenaPtr(Instance(2, i));
       for (u32 b = 0; b < kShapeInstanceSize; ++b) r[b] = static_cast<u8>(next(256));
       rowCell += 1 + next(span / c.rowRecords + 1);
-      StoreLE16(r, static_cast<u16>(std::min<u32>(rowCell, kLevelImageCells + 5)));
+      const u32 at = c.shuffled ? next(span + 1) : rowCell;
+      StoreLE16(r, static_cast<u16>(std::min<u32>(at, kLevelImageCells + 5)));
     }
     StoreLE16(ArenaPtr(Instance(2, c.rowRecords)), kShapeListEnd);
     const std::vector<u8> listBefore(ArenaPtr(list), ArenaPtr(list) + listBytes);
@@ -466,6 +469,7 @@ TEST_F(ShapesRuntimeTest, ARowMergedIntoTheGeneratorsEqualsItsRecordsInsertedOne
 
     ShapeKeepPhase = c.keepPhase;
     AddRowToGenerators(kMixBufferOffset, 2);
+    SortShapeGenerators();
     const std::vector<u8> listMerged(ArenaPtr(list), ArenaPtr(list) + listBytes);
     const std::vector<u8> touchMerged(ArenaPtr(touch), ArenaPtr(touch) + kLevelImageCells);
 
