@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "../tests/core/fixture_record_builder.h"
 #include "../tests/support/show_images.h"
@@ -163,8 +165,12 @@ void BM_OutputPassLargest(benchmark::State& state) { RunPass(state, {2'000, 512,
 // 512 channels and 64 fixtures of 16 attributes.
 void BM_OutputPassTypical(benchmark::State& state) { RunPass(state, {512, 64, 16}); }
 
-BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond);
+// On a shared machine the fastest of several repetitions says most about the code:
+// --benchmark_repetitions=N reports it as "min" beside the mean and median.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 // ---- Shows with playbacks and shapes ------------------------------------------------
 
@@ -332,9 +338,9 @@ void BM_OutputPassWorstCaseFixedBase(benchmark::State& state) {
 // fading, 50 shapes.
 void BM_OutputPassTypicalShow(benchmark::State& state) { RunShow(state, {512, 64, 16}, {24, 1, 50, 1}); }
 
-BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 // Building the generator list from rows of n shapes in all, up to the list in cell order:
 // eight rows whose cells interleave, so each row's shapes go in among the others'.
@@ -352,7 +358,13 @@ void BM_ShapeGeneratorListBuild(benchmark::State& state) {
   }
   state.counters["generators"] = static_cast<double>(GeneratorCount());
 }
-BENCHMARK(BM_ShapeGeneratorListBuild)->Arg(500)->Arg(1'000)->Arg(2'000)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeGeneratorListBuild)
+    ->Arg(500)
+    ->Arg(1'000)
+    ->Arg(2'000)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace zn
