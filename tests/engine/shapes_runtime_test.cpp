@@ -499,6 +499,69 @@ TEST_F(ShapesRuntimeTest, ARowMergedIntoTheGeneratorsEqualsItsRecordsInsertedOne
   }
 }
 
+// A release drops the claims on the cells the playback owns and, with any cell of a
+// fixture's pan/tilt pair owned, the whole pair: the claims left are those a look at every
+// cell and every fixture leaves, over random owners, claims and two releases in turn.
+TEST_F(ShapesRuntimeTest, AReleaseDropsTheOwnedCellsAndTheirPairsAsAWalkOfEveryCellDoes) {
+  HeadFixtures(8);
+  BuildFixtureShapeMap();
+  const u32 mix = kMixBufferOffset;
+  const u32 touch = kMixShapeTouchMapOffset;
+  const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
+  u32 seed = 777;
+  const auto next = [&seed](u32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  // The cells a playback's shapes may drive: some channels and the fixtures' first cells.
+  std::vector<u16> pool;
+  for (u32 c = 0; c < 40; ++c) pool.push_back(static_cast<u16>(c));
+  for (u32 f = 0; f < 8; ++f)
+    for (u32 a = 0; a < 6; ++a) pool.push_back(static_cast<u16>(ChannelCount() + f * kFixtureAttributes + a));
+  const auto fillRow = [&](u8 row) {
+    std::vector<u16> picked;
+    for (u16 c : pool)
+      if (next(2) == 0) picked.push_back(c);
+    ASSERT_TRUE(ResizeShapeRow(row, static_cast<u32>(picked.size()) + 1));
+    for (u32 i = 0; i < picked.size(); ++i) {
+      std::memset(ArenaPtr(Instance(row, i)), 0, kShapeInstanceSize);
+      Store16(Instance(row, i), picked[i]);
+      Store8(Instance(row, i) + kShapeFlagsField, kShapeFlagOutput);
+    }
+    Store16(Instance(row, static_cast<u32>(picked.size())), kShapeListEnd);
+  };
+  // What a walk of every cell and every fixture's pair leaves.
+  const auto expected = [&](u16 owner) {
+    std::vector<u8> map(ArenaPtr(touch), ArenaPtr(touch) + kLevelImageCells);
+    const auto owned = [&](u32 c) { return c < cells && (Load16(MixCellOffset(c) + 2) & 0x7F) == (owner & 0x7F); };
+    for (u32 c = 0; c < cells; ++c)
+      if (owned(c)) map[c] = 0;
+    for (u32 f = 0; f < FixturePatchInfo.fixtureCount; ++f) {
+      const u8* e = FixturePatchInfo.shapeMap + f * kShapeMapEntrySize;
+      if (e[kShapeMapHasXY] == 0) continue;
+      const u32 x = LoadLE32(e + kShapeMapCellX);
+      const u32 y = LoadLE32(e + kShapeMapCellY);
+      if (owned(x) || owned(y)) map[x] = map[y] = 0;
+    }
+    return map;
+  };
+  for (u32 round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fillRow(0);
+    fillRow(2);
+    std::memset(ArenaPtr(touch), 0, kLevelImageCells);
+    EmptyShapeGeneratorList();
+    for (u16 c : pool) Store16(MixCellOffset(c) + 2, static_cast<u16>(kMixOwnerMasterBase + next(3)));
+    AddRowToGenerators(mix, 0);
+    for (u8 owner : {1, 2}) {
+      const std::vector<u8> want = expected(kMixOwnerMasterBase + owner);
+      ReleaseShapeClaims(mix, 0x7F, kMixOwnerMasterBase + owner);
+      EXPECT_TRUE(std::memcmp(ArenaPtr(touch), want.data(), kLevelImageCells) == 0) << int{owner};
+      AddRowToGenerators(mix, 2);
+    }
+  }
+}
+
 TEST_F(ShapesRuntimeTest, TheWaveTablesAndSpeedsHoldTheirCornerValues) {
   struct Case {
     u8 wave;
