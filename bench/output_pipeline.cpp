@@ -182,19 +182,29 @@ u32 GeneratorCount() {
   return n;
 }
 
-// A look over the whole show: every channel, every fixture's intensity and, from the
-// fixture `first` on, the attributes a contents area has room for (`attributes` cells).
-// Levels differ by object, so each playback really changes what the mix holds.
-void FillLook(u32 image, const Size& size, u32 object, u32 first, u32 attributes) {
+// A look over a share of the show: `channels` channels from `firstChannel` on and
+// `fixtures` fixtures from `firstFixture` on (both wrapping), each fixture's intensity and
+// its attributes, as many as a contents area has room for (`attributes` cells). Levels
+// differ by object, so each playback really changes what the mix holds.
+struct Share {
+  u32 firstChannel, channels, firstFixture, fixtures;
+};
+void FillLook(u32 image, const Size& size, u32 object, const Share& share, u32 attributes) {
   const auto put = [image](u32 cell, u16 v) {
     Store16(CellAt(image, cell) + kCellValueField, v);
     Store16(CellAt(image, cell) + kCellFlagsField, 1);
   };
-  for (u32 c = 0; c < size.channels; ++c) put(c, static_cast<u16>((c * 7 + object * 13) % 256));
-  for (u32 f = 0; f < size.fixtures; ++f)
+  for (u32 i = 0; i < share.channels; ++i) {
+    const u32 c = (share.firstChannel + i) % size.channels;
+    put(c, static_cast<u16>((c * 7 + object * 13) % 256));
+  }
+  for (u32 i = 0; i < share.fixtures; ++i) {
+    const u32 f = (share.firstFixture + i) % size.fixtures;
     put(size.channels + f * kFixtureAttributes, static_cast<u16>((f * 911 + object * 4099) & 0xFFFF));
-  for (u32 k = 0; k < attributes; ++k) {
-    const u32 f = (first + k / (size.attributes - 1)) % size.fixtures;
+  }
+  const u32 cells = std::min(attributes, share.fixtures * (size.attributes - 1));
+  for (u32 k = 0; k < cells; ++k) {
+    const u32 f = (share.firstFixture + k / (size.attributes - 1)) % size.fixtures;
     const u32 a = 1 + k % (size.attributes - 1);
     put(size.channels + f * kFixtureAttributes + a, static_cast<u16>((k * 331 + object * 17) & 0xFFFF));
   }
@@ -238,6 +248,8 @@ struct Playbacks {
   // levels release the shapes before it, so the full Editor keeps only its own), 1 free
   // (every shape keeps its cell and runs).
   u8 shapeBase;
+  // Masters over the whole show, or each over an eighth of its channels and fixtures.
+  bool fullMasters;
 };
 
 // Masters 1..n on groups, all up and faded in, touched in order; crossfaders from cue 1
@@ -249,13 +261,16 @@ void LoadPlaybacks(const Size& size, const Playbacks& p) {
   for (u32 m = 0; m < p.masters; ++m) {
     ScratchLevelImage image;
     Require(static_cast<bool>(image), "image");
-    FillLook(image.offset(), size, m, m * 16, attributes);
+    const Share share = p.fullMasters ? Share{0, size.channels, m * 16, size.fixtures}
+                                      : Share{m * size.channels / 16, size.channels / 8, m * size.fixtures / 16,
+                                              size.fixtures / 8};
+    FillLook(image.offset(), size, m, share, attributes);
     Require(StoreGroup(static_cast<u16>(m + 1), image.offset(), 0), "group");
   }
   for (u16 c = 1; c <= 4; ++c) {
     ScratchLevelImage image;
     Require(static_cast<bool>(image), "image");
-    FillLook(image.offset(), size, 100 + c, c * 64, attributes);
+    FillLook(image.offset(), size, 100 + c, Share{0, size.channels, c * 64u, size.fixtures}, attributes);
     Require(StoreCue(c, image.offset(), 0), "cue");
   }
   Store8(kSettingMasterCount, p.masters > 24 ? kMaxMasterCount : kDefaultMasters);
@@ -329,18 +344,25 @@ void RunShow(benchmark::State& state, const Size& size, const Playbacks& p) {
 // (free shape base); and the same with the fixed base, where every playback releases the
 // claims under its levels and the Editor's levels release the playbacks' shapes.
 void BM_OutputPassWorstCase(benchmark::State& state) {
-  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 1});
+  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 1, true});
 }
 void BM_OutputPassWorstCaseFixedBase(benchmark::State& state) {
-  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 0});
+  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 0, true});
 }
-// A typical show: 512 channels, 64 fixtures of 16 attributes, 24 masters, one crossfader
-// fading, 50 shapes.
-void BM_OutputPassTypicalShow(benchmark::State& state) { RunShow(state, {512, 64, 16}, {24, 1, 50, 1}); }
+// A typical show: 512 channels, 64 fixtures of 16 attributes, 24 masters each on an
+// eighth of the rig, one crossfader fading between full cues, 50 shapes; and the same
+// with every master holding the whole rig.
+void BM_OutputPassTypicalShow(benchmark::State& state) {
+  RunShow(state, {512, 64, 16}, {24, 1, 50, 1, false});
+}
+void BM_OutputPassTypicalShowFullMasters(benchmark::State& state) {
+  RunShow(state, {512, 64, 16}, {24, 1, 50, 1, true});
+}
 
 BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypicalShowFullMasters)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 // Building the generator list from rows of n shapes in all, up to the list in cell order:
 // eight rows whose cells interleave, so each row's shapes go in among the others'.
