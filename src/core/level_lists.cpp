@@ -257,12 +257,12 @@ LevelListRef ListOfHandle(BlockHandle handle) {
 
 // ---------------------------------------------------------------------------------------
 
-u32 AcquireLevelImage() {
+u32 AcquireLevelImage(bool cleared) {
   for (u32 i = 0; i < kLevelImagePoolCount; ++i) {
     if (g_LevelImageBusy[i]) continue;
     g_LevelImageBusy[i] = true;
     const u32 image = kLevelImagePoolOffset + i * kLevelImageBytes;
-    ClearLevelImage(image);
+    if (cleared) ClearLevelImage(image);
     return image;
   }
   ShowMessage(kMsgNoFreeLevelImage);

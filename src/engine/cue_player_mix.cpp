@@ -1,5 +1,7 @@
 // The cue-list players' pass of the output rebuild: a dipless (or split) crossfade of the
 // two sides' intensities, the attribute fades and the shape rows.
+#include <cstring>
+
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/settings.h"
@@ -65,14 +67,23 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
   const LevelListRef inRef = IntensityListIn(inList);
   if (!MayHoldIntensities(outRef) && !MayHoldIntensities(inRef)) return;
   // Both lists are laid out cell by cell first, so a cell shared by the two sides is
-  // crossed once, straight from one level to the other.
-  ScratchLevelImage out;
-  ScratchLevelImage in;
+  // crossed once, straight from one level to the other. A list names channels in its
+  // second part and any cell in its pairs: only those cells of the two images are read,
+  // so only those are cleared first.
+  ScratchLevelImage out(false);
+  ScratchLevelImage in(false);
   if (!out || !in) return;
-  MixLevelListHtp(kPresentOwner, out.cells(), 255, outRef);
-  MixLevelListHtp(kPresentOwner, in.cells(), 255, inRef);
   const u32 channels = ChannelCount();
   const u32 cells = std::min<u32>(kLevelImageCells, channels + kFixtureCount * kFixtureAttributes);
+  const u32 sweep = std::min(channels, cells);
+  for (const u32 image : {out.cells(), in.cells()}) {
+    std::memset(ArenaPtr(image), 0, sweep * kMixCellSize);
+    const auto clear = [image](u32 c) { Store32(image + c * kMixCellSize, 0); };
+    ForIntensityPairCells(outRef, clear);
+    ForIntensityPairCells(inRef, clear);
+  }
+  MixLevelListHtp(kPresentOwner, out.cells(), 255, outRef);
+  MixLevelListHtp(kPresentOwner, in.cells(), 255, inRef);
   const bool followOut = Load8(kSettingDiplessMode) != 0;
   const u16 bareOut = static_cast<u16>(outOwner & ~kPartBits);
   // Each cell stands alone: it reads the two images and writes its own mix cell, so
@@ -111,9 +122,7 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
     }
     WriteHtp(mix, c, inOwner, Product(channel, v, level));
   };
-  // A list names channels in its second part and any cell in its pairs: the channels are
-  // crossed in one sweep, the other cells where the pairs name them.
-  const u32 sweep = std::min(channels, cells);
+  // The channels in one sweep, the other cells where the pairs name them.
   for (u32 c = 0; c < sweep; ++c) cross(c);
   const auto pairCell = [&](u32 c) {
     if (c >= sweep && c < cells) cross(c);
