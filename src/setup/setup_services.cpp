@@ -62,10 +62,6 @@ void DrawCurvesScreen() { DrawPlaceholderTitle("CURVES SCREEN"); }
 void InitSpecialCommandsScreen(i16) {}
 // SEAM: least body until the special commands screen is built.
 void DrawSpecialCommandsScreen() { DrawPlaceholderTitle("SPECIAL COMMANDS SCREEN"); }
-// SEAM: least body until the console config screen is built.
-void InitConsoleConfigScreen(i16) {}
-// SEAM: least body until the console config screen is built.
-void DrawConsoleConfigScreen() { DrawPlaceholderTitle("CONSOLE CONFIG SCREEN"); }
 // SEAM: least body until the timings screen is built.
 void InitTimingsScreen(i16) {}
 // SEAM: least body until the timings screen is built.
