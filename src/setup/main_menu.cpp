@@ -72,7 +72,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {30, 36, kSetupScreen, 0, true, false},            // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration
     {50, 50, kConsoleConfigScreen, 0, false, true},   // Console Configuration
-    {60, 60, kMonitorsScreen, 0, false, false},        // Monitors Configuration
+    {60, 60, kMonitorsScreen, 0, false, true},        // Monitors Configuration
     {69, 69, kHelpScreen, 0, false, false},            // Help
     {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
     {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...

@@ -50,10 +50,6 @@ void DrawDmxTestScreen(u8) { DrawPlaceholderTitle("DMX TEST SCREEN"); }
 void InitHelpScreen(i16) {}
 // SEAM: least body until the help screen is built.
 void DrawHelpScreen() { DrawPlaceholderTitle("HELP SCREEN"); }
-// SEAM: least body until the monitors screen is built.
-void InitMonitorsScreen(i16) {}
-// SEAM: least body until the monitors screen is built.
-void DrawMonitorsScreen() { DrawPlaceholderTitle("MONITORS SCREEN"); }
 // SEAM: least body until the curves screen is built.
 void InitCurvesScreen(i16) {}
 // SEAM: least body until the curves screen is built.
