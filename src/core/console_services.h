@@ -34,4 +34,19 @@ void SyncGlobalFaders();
 // seconds << 8 | frames (console/panel_link.cpp).
 u32 GetPanelTimeCode();
 
+// What the test screens read of the panel and drive on it (console/panel_link.cpp, where
+// console/panel_link.h declares them with the images they read).
+bool IsPanelKeyDown(u8 key);
+u8* GetAnalogValuePtr(u8 input);
+u8 GetPanelTimeCodeType();
+u8* GetLcdText();     // 320 characters, 8 lines of 40
+u8* GetLcdInverse();  // 40 bytes, one bit per character
+void MarkLcdChanged();
+u16 GetDmxInSlotCount();
+
+struct Event;
+// The next event of the queues in their priority order; false after a 10 ms wait when none
+// is waiting (console/event_intake.cpp). For the screens that run their own event loop.
+bool GetEvent(Event& event);
+
 }  // namespace zn

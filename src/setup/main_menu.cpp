@@ -76,11 +76,11 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {69, 69, kHelpScreen, 0, false, false},            // Help
     {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
     {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...
-    {80, 82, kTestsScreen, 0, true, false},            // panel tests
+    {80, 82, kTestsScreen, 0, true, true},            // panel tests
     {83, 83, kDmxInTestScreen, 0, false, false},       // Dmx In test
     {84, 84, kDmxOutTestScreen, 0, false, false},      // Dmx Out test
-    {85, 88, kTestsScreen, 0, true, false},            // memory and port tests
-    {90, 90, kTestsScreen, 0, true, false},            // floppy disk test
+    {85, 88, kTestsScreen, 0, true, true},            // memory and port tests
+    {90, 90, kTestsScreen, 0, true, true},            // floppy disk test
 };
 
 // The menu's text: group titles (item -1) in their band, items with their mouse area.

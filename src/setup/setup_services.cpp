@@ -1,6 +1,7 @@
 #include "setup/setup_services.h"
 
 #include "core/redraw.h"
+#include "setup/hardware_screens.h"
 
 namespace zn {
 
@@ -37,9 +38,6 @@ void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
 void InitSetupScreen(i16) {}
 // SEAM: least body until the setup screen is built.
 void DrawSetupScreen() { DrawPlaceholderTitle("SETUP SCREEN"); }
-// SEAM: least body until the test screen is built.
-void InitTestScreen(i16) {}
-void RunTestScreens() {}  // SEAM: least body until the test screen is built.
 // SEAM: least body until the DMX input test screen is built.
 void InitDmxInTestScreen(i16) {}
 // SEAM: least body until the DMX output test screen is built.
@@ -65,6 +63,7 @@ void DrawTimingsScreen() { DrawPlaceholderTitle("TIMINGS SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
+  g_PortTestFlag = 0;
   g_PatchScreenInDmxColumn = 0;
   ChannelPatchTest = ChannelPatchTestState{};
 }
