@@ -77,8 +77,8 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
     {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...
     {80, 82, kTestsScreen, 0, true, true},            // panel tests
-    {83, 83, kDmxInTestScreen, 0, false, false},       // Dmx In test
-    {84, 84, kDmxOutTestScreen, 0, false, false},      // Dmx Out test
+    {83, 83, kDmxInTestScreen, 0, false, true},       // Dmx In test
+    {84, 84, kDmxOutTestScreen, 0, false, true},      // Dmx Out test
     {85, 88, kTestsScreen, 0, true, true},            // memory and port tests
     {90, 90, kTestsScreen, 0, true, true},            // floppy disk test
 };

@@ -38,12 +38,6 @@ void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
 void InitSetupScreen(i16) {}
 // SEAM: least body until the setup screen is built.
 void DrawSetupScreen() { DrawPlaceholderTitle("SETUP SCREEN"); }
-// SEAM: least body until the DMX input test screen is built.
-void InitDmxInTestScreen(i16) {}
-// SEAM: least body until the DMX output test screen is built.
-void InitDmxOutTestScreen(i16) {}
-// SEAM: least body until the DMX test screen is built.
-void DrawDmxTestScreen(u8) { DrawPlaceholderTitle("DMX TEST SCREEN"); }
 // SEAM: least body until the help screen is built.
 void InitHelpScreen(i16) {}
 // SEAM: least body until the help screen is built.
