@@ -26,6 +26,13 @@ u8 SmFaderLevel();
 // take-over learns the panel's positions again. False when the panel already has control
 // (console/hot_spots.cpp).
 bool ReturnControlToPanel();
+// Every master's, crossfader's and global fader's take-over learns the panel's physical
+// positions again (console/hot_spots.cpp): after a remote controller or another console of
+// the session worked the playbacks.
+void SyncPanelFaders();
+// The kind of remote controller holding control (0 none, 1 REMOTE, 2 POCKETpc); the
+// handheld remote's commands that act on the console need 2 (console/hot_spots.cpp).
+u8 RemoteControlState();
 // The SM, GM and SX faders' take-over learns the panel's positions again, against the
 // levels they control (console/dispatcher.cpp).
 void SyncGlobalFaders();

@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/redraw.h"
 #include "network/artnet.h"
+#include "network/citp.h"
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -81,7 +82,10 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
   WakeIdleWait();
 }
 
-void NetworkTick() { SessionTick(); }
+void NetworkTick() {
+  SessionTick();
+  SendCitpSelection();
+}
 
 void ScheduleNetworkTick() {
   if (g_Network.tickDue) NetworkTick();
@@ -97,12 +101,12 @@ void RunDueNetworkTick() {
 }
 
 void StopNetwork() {
+  CloseVisualizerLink();
   StopTransport();
   g_Network.on = false;
   g_Network.stopped = true;
 }
 
-void CloseVisualizerLink() {}  // SEAM: least body until the visualiser link is built.
 void PollNodes() {}            // SEAM: least body until the node configuration is built.
 
 // SEAM: least body until the node config screen is built.
@@ -120,6 +124,7 @@ void ResetNetwork() {
   std::memset(g_NetLists.consoleOfMember, kNoIndex, sizeof g_NetLists.consoleOfMember);
   g_DmxSend = DmxSendState{};
   g_Transport = TransportState{};
+  g_Citp = CitpState{};
   g_DroppedDatagrams.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(g_HandOver.lock);

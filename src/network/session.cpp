@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/console_services.h"
 #include "core/events.h"
 #include "core/keys.h"
 #include "core/messages.h"
@@ -215,7 +216,7 @@ void TakeControlAsSlave() {
   }
   if (own != 0) {
     // The panel's faders are read again before the rebuild takes them.
-    // SEAM: least body until the engine's fader re-read is built.
+    SyncPanelFaders();
     PostEvent(InputQueue, 0x0B02, 0);
   }
   SendSessionList();

@@ -76,6 +76,9 @@ struct TransportState {
   bool started = false;
   bool serviceStarted = false;
   bool ipxUnused = false;
+  // Loopback carries no multicast to anyone: the groups' datagrams go to its broadcast
+  // address on the same ports instead.
+  bool multicastStandIn = false;
   bool ipxOpen[kIpxSocketCount] = {};
   IpxHandler ipxHandlers[kIpxSocketCount] = {};
   u32 udpDestination[kUdpSlotCount] = {};
