@@ -10,6 +10,7 @@
 #include "engine/visualiser_levels.h"
 #include "network/artnet.h"
 #include "network/citp.h"
+#include "network/discovery.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -110,6 +111,7 @@ void RestartSession() {
   for (u8 i = 0; i < kMaxOthers; ++i) g_NetLists.others[i] = NetConsole{};
   std::memset(g_NetLists.nodeRecords, 0, sizeof g_NetLists.nodeRecords);
   g_NetLists.otherCount = 0;
+  g_Discovery = DiscoveryState{};
   for (u8 i = 0; i < kMaxDevices; ++i) g_NetLists.devices[i] = NetConsole{};
   g_NetLists.deviceCount = 0;
   g_NetLists.followScreen = 0xFF;
@@ -157,18 +159,8 @@ u8 FindOrTakeConsoleEntry(const u8* node) {
     const NetConsole& c = g_NetLists.consoles[i];
     if (!c.heardOverUdp && SameNode(c.node, node)) return i;
   }
-  u8 entry = kNoIndex;
-  if (g_NetLists.consoleCount < kMaxConsoles) {
-    entry = g_NetLists.consoleCount++;
-  } else {
-    for (u8 i = kMaxConsoles - 1; i >= 1 && entry == kNoIndex; --i) {
-      if (g_NetLists.memberOfConsole[i] == kNoIndex) entry = i;
-    }
-  }
-  if (entry != kNoIndex) {
-    g_NetLists.consoles[entry] = NetConsole{};
-    g_NetLists.memberOfConsole[entry] = kNoIndex;
-  }
+  const u8 entry = TakeConsoleEntry();
+  if (entry != kNoIndex) g_NetLists.consoles[entry] = NetConsole{};
   return entry;
 }
 
@@ -279,12 +271,31 @@ void HandleRingEntry(const PacketEntry& e) {
     case kPacketTcp:
       if (e.length <= kMaxTcpRead) HandleCitpStream(e.frame, e.length);
       return;
+    case kPacketDiscovery:
+      if (e.length >= kUdpPayloadOffset && e.length <= kFrameSize) {
+        HandleDiscoveryDatagram(e.frame + kUdpPayloadOffset, e.length - kUdpPayloadOffset,
+                                UdpSender(e));
+      }
+      return;
     default:
       return;
   }
 }
 
 }  // namespace
+
+u8 TakeConsoleEntry() {
+  u8 entry = kNoIndex;
+  if (g_NetLists.consoleCount < kMaxConsoles) {
+    entry = g_NetLists.consoleCount++;
+  } else {
+    for (u8 i = kMaxConsoles - 1; i >= 1 && entry == kNoIndex; --i) {
+      if (g_NetLists.memberOfConsole[i] == kNoIndex) entry = i;
+    }
+  }
+  if (entry != kNoIndex) g_NetLists.memberOfConsole[entry] = kNoIndex;
+  return entry;
+}
 
 void MarkHeard(NetConsole& console) {
   console.age = kHeardAge;
@@ -475,6 +486,7 @@ void AnnounceTick() {
   }
   SendIdent(g_NetLists.ownName, kVersionTag, static_cast<u8>(0x80 + state), kDeviceTypeConsole,
             MonitorCount(), universe);
+  SendDiscoveryAnnouncement();
   AgeConsoles();
   AgeList(g_NetLists.others, g_NetLists.otherCount);
   AgeList(g_NetLists.devices, g_NetLists.deviceCount);

@@ -106,6 +106,10 @@ struct NetConsole {
   u64 statusAt = 0;
   bool controlWatched = false;
 };
+// A console entry for a console not listed yet: the next free one, else the highest one
+// no member holds (its member mapping cleared, its record left to the caller); kNoIndex
+// when every entry is a member's.
+u8 TakeConsoleEntry();
 // Hearing a console: present (age 3) from now.
 void MarkHeard(NetConsole& console);
 

@@ -8,6 +8,7 @@
 #include "core/redraw.h"
 #include "network/artnet.h"
 #include "network/citp.h"
+#include "network/discovery.h"
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -107,12 +108,6 @@ void StopNetwork() {
   g_Network.stopped = true;
 }
 
-void PollNodes() {}            // SEAM: least body until the node configuration is built.
-
-// SEAM: least body until the node config screen is built.
-void InitNodeConfigScreen(i16) {}
-// SEAM: least body until the node config screen is built.
-void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 
 void ResetNetwork() {
   StopTransport();
@@ -125,6 +120,7 @@ void ResetNetwork() {
   g_DmxSend = DmxSendState{};
   g_Transport = TransportState{};
   g_Citp = CitpState{};
+  g_Discovery = DiscoveryState{};
   g_DroppedDatagrams.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(g_HandOver.lock);

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "net_test_support.h"
 #include "network/citp.h"
+#include "network/discovery.h"
 
 namespace zn::test {
 
@@ -135,5 +137,103 @@ inline std::string MessageType(const std::vector<u8>& m) {
 inline std::string MessageText(const std::vector<u8>& m) {
   return std::string(reinterpret_cast<const char*>(m.data() + kCitpMessageHead));
 }
+
+inline constexpr u32 kNodeAddress = 0x7F000002u;  // 127.0.0.2
+
+// A discovery message: the head, then the data.
+inline std::vector<u8> DiscoveryMessage(u8 kind, const std::vector<u8>& data) {
+  std::vector<u8> m = {0x28, 0x19, kind, 0};
+  m.insert(m.end(), data.begin(), data.end());
+  return m;
+}
+
+inline std::vector<u8> Announcement(u8 entryKind, const char* name, u8 noIpx) {
+  std::vector<u8> a(kAnnouncementSize, 0);
+  a[0] = entryKind;
+  a[1] = 2;
+  std::memcpy(a.data() + 4, "3.34", 4);
+  std::memcpy(a.data() + 8, name, std::strlen(name));
+  a[31] = noIpx;
+  return DiscoveryMessage(kDiscoveryAnnouncement, a);
+}
+
+// A node packet: the IpxPacket of kind 101, sub 80 with `command` at 20.
+inline std::vector<u8> NodePacket(const std::vector<u8>& command) {
+  std::vector<u8> p(kNodePacketSize, 0);
+  StoreLE16(p.data() + 16, kKindNodeConfig);
+  StoreLE16(p.data() + 18, 80);
+  std::memcpy(p.data() + 20, command.data(), std::min<std::size_t>(command.size(), 512));
+  StoreLE16(p.data() + 532, 248);
+  return DiscoveryMessage(kDiscoveryNodePacket, p);
+}
+
+// An Ethernet-to-DMX node at 127.0.0.2: announces itself on the discovery port, answers
+// every poll with its record and keeps every command it was sent.
+class FakeNode {
+ public:
+  explicit FakeNode(u16 port) : port_(port) {
+    fd_ = OpenUdpReceiver(kNodeAddress, port, 0, 0);
+    sender_ = OpenUdpSender(kNodeAddress, 0, 0);
+    record_.assign(kNodeRecordSize, 0);
+    StoreLE16(record_.data(), kNodeAnswer);
+    const u8 node[6] = {0x00, 0x50, 0xC2, 0x01, 0x02, 0x03};
+    std::memcpy(record_.data() + kNodeAddressField, node, 6);
+    const char name[] = "Stage left";
+    record_[kNodeNameLengthField] = sizeof name - 1;
+    std::memcpy(record_.data() + kNodeNameField, name, sizeof name - 1);
+    const u8 ip[4] = {127, 0, 0, 2};
+    std::memcpy(record_.data() + kNodeIpField, ip, 4);
+    record_[kNodeTypeField] = 'D';
+    for (u8 p = 0; p < 4; ++p) {
+      u8* port = record_.data() + NodePortOffset(p);
+      port[kPortProtocol] = 4;
+      port[kPortDirection] = 1;
+      port[kPortUniverse] = p;
+      port[kPortBreak] = 120;
+      port[kPortMab] = 25;
+      port[30] = static_cast<u8>(0xA0 + p);  // bytes of no known meaning travel unchanged
+    }
+    record_[200] = 0x5A;
+  }
+  ~FakeNode() {
+    CloseDescriptor(fd_);
+    CloseDescriptor(sender_);
+  }
+  bool Ok() const { return fd_ >= 0 && sender_ >= 0; }
+  std::vector<u8>& Record() { return record_; }
+  bool Announce(const char* name = "ZNode-1") {
+    return SendFrom(kLoopbackBroadcast, Announcement('0', name, 1));
+  }
+  bool SendFrom(u32 to, const std::vector<u8>& datagram) {
+    return SendDatagram(sender_, to, port_, datagram.data(), datagram.size());
+  }
+  // Takes what waits: every node command is kept, a poll is answered.
+  void Serve() {
+    u8 buffer[2048];
+    for (;;) {
+      const long n = ReceiveDatagram(fd_, buffer, sizeof buffer, nullptr);
+      if (n <= 0) return;
+      std::vector<u8> d(buffer, buffer + n);
+      if (d.size() < 4 + 22 || d[2] != kDiscoveryNodePacket) continue;
+      commands.push_back(d);
+      if (LoadLE16(d.data() + 4 + 20) == kNodePoll) SendFrom(kLoopback, NodePacket(record_));
+    }
+  }
+  // The commands kept with the given command word.
+  std::vector<std::vector<u8>> Commands(u16 command) const {
+    std::vector<std::vector<u8>> out;
+    for (const std::vector<u8>& d : commands) {
+      if (LoadLE16(d.data() + 24) == command) out.push_back(d);
+    }
+    return out;
+  }
+  std::vector<std::vector<u8>> commands;
+
+ private:
+  u16 port_;
+  int fd_ = -1;
+  int sender_ = -1;
+  std::vector<u8> record_;
+};
 
 }  // namespace zn::test
