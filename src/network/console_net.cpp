@@ -11,6 +11,7 @@
 #include "network/artnet.h"
 #include "network/citp.h"
 #include "network/discovery.h"
+#include "network/remote_control.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -116,7 +117,6 @@ void RestartSession() {
   g_NetLists.deviceCount = 0;
   g_NetLists.followScreen = 0xFF;
   g_NetLists.followCount = 0;
-  // SEAM: least body until the remote control state is built.
 }
 
 void LeaveSession() {
@@ -348,8 +348,10 @@ u8 FindMemberByNode(const u8* node) {
 u8 OwnMember() { return FindMemberByNode(g_Transport.ownNode); }
 
 void RestartNetwork(int mode) {
-  // Any link is gone with the sockets; the captures are heard again.
+  // Any link is gone with the sockets; the captures are heard again, the remote and the
+  // mirrors start over.
   ResetCitp();
+  g_Remote = RemoteControlStateRecord{};
   if (mode == 0) {
     Store8(kNetModeOffset, kNetModeOff);
     Store8(kNetNumberOffset, 0);

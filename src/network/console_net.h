@@ -179,6 +179,9 @@ void SetSessionUniverse(u8 index, u8 slot, u8 universeByte);
 void RemapSessionUniverses();
 void CheckUniverseClash();
 void SendStatusPacket(u16 code, u8 value, u8 form);
+// A ControlPacket head of `kind` and `sub` from this console at IpxPacketPlace; its payload
+// follows at kPacketPayloadOffset.
+u8* BeginControlPacket(u16 kind, u16 sub);
 // The clock block of a status packet: flag 1, seconds, minutes, hours, day, month, year
 // within the century, century.
 void FillClockBlock(u8* out);

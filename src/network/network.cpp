@@ -9,6 +9,7 @@
 #include "network/artnet.h"
 #include "network/citp.h"
 #include "network/discovery.h"
+#include "network/remote_control.h"
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -86,6 +87,7 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
 void NetworkTick() {
   SessionTick();
   SendCitpSelection();
+  MirrorTick();
 }
 
 void ScheduleNetworkTick() {
@@ -121,6 +123,7 @@ void ResetNetwork() {
   g_Transport = TransportState{};
   g_Citp = CitpState{};
   g_Discovery = DiscoveryState{};
+  g_Remote = RemoteControlStateRecord{};
   g_DroppedDatagrams.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(g_HandOver.lock);
