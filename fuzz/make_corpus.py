@@ -346,6 +346,28 @@ def seeds():
     yield "network_packets", "envelope", b"\x00" + \
         net_chunk(2, envelope(0x40E8, bytes([0xFF] * 6), PEER_NODE, ident(PEER_NODE, "PEER", 5)))
 
+    # CITP and discovery: setup flags, then chunks for the CITP group, the visualiser's
+    # stream and the discovery port.
+    def citp(layer, message, data, size=None):
+        body = layer + message + data
+        return b"CITP\x01\x00" + u16(0) + u32(size if size is not None else 20 + len(body)) + \
+            u16(1) + u16(1) + body
+    ploc = citp(b"PINF", b"PLoc", u16(4810) + b"Visualizer\0Viz\0Running\0")
+    yield "citp_discovery", "capture", b"\x00" + net_chunk(0, ploc)
+    yield "citp_discovery", "selection", b"\x02" + net_chunk(1, citp(
+        b"FSEL", b"Sele", b"\x01\x00" + u16(3) + u16(1) + u16(2) + u16(450)) + citp(
+        b"FSEL", b"DeSe", u16(1) + u16(2)))
+    yield "citp_discovery", "levels", b"\x00" + net_chunk(1, citp(
+        b"SDMX", b"ChBk", b"\x00\x01" + u16(0) + u16(4) + bytes([10, 20, 30, 40]))[:30]) + \
+        net_chunk(1, citp(b"SDMX", b"ChBk", b"\x00\x01" + u16(0) + u16(4) + bytes([10, 20, 30, 40]))[30:])
+    node_announcement = b"\x28\x19\x00\x00" + b"0\x02\x00\x00" + b"3.34" + \
+        b"NODE".ljust(23, b"\0") + b"\x01"
+    record = u16(1) + bytes([0, 0x50, 0xC2, 1, 2, 3]) + bytes(227) + b"D" + bytes(118)
+    node_reply = b"\x28\x19\x01\x00" + bytes(16) + u16(101) + u16(80) + record + \
+        bytes(532 - 20 - len(record)) + u16(248)
+    yield "citp_discovery", "node", b"\x00" + net_chunk(5, node_announcement) + \
+        net_chunk(5, node_reply)
+
     # USITT ASCII text: this console's own export, and files as other consoles write them.
     yield "usitt_import", "own-export", (
         b"IDENT 3:0\nMANUFACTURER ZN\nCONSOLE KORVO_ZEL  \nSET CHANNELS 100\n"
@@ -378,6 +400,8 @@ def dictionaries():
     yield "network_packets", [b"ZNX1", u16(72), u16(101), u16(1000), u16(1100), u16(1300),
                               u16(248), u16(249), b"3.34", b"\x80", b"\x85", bytes([0xFF] * 6),
                               PEER_NODE, OWN_NODE]
+    yield "citp_discovery", [b"CITP", b"PINF", b"PLoc", b"FSEL", b"Sele", b"DeSe", b"SDMX",
+                             b"ChBk", b"Visualizer\0", b"\x28\x19", u16(101), u16(80), b"D"]
     yield "usitt_import", [b"CUE ", b"GROUP ", b"CHAN ", b"PART ", b"UP ", b"DOWN ", b"LINK ",
                            b"TEXT ", b"FOLLOWON", b"PATCH 1 ", b"SET PATCH DEFAULT",
                            b"CLEAR ALL", b"CLEAR CUES", b"ENDDATA", b"IDENT 3:0",
