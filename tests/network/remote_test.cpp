@@ -3,7 +3,9 @@
 #include <string>
 
 #include "console/hot_spots.h"
+#include "core/level_math.h"
 #include "core/text_screen.h"
+#include "engine/masters.h"
 #include "net_test_support.h"
 #include "network/remote_control.h"
 
@@ -148,6 +150,14 @@ TEST_F(RemoteTest, CharactersClicksAndPointerNeedThePocketPcInControl) {
   EXPECT_EQ(click[1].value, 12);
   EXPECT_EQ(click[2].value, 1);
   EXPECT_EQ(click[3].value, 0);
+  // A fader at 50 %: the master moves there from where it stands, in control.
+  ASSERT_TRUE(AssignMasterRateLevel(0, kAssignLevelMaster, 0, 2, 3));
+  std::vector<Event> fader = Command(probe, RemoteCommand(3, 0, 50));
+  ASSERT_EQ(fader.size(), 1u);
+  EXPECT_EQ(fader[0].code, 0x1400);
+  EXPECT_EQ(fader[0].value, PercentToLevel(50));
+  EXPECT_TRUE(Command(probe, RemoteCommand(3, 1, 50)).empty());  // master 2 is unassigned
+  EXPECT_TRUE(Command(probe, RemoteCommand(3, 200, 50)).empty());
 }
 
 TEST_F(RemoteTest, TheRemoteInControlGetsItsMirrorEverySecondTick) {
