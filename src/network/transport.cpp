@@ -96,6 +96,11 @@ void ReadIpxDatagram(int fd) {
     e.kind = kPacketIpx;
     e.ipxSocket = i;
     std::memcpy(e.frame + kIpxPayloadOffset, buffer + kIpxEnvelopeSize, datagram);
+    // File requests and replies name their sender as the envelope does, whatever the
+    // packet's own bytes say.
+    if (i == kIpxFileSocket) {
+      std::memcpy(e.frame + kIpxPacketOffset, envelope.sourceNode, kIpxNodeSize);
+    }
     e.length = static_cast<u16>(kIpxPayloadOffset + datagram);
     PublishEntry();
     return;
