@@ -256,6 +256,14 @@ int SlotOf(const int (&handles)[N], i32 handle) {
 }
 
 template <std::size_t N>
+int FreeSlot(const int (&handles)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (handles[i] < 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+template <std::size_t N>
 void CloseAll(int (&handles)[N]) {
   for (int& h : handles) {
     if (h >= 0) close(h);
@@ -383,7 +391,7 @@ std::size_t ServeCommand(const u8* p, std::size_t length, u8* reply) {
       if (!hasPath || length < kFileBodyField) return kFileHeadSize;
       const int fd = OpenLocal(path, true, static_cast<u32>(param1), static_cast<u32>(param2));
       if (fd < 0) return kFileHeadSize;
-      int slot = SlotOf(g_Server.handles, -1);
+      int slot = FreeSlot(g_Server.handles);
       // Both slots taken: the file in slot 0 makes room.
       if (slot < 0) {
         close(g_Server.handles[0]);
@@ -494,23 +502,6 @@ bool PutPath(u8* request, std::size_t field, std::string_view path) {
   return true;
 }
 
-// A remote find's reply: its DiskFindData must be whole and name an 8.3 entry, since the
-// name becomes part of paths on this console's disks too.
-int TakeFindReply(DiskFindData& out) {
-  if (ReplyLength() < kFileFindSize) return -1;
-  const int result = LoadResult(Reply());
-  if (result != 0) return result;
-  DiskFindData d;
-  std::memcpy(d.bytes, Reply() + kFileBodyField, kFindDataSize);
-  d.bytes[kFindDataSize - 1] = 0;
-  std::string shortName;
-  if (!IsShortName(d.Name(), shortName)) return -1;
-  std::memset(d.bytes + kFindNameField, 0, kFindNameSize);
-  std::memcpy(d.bytes + kFindNameField, shortName.c_str(), shortName.size());
-  out = d;
-  return 0;
-}
-
 int RemotePathCommand(const DiskEntry& disk, u8 command, std::string_view path,
                       std::string_view second = {}) {
   u8 request[kFileReplyMax] = {};
@@ -533,29 +524,6 @@ void AddLocalEntry(char digit, const char* name) {
   e.digit = digit;
   std::memcpy(e.node, g_Transport.ownNode, kIpxNodeSize);
   std::snprintf(e.name, sizeof e.name, "%s", name);
-}
-
-void TakeListReply(const u8* reply, std::size_t length) {
-  const i32 count = LoadResult(reply);
-  const std::size_t room = length > kFileBodyField ? (length - kFileBodyField) / kDiskListEntrySize : 0;
-  const std::size_t entries = count < 0 ? 0 : std::min<std::size_t>(static_cast<u32>(count), room);
-  for (std::size_t i = 0; i < entries && g_DiskList.count < kMaxDiskEntries; ++i) {
-    const u8* e = reply + kFileBodyField + i * kDiskListEntrySize;
-    const char digit = static_cast<char>(e[0]);
-    if (g_DiskList.systemMode ? (digit != '0' && digit != '2') : digit != '0') continue;
-    DiskEntry& d = g_DiskList.entries[g_DiskList.count++];
-    d = DiskEntry{};
-    d.remote = 1;
-    d.digit = digit;
-    d.listByte = static_cast<u8>(e[2 + kListMarkerPosition] - 32);
-    std::memcpy(d.node, reply, kIpxNodeSize);
-    for (std::size_t c = 0; c + 1 < kDiskNameSize; ++c) {
-      const u8 ch = e[2 + c];
-      if (ch == 0) break;
-      d.name[c] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
-    }
-    if (d.name[kListMarkerPosition] != 0) d.name[kListMarkerPosition] = ' ';
-  }
 }
 
 }  // namespace
@@ -631,7 +599,7 @@ void ListDisks() {
   for (u8 i = 0; i < g_Replies.filled; ++i) {
     const u8* reply = g_Replies.slots[i];
     if (reply[kFileCommandField] != kFileListDisks + kFileReplyBase) continue;
-    TakeListReply(reply, g_Replies.lengths[i]);
+    ParseDiskListReply(reply, g_Replies.lengths[i]);
   }
 }
 
@@ -647,7 +615,7 @@ int FindFirstDiskFile(const DiskEntry& disk, std::string_view pattern, u32 attri
       !RemoteRequest(disk, kFileFindFirst, request, kFileBodyField + kFilePathSize)) {
     return -1;
   }
-  return TakeFindReply(out);
+  return ParseFindReply(Reply(), ReplyLength(), out);
 }
 
 int FindNextDiskFile(const DiskEntry& disk, DiskFindData& data) {
@@ -655,7 +623,7 @@ int FindNextDiskFile(const DiskEntry& disk, DiskFindData& data) {
   u8 request[kFileReplyMax] = {};
   std::memcpy(request + kFileBodyField, data.bytes, kFindDataSize);
   if (!RemoteRequest(disk, kFileFindNext, request, kFileFindSize)) return -1;
-  return TakeFindReply(data);
+  return ParseFindReply(Reply(), ReplyLength(), data);
 }
 
 int CloseDiskFind(const DiskEntry& disk, DiskFindData& data) {
@@ -699,7 +667,7 @@ int DeleteDiskFile(const DiskEntry& disk, std::string_view path) {
 int OpenDiskFile(const DiskEntry& disk, std::string_view path, u32 flags, u32 mode) {
   if (disk.remote == 0) {
     if (!LocalReady()) return -1;
-    const int slot = SlotOf(g_Local.handles, -1);
+    const int slot = FreeSlot(g_Local.handles);
     if (slot < 0) return -1;
     const int fd = OpenLocal(path, false, flags, mode);
     if (fd >= 0) g_Local.handles[slot] = fd;
@@ -738,14 +706,7 @@ int ReadDiskFile(const DiskEntry& disk, int handle, u8* buffer, u32 count) {
   StoreLE32(request + kFileParam1Field, static_cast<u32>(handle));
   StoreLE32(request + kFileParam2Field, count);
   if (!RemoteRequest(disk, kFileRead, request, kFileHeadSize)) return -1;
-  const int result = LoadResult(Reply());
-  // Never more than was asked for, nor than the reply carried.
-  if (result > 0 && (static_cast<u32>(result) > count ||
-                     kFileHeadSize + static_cast<std::size_t>(result) > ReplyLength())) {
-    return -1;
-  }
-  if (result > 0) std::memcpy(buffer, Reply() + kFileBodyField, static_cast<std::size_t>(result));
-  return result;
+  return ParseReadReply(Reply(), ReplyLength(), count, buffer);
 }
 
 int WriteDiskFile(const DiskEntry& disk, int handle, const u8* buffer, u32 count) {
@@ -817,6 +778,59 @@ void ServeFileRequest(const u8* packet, std::size_t length) {
   }
   const std::size_t replyLength = ServeCommand(packet, length, reply);
   if (replyLength != 0) SendReply(node, command, reply, replyLength);
+}
+
+// ---- Reply parsers ----
+
+int ParseFindReply(const u8* reply, std::size_t length, DiskFindData& out) {
+  if (length < kFileFindSize) return -1;
+  const int result = LoadResult(reply);
+  if (result != 0) return result;
+  DiskFindData d;
+  std::memcpy(d.bytes, reply + kFileBodyField, kFindDataSize);
+  d.bytes[kFindDataSize - 1] = 0;
+  std::string shortName;
+  if (!IsShortName(d.Name(), shortName)) return -1;
+  std::memset(d.bytes + kFindNameField, 0, kFindNameSize);
+  std::memcpy(d.bytes + kFindNameField, shortName.c_str(), shortName.size());
+  out = d;
+  return 0;
+}
+
+void ParseDiskListReply(const u8* reply, std::size_t length) {
+  const i32 count = LoadResult(reply);
+  const std::size_t room = length > kFileBodyField ? (length - kFileBodyField) / kDiskListEntrySize : 0;
+  const std::size_t entries = count < 0 ? 0 : std::min<std::size_t>(static_cast<u32>(count), room);
+  for (std::size_t i = 0; i < entries && g_DiskList.count < kMaxDiskEntries; ++i) {
+    const u8* e = reply + kFileBodyField + i * kDiskListEntrySize;
+    const char digit = static_cast<char>(e[0]);
+    if (g_DiskList.systemMode ? (digit != '0' && digit != '2') : digit != '0') continue;
+    DiskEntry& d = g_DiskList.entries[g_DiskList.count++];
+    d = DiskEntry{};
+    d.remote = 1;
+    d.digit = digit;
+    d.listByte = static_cast<u8>(e[2 + kListMarkerPosition] - 32);
+    std::memcpy(d.node, reply, kIpxNodeSize);
+    for (std::size_t c = 0; c + 1 < kDiskNameSize; ++c) {
+      const u8 ch = e[2 + c];
+      if (ch == 0) break;
+      d.name[c] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+    }
+    if (d.name[kListMarkerPosition] != 0) d.name[kListMarkerPosition] = ' ';
+  }
+}
+
+
+int ParseReadReply(const u8* reply, std::size_t length, u32 asked, u8* buffer) {
+  if (length < kFileHeadSize) return -1;
+  const int result = LoadResult(reply);
+  // Never more than was asked for, nor than the reply carried.
+  if (result > 0 && (static_cast<u32>(result) > std::min<u32>(asked, kFileDataMax) ||
+                     kFileHeadSize + static_cast<std::size_t>(result) > length)) {
+    return -1;
+  }
+  if (result > 0) std::memcpy(buffer, reply + kFileBodyField, static_cast<std::size_t>(result));
+  return result;
 }
 
 // ---- Progress ----

@@ -173,6 +173,18 @@ bool DiskLockHeldByOther();
 // The receive handler of socket 3: replies go into the reply ring, requests are served.
 void ServeFileRequest(const u8* packet, std::size_t length);
 
+// ---- The parsers of received replies (the client's, and the fuzz target's) ----
+
+// A find reply: its result; on 0 the DiskFindData, whole and naming an 8.3 entry (any other
+// name makes the reply -1: the name becomes part of paths on this console's disks too).
+int ParseFindReply(const u8* reply, std::size_t length, DiskFindData& out);
+// A list reply from the console at reply[0..5]: its entries appended to the disk list
+// while it has room (outside system mode only hard disks).
+void ParseDiskListReply(const u8* reply, std::size_t length);
+// A read reply for `asked` bytes: its count, the data copied to `buffer`; -1 when it
+// claims more than was asked or than it carries.
+int ParseReadReply(const u8* reply, std::size_t length, u32 asked, u8* buffer);
+
 // ---- Progress on the title row ----
 
 void ShowWaitLine();
