@@ -43,6 +43,11 @@ inline constexpr std::size_t kIpxHeadSize = 20;
 // The prefix and the IpxPacket head: anything shorter is no console network packet.
 inline constexpr std::size_t kMinIpxDatagram = kIpxPrefixSize + kIpxHeadSize;
 inline constexpr std::size_t kMaxIpxPacket = kMaxDatagram - kIpxPrefixSize;
+// File requests and replies (socket 3) have a head of their own, 16 bytes.
+inline constexpr std::size_t kMinFilePacket = 16;
+inline constexpr std::size_t MinIpxPacket(u8 socket) {
+  return socket == kIpxFileSocket ? kMinFilePacket : kIpxHeadSize;
+}
 // The IPX broadcast node: every console of the network.
 inline constexpr u8 kEveryNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 static_assert(kIpxPayloadOffset + kMaxDatagram <= kFrameSize);
