@@ -707,9 +707,11 @@ void CursorDown(u8 value) {
   PostFullRedraw();
 }
 
+// The arrow's own side: left the left pane, right the right one.
+template <u8 Pane>
 void SwitchPane(u8 value) {
   if (value == 0) return;
-  S().active ^= 1;
+  S().active = Pane;
   PostFullRedraw();
 }
 
@@ -937,8 +939,8 @@ void InitFileToolsScreen(i16) {
   KeyHandlerTable[kKeyDigit5] = CommandKey<5>;
   KeyHandlerTable[kKeyUp] = CursorUp;
   KeyHandlerTable[kKeyDown] = CursorDown;
-  KeyHandlerTable[kKeyLeft] = SwitchPane;
-  KeyHandlerTable[kKeyRight] = SwitchPane;
+  KeyHandlerTable[kKeyLeft] = SwitchPane<0>;
+  KeyHandlerTable[kKeyRight] = SwitchPane<1>;
   KeyHandlerTable[kKeyEnter] = EnterKey;
   KeyHandlerTable[kKeyExit] = ExitKey;
   g_ScreenHooks.DigitHook = nullptr;
