@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,28 @@ void DrainEventQueues();
 inline constexpr u32 kPatchWindowSize = 4096;
 void ApplyPatches(const u8* data, std::size_t size, u8* target, std::size_t targetSize,
                   const std::vector<u32>& windows);
+
+// This console starts its session (itself its MASTER) and hears the identification of an
+// offline console at `node`, which becomes console entry 1 (console_net.h), ready to be
+// added with AddSessionConsole(1, position).
+void HearPeerConsole(const u8* node);
+
+// The chunks of a packet target's input from `at` on: { u8 kind, u16 length (LE), bytes },
+// a cut last chunk taken with what it has. Each goes to take(kind, bytes, length) in a
+// buffer of exactly its length, so that a read past its end is caught.
+template <typename Take>
+void ForEachChunk(const u8* data, std::size_t size, std::size_t at, Take take) {
+  while (at + 3 <= size) {
+    const u8 kind = data[at];
+    std::size_t length = static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8);
+    at += 3;
+    if (length > size - at) length = size - at;
+    std::unique_ptr<u8[]> exact(new u8[length + 1]);
+    std::memcpy(exact.get(), data + at, length);
+    at += length;
+    take(kind, exact.get(), length);
+  }
+}
 
 // Writes bytes to a file as they are (no atomic replace: the targets only need the
 // contents). False when it cannot be written.

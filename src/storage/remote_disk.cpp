@@ -561,6 +561,8 @@ bool MapDiskPath(std::string_view path, bool remote, bool pattern, std::string& 
     if (last) break;
     begin = end + 1;
   }
+  // The drive's root itself is never made, removed, renamed or opened: only searched.
+  if (dos.size() == prefix && !pattern) return false;
   if (dos.empty()) dos.push_back('.');
   return MapUntrustedName(dos, hostPath, digit != '2');
 }
@@ -798,6 +800,7 @@ int ParseFindReply(const u8* reply, std::size_t length, DiskFindData& out) {
 }
 
 void ParseDiskListReply(const u8* reply, std::size_t length) {
+  if (length < kFileHeadSize) return;
   const i32 count = LoadResult(reply);
   const std::size_t room = length > kFileBodyField ? (length - kFileBodyField) / kDiskListEntrySize : 0;
   const std::size_t entries = count < 0 ? 0 : std::min<std::size_t>(static_cast<u32>(count), room);

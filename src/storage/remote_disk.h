@@ -131,8 +131,9 @@ extern DiskListState g_DiskList;
 
 // Maps a disk path "<digit>:<folder>" to this machine, confined to the drive's root:
 // 8.3 components only, "." allowed, no "..", no separator first or doubled, no drive
-// letter, no device name, no more than 99 characters; `pattern` allows a last component
-// "*.*" (dropped from the result). `remote` refuses the system disk '2'. False when refused.
+// letter, no device name, no more than 99 characters, not the drive's root itself;
+// `pattern` asks for a last component "*.*" (dropped from the result; the root may be
+// searched). `remote` refuses the system disk '2'. False when refused.
 bool MapDiskPath(std::string_view path, bool remote, bool pattern, std::string& hostPath);
 
 // ---- Client operations (a remote one returns -1 when no reply came within 5 s) ----

@@ -158,6 +158,7 @@ TEST_F(FileRequestTest, HostileRequestsGetMinusOneOrNothingAndNothingOutsideChan
       {"dot-dot path", PathRequest(kFileFindFirst, "0:..\\..\\etc\\*.*", kAttrFolder)},
       {"dot-dot inside", PathRequest(kFileDelete, "0:.\\SHOWS\\..\\..\\OUTSIDE.TXT")},
       {"absolute path", PathRequest(kFileMakeFolder, "0:\\etc")},
+      {"the drive's root", PathRequest(kFileRemoveFolder, "0:.")},
       {"Linux path", PathRequest(kFileDelete, "/etc/passwd")},
       {"drive letter", PathRequest(kFileDelete, "C:OUTSIDE.TXT")},
       {"drive after digit", PathRequest(kFileMakeFolder, "0:C:\\X")},

@@ -242,7 +242,8 @@ TEST_F(FileToolsTest, DiskPathsAreConfinedToTheirDrive) {
     const char* host;  // relative to the data root; null: refused
   };
   const Case cases[] = {
-      {"0:.", true, false, "C"},
+      {"0:.", true, false, nullptr},  // the drive's root is only searched
+      {"0:.\\*.*", true, true, "C"},
       {"0:.\\SHOWS", true, false, "C/SHOWS"},
       {"0:.\\shows\\DEMO.ZN", true, false, "C/SHOWS/DEMO.ZN"},
       {"0:.\\SHOWS\\*.*", true, true, "C/SHOWS"},
