@@ -32,4 +32,8 @@ bool ReturnControlToPanel();
 // levels they control (console/dispatcher.cpp).
 void SyncGlobalFaders();
 
+// The last time code the panel's SMPTE input read, packed as hours << 24 | minutes << 16 |
+// seconds << 8 | frames (console/panel_link.cpp).
+u32 GetPanelTimeCode();
+
 }  // namespace zn

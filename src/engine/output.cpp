@@ -7,6 +7,7 @@
 #include "core/fixture_patch.h"
 #include "core/redraw.h"
 #include "core/screen_manager.h"
+#include "engine/shapes_runtime.h"
 
 namespace zn {
 
@@ -45,7 +46,10 @@ void CopyPublishedDmxFrame(u8 (&out)[kDmxOutputFrameSize]) {
 
 void ClearMixBuffer() { std::memset(ArenaPtr(kMixBufferOffset), 0, kMixBufferSize); }
 
-void EmptyShapeGeneratorList() { Store16(kShapeGeneratorListOffset, kShapeListEnd); }
+void EmptyShapeGeneratorList() {
+  Store16(kShapeGeneratorListOffset, kShapeListEnd);
+  ShapeGeneratorListEmptied();
+}
 
 void RestoreMixFromSnapshot() {
   std::memcpy(ArenaPtr(kMixBufferOffset), ArenaPtr(kMixSnapshotOffset), kMixSnapshotSize);

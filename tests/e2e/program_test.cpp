@@ -506,7 +506,7 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
-  EXPECT_EQ(again.ExitCode(), 0);
+  EXPECT_EQ(again.ExitCode(), 0) << again.Ending() << "\n" << ReadText(home_ / "zn.log");
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
 }
 
@@ -955,6 +955,11 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   ASSERT_TRUE(zn.WaitExit(30));
 }
 
+// The tests whose console sends Art-Net to port 6454 on loopback, where every receiver of
+// the machine hears every console: they run one at a time (their fixtures are named
+// Network*, which the build gives one lock).
+class NetworkProgramTest : public ProgramTest {};
+
 // Art-Net as a receiver on this machine hears it: the console's broadcasts to
 // 127.255.255.255, port 6454.
 class ArtNetListener {
@@ -983,7 +988,7 @@ class ArtNetListener {
 };
 
 // A running console driven through its panel window, with an Art-Net receiver beside it.
-class ProgramShowTest : public ProgramTest {
+class NetworkShowTest : public NetworkProgramTest {
  protected:
   // Starts the program and waits for its console screen; the panel's place is known.
   void Start(Child& zn) {
@@ -1044,7 +1049,7 @@ class ProgramShowTest : public ProgramTest {
 // master sending Art-Net, a cue typed and recorded, the show saved from the Shows screen
 // (MENU 1 0); a fresh start, the show loaded back from the same screen, and the cue called:
 // its level is on the DMX frame again.
-TEST_F(ProgramShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
+TEST_F(NetworkShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   ASSERT_TRUE(artNet_.Ok());
   Child zn;
   ASSERT_NO_FATAL_FAILURE(Start(zn));
@@ -1098,7 +1103,7 @@ TEST_F(ProgramShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
 // and a manufacturer's record) put into C/SHOWS is imported from the Shows screen's
 // "ASCII Shows" list; its cue, loaded onto crossfader X and played with GO, fades up on
 // the DMX frame.
-TEST_F(ProgramShowTest, AnAsciiShowPutInTheShowsFolderImportsAndItsCuePlaysOnCrossfaderX) {
+TEST_F(NetworkShowTest, AnAsciiShowPutInTheShowsFolderImportsAndItsCuePlaysOnCrossfaderX) {
   ASSERT_TRUE(artNet_.Ok());
   fs::create_directories(home_ / "zn/C/SHOWS");
   std::ofstream(home_ / "zn/C/SHOWS/TOUR.TXT", std::ios::binary)
@@ -1171,7 +1176,7 @@ int CueChannelOneLevel(u16 cue) {
 // An operator's first cue on the PC keyboard, ENTER typed by habit behind the level:
 // +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
 // receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
-TEST_F(ProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
+TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
   test::Olad olad;
   std::string why;
   const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
@@ -1262,7 +1267,7 @@ bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
 // A restart that continues the show brings the stage back as it was, with no fader
 // touched: the masters and crossfader from the snapshot, the grand master, SM and SX from
 // zn.ini. Levels as Debian's olad receives them over Art-Net on loopback.
-TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
+TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
   std::string why;
   test::Olad olad;
   const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
@@ -1358,7 +1363,7 @@ TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFade
 // thread and the hand-over to the console thread add a few milliseconds that a loaded
 // machine can stretch; the median over nine keys absorbs them, one tick late (50 to 100)
 // would not. The bound is the tick itself.
-TEST_F(ProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
+TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
   ArtNetListener artNet;
   ASSERT_TRUE(artNet.Ok());
   Child zn;

@@ -143,6 +143,14 @@ TEST_F(ArtNetTest, ALevelTypedLeavesInTheNextTicksArtNet) {
        }},
       {"PC key handed over with the tick",
        [] { std::thread([] { PostPanelEvent(kPcCharEvent, '5', 0); }).join(); }},
+      {"panel key clicked between ticks",
+       [&] {
+         const u8 key = static_cast<u8>(FindKeyByName("5"));
+         std::thread([key] {
+           SendPanelKeyMessage(key, 1);
+           SendPanelKeyMessage(key, 0);
+         }).join();
+       }},
   };
   u8 tens = 1;
   for (const Case& c : cases) {
