@@ -258,7 +258,7 @@ u32 UdpSender(const PacketEntry& e) {
 void HandleRingEntry(const PacketEntry& e) {
   switch (e.kind) {
     case kPacketIpx:
-      if (e.length >= kIpxPacketOffset + kIpxHeadSize && e.length <= kFrameSize) {
+      if (e.length >= kIpxPacketOffset + MinIpxPacket(e.ipxSocket) && e.length <= kFrameSize) {
         const IpxHandler handler = IpxSocketHandler(e.ipxSocket);
         if (handler != nullptr) handler(e.frame + kIpxPacketOffset, e.length - kIpxPacketOffset);
       }
