@@ -12,7 +12,6 @@
 // the lists and their names stay inside their tables and the stream buffer inside its
 // capacity.
 #include <cstring>
-#include <memory>
 
 #include "core/arena.h"
 #include "core/settings.h"
@@ -21,6 +20,7 @@
 #include "network/console_net.h"
 #include "network/discovery.h"
 #include "network/network.h"
+#include "network/transport.h"
 #include "platform/net_link.h"
 #include "screens/used_channels.h"
 #include "support/fuzz_support.h"
@@ -68,35 +68,34 @@ void CheckState() {
 }  // namespace
 }  // namespace zn
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The setup byte and a stream that fills the link's buffer twice over in the largest
+  // pieces the receive thread hands over.
+  zn::fuzz::SetMaxLen(argc, argv, 1 + 40 * (3 + zn::kMaxTcpRead));
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
   if (size < 1) return 0;
   Setup(data[0]);
-  std::size_t at = 1;
-  while (at + 3 <= size) {
-    const u8 kind = data[at];
-    std::size_t length = LoadLE16(data + at + 1);
-    at += 3;
-    if (length > size - at) length = size - at;
-    std::unique_ptr<u8[]> exact(new u8[length + 1]);
-    std::memcpy(exact.get(), data + at, length);
-    at += length;
+  fuzz::ForEachChunk(data, size, 1, [](u8 kind, u8* bytes, std::size_t length) {
     ResetVisualiserLevels();
     switch (kind % 3) {
       case 0:
-        HandleCitpDatagram(exact.get(), length, 0x7F000001u + (kind / 3u) % 12u);
+        HandleCitpDatagram(bytes, length, 0x7F000001u + (kind / 3u) % 12u);
         break;
       case 1:
-        HandleCitpStream(exact.get(), length);
+        HandleCitpStream(bytes, length);
         g_Citp.linkState = kLinkConnected;
         break;
       default:
-        HandleDiscoveryDatagram(exact.get(), length, 0x7F000001u + (kind / 3u) % 3u);
+        HandleDiscoveryDatagram(bytes, length, 0x7F000001u + (kind / 3u) % 3u);
         break;
     }
     ApplyVisualiserLevels();
     CheckState();
     fuzz::DrainEventQueues();
-  }
+  });
   return 0;
 }
