@@ -80,7 +80,7 @@ void RunTestLoop(Drops drops, OnEvent onEvent, AfterPass afterPass) {
   ++ModalDepth;
   for (;;) {
     Event e;
-    if (GetEvent(e)) {
+    if (TakeModalEvent(e)) {
       if (IsExitPress(e)) break;
       onEvent(e);
       if (!Dropped(e, drops)) DispatchEvent(e);
@@ -600,7 +600,7 @@ void RunPortTest(i16 number) {
   ++ModalDepth;
   for (u32 ticks = 0; ticks < kLoopbackTicks;) {
     Event e;
-    if (!GetEvent(e)) continue;
+    if (!TakeModalEvent(e)) continue;
     if (e.code == kTickEvent) ++ticks;
     if (!IsConsoleKey(e) && e.code != kRedrawEvent) DispatchEvent(e);
   }

@@ -71,16 +71,16 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
     {30, 36, kSetupScreen, 0, true, false},            // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration
-    {50, 50, kConsoleConfigScreen, 0, false, true},   // Console Configuration
-    {60, 60, kMonitorsScreen, 0, false, true},        // Monitors Configuration
+    {50, 50, kConsoleConfigScreen, 0, false, true},    // Console Configuration
+    {60, 60, kMonitorsScreen, 0, false, true},         // Monitors Configuration
     {69, 69, kHelpScreen, 0, false, false},            // Help
     {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
-    {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...
-    {80, 82, kTestsScreen, 0, true, true},            // panel tests
-    {83, 83, kDmxInTestScreen, 0, false, true},       // Dmx In test
-    {84, 84, kDmxOutTestScreen, 0, false, true},      // Dmx Out test
-    {85, 88, kTestsScreen, 0, true, true},            // memory and port tests
-    {90, 90, kTestsScreen, 0, true, true},            // floppy disk test
+    {79, 79, kToolsScreen, 0, false, true},            // Tools, Software Updates...
+    {80, 82, kTestsScreen, 0, true, true},             // panel tests
+    {83, 83, kDmxInTestScreen, 0, false, true},        // Dmx In test
+    {84, 84, kDmxOutTestScreen, 0, false, true},       // Dmx Out test
+    {85, 88, kTestsScreen, 0, true, true},             // memory and port tests
+    {90, 90, kTestsScreen, 0, true, true},             // floppy disk test
 };
 
 // The menu's text: group titles (item -1) in their band, items with their mouse area.
