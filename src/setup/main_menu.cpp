@@ -59,7 +59,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {2, 2, kPatchScreen, 1, false, false},             // Dimmers: dimmer patch
     {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
     {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
-    {5, 5, kCurvesScreen, 0, false, false},            // Define Curves
+    {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
     {6, 6, kTimingsScreen, 0, false, false},           // Define Timings
     {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
     {10, 10, kShowsScreen, 0, false, true},            // Shows

@@ -50,10 +50,6 @@ void DrawHelpScreen() { DrawPlaceholderTitle("HELP SCREEN"); }
 void InitMonitorsScreen(i16) {}
 // SEAM: least body until the monitors screen is built.
 void DrawMonitorsScreen() { DrawPlaceholderTitle("MONITORS SCREEN"); }
-// SEAM: least body until the curves screen is built.
-void InitCurvesScreen(i16) {}
-// SEAM: least body until the curves screen is built.
-void DrawCurvesScreen() { DrawPlaceholderTitle("CURVES SCREEN"); }
 // SEAM: least body until the special commands screen is built.
 void InitSpecialCommandsScreen(i16) {}
 // SEAM: least body until the special commands screen is built.
