@@ -173,17 +173,18 @@ const SetupScreenRoutines kCurvesRoutines = CurvesRoutines();
 
 void PutChar(u32 row, u32 column, u8 c) { SetTextChar(kMainTextScreen, TextCell(row, column), c); }
 
-// A bar of `value` steps (capped) rising from the graph's base row.
-void DrawBar(u32 column, u8 value) {
-  u32 steps = value < kMaxBar ? value : kMaxBar;
-  for (u32 row = kGraphBaseRow; steps > 0; --row) {
+void DrawBar(u32 column, u8 value) { DrawBlockBar(column, kGraphBaseRow, value < kMaxBar ? value : kMaxBar); }
+
+}  // namespace
+
+void DrawBlockBar(u32 column, u32 baseRow, u32 steps) {
+  for (u32 row = baseRow; steps > 0 && row < kTextRows; --row) {
     const u32 here = steps < kStepsPerRow ? steps : kStepsPerRow;
     PutChar(row, column, static_cast<u8>(kFirstBlockGlyph + here));
     steps -= here;
+    if (row == 0) break;
   }
 }
-
-}  // namespace
 
 u8 GetCurvePointLevel(u8 point) { return static_cast<u8>(point * 255u / 10u); }
 

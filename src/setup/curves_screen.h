@@ -15,4 +15,8 @@ void RebuildUserCurve(int curve);
 // highlighted.
 void DrawCurveGraph(int curve, u8 firstColumn, i16 cursorPoint);
 
+// A vertical bar of `steps` rising from `baseRow` in the monitor font's block glyphs, 11
+// steps a screen row.
+void DrawBlockBar(u32 column, u32 baseRow, u32 steps);
+
 }  // namespace zn

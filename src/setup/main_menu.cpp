@@ -60,7 +60,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
     {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
     {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
-    {6, 6, kTimingsScreen, 0, false, false},           // Define Timings
+    {6, 6, kTimingsScreen, 0, false, true},            // Define Timings
     {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
     {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer

@@ -58,10 +58,6 @@ void DrawSpecialCommandsScreen() { DrawPlaceholderTitle("SPECIAL COMMANDS SCREEN
 void InitConsoleConfigScreen(i16) {}
 // SEAM: least body until the console config screen is built.
 void DrawConsoleConfigScreen() { DrawPlaceholderTitle("CONSOLE CONFIG SCREEN"); }
-// SEAM: least body until the timings screen is built.
-void InitTimingsScreen(i16) {}
-// SEAM: least body until the timings screen is built.
-void DrawTimingsScreen() { DrawPlaceholderTitle("TIMINGS SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;

@@ -12,28 +12,19 @@
 #include "engine/patch.h"
 #include "setup/curves_screen.h"
 #include "setup/setup_pattern.h"
-#include "support/console_fixture.h"
+#include "setup/setup_screen_fixture.h"
 
 namespace zn {
 namespace {
 
-class CurvesScreenTest : public test::ConsoleFixture {
+class CurvesScreenTest : public test::SetupScreenFixture {
  protected:
   void SetUp() override {
-    ConsoleFixture::SetUp();
-    StartConsole(false);
-    RunUntilIdle();
-    AdvanceTicks(11);
-    TapKeys("MENU 0 5");
-    ASSERT_EQ(CurrentScreen(), kCurvesScreen);
+    SetupScreenFixture::SetUp();
+    OpenItem("0 5", kCurvesScreen);
   }
   static const u8* Curve(int c) { return GetCurveTable(c); }
   static u8 Point(int c, u8 p) { return Curve(c)[GetCurvePointLevel(p)]; }
-  // MENU pressed once, after the double-press window of the last one.
-  void Menu() {
-    AdvanceTicks(11);
-    TapKeys("MENU");
-  }
 };
 
 TEST_F(CurvesScreenTest, TypedPointsAreRebuiltSoftlyAndTheEndsStopTheSteps) {

@@ -13,24 +13,14 @@
 #include "engine/crossfaders.h"
 #include "platform/clock.h"
 #include "setup/setup_pattern.h"
-#include "support/console_fixture.h"
+#include "setup/setup_screen_fixture.h"
 
 namespace zn {
 namespace {
 
-class SetupRowsTest : public test::ConsoleFixture {
+class SetupRowsTest : public test::SetupScreenFixture {
  protected:
-  void SetUp() override {
-    ConsoleFixture::SetUp();
-    StartConsole(false);
-    RunUntilIdle();
-    AdvanceTicks(11);
-  }
-  void Open(const char* item) {
-    AdvanceTicks(11);
-    TapKeys(std::string("MENU ") + item);
-    ASSERT_EQ(CurrentScreen(), kSetupScreen);
-  }
+  void Open(const char* item) { OpenItem(item, kSetupScreen); }
   // Types a number and confirms it with ENTER.
   void Type(const std::string& digits) {
     std::string keys;
