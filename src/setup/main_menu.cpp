@@ -61,7 +61,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
     {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
     {6, 6, kTimingsScreen, 0, false, true},            // Define Timings
-    {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
+    {7, 7, kAutogroupsScreen, 0, false, true},         // Autogroups
     {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave

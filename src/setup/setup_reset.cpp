@@ -1,5 +1,6 @@
 #include "setup/setup_reset.h"
 
+#include "setup/autogroups.h"
 #include "setup/main_menu.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
@@ -10,6 +11,7 @@ void ResetSetupState() {
   ResetSetupServices();
   ResetSetupPattern();
   ResetMainMenu();
+  ResetAutogroups();
 }
 
 }  // namespace zn

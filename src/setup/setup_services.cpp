@@ -21,10 +21,6 @@ void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 void InitDmxInScreen(i16) {}
 // SEAM: least body until the DMX input screen is built.
 void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
-// SEAM: least body until the autogroups screen is built.
-void InitAutogroupsScreen(i16) {}
-// SEAM: least body until the autogroups screen is built.
-void DrawAutogroupsScreen() { DrawPlaceholderTitle("AUTOGROUPS SCREEN"); }
 // SEAM: least body until the MIDI screen is built.
 void InitMidiScreen(i16) {}
 // SEAM: least body until the MIDI screen is built.
