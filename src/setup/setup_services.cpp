@@ -38,10 +38,6 @@ void InitDmxInTestScreen(i16) {}
 void InitDmxOutTestScreen(i16) {}
 // SEAM: least body until the DMX test screen is built.
 void DrawDmxTestScreen(u8) { DrawPlaceholderTitle("DMX TEST SCREEN"); }
-// SEAM: least body until the help screen is built.
-void InitHelpScreen(i16) {}
-// SEAM: least body until the help screen is built.
-void DrawHelpScreen() { DrawPlaceholderTitle("HELP SCREEN"); }
 // SEAM: least body until the monitors screen is built.
 void InitMonitorsScreen(i16) {}
 // SEAM: least body until the monitors screen is built.
