@@ -42,10 +42,6 @@ void DrawDmxTestScreen(u8) { DrawPlaceholderTitle("DMX TEST SCREEN"); }
 void InitMonitorsScreen(i16) {}
 // SEAM: least body until the monitors screen is built.
 void DrawMonitorsScreen() { DrawPlaceholderTitle("MONITORS SCREEN"); }
-// SEAM: least body until the special commands screen is built.
-void InitSpecialCommandsScreen(i16) {}
-// SEAM: least body until the special commands screen is built.
-void DrawSpecialCommandsScreen() { DrawPlaceholderTitle("SPECIAL COMMANDS SCREEN"); }
 // SEAM: least body until the console config screen is built.
 void InitConsoleConfigScreen(i16) {}
 // SEAM: least body until the console config screen is built.
