@@ -97,6 +97,8 @@ void RunModalSteps(bool (*step)(u8 kind)) {
   }
 }
 
+bool TakeModalEvent(Event& event) { return GetEvent(event); }
+
 void WaitExitKey() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kExitKeyCode); });
 }
