@@ -11,6 +11,8 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
+#include "engine/editor.h"
+#include "engine/output.h"
 #include "platform/clock.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
@@ -120,6 +122,22 @@ TEST_F(SetupRowsTest, ConfirmedValuesAreStoredWhereTheShowKeepsThem) {
   Type("1");
   EXPECT_EQ(Mem8(kSxDisabledOffset), 1);
   EXPECT_NE(ScreenRow(1, 19).find("SX........... DISABLED"), std::string::npos);
+}
+
+TEST_F(SetupRowsTest, TheGrandMasterModeAndItsChannelsChangeTheFrame) {
+  GrandMasterLevel = 255;
+  SelectChannels(1, 2);
+  SetSelectionLevel(100 * 256);
+  RunUntilIdle();
+  ASSERT_EQ(GetDmxOutputFrame()[0], 100);
+  Open("3 1");
+  TapKeys("DOWN DOWN DOWN DOWN");
+  Type("1");
+  EXPECT_EQ(GetDmxOutputFrame()[0], 200) << "200 %";
+  TapKeys("DOWN DOWN");
+  Type("99");
+  EXPECT_EQ(GetDmxOutputFrame()[0], 200);
+  EXPECT_EQ(GetDmxOutputFrame()[1], 100) << "channel 2 is out of the grand master";
 }
 
 TEST_F(SetupRowsTest, ThePowerUpMacroMustExist) {

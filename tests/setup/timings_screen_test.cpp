@@ -2,7 +2,11 @@
 // begin and end, the default profile, a restore and a test that ends by itself.
 #include <string>
 
+#include "console/dispatcher.h"
+#include "core/events.h"
+#include "core/keys.h"
 #include "core/messages.h"
+#include "core/modal.h"
 #include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "platform/clock.h"
@@ -80,6 +84,25 @@ TEST_F(TimingsScreenTest, TheMiddleTestRunsEightyFiveTicksAndEndsByItself) {
   EXPECT_EQ(SetupCursor.testState, 255);
   EXPECT_NE(ScreenRow(1, 15).find("T1 Test"), std::string::npos);
   EXPECT_EQ(CurrentScreen(), kTimingsScreen);
+}
+
+// EXIT pressed while the slow test runs: after its tenth tick.
+int g_TestTicks = 0;
+void PressExitAfterTenTicks(const char*) {
+  if (ModalDepth == 0 || ++g_TestTicks != 10) return;
+  PostEvent(InputQueue, kKeyEventBase + kKeyExit, 1);
+}
+
+TEST_F(TimingsScreenTest, ExitEndsTheSlowTestAtOnce) {
+  Menu();
+  g_TestTicks = 0;
+  g_TickObserver = PressExitAfterTenTicks;
+  const u64 start = MicrosecondTimer();
+  TapKeys("2 ENTER");
+  g_TickObserver = nullptr;
+  EXPECT_LT(MicrosecondTimer() - start, 20u * 50'000u) << "not the 255 ticks of the slow test";
+  EXPECT_EQ(SetupCursor.testState, 255);
+  EXPECT_EQ(CurrentScreen(), kTimingsScreen) << "the EXIT ended the test, not the screen";
 }
 
 }  // namespace
