@@ -27,6 +27,7 @@
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "network/remote_control.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "setup/main_menu.h"
@@ -345,7 +346,10 @@ u8 ApplyChoice(i16 r, u32 n) {
       if (n <= 2) Store8(kSettingDmxMarkAfterBreak, kMabTimes[n]);
       break;
     case 41:
-      if (n <= 2 && n != RemoteKind()) Store8(kSettingRemoteKind, static_cast<u8>(n));
+      if (n <= 2 && n != RemoteKind()) {
+        Store8(kSettingRemoteKind, static_cast<u8>(n));
+        g_Remote.remoteActive = false;  // the remote's mirror stops until it takes control again
+      }
       break;
     default:  // the keyboard rows show their lists and store nothing
       break;

@@ -14,6 +14,8 @@
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "platform/clock.h"
+#include "storage/show_file.h"
+#include "storage/show_loader.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 
@@ -210,6 +212,18 @@ TEST_F(SetupRowsTest, SettingsSurviveAnExitAndContinue) {
   EXPECT_EQ(Mem8(kSettingDmxMarkAfterBreak), 40);
   Open("3 0");
   Type("25");
+  TapKeys("DOWN DOWN");
+  Type("7");
+  // A show saved with them brings them back.
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\SETUP.ZN"), 1);
+  Store16(kSettingDmxUpdateModes, 0);
+  Store8(kSettingDmxBreak, 95);
+  Store16(kDefaultInTimeOffset, 30);
+  ASSERT_EQ(LoadShowFile("C:SHOWS\\SETUP.ZN", kLoadAll), 1);
+  RunUntilIdle();
+  EXPECT_EQ(Mem16(kSettingDmxUpdateModes) & 0x0c, 0x08);
+  EXPECT_EQ(Mem8(kSettingDmxBreak), 120);
+  EXPECT_EQ(Mem16(kDefaultInTimeOffset), 70);
   ExitConsole();
   ResetProcessState();
   StartConsole(true);
