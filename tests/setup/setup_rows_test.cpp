@@ -13,11 +13,13 @@
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/output.h"
+#include "engine/playback_progress.h"
 #include "platform/clock.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
+#include "support/stored_looks.h"
 
 namespace zn {
 namespace {
@@ -140,6 +142,37 @@ TEST_F(SetupRowsTest, TheGrandMasterModeAndItsChannelsChangeTheFrame) {
   Type("99");
   EXPECT_EQ(GetDmxOutputFrame()[0], 200);
   EXPECT_EQ(GetDmxOutputFrame()[1], 100) << "channel 2 is out of the grand master";
+}
+
+TEST_F(SetupRowsTest, ADefaultFadeTimeIsTheTimeOfTheNextGo) {
+  test::StoreChannelOneCue(10, 255);
+  test::StoreChannelOneCue(20, 0);
+  const auto goTicks = [&](u16 cue) {
+    LoadCrossfaderCue(0, cue, 0xFFFF);
+    RunUntilIdle();
+    GoCrossfader(0);
+    RunUntilIdle();
+    for (unsigned t = 1; t <= 200; ++t) {
+      AdvanceTicks(1);
+      if (Mem8(CrossfaderOffset(0) + kPlayerStateField) != kPlayerFading) return t;
+    }
+    return 0u;
+  };
+  Open("3 0");
+  TapKeys("DOWN DOWN");
+  Type("1");
+  TapKeys("DOWN");
+  Type("1");
+  TapKeys("EXIT");
+  const unsigned oneSecond = goTicks(10);
+  EXPECT_NEAR(oneSecond, 20u, 2u);
+  Open("3 0");
+  TapKeys("DOWN DOWN");
+  Type("3");
+  TapKeys("DOWN");
+  Type("3");
+  TapKeys("EXIT");
+  EXPECT_NEAR(goTicks(20), 60u, 2u) << "the new default times";
 }
 
 TEST_F(SetupRowsTest, ThePowerUpMacroMustExist) {
