@@ -22,10 +22,6 @@ void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 void InitDmxInScreen(i16) {}
 // SEAM: least body until the DMX input screen is built.
 void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
-// SEAM: least body until the autogroups screen is built.
-void InitAutogroupsScreen(i16) {}
-// SEAM: least body until the autogroups screen is built.
-void DrawAutogroupsScreen() { DrawPlaceholderTitle("AUTOGROUPS SCREEN"); }
 // SEAM: least body until the MIDI screen is built.
 void InitMidiScreen(i16) {}
 // SEAM: least body until the MIDI screen is built.
@@ -34,26 +30,6 @@ void DrawMidiScreen() { DrawPlaceholderTitle("MIDI SCREEN"); }
 void InitExtSoundScreen(i16) {}
 // SEAM: least body until the external sound screen is built.
 void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
-// SEAM: least body until the setup screen is built.
-void InitSetupScreen(i16) {}
-// SEAM: least body until the setup screen is built.
-void DrawSetupScreen() { DrawPlaceholderTitle("SETUP SCREEN"); }
-// SEAM: least body until the help screen is built.
-void InitHelpScreen(i16) {}
-// SEAM: least body until the help screen is built.
-void DrawHelpScreen() { DrawPlaceholderTitle("HELP SCREEN"); }
-// SEAM: least body until the curves screen is built.
-void InitCurvesScreen(i16) {}
-// SEAM: least body until the curves screen is built.
-void DrawCurvesScreen() { DrawPlaceholderTitle("CURVES SCREEN"); }
-// SEAM: least body until the special commands screen is built.
-void InitSpecialCommandsScreen(i16) {}
-// SEAM: least body until the special commands screen is built.
-void DrawSpecialCommandsScreen() { DrawPlaceholderTitle("SPECIAL COMMANDS SCREEN"); }
-// SEAM: least body until the timings screen is built.
-void InitTimingsScreen(i16) {}
-// SEAM: least body until the timings screen is built.
-void DrawTimingsScreen() { DrawPlaceholderTitle("TIMINGS SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;

@@ -1034,6 +1034,55 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   ASSERT_TRUE(zn.WaitExit(30));
 }
 
+// The security code typed twice on the Security row of the setup rows (MENU 3 4) locks the
+// stored objects: CUE 1 REC is refused with "Locked by the security code" until the code
+// is typed there once more.
+TEST_F(ProgramTest, TheSecurityCodeSetInTheSetupRowsLocksRecordingUntilTypedAgain) {
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+  const auto rowHas = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).find(text) != std::string::npos; };
+  };
+  const auto typeCode = [&] {
+    for (u32 d = 1; d <= 8; ++d) click(d);
+  };
+  click(57);
+  click(3);
+  click(4);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
+      << MonitorRowText(monitor, 24);
+  typeCode();
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Repeat!!"))) << MonitorRowText(monitor, 24);
+  typeCode();
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")))
+      << MonitorRowText(monitor, 24);
+  EXPECT_EQ(MonitorRowText(monitor, 24).find("12345678"), std::string::npos) << "never shown";
+  click(60);
+  click(54);
+  click(1);
+  click(52);
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(35, "Locked by the security code")))
+      << MonitorRowText(monitor, 35);
+
+  click(60);
+  click(57);
+  click(3);
+  click(4);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")));
+  typeCode();
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
+      << MonitorRowText(monitor, 24);
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+}
+
 // The tests whose console sends Art-Net to port 6454 on loopback, where every receiver of
 // the machine hears every console: they run one at a time (their fixtures are named
 // Network*, which the build gives one lock).
