@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
+#include "engine/patch.h"
 #include "network/artnet.h"
 #include "frontend/panel_side.h"
 #include "network/console_net.h"
@@ -78,7 +79,10 @@ int Prepare(const std::string& root, u32 universes) {
     return 1;
   }
   const u32 channels = kChannelsPerUniverse * universes;
-  Store32(kSettingChannelCount, channels);
+  // The console counts channels in steps of 20: the next step up holds every output.
+  Store32(kSettingChannelCount, (channels + kChannelStep - 1) / kChannelStep * kChannelStep);
+  // Every channel on its own output, as the fresh patch does for the first ones.
+  for (u32 c = 0; c < channels; ++c) SetPatchField(c, static_cast<u16>(c), kPatchFieldTarget);
   if (!StoreChase(channels)) {
     std::fprintf(stderr, "the chase was not stored\n");
     return 1;
