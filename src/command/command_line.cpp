@@ -9,15 +9,15 @@
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
-#include "screens/list_window.h"
 #include "setup/setup_services.h"
+#include "ui/input_fields.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

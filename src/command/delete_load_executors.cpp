@@ -4,15 +4,15 @@
 #include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/redraw.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -8,12 +8,12 @@
 #include "command/parser.h"
 #include "core/arena.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
 #include "core/record_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
+#include "ui/messages.h"
 
 namespace zn {
 

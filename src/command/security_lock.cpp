@@ -1,8 +1,8 @@
 #include "command/security_lock.h"
 
 #include "command/command_line.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "ui/messages.h"
 
 namespace zn {
 

@@ -10,11 +10,11 @@
 #include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "screens/used_channels.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

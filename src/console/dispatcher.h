@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/events.h"
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

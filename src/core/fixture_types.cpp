@@ -6,7 +6,7 @@
 
 #include "core/fixture_library.h"
 #include "core/fixture_patch.h"
-#include "core/messages.h"
+#include "core/ui_calls.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 

@@ -6,8 +6,8 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "core/ui_calls.h"
 
 namespace zn {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
@@ -12,7 +11,6 @@
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
@@ -20,6 +18,8 @@
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
 #include "library/library_services.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

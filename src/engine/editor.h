@@ -11,6 +11,7 @@
 #include "core/events.h"
 #include "core/level_lists.h"
 #include "engine/engine_init.h"
+#include "ui/engine_calls.h"
 
 namespace zn {
 
@@ -145,10 +146,6 @@ u32 GetFixtureSelection();
 // Whether a shape of the Blind buffer drives the cell (its BlindShapeMap byte).
 bool BlindShapeTouches(u32 cell);
 u8 GetFocusFixtureType();
-// The fixture type slot of the Editor's focus (the type of the first selected fixture);
-// 255 while no fixture is selected.
-inline constexpr u8 kNoFocusFixtureType = 255;
-u8 FocusFixtureType();
 u16 FirstSelectedFixture();
 u8 UpdateFocusFixtureType();
 // The part template for new values (low 7 bits, 0 the show default; bit 7 parts by hand).

@@ -5,8 +5,8 @@
 
 #include "core/events.h"
 #include "core/fixture_patch.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -9,9 +9,9 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/show_memory.h"
-#include "core/redraw.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/beeper.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "engine/patch.h"
 #include "setup/setup_pattern.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

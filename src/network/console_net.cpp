@@ -5,11 +5,11 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "network/artnet.h"
 #include "network/network.h"
 #include "network/transport.h"
+#include "ui/messages.h"
 
 namespace zn {
 

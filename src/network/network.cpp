@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "core/events.h"
-#include "core/redraw.h"
 #include "network/artnet.h"
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

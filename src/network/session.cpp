@@ -4,15 +4,15 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "engine/output.h"
 #include "network/artnet.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/clock.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

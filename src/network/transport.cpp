@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "core/console_services.h"
 #include "network/artnet.h"
 #include "network/network.h"
 #include "platform/message_box.h"
+#include "ui/console_calls.h"
 
 namespace zn {
 

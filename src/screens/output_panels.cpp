@@ -6,16 +6,13 @@
 #include "core/cues.h"
 #include "core/effects.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
 #include "core/level_math.h"
 #include "core/look_layouts.h"
 #include "core/macros.h"
 #include "core/object_table.h"
 #include "core/pages.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
@@ -23,6 +20,9 @@
 #include "engine/time_learn.h"
 #include "platform/clock.h"
 #include "screens/level_colours.h"
+#include "ui/input_fields.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

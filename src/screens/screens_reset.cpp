@@ -1,17 +1,16 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "screens/shows_screen.h"
 #include "screens/used_channels.h"
+#include "ui/list_window.h"
 
 namespace zn {
 
 void ResetScreensState() {
   ResetUsedChannels();
   ResetChannelDisplay();
-  ResetListWindow();
   ResetScreenServices();
   ResetShowsScreen();
 }

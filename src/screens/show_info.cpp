@@ -7,19 +7,19 @@
 #include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/pages.h"
-#include "core/redraw.h"
-#include "core/settings.h"
 #include "core/palettes.h"
-#include "core/text_screen.h"
+#include "core/settings.h"
 #include "engine/engine_init.h"
 #include "engine/masters.h"
 #include "engine/patch.h"
 #include "engine/time_code.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -11,15 +11,15 @@
 
 #include "command/key_handlers.h"
 #include "core/arena.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/text_screen.h"
 #include "network/artnet.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -4,24 +4,24 @@
 #include <cstring>
 
 #include "command/key_handlers.h"
-#include "command/popup_items.h"
-#include "core/beeper.h"
-#include "core/console_services.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "library/library_services.h"
 #include "platform/window_link.h"
 #include "setup/setup_services.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/popup_items.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

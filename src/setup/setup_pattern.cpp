@@ -4,11 +4,11 @@
 
 #include "command/key_handlers.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -1,6 +1,6 @@
 #include "setup/setup_services.h"
 
-#include "core/redraw.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -92,4 +92,8 @@ u32 DriveFreeSpace(u8 kind);
 // terminating zero); otherwise shows message 188 and returns false with `path` unchanged.
 bool AppendPathField(std::string& path, std::string_view tail, std::size_t field);
 
+// The drive list box of the storage screens at the column: hard disk, floppy and the USB
+// sticks found, the missing ones greyed.
+void ShowDriveListBox(u8 column);
+
 }  // namespace zn

@@ -14,7 +14,6 @@
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
@@ -31,6 +30,7 @@
 #include "storage/block_codec.h"
 #include "storage/show_sections.h"
 #include "storage/storage_services.h"
+#include "ui/messages.h"
 
 namespace zn {
 

@@ -15,16 +15,12 @@
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/modal.h"
 #include "core/object_table.h"
 #include "core/pages.h"
-#include "core/screen_manager.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
 #include "core/stores.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/engine_init.h"
 #include "engine/masters.h"
@@ -41,6 +37,10 @@
 #include "storage/show_sections.h"
 #include "storage/show_versions.h"
 #include "storage/storage_services.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -7,7 +7,6 @@
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/settings.h"
@@ -18,6 +17,7 @@
 #include "storage/drives.h"
 #include "storage/storage_services.h"
 #include "storage/usitt.h"
+#include "ui/messages.h"
 
 namespace zn {
 

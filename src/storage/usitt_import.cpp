@@ -8,12 +8,9 @@
 #include "core/heap.h"
 #include "core/level_math.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/modal.h"
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "engine/patch.h"
 #include "platform/clock.h"
@@ -24,6 +21,9 @@
 #include "storage/drives.h"
 #include "storage/storage_services.h"
 #include "storage/usitt.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

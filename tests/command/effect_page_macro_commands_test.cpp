@@ -10,16 +10,16 @@
 #include "core/groups.h"
 #include "core/key_leds.h"
 #include "core/keys.h"
+#include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
 #include "core/pages.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/masters.h"
 #include "engine/output.h"
-#include "screens/list_window.h"
-#include "core/level_lists.h"
 #include "support/console_fixture.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -15,10 +15,8 @@
 #include "core/key_leds.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
@@ -26,6 +24,8 @@
 #include "engine/output.h"
 #include "support/console_fixture.h"
 #include "support/stored_lists.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -8,19 +8,19 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
+#include "command_test_support.h"
 #include "core/events.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
 #include "core/palettes.h"
-#include "core/screen_manager.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/editor_shapes.h"
 #include "engine/output.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
-#include "command_test_support.h"
 #include "support/builtin_shapes.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -13,8 +13,6 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
-#include "core/show_memory.h"
-#include "core/screen_manager.h"
 #include "command/object_commands.h"
 #include "command_test_support.h"
 #include "core/cues.h"
@@ -22,14 +20,16 @@
 #include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "core/show_memory.h"
 #include "engine/crossfaders.h"
-#include "engine/playback_progress.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
-#include "screens/list_window.h"
+#include "engine/playback_progress.h"
 #include "screens/used_channels.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -9,12 +9,12 @@
 #include "core/dmx_in_triggers.h"
 #include "core/heap.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "storage/autosave.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

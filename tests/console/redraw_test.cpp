@@ -1,18 +1,18 @@
-#include "core/redraw.h"
+#include "ui/redraw.h"
 
 #include <string>
 #include <vector>
 
 #include "console/dispatcher.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

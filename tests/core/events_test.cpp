@@ -1,7 +1,7 @@
 #include <thread>
 
-#include "core/messages.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -8,11 +8,11 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_library.h"
 #include "core/fixture_patch.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "fixture_record_builder.h"
 #include "platform/files.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -7,12 +7,12 @@
 #include "console/macro_playback.h"
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

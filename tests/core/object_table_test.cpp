@@ -7,9 +7,9 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

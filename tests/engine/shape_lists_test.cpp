@@ -7,9 +7,9 @@
 
 #include "core/cues.h"
 #include "core/heap.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "editor_test_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

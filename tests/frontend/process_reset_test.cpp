@@ -9,7 +9,6 @@
 #include "console/macro_playback.h"
 #include "core/events.h"
 #include "core/heap.h"
-#include "core/modal.h"
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
 #include "frontend/program.h"
@@ -26,6 +25,7 @@
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/test_files.h"
+#include "ui/modal.h"
 
 namespace zn {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "console/panel_link.h"
-#include "core/beeper.h"
-#include "core/messages.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

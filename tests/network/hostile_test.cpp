@@ -1,8 +1,8 @@
 #include <memory>
 #include <string>
 
-#include "core/screen_manager.h"
 #include "net_test_support.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -2,13 +2,13 @@
 #include <thread>
 
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
 #include "net_test_support.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

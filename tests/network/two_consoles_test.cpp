@@ -13,10 +13,10 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/screen_manager.h"
 #include "net_test_support.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -4,15 +4,14 @@
 
 #include <string>
 
+#include "console/redraw.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/monitor_font.h"
 #include "engine/editor.h"
 #include "engine/editor_shapes.h"
 #include "frontend/monitor_paint.h"
@@ -21,6 +20,8 @@
 #include "screens/used_channels.h"
 #include "support/builtin_shapes.h"
 #include "support/console_fixture.h"
+#include "ui/monitor_font.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -15,11 +15,7 @@
 #include "core/arena.h"
 #include "core/cues.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "platform/floppy.h"
@@ -28,6 +24,10 @@
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -8,22 +8,22 @@
 #include <vector>
 
 #include "command/key_handlers.h"
-#include "command/popup_items.h"
 #include "console/console_main.h"
 #include "console/dispatcher.h"
 #include "console/event_intake.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/modal.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "frontend/input_map.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/popup_items.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

@@ -5,12 +5,12 @@
 
 #include "command/key_handlers.h"
 #include "command/key_table.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
 #include "setup/main_menu.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

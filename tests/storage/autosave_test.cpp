@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "storage/show_file.h"
@@ -22,6 +20,8 @@
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -14,21 +14,21 @@
 #include "core/groups.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/time_code.h"
+#include "platform/paths.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
 #include "storage/show_sections.h"
 #include "storage/storage_services.h"
-#include "platform/paths.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -18,12 +18,9 @@
 #include "core/groups.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
-#include "core/redraw.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/patch.h"
@@ -31,6 +28,9 @@
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/messages.h"
+#include "ui/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "platform/files.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

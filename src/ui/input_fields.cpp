@@ -1,31 +1,24 @@
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "command/command_state.h"
-#include "command/key_handlers.h"
-#include "console/dispatcher.h"
-#include "console/panel_link.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_accessors.h"
 #include "core/macros.h"
 #include "core/object_table.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "core/tokens.h"
-#include "engine/crossfaders.h"
-#include "engine/editor.h"
-#include "engine/masters.h"
-#include "engine/time_learn.h"
-#include "screens/list_window.h"
-#include "screens/screen_services.h"
-#include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/command_calls.h"
+#include "ui/console_calls.h"
+#include "ui/engine_calls.h"
+#include "ui/list_window.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -45,9 +38,6 @@ constexpr u8 kBottomBoxRow = 34;  // a box never covers the command line band
 constexpr u8 kMaxObjectKindWithList = 6;
 constexpr u32 kMaxItemAttributePairs = 64;
 constexpr u8 kMaxTextEntryLength = 80;
-
-// The LEDs lit in mouse mode, put out by the resets.
-constexpr u8 kMouseModeLeds[] = {kMouseLed, kTrackballMouseLed};
 
 constexpr u8 kNoFamilyStart = kNoGroupStart;
 constexpr u8 kFirstAttributeWithoutFamily = 3;
@@ -137,61 +127,6 @@ void ColourPickEntries(const u8* itemAttributes) {
 }
 
 // ---- Resets ----
-
-// Whether the focus type's first channel-order entry (position 1) names an attribute, which
-// is when the trackball drives attributes rather than the pointer.
-bool FocusTypeStartsWithAttribute() {
-  const u8 slot = FocusFixtureType();
-  return slot < kFixtureTypeSlots && OrderEntry(slot, 1) < kOrderEmpty;
-}
-
-void ResetPlaybackModes() {
-  LeaveBlind();
-  MacroRecording = 0;
-  SetKeyLed(kMacroRecordLed, kLedOff);
-  TimeLearnActive = 0;
-  SetKeyLed(kTimeLearnLed, kLedOff);
-  TimeLearnState = kTimeLearnNone;
-  if (CrossfaderWheelMode != 0) {
-    RestoreCrossfaderRates();
-    CrossfaderWheelMode = 0;
-    Redraw(kRedrawCommandBand);
-    PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
-  }
-  ChangeWheelModeFlags(0x0C, FocusTypeStartsWithAttribute() ? 0x30 : 0);
-  SetKeyLed(kTrackballAxisLed, kLedOff);
-  if (ListWindow.state != kListWindowClosed) CloseListWindow();
-}
-
-void ResetOutputModes() {
-  if (AttributeDisplay.shown[0] >= kPaletteRowVariant) SelectAttributeFamily(0);
-  if (BlackoutActive() != 0) {
-    Store8(kSettingBlackoutActive, 0);
-    SetKeyLed(kBlackoutLed, kLedOff);
-    PostEventSet(InputQueue, kApplyShapesEvent, 0);
-    PostEventSet(UpdateQueue, kModesUpdateEvent, 0);
-  }
-  if (SmOut() != 0) {
-    // The SM fade of the tick brings the submaster back in from 0.
-    Store8(kSmOutOffset, 0);
-    Store8(kSmFadeActiveOffset, 1);
-    SetKeyLed(kSmOutLed, kLedOff);
-    PostEventSet(InputQueue, kRebuildMixEvent, 0);
-    PostEventSet(UpdateQueue, kMasterUpdateEvent, 0);
-  }
-  SwitchCrossfadersOn();
-  ResetSoloModes();
-  ChangeWheelModeFlags(0x03 | 0xC0, 0);
-  SetKeyLed(kTrackballLed, kLedOff);
-  SetKeyLed(kTrackballPointerLed, kLedOff);
-  ResetSelectionStepping();
-  if (MouseMode != 0) {
-    MouseMode = 0;
-    for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
-    if (FocusTypeStartsWithAttribute()) SetKeyLed(kTrackballAttributeLed, kLedOn);
-  }
-  Redraw(kRedrawCommandBand);
-}
 
 // ---- @User page ----
 
@@ -510,36 +445,6 @@ u8 BuildMacroListRows(char* rows, i16* ids, u16 first) {
   return count;
 }
 
-void ShowDriveListBox(u8 column) {
-  static constexpr u8 kWidth = 16;
-  char rows[5 * kWidth + 1];
-  std::memcpy(rows + 0 * kWidth, "----------------", kWidth);
-  std::memcpy(rows + 1 * kWidth, " 0: Hard Disk   ", kWidth);
-  std::memcpy(rows + 2 * kWidth, " 1: Floppy Disk ", kWidth);
-  u8 count = 3;
-  if (DriveState.usbStickCount == 1) {
-    std::memcpy(rows + 3 * kWidth, " 2: USB-Stick   ", kWidth);
-    count = 4;
-  } else if (DriveState.usbStickCount >= 2) {
-    std::memcpy(rows + 3 * kWidth, " 2: USB-A-Stick ", kWidth);
-    std::memcpy(rows + 4 * kWidth, " 3: USB-B-Stick ", kWidth);
-    count = 5;
-  }
-  rows[count * kWidth] = 0;
-  static constexpr i16 kIds[5] = {kPickNoItem, 0, 10, 20, 30};
-  u8 attributes[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  u32 n = 0;
-  if (DriveState.floppyPresent == 0) {
-    attributes[n++] = 1;
-    attributes[n++] = 0xC7;
-  }
-  if (DriveState.usbStickCount == 0) {
-    attributes[n++] = 2;
-    attributes[n++] = 0xC7;
-  }
-  DrawListBox(rows, column, 1, kWidth, count, 11, attributes, kIds);
-}
-
 void EmphasizeRow(u8* attributes, u32 length) {
   for (u32 i = 0; i < length; ++i) {
     if ((attributes[i] & 0x0F) == 0x0F) attributes[i] = 0;
@@ -568,17 +473,6 @@ void CloseListWindow() {
   TextEntryLine.active = 0;
   g_ScreenHooks.MouseHook = nullptr;
   Redraw(kRedrawAll);
-}
-
-void ReturnToBaseScreen() {
-  const u8 saved = SavedScreen();
-  if (CurrentScreen() != saved) SetScreen(saved, 0);
-  if (CurrentScreen() == saved) ResetConsoleModes(1);
-}
-
-void ResetConsoleModes(u8 flags) {
-  if (flags & 1) ResetPlaybackModes();
-  if (flags & 2) ResetOutputModes();
 }
 
 void SelectAttributeFamily(u8 family) {

@@ -1,6 +1,7 @@
 // The screen manager: which screen text screen 1 shows, the live key table the dispatcher
 // calls, and the per-screen hooks. Every folder sets screens and hooks through this
-// header; the manager itself is the console loop's (console/screen_manager.cpp).
+// header. Which screen number runs which routines is the console's screen table
+// (console/screen_table.h), installed into ScreenTable by the console's reset.
 //
 // Every change of screen rebuilds the live key table from the defaults and resets the
 // hooks before the new screen's init routine runs, so a screen overrides only the keys and
@@ -10,7 +11,10 @@
 #include <array>
 
 #include "core/keys.h"
+#include "core/settings.h"
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
+#include "ui/screens_calls.h"
 
 namespace zn {
 
@@ -20,15 +24,6 @@ using WheelHookRoutine = void (*)(i16 turns);
 using ScreenInitRoutine = void (*)(i16 parameter);
 // A draw routine gets the redraw bits; most screens redraw everything whatever they are.
 using ScreenDrawRoutine = void (*)(u8 redrawBits);
-
-// The default hooks: the command line's digit and wheels (command/key_handlers.cpp) and
-// the screens' info line (screens/screen_services.cpp).
-void TypeDigit(u8 digit);
-void TurnWheel1(i16 turns);
-void TurnWheel2(i16 turns);
-void TurnWheel3(i16 turns);
-using InfoLineProvider = void (*)(u8& paletteView);
-void DefaultInfoLine(u8& paletteView);
 
 // Per-screen hooks; SetScreen puts the defaults back before the screen's init installs its
 // own.
@@ -110,15 +105,18 @@ inline constexpr u8 kEthernetScreen = 57;
 inline constexpr u8 kTimingsScreen = 58;
 inline constexpr u8 kUserPageScreen = 59;
 
+// Non-zero refuses leaving the screen.
+using ScreenLeaveRoutine = int (*)();
+
 struct ScreenTableEntry {
-  ScreenInitRoutine init;  // may be none
-  ScreenDrawRoutine draw;  // may be none
-  u32 followFixture;       // a fixture typed by number also becomes the focus fixture
+  ScreenInitRoutine init = nullptr;    // may be none
+  ScreenDrawRoutine draw = nullptr;    // may be none
+  u32 followFixture = 0;               // a fixture typed by number also becomes the focus fixture
+  ScreenLeaveRoutine leave = nullptr;  // may be none
 };
-// The routines of every screen as built, and the table SetScreen and the redraw use
-// (ResetScreens copies the first into the second; a test may put its own routines in).
+// The table SetScreen and the redraw use: empty after ResetScreens, filled by the console's
+// reset from its screen table (a test may put its own routines in).
 using ScreenTableRows = std::array<ScreenTableEntry, kScreenCount>;
-extern const ScreenTableRows DefaultScreenTable;
 extern ScreenTableRows ScreenTable;
 
 // The live key slots the dispatcher calls, copied from the default key table
@@ -143,6 +141,11 @@ struct MouseState {
 };
 extern MouseState g_Mouse;
 
+// The base screen the settings keep: 0 or 1.
+inline u8 SavedScreen() {
+  return Load8(kSettingSavedScreen) == kPartsBaseScreen ? kPartsBaseScreen : kMastersBaseScreen;
+}
+
 // The current screen, always a valid table index.
 u8 CurrentScreen();
 
@@ -153,8 +156,8 @@ void SetScreen(i16 screen, i16 parameter);
 // Key handler: a press goes back.
 void BackKey(u8 value);
 
-// Program-start state of the screen manager (console/screen_manager.cpp): screen state,
-// mouse, hooks, the live key and screen tables from their defaults, no saved command line.
+// Program-start state of the screen manager: screen state, mouse, hooks, the live key table
+// from its defaults, an empty screen table, no saved command line.
 void ResetScreens();
 
 }  // namespace zn

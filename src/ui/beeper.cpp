@@ -1,9 +1,9 @@
-#include "core/beeper.h"
+#include "ui/beeper.h"
 
 #include "core/events.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "platform/tone.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -6,6 +6,7 @@
 // on the status line for 20 more ticks.
 #pragma once
 
+#include "core/ui_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -21,8 +22,6 @@ extern BeeperState g_Beeper;
 // Frequencies of the two click kinds.
 inline constexpr u16 kClickFrequency[3] = {0, 19, 19};
 
-// count != 0 starts a sequence of count error beeps; 0 silences the beeper at once.
-void StartBeeps(u8 count);
 // Silences a running sequence or click.
 void StopBeeps();
 // A click of kind 1 or 2.

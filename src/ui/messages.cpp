@@ -1,21 +1,21 @@
-#include "core/messages.h"
+#include "ui/messages.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "core/beeper.h"
-#include "core/console_services.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/key_leds.h"
-#include "core/redraw.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -1,4 +1,4 @@
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 
 #include <string>
 #include <vector>

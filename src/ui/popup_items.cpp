@@ -1,8 +1,7 @@
-#include "command/popup_items.h"
+#include "ui/popup_items.h"
 
-#include "command/key_handlers.h"
-#include "core/input_fields.h"
-#include "core/screen_manager.h"
+#include "ui/input_fields.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -1,8 +1,9 @@
-// What every folder may ask of the console loop itself. The loop defines these
-// (console/console_main.cpp, console/console_state.cpp); they are declared here so that a
-// subsystem reaches the loop without including a floor above its own.
+// What the screen services and every subsystem ask of the console loop (src/console
+// defines these): they are declared here so that a folder reaches the loop without
+// including a floor above its own.
 #pragma once
 
+#include "core/events.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -29,5 +30,10 @@ bool ReturnControlToPanel();
 // The SM, GM and SX faders' take-over learns the panel's positions again, against the
 // levels they control (console/dispatcher.cpp).
 void SyncGlobalFaders();
+
+// One pass of the loop: network input, the tick and its pollers, then one event in
+// priority order. Returns false after sleeping 10 ms when every queue was empty
+// (console/event_intake.cpp). The modal loops run on it.
+bool GetEvent(Event& event);
 
 }  // namespace zn

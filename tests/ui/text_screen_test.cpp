@@ -1,4 +1,4 @@
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 
 #include <gtest/gtest.h>
 

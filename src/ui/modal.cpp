@@ -1,9 +1,10 @@
-#include "core/modal.h"
+#include "ui/modal.h"
 
-#include "console/dispatcher.h"
-#include "console/event_intake.h"
 #include "core/events.h"
 #include "core/keys.h"
+#include "ui/command_calls.h"
+#include "ui/console_calls.h"
+#include "ui/engine_calls.h"
 
 namespace zn {
 

@@ -1,4 +1,4 @@
-#include "screens/list_window.h"
+#include "ui/list_window.h"
 
 #include "core/object_table.h"
 #include "core/record_numbers.h"

@@ -7,8 +7,8 @@
 // with the command line.
 #pragma once
 
-#include "core/input_fields.h"
 #include "platform/bytes.h"
+#include "ui/input_fields.h"
 
 namespace zn {
 

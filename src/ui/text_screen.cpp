@@ -1,12 +1,12 @@
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "core/level_math.h"
-#include "core/monitor_font.h"
 #include "core/settings.h"
 #include "platform/window_link.h"
+#include "ui/monitor_font.h"
 
 namespace zn {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -97,8 +98,6 @@ void LoadMessageFile();
 // missing there. False when a copy failed (files found and copied are kept).
 bool InstallMessageFiles(const std::string& fromFolder);
 
-// Unless muted: three error beeps, the text on the message line, redraw bits 3.
-void ShowMessage(u16 number);
 // A question: two beeps, the text, `handler` pending; redraw bits 3.
 void AskMessage(u16 number, ConfirmRoutine handler);
 // Empties the message line and drops a pending question.

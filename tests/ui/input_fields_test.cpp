@@ -1,6 +1,6 @@
 // The shared input fields and widgets: typing numbers, the text entry line, list boxes and
 // their pick area, the resets to the base screen, and the @User page.
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,23 @@
 
 #include "command/command_state.h"
 #include "command/key_handlers.h"
+#include "console/console_modes.h"
 #include "console/dispatcher.h"
-#include "core/beeper.h"
 #include "core/fixture_accessors.h"
 #include "core/heap.h"
 #include "core/macros.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/time_learn.h"
-#include "screens/list_window.h"
+#include "storage/drives.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/list_window.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

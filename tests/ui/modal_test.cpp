@@ -1,13 +1,13 @@
-#include "core/modal.h"
+#include "ui/modal.h"
 
 #include <algorithm>
 
-#include "core/beeper.h"
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -122,7 +122,6 @@ i16 GetPickListItem(u16 ordinal);
 inline constexpr u32 kMacroListWidth = 19;
 inline constexpr u32 kMacroListMaxRows = 32;
 u8 BuildMacroListRows(char* rows, i16* ids, u16 first);
-void ShowDriveListBox(u8 column);
 
 // Cells with foreground 15 become attribute 0, then every cell gets background 14.
 void EmphasizeRow(u8* attributes, u32 length);
@@ -131,14 +130,9 @@ void EmphasizeRow(u8* attributes, u32 length);
 void FormatTimeCode(char* out, u32 timeCode);
 
 // ---------------------------------------------------------------------------------------
-// Resets back to the base screen and its modes.
+// Closes the ListWindow (the base screen's modes are reset by console/console_modes.h).
 
 void CloseListWindow();
-void ReturnToBaseScreen();
-// Flag 1: Blind, macro recording, time learning, the crossfader wheel mode and the
-// ListWindow; flag 2: the attribute display, blackout, SM out, the crossfaders-off, solo,
-// the trackball and mouse modes.
-void ResetConsoleModes(u8 flags);
 
 // The attribute each cached fixture type shows in its channel rows (below 64, or from
 // 0x50 a palette-row variant), the one shown for the focus type and the force flag.

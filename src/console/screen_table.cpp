@@ -1,32 +1,16 @@
-#include "core/screen_manager.h"
+#include "console/screen_table.h"
 
-#include <cstring>
-
-#include "command/command_line.h"
-#include "command/key_handlers.h"
-#include "command/key_table.h"
-#include "core/events.h"
-#include "core/input_fields.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "library/library_services.h"
 #include "network/network.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
-ScreenHooks g_ScreenHooks;
-ScreenState g_Screens;
-MouseState g_Mouse;
-KeyHandler KeyHandlerTable[kKeySlotCount];
-
 namespace {
-
-// The command line as it was when help was opened, put back when help is left.
-u8 HelpSavedCommandLine[kCommandLineSize];
 
 template <void (*Draw)()>
 void DrawAll(u8) {
@@ -47,33 +31,10 @@ void DrawBaseScreen(u8 bits, void (*panel)(u8, u8)) {
 void DrawMastersBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawMastersPanel); }
 void DrawPartsBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawPartsPanel); }
 
-void CloseListWindowState() {
-  ListWindow.state = kListWindowClosed;
-  ListWindow.index = 0;
-}
-
-// Non-zero refuses leaving the current screen.
-int LeaveCheck() {
-  switch (g_Screens.CurrentScreen) {
-    case kFixturesPatchScreen:
-      return CommitFixtureEdit(0, 0);
-    case kDevicesScreen:
-      return CommitDeviceEdit();
-    default:
-      return 0;
-  }
-}
-
-void EnterScreen(u8 screen, i16 parameter) {
-  g_Screens.CurrentScreen = screen;
-  if (parameter != kReactivateScreen) g_Screens.CurrentParameter = parameter;
-  if (ScreenTable[screen].init != nullptr) ScreenTable[screen].init(parameter);
-}
-
-}  // namespace
+int LeaveFixturesPatchScreen() { return CommitFixtureEdit(0, 0); }
 
 // clang-format off
-const ScreenTableRows DefaultScreenTable = {{
+const ScreenTableRows kRows = {{
     {InitOutputScreen, DrawMastersBaseScreen, 1},                      // 0
     {InitOutputScreen, DrawPartsBaseScreen, 1},                        // 1
     {InitMastersView, DrawAll<DrawMastersView>, 1},                    // 2
@@ -135,74 +96,20 @@ const ScreenTableRows DefaultScreenTable = {{
     {InitTimingsScreen, DrawAll<DrawTimingsScreen>, 0},
     {InitUserPageScreen, DrawAll<DrawUserPage>, 0},                    // 59
 }};
-ScreenTableRows ScreenTable = DefaultScreenTable;
 
 // clang-format on
 
-u8 CurrentScreen() {
-  const u8 screen = g_Screens.CurrentScreen;
-  return screen < kScreenCount ? screen : kMastersBaseScreen;
+ScreenTableRows BuildScreenTable() {
+  ScreenTableRows table = kRows;
+  table[kFixturesPatchScreen].leave = LeaveFixturesPatchScreen;
+  table[kDevicesScreen].leave = CommitDeviceEdit;
+  return table;
 }
 
-void SetScreen(i16 screen, i16 parameter) {
-  if (screen == kReactivateScreen) screen = CurrentScreen();
-  if (screen < 0) screen = kBackScreen;
-  const bool back = screen >= kBackScreen;
+}  // namespace
 
-  if (LeaveCheck() != 0) return;
-  const u8 leaving = CurrentScreen();
-  if (leaving == kPatchScreen) PostEventSet(InputQueue, kApplyShapesEvent, 0);
-  if (leaving == kNodeConfigScreen && !back && KeyHandlerTable[kKeyExit] != nullptr) {
-    KeyHandlerTable[kKeyExit](1);
-  }
+const ScreenTableRows DefaultScreenTable = BuildScreenTable();
 
-  CopyDefaultKeyHandlers(KeyHandlerTable);
-  g_ScreenHooks = ScreenHooks{};
-  TextEntryLine.active = 0;
-
-  bool restoredCommandLine = false;
-  if (back) {
-    if (leaving == kHelpScreen) {
-      const u8 before = g_Screens.ScreenBeforeHelp < kScreenCount ? g_Screens.ScreenBeforeHelp
-                                                                  : kMastersBaseScreen;
-      EnterScreen(before, kReactivateScreen);
-      CopyCommandLineIn(HelpSavedCommandLine);
-      ExecuteCommandLine();
-      restoredCommandLine = true;
-    } else {
-      const u8 base =
-          g_Screens.BackScreen <= kPartsBaseScreen ? g_Screens.BackScreen : kMastersBaseScreen;
-      EnterScreen(base, g_Screens.BackParameter);
-    }
-  } else {
-    const u8 target = static_cast<u8>(screen);
-    if (target <= kPartsBaseScreen) {
-      g_Screens.BackScreen = target;
-      g_Screens.BackParameter = parameter;
-    } else if (target == kHelpScreen && leaving != kHelpScreen) {
-      g_Screens.ScreenBeforeHelp = leaving;
-      CopyCommandLineOut(HelpSavedCommandLine);
-    }
-    EnterScreen(target, parameter);
-  }
-
-  if (!restoredCommandLine) ResetCommandLine();
-  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
-  PostEventSet(RedrawQueue, kBankRedrawEvent, 0);
-  CloseListWindowState();
-}
-
-void BackKey(u8 value) {
-  if (value != 0) SetScreen(kBackScreen, 0);
-}
-
-void ResetScreens() {
-  g_ScreenHooks = ScreenHooks{};
-  g_Screens = ScreenState{};
-  g_Mouse = MouseState{};
-  CopyDefaultKeyHandlers(KeyHandlerTable);
-  ScreenTable = DefaultScreenTable;
-  std::memset(HelpSavedCommandLine, 0, sizeof HelpSavedCommandLine);
-}
+void InstallScreenTable() { ScreenTable = DefaultScreenTable; }
 
 }  // namespace zn

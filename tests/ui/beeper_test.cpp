@@ -1,4 +1,4 @@
-#include "core/beeper.h"
+#include "ui/beeper.h"
 
 #include "support/console_fixture.h"
 

@@ -1,7 +1,6 @@
-// Updates and screen redraw: every change of a stored object becomes redraw bits for what
-// is on screen, and a redraw draws the current screen and then the parts every monitor
-// shares (the output monitors, the status line and bank rows, the command line band, the
-// message line, the take-control boxes). Screens never draw on their own.
+// Redraw requests: the bits a change posts with the redraw event 0x0c0e, and the title
+// every screen's draw routine starts from. The redraw pass that answers them is the
+// console's (console/redraw.h). Screens never draw on their own.
 //
 // Redraw bits (the value of 0x0c0e, ORed while pending): 0x01 message line, 0x02 command
 // line band, 0x04 time-code area, 0x08 live values of the DMX test screens, 0x10
@@ -25,14 +24,11 @@ enum RedrawBits : u8 {
   kRedrawAll = 0xff,
 };
 
-// Class 0x0c: the update events 0x0c00-0x0c0d and 0x0c0f, and the redraw 0x0c0e.
-void DispatchUpdateEvent(u16 code, u8 value);
-// The redraw itself.
-void RedrawScreens(u8 bits);
-// Program-start state of the redraw (console/redraw.cpp): no redraw being drawn.
+// The bits of the redraw being drawn, for the routines that take none; the redraw pass
+// (console/redraw.cpp) sets it while it draws.
+extern u8 g_RedrawBitsNow;
+// Program-start state of the redraw: no redraw being drawn.
 void ResetRedraw();
-// What the time code's change (0x0700, 0x0c09) redraws.
-void TimeCodeRedraw();
 
 // Prepares text screen 1 for a screen: every row blank, row 0 in the title attribute, the
 // body in the scheme's colour, row 34 in the band colour; the title at row 0 and the
@@ -41,13 +37,5 @@ void DrawScreenTitle(const char* title, const char* bottom, u8 titleAttr);
 // For screens whose contents are not drawn yet: their title, on a full redraw only (a
 // partial redraw leaves the screen as it is, as a real screen would).
 void DrawPlaceholderTitle(const char* title);
-// The notice that a slave console's menus are run by the master console.
-void ShowMenuNotOperative();
-
-// The shared areas, each on its own (the redraw runs them by its bits).
-void DrawStatusLine();
-void DrawBankRows();
-void DrawCommandBand();
-void DrawMessageLine();
 
 }  // namespace zn
