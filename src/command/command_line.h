@@ -97,8 +97,6 @@ void DeleteLastToken();
 void DropLastToken();
 // A number-entry screen has used its number: the next key begins a fresh line.
 void FinishCommand();
-// 1 when nothing is typed since the last finished command.
-u8 IsCommandLineEmpty();
 // Cuts the line at the offending token and shows the message.
 void ReportCommandError(i16 position, u16 message);
 // Before a selection changes: when the last command completed a selection it is kept as

@@ -392,14 +392,6 @@ void TestClause() {
   Complete(static_cast<i16>(at + 1), kDonePlus);
 }
 
-// Scratch memories 10-14, 20-24 and 30-34: the slot of a number, -1 for any other.
-i16 ScratchSlot(u8 number) {
-  const u8 column = number / 10;
-  const u8 row = number % 10;
-  if (column < 1 || column > 3 || row > 4) return -1;
-  return static_cast<i16>((column - 1) * 5 + row);
-}
-
 void RescueClause() {
   const i16 at = L().position;
   if (!Typed(at + 3)) {
@@ -411,9 +403,8 @@ void RescueClause() {
   }
   if (!IsDigitWord(At(at + 1)) || !IsDigitWord(At(at + 2)))
     return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
-  const i16 slot = ScratchSlot(static_cast<u8>(At(at + 1) * 10 + At(at + 2)));
-  const u32 record = slot < 0 ? 0 : ScratchMemoryOffset(static_cast<u32>(slot));
-  if (slot < 0 || Load16(record + kScratchSourceField) == 0)
+  const u32 record = FindScratchMemory(static_cast<u32>(At(at + 1) * 10 + At(at + 2)));
+  if (record == 0)
     return Refuse(static_cast<i16>(at + 1), kMsgNotAllowedHere);
   const u32 channels = Load32(record + kScratchChannelListField);
   const u32 attributes = Load32(record + kScratchAttributeListField);

@@ -995,7 +995,9 @@ void RunDmxInTriggers(const u8* frame) {
   }
 }
 
-void DispatchEvent(const Event& event) {
+namespace {
+
+void DispatchByClass(const Event& event) {
   // Bit 14 means nothing: a code with it is the code without it.
   const u16 code = static_cast<u16>(event.code & ~kIgnoredMark);
   const u16 marks = code & kMarkMask;
@@ -1072,6 +1074,14 @@ void DispatchEvent(const Event& event) {
     default:
       break;
   }
+}
+
+}  // namespace
+
+void DispatchEvent(const Event& event) {
+  DispatchByClass(event);
+  // The tick's network output, once the events queued with the tick are done.
+  RunDueNetworkTick();
 }
 
 void ResetDispatcher() {

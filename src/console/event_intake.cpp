@@ -34,12 +34,13 @@ bool GetEvent(Event& event) {
     BeeperTick();
     DecodePanelMessages();
     HardwareTick();
-    NetworkTick();
+    ScheduleNetworkTick();
   }
 
   for (EventQueue* queue : {&InputQueue, &UpdateQueue, &RedrawQueue, &MemoryQueue}) {
     if (TakeEvent(*queue, event)) return true;
   }
+  RunDueNetworkTick();
   // Nothing to do until the next tick, or until another thread posts an event: an idle
   // console wakes 20 times a second, not 100.
   const u64 sinceMark = MicrosecondTimer() - g_TickMark;

@@ -109,13 +109,6 @@ bool LoadShapeListIntoImage(u32 image, u32 room, BlockHandle list, u32 buffer) {
 
 namespace {
 
-struct CueContents {
-  BlockHandle channels = 0;
-  BlockHandle attributes = 0;
-  BlockHandle shapes = 0;
-  BlockHandle parts = 0;
-};
-
 u32 CueAttributeCells() {
   const u32 f =
       FixturePatchInfo.fixtureCount < kFixtureCount ? FixturePatchInfo.fixtureCount : kFixtureCount;
@@ -148,12 +141,16 @@ void FreeCueParts(BlockHandle table) {
   HeapFree(kHeap, table);
 }
 
-void FreeContents(const CueContents& c) {
+}  // namespace
+
+void FreeCueContents(const CueContents& c) {
   HeapFree(kHeap, c.channels);
   HeapFree(kHeap, c.attributes);
   HeapFree(kHeap, c.shapes);
   FreeCueParts(c.parts);
 }
+
+namespace {
 
 u32 HighestCellPart(u32 cells, u32 count) {
   u32 highest = 0;
@@ -255,7 +252,9 @@ bool BuildCueParts(BlockHandle& table, u32 image, BlockHandle shapes) {
 
 // Everything a cue stores of an image, in new blocks; false (nothing left allocated) when
 // memory runs out.
-bool BuildCueContents(u32 image, CueContents& out) {
+}  // namespace
+
+bool PackCueContents(u32 image, CueContents& out) {
   out = {};
   const u32 n = ChannelCount();
   const u32 cells = image + kImageCellsField;
@@ -266,11 +265,13 @@ bool BuildCueContents(u32 image, CueContents& out) {
   if (ok) out.shapes = CopyImageShapeList(image, ok);
   if (ok && BuildCueParts(out.parts, image, out.shapes)) ok = false;
   if (!ok) {
-    FreeContents(out);
+    FreeCueContents(out);
     out = {};
   }
   return ok;
 }
+
+namespace {
 
 CueContents ContentsOf(u32 cue) {
   if (cue == 0) return {};
@@ -322,7 +323,7 @@ void DeleteOneCue(u16 number) {
   if (Load16(cue + kCueCommandField) & kCueTimeCodeMark) ClearTimeCodeCue(number);
   const CueContents c = ContentsOf(FindCue(number));
   PutContents(FindCue(number), {});
-  FreeContents(c);
+  FreeCueContents(c);
   DeleteRecordRange(kCueTableOffset, number, number);
 }
 
@@ -344,10 +345,10 @@ bool CueExists(u16 number) { return FindCue(number) != 0; }
 bool StoreCue(u16 number, u32 image, u8 timing) {
   if (!ValidCueNumber(number) || TableHandle(kCueTableOffset) == 0) return false;
   CueContents c;
-  if (!BuildCueContents(image, c)) return false;
+  if (!PackCueContents(image, c)) return false;
   const u32 cue = InsertRecord(kCueTableOffset, number);
   if (cue == 0) {
-    FreeContents(c);
+    FreeCueContents(c);
     return false;
   }
   Store8(cue + kCueTimingField, static_cast<u8>(c.parts != 0 ? timing | kCueHasParts : timing));
@@ -384,7 +385,7 @@ bool UpdateCue(u16 number, u32 image, u16 timing) {
   ScratchShapeBuffer oldShapes;
   if (!oldShapes) return false;
   CueContents c;
-  if (!BuildCueContents(image, c)) return false;
+  if (!PackCueContents(image, c)) return false;
   // The old look goes to the scratch memory with a copy of its shapes, which stays whole
   // when the old lists are freed below.
   ExpandCue(FindCue(number), kShapeBufferBytes, old.offset(), oldShapes.offset());
@@ -413,7 +414,7 @@ bool UpdateCue(u16 number, u32 image, u16 timing) {
     }
   });
   PutContents(cue, c);
-  FreeContents(before);
+  FreeCueContents(before);
   MarkShowModified();
   PostCueUpdate();
   RefreshMastersForCue(number, IsBlind());

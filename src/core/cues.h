@@ -147,6 +147,18 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list);
 // the stored cell's part and 15 meaning part 0; the edits' shapes are merged in.
 bool ModifyCue(u16 number, u32 row, u32 edits);
 
+// The lists a cue keeps of a level image: the ranged channel list and the plain attribute
+// list of every part, a copy of the image's shapes (0 none) and the part table (0 when only
+// part 0 is used). Pack fails (false, nothing left allocated) when memory runs out.
+struct CueContents {
+  BlockHandle channels = 0;
+  BlockHandle attributes = 0;
+  BlockHandle shapes = 0;
+  BlockHandle parts = 0;
+};
+bool PackCueContents(u32 image, CueContents& out);
+void FreeCueContents(const CueContents& c);
+
 // Entry points that cue changes call in the engine and in the effect and page stores.
 void RemoveCueFromEffects(u16 first, u16 last);
 void RemoveCueFromPages(u16 first, u16 last);

@@ -407,29 +407,8 @@ void ResetCrossfaderFaders(u8 x, i16 step) {
 void ClearCrossfadersOfCues(u16 first, u16 last) {
   for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
     const u32 r = CrossfaderOffset(x);
-    auto inRange = [&](u32 field) {
-      const u16 n = static_cast<u16>(Load16(r + field) & ~kPlayerCueMark);
-      return n != 0 && (first == 0 || (n >= first && n <= last));
-    };
-    bool changed = false;
-    if (inRange(kPlayerOutCueField)) {
-      Store16(r + kPlayerOutCueField, static_cast<u16>(Load16(r + kPlayerOutCueField) & kPlayerCueMark));
-      CueListPlayerToRow(r, 0);
-      changed = true;
-    }
-    if (inRange(kPlayerInCueField)) {
-      Store16(r + kPlayerInCueField, static_cast<u16>(Load16(r + kPlayerInCueField) & kPlayerCueMark));
-      LoadPlayerInSide(r, 0);
-      LoadPlayerTimes(r, true);
-      changed = true;
-    }
-    for (u32 i = 0; i < kPlayerLoopCounters; ++i) {
-      const u32 e = r + kPlayerLoopCountersField + 4 * i;
-      const u16 n = Load16(e);
-      if (n != 0 && (first == 0 || (n >= first && n <= last))) Store32(e, 0);
-    }
-    if ((Load16(r + kPlayerOutCueField) & ~kPlayerCueMark) == 0 && (Load16(r + kPlayerInCueField) & ~kPlayerCueMark) == 0 &&
-        Load8(r + kPlayerStateField) != kPlayerEmpty) {
+    const bool changed = ClearPlayerDeletedCues(r, first, last);
+    if (PlayerHoldsNoCue(r) && Load8(r + kPlayerStateField) != kPlayerEmpty) {
       ClearCrossfader(x);
     } else if (changed) {
       PostCrossfader(kPlayerOutputChanged | kPlayerChanged);
@@ -439,25 +418,8 @@ void ClearCrossfadersOfCues(u16 first, u16 last) {
 
 void RefreshCrossfadersForCue(u16 cue, bool keepRunning) {
   for (u8 x = 0; x < g_CrossfaderCount && x < kCrossfaderCount; ++x) {
-    const u32 r = CrossfaderOffset(x);
-    const u16 out = static_cast<u16>(Load16(r + kPlayerOutCueField) & ~kPlayerCueMark);
-    const u16 in = static_cast<u16>(Load16(r + kPlayerInCueField) & ~kPlayerCueMark);
-    const bool outHit = out != 0 && (cue == 0 || cue == out) && (Load16(r + kPlayerOutCueField) & kPlayerCueMark) == 0;
-    const bool inHit = in != 0 && (cue == 0 || cue == in) && (Load16(r + kPlayerInCueField) & kPlayerCueMark) == 0;
-    if (!outHit && !inHit && cue != 0) continue;
-    // While a blind edit keeps the playback running, the sides reload when their faders
-    // next bring them to rest.
-    if (outHit) {
-      if (keepRunning) Store8(r + kPlayerOutReloadField, 1);
-      else ReloadPlayerOutSide(r);
-    }
-    if (inHit) {
-      if (keepRunning) Store8(r + kPlayerInReloadField, 1);
-      else ReloadPlayerInSide(r);
-    }
-    LoadPlayerTimes(r, true);
-    if (cue != 0) LowerPlayerLoopCounters(r, cue);
-    PostCrossfader(kPlayerOutputChanged | kPlayerChanged);
+    if (RefreshPlayerForCue(CrossfaderOffset(x), cue, keepRunning))
+      PostCrossfader(kPlayerOutputChanged | kPlayerChanged);
   }
 }
 

@@ -462,7 +462,8 @@ bool CueUsesPalette(u16 number, u16 id) {
   const LevelListRef table = ListOfHandle(Load32(cue + kCuePartTableField));
   for (u32 e = table.offset; e + kCuePartSize <= table.offset + table.bytes; e += kCuePartSize) {
     if (Load16(e) == kCuePartEnd) break;
-    if (PlainListRefersToPalette(Load32(e + kCuePartAttributeListField), id)) return true;
+    // A part's DIM references sit in its channel list, as in the cue's own.
+    if (UsesPalette(Load32(e + kCuePartChannelListField), Load32(e + kCuePartAttributeListField), id)) return true;
   }
   return false;
 }
@@ -471,9 +472,8 @@ namespace {
 
 // A side that is on stage while a blind edit keeps the playback running reloads when its
 // fader next brings it to rest; true when it was rebuilt now.
-bool RefreshSideForPalette(u32 p, u32 cueField, u16 id, bool keepRunning, bool live, u32 reloadField,
-                           void (*reload)(u32)) {
-  if (!SideUsesPalette(p, cueField, id)) return false;
+bool RefreshSide(u32 p, bool hit, bool keepRunning, bool live, u32 reloadField, void (*reload)(u32)) {
+  if (!hit) return false;
   if (keepRunning && live) {
     Store8(p + reloadField, 1);
     return false;
@@ -485,10 +485,10 @@ bool RefreshSideForPalette(u32 p, u32 cueField, u16 id, bool keepRunning, bool l
 }  // namespace
 
 bool RefreshPlayerForPalette(u32 p, u16 id, bool keepRunning) {
-  const bool out = RefreshSideForPalette(p, kPlayerOutCueField, id, keepRunning, OutLevel(p) != 0,
-                                         kPlayerOutReloadField, ReloadPlayerOutSide);
-  const bool in = RefreshSideForPalette(p, kPlayerInCueField, id, keepRunning, InLevel(p) != 0,
-                                        kPlayerInReloadField, ReloadPlayerInSide);
+  const bool out = RefreshSide(p, SideUsesPalette(p, kPlayerOutCueField, id), keepRunning, OutLevel(p) != 0,
+                               kPlayerOutReloadField, ReloadPlayerOutSide);
+  const bool in = RefreshSide(p, SideUsesPalette(p, kPlayerInCueField, id), keepRunning, InLevel(p) != 0,
+                              kPlayerInReloadField, ReloadPlayerInSide);
   return out || in;
 }
 
@@ -499,6 +499,49 @@ void LowerPlayerLoopCounters(u32 p, u16 cue) {
     const u32 e = p + kPlayerLoopCountersField + 4 * i;
     if (Load16(e) == cue && Load16(e + 2) > loops) Store16(e + 2, loops);
   }
+}
+
+bool RefreshPlayerForCue(u32 p, u16 cue, bool keepRunning) {
+  if (State(p) == kPlayerEmpty) return false;
+  const auto holds = [&](u32 field) {
+    const u16 word = CueWord(p, field);
+    return word != 0 && (word & kPlayerCueMark) == 0 && (cue == 0 || word == cue);
+  };
+  bool changed = RefreshSide(p, holds(kPlayerOutCueField), keepRunning, OutLevel(p) != 0, kPlayerOutReloadField,
+                             ReloadPlayerOutSide);
+  changed |= RefreshSide(p, holds(kPlayerInCueField), keepRunning, InLevel(p) != 0, kPlayerInReloadField,
+                         ReloadPlayerInSide);
+  if (cue == 0 || cue == CueNumber(p, kPlayerOutCueField) || cue == CueNumber(p, kPlayerInCueField)) {
+    LoadPlayerTimes(p, true);
+    changed = true;
+  }
+  if (cue != 0) LowerPlayerLoopCounters(p, cue);
+  return changed;
+}
+
+bool ClearPlayerDeletedCues(u32 p, u16 first, u16 last) {
+  const auto inRange = [&](u16 n) { return n != 0 && (first == 0 || (n >= first && n <= last)); };
+  bool changed = false;
+  if (inRange(CueNumber(p, kPlayerOutCueField))) {
+    Store16(p + kPlayerOutCueField, static_cast<u16>(CueWord(p, kPlayerOutCueField) & kPlayerCueMark));
+    CueListPlayerToRow(p, 0);
+    changed = true;
+  }
+  if (inRange(CueNumber(p, kPlayerInCueField))) {
+    Store16(p + kPlayerInCueField, static_cast<u16>(CueWord(p, kPlayerInCueField) & kPlayerCueMark));
+    LoadPlayerInSide(p, 0);
+    LoadPlayerTimes(p, true);
+    changed = true;
+  }
+  for (u32 i = 0; i < kPlayerLoopCounters; ++i) {
+    const u32 e = p + kPlayerLoopCountersField + 4 * i;
+    if (inRange(Load16(e))) Store32(e, 0);
+  }
+  return changed;
+}
+
+bool PlayerHoldsNoCue(u32 p) {
+  return CueNumber(p, kPlayerOutCueField) == 0 && CueNumber(p, kPlayerInCueField) == 0;
 }
 
 bool RefreshPlayerCueTimes(u32 p, u16 cue) {

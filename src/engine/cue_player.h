@@ -74,6 +74,14 @@ bool CueUsesPalette(u16 cue, u16 paletteId);
 // `keepRunning` a side on stage only marks its reload for when its fader brings it to rest.
 // True when a side was rebuilt.
 bool RefreshPlayerForPalette(u32 player, u16 paletteId, bool keepRunning);
+// The sides that hold the cue (0: every side) are rebuilt from it, as for a palette, and
+// the player takes its times keeping its place; true when anything was rebuilt.
+bool RefreshPlayerForCue(u32 player, u16 cue, bool keepRunning);
+// The sides holding a cue of first..last (first 0: any) are emptied (a capture keeps its
+// mark) and the loop counters of those cues cleared; true when a side changed.
+bool ClearPlayerDeletedCues(u32 player, u16 first, u16 last);
+// Neither side names a cue (a capture's mark alone counts as none).
+bool PlayerHoldsNoCue(u32 player);
 // A loop counter of the cue above the cue's own loop count is lowered to it.
 void LowerPlayerLoopCounters(u32 player, u16 cue);
 // The player holding the cue (0: any) takes the cue's new times, keeping its place in the

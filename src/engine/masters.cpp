@@ -105,22 +105,4 @@ u16 MasterEffectNumber(u8 master) {
   return Load16(record + kMasterEffectNumberField);
 }
 
-// What the effect store tells the masters.
-// SEAM: least body until the edits into loaded masters are built.
-void RefreshMastersForEffect(u16) {}
-// SEAM: least body until the edits into loaded masters are built.
-void EffectStepInserted(u16, u32) {}
-// SEAM: least body until the edits into loaded masters are built.
-void EffectStepDeleted(u16, u32) {}
-// SEAM: least body until the edits into loaded masters are built.
-void UnassignDeletedEffects(u16, u16) {}
-// Entry point that palette changes call (core/palettes.h).
-void RefreshMastersForPalette(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
-
-void UnassignDeletedGroups(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
-void RefreshMastersForGroup(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
-
-void UnassignDeletedCues(u16, u16) {}  // SEAM: least body until the edits into loaded masters are built.
-void RefreshMastersForCue(u16, bool) {}  // SEAM: least body until the edits into loaded masters are built.
-
 }  // namespace zn

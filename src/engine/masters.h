@@ -340,6 +340,14 @@ void PanelMasterFader(u8 master, u8 pressed, u8 level);
 // holds one position per master of the count).
 void SyncMasterFaders(const u8* faders);
 
+// ---- Edits of the objects the masters play (the stores call the rest through
+// core/cues.h, core/groups.h, core/effects.h and core/palettes.h) -------------------------
+
+// The masters holding the cue or group (0: every one) take its new times, keeping their
+// place in the fade; with group 0 the channel masters too.
+void RefreshMasterCueTimes(u16 cue);
+void RefreshMasterGroupTimes(u16 group);
+
 // Part fades of a content master against a cell array read or written by cell index:
 // `which` 0 the base, 1-9 one part, 10 the base and every part (ending), 11 the parts that
 // are live now (starting).

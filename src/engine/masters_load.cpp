@@ -187,7 +187,8 @@ bool LoadCueKind(u8 master, u8 kind, ShapeLoad& shapes) {
   return true;
 }
 
-// The object's text as the master's six-character name.
+}  // namespace
+
 void CopyMasterName(u32 record, u32 text, u32 textSize) {
   BlankMasterName(record);
   for (u32 i = 0; i < kMasterNameSize && i < textSize; ++i) {
@@ -196,6 +197,8 @@ void CopyMasterName(u32 record, u32 text, u32 textSize) {
     Store8(record + kMasterNameField + i, c);
   }
 }
+
+namespace {
 
 struct ObjectTimes {
   u16 out = 0, in = 0, hold = 0, outDelay = 0, inDelay = 0;

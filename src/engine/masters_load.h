@@ -19,6 +19,8 @@ inline u8 MainShapeRow(u8 master) { return static_cast<u8>(2 * master); }
 inline u8 SecondShapeRow(u8 master) { return static_cast<u8>(2 * master + 1); }
 // The six blanks of a master without a name.
 void BlankMasterName(u32 record);
+// The object's text (up to its NUL) as the master's six-character name.
+void CopyMasterName(u32 record, u32 text, u32 textSize);
 // What a load puts on a playback's shape row: the list and the level and rate the row
 // starts at (0 where a part's shapes follow that part's fade).
 struct ShapeLoad {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/cues.h"
+#include "core/heap.h"
 #include "core/look_layouts.h"
 #include "core/palettes.h"
 
@@ -37,6 +38,53 @@ u32 GatherScratchListFields(u32* channelFields, u32* attributeFields, u32 max) {
   return n;
 }
 
-void StoreScratchMemory(u32, u32, u16) {}  // SEAM: least body until the scratch memory store is built.
+namespace {
+
+constexpr u32 kColumnEntries = 5;
+
+// The column's first slot for any number of it; -1 for a number of no column.
+i32 ColumnStart(u32 number) {
+  if (number < 10 || number > 34 || number % 10 >= kColumnEntries) return -1;
+  return static_cast<i32>((number - 10) / 10 * kColumnEntries);
+}
+
+CueContents ContentsOfSlot(u32 memory) {
+  return {Load32(memory + kScratchChannelListField), Load32(memory + kScratchAttributeListField),
+          Load32(memory + kScratchShapeListField), Load32(memory + kScratchPartTableField)};
+}
+
+bool IsEmptyLook(const CueContents& c) {
+  return BlockSize(c.channels) <= 2 && BlockSize(c.attributes) <= 2 && c.shapes == 0 && c.parts == 0;
+}
+
+}  // namespace
+
+// Entry point of the cue store, the selection and the clear key (core/cues.h).
+void StoreScratchMemory(u32 number, u32 image, u16 source) {
+  const i32 start = ColumnStart(number);
+  if (start < 0) return;
+  CueContents look;
+  if (!PackCueContents(image, look)) return;
+  if (IsEmptyLook(look)) {
+    FreeCueContents(look);
+    return;
+  }
+  const u32 first = ScratchMemoryOffset(static_cast<u32>(start));
+  const u32 oldest = ScratchMemoryOffset(static_cast<u32>(start) + kColumnEntries - 1);
+  if (Load16(oldest + kScratchSourceField) != 0) FreeCueContents(ContentsOfSlot(oldest));
+  std::memmove(ArenaPtr(first + kScratchMemorySize), ArenaPtr(first), (kColumnEntries - 1) * kScratchMemorySize);
+  Store16(first + kScratchSourceField, source);
+  Store32(first + kScratchChannelListField, look.channels);
+  Store32(first + kScratchAttributeListField, look.attributes);
+  Store32(first + kScratchShapeListField, look.shapes);
+  Store32(first + kScratchPartTableField, look.parts);
+}
+
+u32 FindScratchMemory(u32 number) {
+  const i32 start = ColumnStart(number);
+  if (start < 0) return 0;
+  const u32 memory = ScratchMemoryOffset(static_cast<u32>(start) + number % 10);
+  return Load16(memory + kScratchSourceField) != 0 ? memory : 0;
+}
 
 }  // namespace zn

@@ -21,4 +21,9 @@ inline constexpr u32 ScratchMemoryOffset(u32 slot) {
   return kScratchMemoriesOffset + slot * kScratchMemorySize;
 }
 
+// Scratch memory 10-14 (SELECTION), 20-24 (EDITOR) or 30-34 (CUE), 10, 20 and 30 the
+// newest: its record's offset, 0 for any other number or an empty entry. StoreScratchMemory
+// (core/cues.h) pushes onto the column of any of its numbers; an empty look is not kept.
+u32 FindScratchMemory(u32 number);
+
 }  // namespace zn

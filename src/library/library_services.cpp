@@ -208,6 +208,33 @@ const char* DeviceCacheFailureMessage() {
 
 void SendDeviceCommand(u8, u16) {}
 
+// Which slot serves port A comes with the device library; until then port A has no device.
+// SEAM: least body until the device library is built.
+u16 GetDeviceCommandCount(u8) { return 0; }
+
+void FormatDeviceCommandLabel(char* out, u8 port, u16 index) {
+  if (port != 0) return;
+  std::snprintf(out, 24, "A-:%u", index);
+}
+
+u8 BuildDeviceCommandList(char* rows, i16* ids, u8 port, u16 first) {
+  static constexpr char kTitle[] = "-------A-232-------";
+  static_assert(sizeof kTitle - 1 == kDeviceListWidth);
+  std::memset(rows, ' ', kDeviceListRows * kDeviceListWidth);
+  ids[0] = -1;
+  if (port != 0) return 1;
+  std::memcpy(rows, kTitle, kDeviceListWidth);
+  u8 lines = 1;
+  const u16 count = GetDeviceCommandCount(port);
+  for (u32 i = first; i < count && lines < kDeviceListRows; ++i, ++lines) {
+    char text[kDeviceListWidth + 1];
+    std::snprintf(text, sizeof text, "%-3u:", i);
+    std::memcpy(rows + lines * kDeviceListWidth, text, 4);
+    ids[lines] = static_cast<i16>(i * 10);
+  }
+  return lines;
+}
+
 // SEAM: least body until the fixtures patch screen is built.
 int CommitFixtureEdit(u8, u8) { return 0; }
 int CommitDeviceEdit() { return 0; }  // SEAM: least body until the devices screen is built.

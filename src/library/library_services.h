@@ -103,6 +103,19 @@ const char* DeviceCacheFailureMessage();
 // is the only port served). There is no serial output on this system: nothing is sent.
 void SendDeviceCommand(u8 port, u16 index);
 
+// The commands of the device on a port, for the screens that name them (port 0 "A-232" is
+// the only port served). The count: 0 for any other port.
+u16 GetDeviceCommandCount(u8 port);
+// "A-:n" for command n, then its name from the ninth character when the command exists;
+// `out` holds 24. Other ports leave `out` untouched.
+void FormatDeviceCommandLabel(char* out, u8 port, u16 index);
+// A pick list of the port's commands: 32 lines of 19 characters, line 0 the title
+// "-------A-232-------" (id -1), then "%-3u:" and the name of each command from `first`,
+// with id index x 10. Returns the lines used.
+inline constexpr u32 kDeviceListWidth = 19;
+inline constexpr u32 kDeviceListRows = 32;
+u8 BuildDeviceCommandList(char* rows, i16* ids, u8 port, u16 first);
+
 // The leave checks of SetScreen: non-zero refuses leaving screen 48 / screen 39. Nothing
 // to commit yet: 0.
 int CommitFixtureEdit(u8 slot, u8 mode);

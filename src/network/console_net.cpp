@@ -9,6 +9,7 @@
 #include "network/artnet.h"
 #include "network/network.h"
 #include "network/transport.h"
+#include "platform/clock.h"
 #include "ui/messages.h"
 
 namespace zn {
@@ -22,6 +23,12 @@ constexpr u16 kConsoleEndWord = 248;
 constexpr u16 kDeviceEndWord = 249;
 constexpr u8 kDeviceTypeConsole = 2;
 constexpr u8 kRedrawStatusDisplay = 3;
+// IdentPacket fields past the name.
+constexpr std::size_t kIdentRoleOffset = 50;
+constexpr std::size_t kIdentNetOffset = 51;
+constexpr std::size_t kIdentEndWordOffset = 202;
+constexpr std::size_t kIdentGroupOffset = 206;
+constexpr std::size_t kIdentUniverseOffset = 207;
 
 bool SameNode(const u8* a, const u8* b) { return std::memcmp(a, b, kIpxNodeSize) == 0; }
 
@@ -163,10 +170,12 @@ u8 FindOrTakeConsoleEntry(const u8* node) {
   return entry;
 }
 
-void HandleConsoleIdent(const u8* p) {
+// `p` is the identification padded to its whole size; `received` says how many of its bytes
+// came. Bytes past them are padding and decide nothing.
+void HandleConsoleIdent(const u8* p, std::size_t received) {
   const u8* node = p + kPacketNodeOffset;
   if (SameNode(node, g_Transport.ownNode)) return;
-  if (p[51] != static_cast<u8>(g_Transport.netNumber + 20)) return;
+  if (p[kIdentNetOffset] != static_cast<u8>(g_Transport.netNumber + 20)) return;
   const u8 entry = FindOrTakeConsoleEntry(node);
   if (entry == kNoIndex) return;
   const u8 member = FindMemberByNode(node);
@@ -174,15 +183,16 @@ void HandleConsoleIdent(const u8* p) {
     g_NetLists.memberOfConsole[entry] = member;
     g_NetLists.consoleOfMember[member] = entry;
   }
-  const u8 roleByte = p[50];
+  const u8 roleByte = p[kIdentRoleOffset];
   NetConsole& c = g_NetLists.consoles[entry];
-  c.age = 3;
+  MarkHeard(c);
   c.consoleFlag = (roleByte & 0xC0) == 0x80 ? 1 : 0;
   std::memcpy(c.node, node, kIpxNodeSize);
   CopyPacketName(c.name, p + 27, p[26] < kNameLength ? p[26] : kNameLength);
   c.heardOverUdp = 0;
-  c.group = p[206];
-  c.universe = p[207];
+  // Without its tail the packet names no output: its group is the net it was heard on.
+  c.group = received > kIdentGroupOffset ? p[kIdentGroupOffset] : g_Transport.netNumber;
+  c.universe = received > kIdentUniverseOffset ? p[kIdentUniverseOffset] : kUniverseUnassigned;
   c.version = LoadLE32(p + 22);
   const u8 senderState = roleByte & 0x0F;
   if (g_NetLists.memberOfConsole[entry] != kNoIndex) {
@@ -224,10 +234,17 @@ void AgeList(NetConsole* list, u8 count) {
   }
 }
 
+// Console entries age by the clock: one step per whole second since they were heard.
 void AgeConsoles() {
+  const u64 now = MicrosecondTimer();
   for (u8 i = 1; i < g_NetLists.consoleCount; ++i) {
     NetConsole& c = g_NetLists.consoles[i];
-    if (c.age == 0 || --c.age != 0) continue;
+    if (c.age == 0) continue;
+    const u64 silent = now - c.heardAt;
+    const u8 age = silent >= kSilenceLimitUs ? 0 : static_cast<u8>(kHeardAge - silent / kAgeStepUs);
+    if (age >= c.age) continue;
+    c.age = age;
+    if (age != 0) continue;
     const u8 member = g_NetLists.memberOfConsole[i];
     if (member != kNoIndex) {
       MemberLost(member);
@@ -238,6 +255,11 @@ void AgeConsoles() {
 }
 
 }  // namespace
+
+void MarkHeard(NetConsole& console) {
+  console.age = kHeardAge;
+  console.heardAt = MicrosecondTimer();
+}
 
 void PostStatusRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatusDisplay); }
 
@@ -357,14 +379,20 @@ void HandleIdentPacket(const u8* packet, std::size_t length) {
     return;
   }
   if (kind != kKindIdent) return;
-  // A shorter identification reads as if padded with zeros; a longer one is cut.
+  // A shorter identification reads as if padded with zeros, a longer one is cut; what kind
+  // of sender it is comes only from bytes that were received. A console's packet cut
+  // before its end word is known by its role byte.
+  const std::size_t received = length < kIdentSize ? length : kIdentSize;
   u8 p[kIdentSize] = {};
-  std::memcpy(p, packet, length < kIdentSize ? length : kIdentSize);
-  const u16 endWord = LoadLE16(p + 202);
-  const u8 roleByte = p[50];
-  if (endWord == kConsoleEndWord && (roleByte < 16 || (roleByte >= 0x80 && roleByte <= 0x8F))) {
-    HandleConsoleIdent(p);
-  } else if (endWord == kDeviceEndWord) {
+  std::memcpy(p, packet, received);
+  const bool endWordReceived = received >= kIdentEndWordOffset + 2;
+  const u16 endWord = LoadLE16(p + kIdentEndWordOffset);
+  const u8 roleByte = p[kIdentRoleOffset];
+  const bool consoleRole =
+      received > kIdentNetOffset && (roleByte < 16 || (roleByte >= 0x80 && roleByte <= 0x8F));
+  if (consoleRole && (!endWordReceived || endWord == kConsoleEndWord)) {
+    HandleConsoleIdent(p, received);
+  } else if (endWordReceived && endWord == kDeviceEndWord) {
     HandleDeviceIdent(p, g_NetLists.others, g_NetLists.otherCount, kMaxOthers);
   } else {
     HandleDeviceIdent(p, g_NetLists.devices, g_NetLists.deviceCount, kMaxDevices);
@@ -382,13 +410,13 @@ void SendIdent(const char* name, u32 version, u8 roleByte, u8 deviceType, u8 mon
   const std::size_t length = strnlen(name, kNameLength);
   p[26] = static_cast<u8>(length);
   std::memcpy(p + 27, name, length);
-  p[50] = roleByte;
-  p[51] = static_cast<u8>(g_Transport.netNumber + 20);
-  StoreLE16(p + 202, kConsoleEndWord);
+  p[kIdentRoleOffset] = roleByte;
+  p[kIdentNetOffset] = static_cast<u8>(g_Transport.netNumber + 20);
+  StoreLE16(p + kIdentEndWordOffset, kConsoleEndWord);
   p[204] = deviceType;
   p[205] = monitors;
-  p[206] = g_Transport.netNumber;
-  p[207] = universeByte;
+  p[kIdentGroupOffset] = g_Transport.netNumber;
+  p[kIdentUniverseOffset] = universeByte;
   SendIpx(kIpxIdentSocket, kEveryNode, kIdentSize);
 }
 

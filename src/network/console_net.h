@@ -34,6 +34,14 @@ inline constexpr std::size_t kIdentSize = 208;
 inline constexpr std::size_t kNodePacketSize = 534;
 inline constexpr std::size_t kNodeRecordSize = 354;
 inline constexpr std::size_t kStatusPayloadSize = 12;
+// A session list's stamp, a u32 in head bytes 8 to 11: zero in the head as peers of the
+// first kind send it, and read by nobody else, so they ignore it; 0 means no stamp.
+inline constexpr std::size_t kListStampOffset = 8;
+// A console is gone after 3 s without a packet; a controlling member after 3 s without a
+// status packet. Its age (3 to 0) loses one step per second of silence.
+inline constexpr u64 kAgeStepUs = 1'000'000;
+inline constexpr u8 kHeardAge = 3;
+inline constexpr u64 kSilenceLimitUs = kHeardAge * kAgeStepUs;
 // The message shown when a console of another version or session shows itself.
 inline constexpr u16 kMessageSessionMismatch = 162;
 // "3.34" as the four bytes of a version tag, read as a little-endian word.
@@ -92,7 +100,14 @@ struct NetConsole {
   u8 group = 0;
   u8 universe = 0;
   u32 version = 0;
+  // When it was last heard (any packet) and, while it controls, when its last status packet
+  // came or its control began: liveness goes by the clock, not by passes.
+  u64 heardAt = 0;
+  u64 statusAt = 0;
+  bool controlWatched = false;
 };
+// Hearing a console: present (age 3) from now.
+void MarkHeard(NetConsole& console);
 
 inline constexpr u8 kMaxConsoles = 10;
 inline constexpr u8 kMaxOthers = 30;
@@ -111,7 +126,9 @@ struct NetLists {
   char ownName[kNetNameSize] = {};
   u8 lastAnnouncedState = kStateOffline;
   u8 universeToggle = 0;
-  u8 tickParity = 0;
+  // The order of session lists: every list this console sends carries the next stamp, and
+  // a list older than the newest one this console holds is not taken (0: none yet).
+  u32 listStamp = 0;
   u8 followScreen = 0xFF;
   u8 followCount = 0;
   bool clashShown = false;

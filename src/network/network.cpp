@@ -83,6 +83,19 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
 
 void NetworkTick() { SessionTick(); }
 
+void ScheduleNetworkTick() {
+  if (g_Network.tickDue) NetworkTick();
+  g_Network.tickDue = true;
+}
+
+void RunDueNetworkTick() {
+  if (!g_Network.tickDue || PendingEvents(InputQueue) != 0 || PendingEvents(UpdateQueue) != 0) {
+    return;
+  }
+  g_Network.tickDue = false;
+  NetworkTick();
+}
+
 void StopNetwork() {
   StopTransport();
   g_Network.on = false;

@@ -16,6 +16,14 @@ namespace zn {
 void ProcessNetworkInput();
 // The per-tick network output; reads the DMX frame, never writes it.
 void NetworkTick();
+// GetEvent calls this at every tick in place of NetworkTick: the tick's output waits until
+// the events queued by then (the tick's own, the keys taken with it, the output stages
+// they post) are dispatched, so that a change made up to the tick leaves in its packets. A
+// tick still waiting when the next one comes is sent first: none is lost or late by more.
+void ScheduleNetworkTick();
+// Sends the waiting tick's output once the input and update queues are empty; called
+// after every dispatched event and by an idle GetEvent.
+void RunDueNetworkTick();
 
 // Mode 0 after a fresh start, 1 when the show continues: rebuilds the network state and
 // starts the sockets. A socket failure ends the program through FatalExit with one of
@@ -65,6 +73,7 @@ struct NetworkState {
   bool on = false;           // the network runs: its mode is not OFF and it started
   int lastRestartMode = -1;  // the mode of the last RestartNetwork, -1 none
   bool stopped = false;      // StopNetwork ran since the last restart
+  bool tickDue = false;      // a tick's output waits for the events queued with it
 };
 extern NetworkState g_Network;
 

@@ -115,13 +115,34 @@ u8 ConsoleEntryOfNode(const u8* node) {
   return kNoIndex;
 }
 
+// Stamps compare as serial numbers, so that they may wrap: > 0 when `a` is newer than `b`.
+i32 StampOrder(u32 a, u32 b) { return static_cast<i32>(a - b); }
+
+// Whether a list stamped `stamp` is older than the session this console holds: older than
+// the newest list it took or sent, or as new (made at the same moment elsewhere) while this
+// console controls. Lists without a stamp are never older.
+bool StaleList(u32 stamp) {
+  const u32 held = g_NetLists.listStamp;
+  if (stamp == 0 || held == 0) return false;
+  const i32 order = StampOrder(stamp, held);
+  return order < 0 || (order == 0 && Controlling(RoleState()));
+}
+
 void TakeSessionList(const u8* packet, std::size_t length) {
   if (length < kPacketPayloadOffset + 2) return;
+  const u16 count = LoadLE16(packet + kPacketPayloadOffset);
+  if (count > kMaxMembers || kPacketPayloadOffset + 2 + count * kMemberSize > length) return;
+  // Every list heard moves the stamp on, so that a session this console makes or changes
+  // later is newer than any list sent before it.
+  const u32 stamp = LoadLE32(packet + kListStampOffset);
+  const bool stale = StaleList(stamp);
+  if (stamp != 0 && StampOrder(stamp, g_NetLists.listStamp) > 0) g_NetLists.listStamp = stamp;
   // A console outside any session is nobody's slave: only a session it has joined itself
   // may hand it a list, and only through one of that session's members.
   if (SessionCount() == 0 || FindMemberByNode(packet + kPacketNodeOffset) == kNoIndex) return;
-  const u16 count = LoadLE16(packet + kPacketPayloadOffset);
-  if (count > kMaxMembers || kPacketPayloadOffset + 2 + count * kMemberSize > length) return;
+  // A list sent before the control this console holds (an answer to an identification it
+  // sent before it took control) does not take that control away.
+  if (stale) return;
   std::memset(g_Arena + kSessionMembersOffset, 0, kMaxMembers * kMemberSize);
   std::memcpy(g_Arena + kSessionMembersOffset, packet + kPacketPayloadOffset + 2,
               count * kMemberSize);
@@ -142,7 +163,11 @@ void TakeSessionList(const u8* packet, std::size_t length) {
   for (u8 m = 0; m < count; ++m) {
     const u8 entry = g_NetLists.consoleOfMember[m];
     if (entry == kNoIndex || entry == 0) continue;
-    g_NetLists.consoles[entry].age = MemberState(m) == kStateOffline ? 0 : 3;
+    if (MemberState(m) == kStateOffline) {
+      g_NetLists.consoles[entry].age = 0;
+    } else {
+      MarkHeard(g_NetLists.consoles[entry]);
+    }
   }
   PostStatusRedraw();
 }
@@ -151,7 +176,11 @@ void TakeStatus(const u8* packet, std::size_t length) {
   if (length < kPacketPayloadOffset + kStatusPayloadSize) return;
   const u8* node = packet + kPacketNodeOffset;
   const u8 entry = ConsoleEntryOfNode(node);
-  if (entry != kNoIndex) g_NetLists.consoles[entry].age = 3;
+  if (entry != kNoIndex) {
+    NetConsole& c = g_NetLists.consoles[entry];
+    MarkHeard(c);
+    c.statusAt = c.heardAt;
+  }
   const u8 state = RoleState();
   if (state != kStateMasterFollowing && state != kStateSlaveFollowing) return;
   if (FindMemberByNode(node) == kNoIndex) return;
@@ -224,6 +253,9 @@ void SendSessionList() {
   if (NetMode() == kNetModeOff) return;
   const u8 count = SessionCount();
   u8* p = StartControlPacket(kSessionSubList);
+  // Each list sent is newer than every list this console has heard or sent.
+  if (++g_NetLists.listStamp == 0) g_NetLists.listStamp = 1;
+  StoreLE32(p + kListStampOffset, g_NetLists.listStamp);
   StoreLE16(p + kPacketPayloadOffset, count);
   std::memcpy(p + kPacketPayloadOffset + 2, g_Arena + kSessionMembersOffset, count * kMemberSize);
   SendIpx(kIpxControlSocket, kEveryNode, kPacketPayloadOffset + 2 + count * kMemberSize);
@@ -323,7 +355,7 @@ void MemberLost(u8 member) {
       const u8 state = m == 0 ? kStateMaster : kStateSlaveHolding;
       SetMemberState(m, state);
       const u8 entry = g_NetLists.consoleOfMember[m];
-      if (entry != kNoIndex) g_NetLists.consoles[entry].age = 3;
+      if (entry != kNoIndex) MarkHeard(g_NetLists.consoles[entry]);
       if (m == own) SetRoleState(state);
       break;
     }
@@ -478,13 +510,25 @@ void CheckUniverseClash() {
 
 void SessionTick() {
   if (!g_Transport.started) return;
-  g_NetLists.tickParity ^= 1;
-  if (g_NetLists.tickParity == 0) {
-    for (u8 i = 1; i < g_NetLists.consoleCount; ++i) {
-      NetConsole& c = g_NetLists.consoles[i];
-      const u8 m = g_NetLists.memberOfConsole[i];
-      if (m == kNoIndex || !Controlling(MemberState(m)) || c.age == 0) continue;
-      if (--c.age == 0) MemberLost(m);
+  // A member that controls sends a status packet every tick: one silent for 3 s by the
+  // clock (since its last status packet, or since this console saw it control) is lost,
+  // however often or seldom this console got round to look.
+  const u64 now = MicrosecondTimer();
+  for (u8 i = 1; i < g_NetLists.consoleCount; ++i) {
+    NetConsole& c = g_NetLists.consoles[i];
+    const u8 m = g_NetLists.memberOfConsole[i];
+    if (m == kNoIndex || !Controlling(MemberState(m)) || c.age == 0) {
+      c.controlWatched = false;
+      continue;
+    }
+    if (!c.controlWatched) {
+      c.controlWatched = true;
+      c.statusAt = now;
+      continue;
+    }
+    if (now - c.statusAt >= kSilenceLimitUs) {
+      c.controlWatched = false;
+      MemberLost(m);
     }
   }
   if (!Controlling(RoleState())) return;

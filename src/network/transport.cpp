@@ -506,6 +506,12 @@ void ReleasePacket() {
   if (g_WaitingForRoom.exchange(false, std::memory_order_seq_cst)) SignalWake(g_Rx.wakeFd);
 }
 
+unsigned PendingPackets() {
+  const unsigned r = g_RingRead.load(std::memory_order_relaxed);
+  const unsigned w = g_RingWrite.load(std::memory_order_acquire);
+  return (w + kPacketRingSize - r) % kPacketRingSize;
+}
+
 void ShowSocketError() {
   if (g_PendingSocketError.empty()) return;
   const std::string text = g_PendingSocketError + "\n";

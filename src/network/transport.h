@@ -131,6 +131,8 @@ void OpenDiscoverySocket();
 // The oldest ring entry or none; ReleasePacket hands it back to the receive thread.
 const PacketEntry* PeekPacket();
 void ReleasePacket();
+// Entries waiting in the ring (at most kPacketRingSize - 1), as the console thread sees them.
+unsigned PendingPackets();
 // The handler of an IPX socket that is still open, or none.
 IpxHandler IpxSocketHandler(u8 index);
 

@@ -18,7 +18,6 @@
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
-#include "platform/clock.h"
 #include "screens/level_colours.h"
 #include "ui/input_fields.h"
 #include "ui/redraw.h"
@@ -540,7 +539,7 @@ void DrawTimeCodeArea(u8 s) {
   const u32 block = BlockAddress(list);
   const u32 events = std::min<u32>(BlockSize(list), kShowMemorySize) / 8;
   if (block == 0 || block >= kShowMemorySize) return;
-  const u8 today = static_cast<u8>(1u << (GetLocalTime().weekday % 7));
+  const u8 today = GetTodayWeekdayBit();
   u32 first = 0;
   while (first < events && Load32(block + 8 * first) < now) ++first;
   u32 row = 5;

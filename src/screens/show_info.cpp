@@ -187,17 +187,6 @@ bool IsFixtureUsed(u32 fixture) {
   });
 }
 
-u32 CountTimeCodeEvents() {
-  const LevelListRef list =
-      ListOfHandle(Load32(kTimeCodeStateOffset + kTimeCodeEventListField));
-  u32 count = 0;
-  for (u32 at = 0; at + 8 <= list.bytes; at += 8) {
-    if (Load32(list.offset + at) == kTimeCodeEventsEnd) break;
-    ++count;
-  }
-  return count;
-}
-
 void FillShowStatistics(u8* statistics) {
   std::memset(statistics, 0, kShowStatisticsSize);
   u16 flags = kShowStatsFilled;

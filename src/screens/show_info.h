@@ -39,9 +39,6 @@ bool IsFixtureUsed(u32 fixture);
 bool ShapeListUsesChannel(BlockHandle list, u32 channel);
 bool ShapeListUsesFixture(BlockHandle list, u32 fixture);
 
-// The time-code events stored (the event list's entries before its end mark).
-u32 CountTimeCodeEvents();
-
 // The screen's own copy, filled on entering screen 49.
 extern u8 ShowInfoStatistics[kShowStatisticsSize];
 

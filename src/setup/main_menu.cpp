@@ -68,7 +68,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {20, 20, kDevicesScreen, 0, false, false},         // Devices
     {21, 21, kMidiScreen, 0, false, false},            // Midi
     {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
-    {23, 23, kTimeCodeScreen, 0, false, false},        // Time Code
+    {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
     {30, 36, kSetupScreen, 0, true, false},            // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration
     {50, 50, kConsoleConfigScreen, 0, false, false},   // Console Configuration

@@ -33,10 +33,6 @@ void DrawMidiScreen() { DrawPlaceholderTitle("MIDI SCREEN"); }
 void InitExtSoundScreen(i16) {}
 // SEAM: least body until the external sound screen is built.
 void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
-// SEAM: least body until the time code screen is built.
-void InitTimeCodeScreen(i16) {}
-// SEAM: least body until the time code screen is built.
-void DrawTimeCodeScreen() { DrawPlaceholderTitle("TIME CODE SCREEN"); }
 // SEAM: least body until the setup screen is built.
 void InitSetupScreen(i16) {}
 // SEAM: least body until the setup screen is built.

@@ -111,6 +111,9 @@ void InitExtSoundScreen(i16 parameter);  // 41
 void DrawExtSoundScreen();
 void InitTimeCodeScreen(i16 parameter);  // 42
 void DrawTimeCodeScreen();
+// Screen 42's apply: the number typed on the command line to the header field or the event
+// column under the cursor; 0 nothing typed, 1 handled, 2 refused with a message.
+u8 EditTimeCodeSetting();
 void InitSetupScreen(i16 parameter);  // 43
 void DrawSetupScreen();
 void InitTestScreen(i16 parameter);  // 44

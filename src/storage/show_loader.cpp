@@ -58,7 +58,6 @@ constexpr u32 kNetworkSettingOffset = 0x7a2;
 // same row are the masters' own.
 constexpr u32 kDeviceOptionsWords = 4;
 constexpr u16 kMasterKeyCode = 3;
-constexpr u8 kTimeCodeInternal = 3;
 constexpr u32 kSmSourceChangedOffset = kSmFadeActiveOffset;
 constexpr u32 kOldShapeRecordSize = 14;
 constexpr u16 kOldRunBit = 0x8000;
@@ -970,10 +969,11 @@ bool ShowWalk::TimeCode() {
   // The source follows the enabled flag, and the internal player switches time code off.
   Store8(state + kTimeCodeEnabledField, static_cast<u8>(enabled != 0 ? 1 : 0));
   Store8(state + kTimeCodeSourceField, static_cast<u8>(source));
-  if (source == kTimeCodeInternal) Store8(state + kTimeCodeEnabledField, 0);
   Store32(state + kTimeCodeOffsetField, offset);
   Store32(state + kTimeCodeStartField, start);
   Store32(state + kTimeCodeEndField, end);
+  // Stopping the player switches time code off and puts the internal time at the start.
+  if (source == kTimeCodeInternal) SetPlayerState(kTimeCodeStop);
   return true;
 }
 
@@ -1197,8 +1197,11 @@ bool ShowWalk::Setup() {
     Store16(kSettingDmxInPermitted, static_cast<u16>(ChannelCount()));
   }
   Store8(kSmSourceChangedOffset, 1);
-  // The fade stepper runs at the Editor time the setup brought.
+  // The fade stepper runs at the Editor time the setup brought, and the cue and group
+  // masters at the default times it brought.
   InitFadeRateStepper();
+  RefreshMasterCueTimes(0);
+  RefreshMasterGroupTimes(0);
   // A language whose message file cannot be read keeps the console's own: a show file
   // must never end the program.
   if (TryLoadMessageFile() != MessageLoadResult::kLoaded) {

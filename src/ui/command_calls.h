@@ -34,6 +34,8 @@ u8 ReadNumberToken(i16* position, i32* value);
 u16 CurrentCommandTokens(u16* out, u16 capacity);
 // The class of a word; 0 for a value word.
 u8 TokenClass(u16 token);
+// 1 when nothing is typed since the last finished command.
+u8 IsCommandLineEmpty();
 // 1 when something is typed in the current command.
 u8 CommandTyped();
 // The last token of the line, 0 when the line is empty.

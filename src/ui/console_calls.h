@@ -36,4 +36,8 @@ void SyncGlobalFaders();
 // (console/event_intake.cpp). The modal loops run on it.
 bool GetEvent(Event& event);
 
+// The last time code the panel's SMPTE input read, packed as hours << 24 | minutes << 16 |
+// seconds << 8 | frames (console/panel_link.cpp).
+u32 GetPanelTimeCode();
+
 }  // namespace zn

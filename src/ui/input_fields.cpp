@@ -318,7 +318,7 @@ u8 ScreenEnterKey(u8 value) {
 }
 
 u8 ScreenDeleteKey(u8 value) {
-  if (value != 0 && LastCommandToken() == 0 && TextEntryLine.active == 0) return 1;
+  if (value != 0 && IsCommandLineEmpty() != 0 && TextEntryLine.active == 0) return 1;
   DeleteKey(value);
   return 0;
 }

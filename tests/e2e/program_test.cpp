@@ -172,6 +172,9 @@ struct Bitmap {
   }
 };
 
+// A monitor row's text as the monitor font draws it.
+std::string MonitorRowText(const Bitmap& monitor, int row);
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -503,7 +506,7 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
-  EXPECT_EQ(again.ExitCode(), 0);
+  EXPECT_EQ(again.ExitCode(), 0) << again.Ending() << "\n" << ReadText(home_ / "zn.log");
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
 }
 
@@ -952,6 +955,11 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   ASSERT_TRUE(zn.WaitExit(30));
 }
 
+// The tests whose console sends Art-Net to port 6454 on loopback, where every receiver of
+// the machine hears every console: they run one at a time (their fixtures are named
+// Network*, which the build gives one lock).
+class NetworkProgramTest : public ProgramTest {};
+
 // Art-Net as a receiver on this machine hears it: the console's broadcasts to
 // 127.255.255.255, port 6454.
 class ArtNetListener {
@@ -980,7 +988,7 @@ class ArtNetListener {
 };
 
 // A running console driven through its panel window, with an Art-Net receiver beside it.
-class ProgramShowTest : public ProgramTest {
+class NetworkShowTest : public NetworkProgramTest {
  protected:
   // Starts the program and waits for its console screen; the panel's place is known.
   void Start(Child& zn) {
@@ -1041,7 +1049,7 @@ class ProgramShowTest : public ProgramTest {
 // master sending Art-Net, a cue typed and recorded, the show saved from the Shows screen
 // (MENU 1 0); a fresh start, the show loaded back from the same screen, and the cue called:
 // its level is on the DMX frame again.
-TEST_F(ProgramShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
+TEST_F(NetworkShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   ASSERT_TRUE(artNet_.Ok());
   Child zn;
   ASSERT_NO_FATAL_FAILURE(Start(zn));
@@ -1095,7 +1103,7 @@ TEST_F(ProgramShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
 // and a manufacturer's record) put into C/SHOWS is imported from the Shows screen's
 // "ASCII Shows" list; its cue, loaded onto crossfader X and played with GO, fades up on
 // the DMX frame.
-TEST_F(ProgramShowTest, AnAsciiShowPutInTheShowsFolderImportsAndItsCuePlaysOnCrossfaderX) {
+TEST_F(NetworkShowTest, AnAsciiShowPutInTheShowsFolderImportsAndItsCuePlaysOnCrossfaderX) {
   ASSERT_TRUE(artNet_.Ok());
   fs::create_directories(home_ / "zn/C/SHOWS");
   std::ofstream(home_ / "zn/C/SHOWS/TOUR.TXT", std::ios::binary)
@@ -1168,7 +1176,7 @@ int CueChannelOneLevel(u16 cue) {
 // An operator's first cue on the PC keyboard, ENTER typed by habit behind the level:
 // +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
 // receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
-TEST_F(ProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
+TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
   test::Olad olad;
   std::string why;
   const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
@@ -1259,7 +1267,7 @@ bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
 // A restart that continues the show brings the stage back as it was, with no fader
 // touched: the masters and crossfader from the snapshot, the grand master, SM and SX from
 // zn.ini. Levels as Debian's olad receives them over Art-Net on loopback.
-TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
+TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
   std::string why;
   test::Olad olad;
   const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
@@ -1345,6 +1353,60 @@ TEST_F(ProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFade
   kill(again.pid, SIGTERM);
   ASSERT_TRUE(again.WaitExit(30));
   EXPECT_EQ(again.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+// A level typed with the network on leaves in the next tick's Art-Net. Each round types
+// CHANNEL 1 @ and a first digit, then times the second digit, which completes the level:
+// from the moment xdotool has sent that key to the first ArtDmx that carries the new level.
+// The console sends at every 50 ms tick, so a key that is taken at once waits for the next
+// tick only: 0 to 50 ms, a median near 25. The X server, SDL's event wait in the window
+// thread and the hand-over to the console thread add a few milliseconds that a loaded
+// machine can stretch; the median over nine keys absorbs them, one tick late (50 to 100)
+// would not. The bound is the tick itself.
+TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
+  ArtNetListener artNet;
+  ASSERT_TRUE(artNet.Ok());
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_TRUE(WaitFor([&] { return artNet.Level(1) == 0; }, 30)) << ReadText(home_ / "zn.log");
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+
+  std::vector<double> delays;
+  for (int tens = 1; tens <= 9; ++tens) {
+    const std::string lead = "+1/" + std::to_string(tens);
+    ASSERT_NO_FATAL_FAILURE(TypeText(panel, lead.c_str()));
+    // The previous level has long gone out and the first digit changes nothing; the waits
+    // differ by 11 ms, so the timed keys fall at different points of the tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 11 * tens));
+    const int before = artNet.Level(1);
+    Child tool;
+    ASSERT_TRUE(tool.Start({"xdotool", "key", "--delay", "0", "5"}, env_, home_ / "xdotool.out"));
+    ASSERT_EQ(waitpid(tool.pid, &tool.status, 0), tool.pid);
+    tool.pid = -1;
+    const auto sent = Clock::now();
+    int level = before;
+    while (level == before && Clock::now() - sent < std::chrono::seconds(5)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      level = artNet.Level(1);
+    }
+    ASSERT_NE(level, before) << "level " << tens << "5 never left\n" << ReadText(home_ / "zn.log");
+    delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+  }
+  std::vector<double> sorted = delays;
+  std::sort(sorted.begin(), sorted.end());
+  std::string all;
+  for (double d : delays) all += " " + std::to_string(static_cast<int>(d));
+  EXPECT_LE(sorted[sorted.size() / 2], 50.0) << "key to packet, ms:" << all;
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
 }
 
 }  // namespace

@@ -12,6 +12,10 @@ class ClockTickTest : public test::ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
     ASSERT_TRUE(SetLocalTime(LocalTime{2024, 5, 10, 12, 34, 56, 500, 0}));
+    // The weekday is known before the first tick, as after the console's start-up (the
+    // first computation posts 0x0700 once).
+    UpdateWeekday();
+    PendingTimeCodeEvents();
   }
   static int PendingTimeCodeEvents() {
     int count = 0;
@@ -31,6 +35,19 @@ TEST_F(ClockTickTest, ClockTickPacksTheTimeOfDayInFramesOfAThirtiethSecond) {
   clock_.Advance(999'000);  // .999 is frame 29
   ClockTick(1);
   EXPECT_EQ(GetClockTime() & 0xff, 29u);
+}
+
+TEST_F(ClockTickTest, TheWeekdayComesFromTheDateAndItsChangePostsTheTimeCodeEvent) {
+  EXPECT_EQ(GetTodayWeekdayBit(), 1 << 5);  // 10 May 2024 was a Friday
+  EXPECT_STREQ(GetWeekdayName(), "Friday");
+  ASSERT_TRUE(SetLocalTime(LocalTime{2024, 2, 29, 23, 59, 59, 990, 0}));
+  ClockTick(1);
+  EXPECT_EQ(GetTodayWeekdayBit(), 1 << 4);  // Thursday, in a leap year
+  EXPECT_EQ(PendingTimeCodeEvents(), 1);
+  clock_.Advance(20'000);  // 1 March, Friday
+  ClockTick(1);
+  EXPECT_EQ(GetTodayWeekdayBit(), 1 << 5);
+  EXPECT_EQ(PendingTimeCodeEvents(), 1);
 }
 
 TEST_F(ClockTickTest, OnlyTheClockTimeCodeSourceHearsOfAChangedTime) {

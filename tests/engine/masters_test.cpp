@@ -58,9 +58,7 @@ class MastersTest : public ConsoleFixture {
     RunUntilIdle();
   }
 
-  static u32 PanCell() {
-    return ChannelCount() + kHead * kFixtureAttributes + FindParameterByCode(kHeadSlot, 0).attribute;
-  }
+  static u32 PanCell() { return test::HeadPanCell(); }
 
   static void FillImage(u32 image, std::initializer_list<Level> levels) {
     for (const Level& l : levels) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
@@ -33,6 +34,11 @@ inline void PatchPanTiltHead() {
   ASSERT_EQ(LoadFixtureTypeRecord(kHeadSlot, r.data(), r.size()), kFixtureLoadDone);
   SetFixtureType(kHead, kHeadSlot);
   ASSERT_EQ(PatchFixtureOutputs(kHead, kHeadOutput, 0), kPatchFixtureDone);
+}
+
+// The cell of the head's pan (coarse) in level images and the mix.
+inline u32 HeadPanCell() {
+  return ChannelCount() + kHead * kFixtureAttributes + FindParameterByCode(kHeadSlot, 0).attribute;
 }
 
 }  // namespace zn::test

@@ -1,8 +1,12 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "core/keys.h"
 #include "engine/output.h"
 #include "frontend/panel_side.h"
 #include "net_test_support.h"
@@ -109,6 +113,67 @@ TEST_F(ArtNetTest, AChannelTypedAtFullLeavesInTheNextArtDmx) {
   EXPECT_EQ(p[14], 0x00);
   EXPECT_EQ(p[18], 255);
   EXPECT_EQ(p[19], 0);
+}
+
+// A level typed with the network on leaves in the next tick's Art-Net, however its last key
+// came: typed between two ticks on the console keys or the PC keyboard, or taken in the same
+// pass as the tick (the key arrives just before it, on the console's own queue or handed
+// over by the window thread). Both universes are on and each case runs at both refresh
+// turns: the changed universe goes out at that tick whichever universe is refreshed.
+TEST_F(ArtNetTest, ALevelTypedLeavesInTheNextTicksArtNet) {
+  Probe probe(test::TestArtNetPort());
+  ASSERT_TRUE(probe.Ok());
+  TurnNetworkOn(0);
+  Route(0x20, 0x21);
+  ASSERT_TRUE(g_Network.on);
+  SendFaderMessage(kAnalogGm, 255);
+  AdvanceTicks(40);
+  const u16 five = static_cast<u16>(kKeyEventBase + FindKeyByName("5"));
+  struct Case {
+    const char* how;
+    std::function<void()> completeLevel;  // the last digit of a level
+  };
+  const Case cases[] = {
+      {"console key between ticks", [&] { TapKey("5"); }},
+      {"PC key between ticks", [&] { TypePcChar('5'); }},
+      {"console key with the tick",
+       [&] {
+         PostInput(five, 1);
+         PostInput(five, 0);
+       }},
+      {"PC key handed over with the tick",
+       [] { std::thread([] { PostPanelEvent(kPcCharEvent, '5', 0); }).join(); }},
+      {"panel key clicked between ticks",
+       [&] {
+         const u8 key = static_cast<u8>(FindKeyByName("5"));
+         std::thread([key] {
+           SendPanelKeyMessage(key, 1);
+           SendPanelKeyMessage(key, 0);
+         }).join();
+       }},
+  };
+  u8 tens = 1;
+  for (const Case& c : cases) {
+    for (u8 turn = 0; turn < 2; ++turn, ++tens) {
+      SCOPED_TRACE(std::string(c.how) + ", refresh turn " + std::to_string(turn));
+      TypePcText("+1/");
+      TypePcChar(static_cast<char>('0' + tens % 10));
+      AdvanceTicks(2);
+      const u8 before = Frame()[0];
+      g_DmxSend.refreshIndex = turn;
+      probe.Drain();
+      c.completeLevel();
+      int ticks = 0;
+      for (int tick = 1; tick <= 3 && ticks == 0; ++tick) {
+        AdvanceTicks(1);
+        for (std::vector<u8> p = probe.Receive(20); !p.empty(); p = probe.Receive(20)) {
+          if (p.size() == kArtDmxSize && p[14] == 0 && p[18] != before && ticks == 0) ticks = tick;
+        }
+      }
+      EXPECT_NE(Frame()[0], before);
+      EXPECT_EQ(ticks, 1) << "level " << int{Frame()[0]} << " after " << int{before};
+    }
+  }
 }
 
 TEST_F(ArtNetTest, UnchangedUniversesGoOnlyOnTheirRefreshTurnAndTheSequenceWraps) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "net_test_support.h"
+#include "ui/messages.h"
 #include "ui/screen_manager.h"
 
 namespace zn {
@@ -87,7 +88,12 @@ TEST_F(HostileTest, AFullRingWaitsForRoomAndLosesNothing) {
     p[100] = static_cast<u8>(i);
     ASSERT_TRUE(probe.Send(IpxDatagram(ident, kPeerNode, kEveryNode, p)));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The receive thread fills the ring and waits for room; the rest stays in the socket.
+  const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (PendingPackets() < kPacketRingSize - 1u && std::chrono::steady_clock::now() < filled) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(PendingPackets(), kPacketRingSize - 1u);
   int received = 0;
   int inOrder = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -207,6 +213,63 @@ TEST_F(HostileTest, ANodeReplyOfFullLengthFillsItsNodesRecord) {
   EXPECT_EQ(g_NetLists.nodeRecords[0][kNodeRecordSize - 1], 0x5A);
 }
 
+// A short identification reads as padded with zeros, but what sent it is told only by the
+// bytes that came: a console's packet cut before its end word is a console's, listed with
+// no output (the universe byte is not there) in the group of its net.
+TEST_F(HostileTest, AShortIdentificationIsListedByTheBytesItCarries) {
+  TurnNetworkOn(3);
+  MakeOwnSession();
+  SetSessionUniverse(0, 0, 0x00);  // a clash with a padded universe byte 0 would show 162
+  struct Case {
+    const char* what;
+    std::size_t length;
+    u8 roleByte;
+    u16 endWord;
+    char list;  // 'c' consoles, 'o' others, 'd' devices
+  };
+  const Case cases[] = {
+      {"a console's 180 bytes", 180, 0x85, 248, 'c'},
+      {"a console's 52 bytes, up to its net byte", 52, 0x85, 248, 'c'},
+      {"a console's whole packet", kIdentSize, 0x85, 248, 'c'},
+      {"51 bytes: the net byte missing", 51, 0x85, 248, 'd'},
+      {"a device's 180 bytes", 180, 0x40, 249, 'd'},
+      {"another device's whole packet", kIdentSize, 0x40, 249, 'o'},
+  };
+  u8 n = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u8 node[6] = {0x02, 9, 9, 9, 9, n++};
+    std::vector<u8> ident = IdentPacket(node, "SHORT", kStateOffline, 3);
+    ident[50] = c.roleByte;
+    StoreLE16(ident.data() + 202, c.endWord);
+    ident[207] = 0x00;
+    ident.resize(c.length);
+    const u8 consoles = g_NetLists.consoleCount;
+    const u8 others = g_NetLists.otherCount;
+    const u8 devices = g_NetLists.deviceCount;
+    Deliver(HandleIdentPacket, ident);
+    EXPECT_EQ(g_NetLists.consoleCount, consoles + (c.list == 'c' ? 1 : 0));
+    EXPECT_EQ(g_NetLists.otherCount, others + (c.list == 'o' ? 1 : 0));
+    EXPECT_EQ(g_NetLists.deviceCount, devices + (c.list == 'd' ? 1 : 0));
+    if (c.list != 'c') continue;
+    const NetConsole& entry = g_NetLists.consoles[g_NetLists.consoleCount - 1];
+    EXPECT_EQ(std::string(entry.name), "SHORT");
+    EXPECT_EQ(entry.age, 3);
+    EXPECT_EQ(entry.consoleFlag, 1);
+    EXPECT_EQ(entry.group, 3);
+    EXPECT_EQ(entry.universe, c.length == kIdentSize ? 0x00 : kUniverseUnassigned);
+  }
+  // The whole packet names universe 0, this console's own: a clash. The cut ones name none.
+  const u32 shown = g_Messages.shownCount;
+  CheckUniverseClash();
+  EXPECT_EQ(g_Messages.shownCount, shown + 1);
+  for (u8 i = 1; i < g_NetLists.consoleCount; ++i) {
+    if (g_NetLists.consoles[i].universe == 0x00) g_NetLists.consoles[i].age = 0;
+  }
+  CheckUniverseClash();
+  EXPECT_EQ(g_Messages.shownCount, shown + 1);
+}
+
 TEST_F(HostileTest, NamesAndRecordsFromPacketsAreCutAndTerminated) {
   FollowPeer();
   // An identification with a name length past its field and no terminator.
@@ -215,14 +278,6 @@ TEST_F(HostileTest, NamesAndRecordsFromPacketsAreCutAndTerminated) {
   std::memset(ident.data() + 27, 'N', 23);
   Deliver(HandleIdentPacket, ident);
   EXPECT_EQ(std::string(g_NetLists.consoles[1].name), std::string(22, 'N'));
-  // A short identification reads as padded with zeros: without its end word it is a
-  // device's.
-  static constexpr u8 kThird[6] = {0x02, 3, 3, 3, 3, 3};
-  std::vector<u8> shortIdent = IdentPacket(kThird, "THIRD", kStateOffline);
-  shortIdent.resize(180);
-  Deliver(HandleIdentPacket, shortIdent);
-  ASSERT_EQ(g_NetLists.deviceCount, 1);
-  EXPECT_EQ(std::string(g_NetLists.devices[0].name), "THIRD");
   // A session list whose records carry names without terminators, roles and states past
   // their tables.
   std::vector<u8> records(2 * kMemberSize, 'R');

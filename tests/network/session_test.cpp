@@ -91,17 +91,82 @@ TEST_F(SessionTest, AFollowingSlaveIgnoresItsPanelAndAMasterTakesControlBackWith
   ASSERT_EQ(TakeInput().size(), 1u);
 }
 
+// Liveness goes by the clock: a controller is lost 3 s after its last status packet,
+// however many passes this console made meanwhile (a burst of them while it catches up,
+// or one in a long while when it was busy), and never while its status packets come.
 TEST_F(SessionTest, WhenTheControllerFallsSilentAFollowingMasterTakesControl) {
   MasterWithPeer();
   // The peer took control: this MASTER follows it.
   SetMemberState(1, kStateSlaveControl);
   SetRoleState(kStateMasterFollowing);
   SetMemberState(0, kStateMasterFollowing);
-  g_NetLists.consoles[1].age = 3;
-  for (int second = 0; second < 3; ++second) AnnounceTick();
-  EXPECT_EQ(g_NetLists.consoles[1].age, 0);
+  const std::vector<u8> status =
+      test::SessionPacket(kPeerNode, kSessionSubStatus, StatusPayload(0, 5, 0));
+  const auto following = [] { return RoleState() == kStateMasterFollowing; };
+  ReceiveControl(status);
+  // Many passes in no time, then ten seconds of status packets at every tick.
+  for (int pass = 0; pass < 200; ++pass) NetworkTick();
+  ASSERT_TRUE(following());
+  for (int tick = 0; tick < 200; ++tick) {
+    clock_.Advance(50'000);
+    ReceiveControl(status);
+    NetworkTick();
+    if (tick % 20 == 0) AnnounceTick();
+  }
+  ASSERT_TRUE(following());
+  EXPECT_EQ(g_NetLists.consoles[1].age, 3);
+  // A busy console looks again only after 2.9 s: not yet lost.
+  clock_.Advance(2'900'000);
+  NetworkTick();
+  ASSERT_TRUE(following());
+  // At 3 s without a status packet, by the clock: lost, and this MASTER takes control.
+  clock_.Advance(100'000);
+  NetworkTick();
   EXPECT_EQ(MemberState(1), kStateOffline);
   EXPECT_EQ(RoleState(), kStateMaster);
+}
+
+// Each of two consoles follows the other (a list crossed a take-over): nobody controls.
+// The peer still identifies every second, but only status packets keep a controller: 3 s
+// later this MASTER controls again, and the peer, heard following, is recorded so and
+// told by the session list.
+TEST_F(SessionTest, WhenNobodyControlsTheSessionComesBackToOneController) {
+  MasterWithPeer();
+  SetMemberState(1, kStateSlaveControl);
+  SetRoleState(kStateMasterFollowing);
+  SetMemberState(0, kStateMasterFollowing);
+  for (int tick = 0; tick < 70 && RoleState() == kStateMasterFollowing; ++tick) {
+    clock_.Advance(50'000);
+    if (tick % 20 == 0) HearPeer(kStateSlaveFollowing);
+    NetworkTick();
+  }
+  EXPECT_EQ(RoleState(), kStateMaster);
+  EXPECT_EQ(MemberState(0), kStateMaster);
+  HearPeer(kStateSlaveFollowing);
+  EXPECT_EQ(MemberState(1), kStateSlaveFollowing);
+  EXPECT_EQ(RoleState(), kStateMaster);
+}
+
+// A console's age on the list loses one step per second of silence, by the clock: 0 after
+// 3 s however many announcements ran; an identification makes it 3 again.
+TEST_F(SessionTest, AConsolesAgeCountsTheSecondsSinceItWasHeard) {
+  TurnNetworkOn();
+  HearPeer();
+  ASSERT_EQ(g_NetLists.consoles[1].age, 3);
+  struct Step {
+    u64 advanceUs;
+    int announcements;
+    u8 age;
+  };
+  const Step steps[] = {{0, 5, 3}, {999'000, 1, 3}, {1'000, 1, 2},
+                        {1'500'000, 3, 1}, {500'000, 1, 0}};
+  for (const Step& step : steps) {
+    clock_.Advance(step.advanceUs);
+    for (int i = 0; i < step.announcements; ++i) AnnounceTick();
+    EXPECT_EQ(g_NetLists.consoles[1].age, step.age) << step.advanceUs;
+  }
+  HearPeer();
+  EXPECT_EQ(g_NetLists.consoles[1].age, 3);
 }
 
 TEST_F(SessionTest, WithNoMasterLeftTheFirstRemainingMemberTakesControl) {
@@ -130,6 +195,57 @@ TEST_F(SessionTest, AUniverseByteBelongsToOneMemberSlotOnly) {
   SetSessionUniverse(1, 0, 0x21);
   EXPECT_EQ(Load8(MemberOffset(0) + kMemberUniverses + 1), kUniverseUnassigned);
   EXPECT_EQ(Load8(MemberOffset(1) + kMemberUniverses), 0x21);
+}
+
+// The race of two consoles joining: the MASTER answers this console's identification with
+// its list (this console a following slave) while this console makes its own session and
+// takes control. The answer arrives last and is older than the control held: it is not
+// taken. Lists sent later are, and so are lists without a stamp (peers of the first kind).
+TEST_F(SessionTest, AListOlderThanTheControlThisConsoleHoldsDoesNotTakeIt) {
+  TurnNetworkOn();
+  HearPeer(kStateMaster);
+  std::vector<u8> records(2 * kMemberSize, 0);
+  records[kMemberRole] = kRoleMaster;
+  records[kMemberState] = kStateMaster;
+  std::memcpy(records.data() + kMemberNode, kPeerNode, 6);
+  records[kMemberSize + kMemberRole] = kRoleFullSlave;
+  std::memcpy(records.data() + kMemberSize + kMemberNode, kOwnNode, 6);
+  const auto list = [&](u32 stamp, u8 ownState) {
+    records[kMemberSize + kMemberState] = ownState;
+    std::vector<u8> p =
+        test::SessionPacket(kPeerNode, kSessionSubList, ListPayload(2, records.data()));
+    StoreLE32(p.data() + kListStampOffset, stamp);
+    return p;
+  };
+  // Heard before this console is in any session: not taken, but it moves the stamp on.
+  ReceiveControl(list(7, kStateSlaveFollowing));
+  ASSERT_EQ(SessionCount(), 0);
+  const std::vector<u8> answer = list(8, kStateSlaveFollowing);
+  // This console's own session: itself, then the MASTER in front of it; it controls.
+  ASSERT_TRUE(AddSessionConsole(0, 0));
+  ASSERT_TRUE(AddSessionConsole(1, 0));
+  ASSERT_EQ(RoleState(), kStateSlaveControl);
+  ReceiveControl(answer);
+  EXPECT_EQ(RoleState(), kStateSlaveControl);
+  EXPECT_EQ(MemberState(1), kStateSlaveControl);
+  EXPECT_EQ(MemberState(0), kStateMasterFollowing);
+  // Its own two lists were stamped 8 and 9: one of 9 made elsewhere at the same moment
+  // does not take control either; a newer one does.
+  ReceiveControl(list(9, kStateSlaveFollowing));
+  EXPECT_EQ(RoleState(), kStateSlaveControl);
+  ReceiveControl(list(10, kStateSlaveFollowing));
+  EXPECT_EQ(RoleState(), kStateSlaveFollowing);
+  ReceiveControl(list(0, kStateSlaveHolding));
+  EXPECT_EQ(RoleState(), kStateSlaveHolding);
+  // Stamps wrap: after 0xFFFFFFFF comes 1, newer than the stamps before it.
+  for (u32 stamp : {0x70000000u, 0xE0000000u, 0xFFFFFFFFu}) {
+    ReceiveControl(list(stamp, kStateSlaveFollowing));
+  }
+  EXPECT_EQ(RoleState(), kStateSlaveFollowing);
+  ReceiveControl(list(1, kStateSlaveHolding));
+  EXPECT_EQ(RoleState(), kStateSlaveHolding);
+  ReceiveControl(list(0xFFFFFFFFu, kStateSlaveFollowing));
+  EXPECT_EQ(RoleState(), kStateSlaveHolding);
 }
 
 TEST_F(SessionTest, SessionListsAreTakenOnlyFromMembersOfANonEmptyLocalSession) {
