@@ -6,8 +6,8 @@ network, storage, library, setup), which may include one another; console; front
 
 A header stands on the floor of its body: a header x.h whose body x.cpp lives in another
 folder is an error. The one exception are the climbs: a header named <folder>_calls.h
-declares entry points that <folder>, a higher floor, defines for the floor the header sits
-on (core/engine_calls.h), and counts with the folder it sits in.
+declares entry points that <folder>, a higher floor or another subsystem, defines for the
+folder the header sits in (core/engine_calls.h), and counts with that folder.
 
 No two folders include each other, not even two subsystems on the same floor: where both
 need a piece it moves down to a floor both stand on, or becomes a declared climb.
@@ -41,17 +41,6 @@ FLOORS = {
 # Headers a folder must not include even though their floor is below it.
 FORBIDDEN = {
     "frontend/sdl": ("core/show_memory.h", "core/settings.h"),
-}
-
-# Pairs of folders that still include each other, until the shared piece moves down.
-KNOWN_PAIRS = {
-    ("command", "screens"),
-    ("command", "setup"),
-    ("engine", "library"),
-    ("engine", "screens"),
-    ("engine", "setup"),
-    ("library", "setup"),
-    ("screens", "storage"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -89,8 +78,8 @@ def check_headers(files):
         climb = CLIMB.match(name)
         if climb and climb.group(1) in FLOORS:
             called = climb.group(1)
-            if folder in FLOORS and FLOORS[called] <= FLOORS[folder]:
-                problems.append(f"{relative}: a climb to {called}, which is not above {folder}")
+            if folder in FLOORS and (called == folder or FLOORS[called] < FLOORS[folder]):
+                problems.append(f"{relative}: a climb to {called}, which is below {folder}")
             continue
         here = os.path.dirname(relative)
         elsewhere = [b for b in bodies.get(name[:-2], []) if os.path.dirname(b) != here]
@@ -127,7 +116,7 @@ def check(root):
                     if relative.startswith(prefix + "/") and header in headers:
                         problems.append(f"{relative}:{number}: {prefix} must not include {header}")
     for (a, b), where in sorted(includes.items()):
-        if a < b and (b, a) in includes and (a, b) not in KNOWN_PAIRS:
+        if a < b and (b, a) in includes:
             problems.append(f"{a} and {b} include each other: {where} and {includes[(b, a)]}")
     return problems
 

@@ -95,8 +95,6 @@ void DeleteLastToken();
 // Removes the last word of the line without reading the line again (a pending question's
 // token that another key drops, an option token about to be replaced).
 void DropLastToken();
-// A number-entry screen has used its number: the next key begins a fresh line.
-void FinishCommand();
 // Cuts the line at the offending token and shows the message.
 void ReportCommandError(i16 position, u16 message);
 // Before a selection changes: when the last command completed a selection it is kept as

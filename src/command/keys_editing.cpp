@@ -15,6 +15,7 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "screens/screen_services.h"
+#include "ui/console_calls.h"
 #include "ui/input_fields.h"
 #include "ui/list_window.h"
 #include "ui/redraw.h"

@@ -13,7 +13,8 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
+#include "screens/channel_display.h"
 #include "ui/screen_manager.h"
 
 namespace zn {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/events.h"
+#include "ui/console_calls.h"
 #include "ui/screen_manager.h"
 
 namespace zn {

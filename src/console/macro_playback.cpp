@@ -8,6 +8,7 @@
 #include "core/macros.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
+#include "ui/console_calls.h"
 #include "ui/messages.h"
 
 namespace zn {

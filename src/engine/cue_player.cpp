@@ -12,12 +12,12 @@
 #include "core/palettes.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
+#include "engine/library_calls.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
-#include "library/library_services.h"
 #include "ui/beeper.h"
 #include "ui/text_screen.h"
 

@@ -8,6 +8,7 @@
 // over one tenth.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/events.h"
 #include "core/level_lists.h"
 #include "engine/engine_init.h"
@@ -40,8 +41,6 @@ void LeaveBlind();
 void UnpackEditorLists();
 void PackEditorLists();
 void ClearEditorChanges();
-bool EditorCellChanged(u32 cell);
-bool GetEditorChanges();
 // A free fade slot; when all 500 run, the oldest batch is finished at once and its slot
 // handed on. Take it before unpacking: finishing a batch changes the live lists.
 u16 TakeEditorFadeSlot();
@@ -129,7 +128,6 @@ void MixEditor(u32 image);
 
 // ---- Queries ----
 
-bool IsBlind();
 bool IsEditorEmpty();
 bool EditorHasChannels();
 bool EditorHasFixtureValues();

@@ -4,11 +4,13 @@
 #include "engine/editor.h"
 #include "engine/effect_steps.h"
 #include "engine/output.h"
+#include "engine/output_tests.h"
 #include "engine/patch.h"
 #include "engine/shape_lists.h"
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
+#include "engine/used_channels.h"
 #include "engine/wheel_page.h"
 
 namespace zn {
@@ -16,6 +18,8 @@ namespace zn {
 void ResetEngineState() {
   ResetCrossfaderState();
   ResetOutputState();
+  ResetOutputTests();
+  ResetUsedChannels();
   ResetOutputCurves();
   ResetShapeRuntime();
   ResetShapeStateWork();

@@ -10,9 +10,9 @@
 #include "engine/editor.h"
 #include "engine/masters.h"
 #include "engine/output.h"
+#include "engine/output_tests.h"
 #include "engine/patch.h"
 #include "engine/shapes_runtime.h"
-#include "setup/setup_services.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
 

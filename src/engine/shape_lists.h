@@ -136,7 +136,8 @@ bool SameShapeLayerTargets(u32 shape, u32 layer, u32 otherShape, u32 otherLayer)
 void RemoveDuplicateShapeLayers(LevelListRef list);
 
 // The element-state edit (BeginShapeStateEdit, InsertShapeStates, DeleteShapeStates,
-// EndShapeStateEdit and RemoveDuplicateShapeLayers of a block are declared in core/cues.h).
+// EndShapeStateEdit and RemoveDuplicateShapeLayers of a block are declared in
+// core/engine_calls.h).
 // A playback row's (below 100) element states are appended to the kept states.
 void AppendShapeStates(u32 row);
 // States appended to the kept states as they are (the capture of the output's shapes keeps

@@ -7,7 +7,7 @@
 #include "core/heap.h"
 #include "core/macros.h"
 #include "engine/crossfaders.h"
-#include "library/library_services.h"
+#include "engine/library_calls.h"
 #include "platform/clock.h"
 #include "ui/console_calls.h"
 

@@ -16,7 +16,6 @@
 namespace zn {
 
 DeviceCache g_DeviceCache;
-FixturePositionTestState FixturePositionTest;
 
 namespace {
 
@@ -260,7 +259,6 @@ void ResetLibraryServices() {
   std::memset(g_DeviceCache.bytes, 0, kDeviceCacheSize);
   g_DeviceCache.loaded = false;
   g_DeviceCache.failure = kDeviceCacheNoFailure;
-  FixturePositionTest = FixturePositionTestState{};
 }
 
 }  // namespace zn

@@ -5,10 +5,10 @@
 
 #include "engine/engine_init.h"
 #include "engine/patch.h"
-#include "setup/setup_pattern.h"
 #include "ui/beeper.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

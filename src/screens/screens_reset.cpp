@@ -3,13 +3,11 @@
 #include "screens/channel_display.h"
 #include "screens/screen_services.h"
 #include "screens/shows_screen.h"
-#include "screens/used_channels.h"
 #include "ui/list_window.h"
 
 namespace zn {
 
 void ResetScreensState() {
-  ResetUsedChannels();
   ResetChannelDisplay();
   ResetScreenServices();
   ResetShowsScreen();

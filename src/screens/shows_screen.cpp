@@ -10,8 +10,6 @@
 #include <ctime>
 #include <vector>
 
-#include "command/command_line.h"
-#include "command/key_handlers.h"
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/macros.h"
@@ -27,6 +25,7 @@
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
 #include "ui/beeper.h"
+#include "ui/command_calls.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
 #include "ui/modal.h"

@@ -15,10 +15,10 @@
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

@@ -1,8 +1,8 @@
 #include "setup/setup_reset.h"
 
 #include "setup/main_menu.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 

@@ -5,7 +5,6 @@
 namespace zn {
 
 u8 g_PatchScreenInDmxColumn = 0;
-ChannelPatchTestState ChannelPatchTest;
 
 u8 IsPatchNumberTooLarge(u16 number) {
   const u16 limit = g_PatchScreenInDmxColumn != 0 ? 1024 : 2000;
@@ -74,7 +73,6 @@ void DrawTimingsScreen() { DrawPlaceholderTitle("TIMINGS SCREEN"); }
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
   g_PatchScreenInDmxColumn = 0;
-  ChannelPatchTest = ChannelPatchTestState{};
 }
 
 }  // namespace zn

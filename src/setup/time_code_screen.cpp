@@ -19,10 +19,10 @@
 #include "engine/engine_init.h"
 #include "engine/time_code.h"
 #include "library/library_services.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

@@ -5,8 +5,8 @@
 #include "command/command_line.h"
 #include "core/heap.h"
 #include "core/settings.h"
-#include "setup/setup_pattern.h"
 #include "storage/storage_services.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

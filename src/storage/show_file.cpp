@@ -26,9 +26,9 @@
 #include "library/library_services.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_sections.h"
+#include "storage/show_statistics.h"
 #include "storage/storage_services.h"
 #include "ui/messages.h"
 

@@ -16,6 +16,8 @@ inline constexpr u32 kCommandLineSize = 2'016;
 void CopyCommandLineOut(u8* to);
 void CopyCommandLineIn(const u8* from);
 void ResetCommandLine();
+// A number-entry screen has used its number: the next key begins a fresh line.
+void FinishCommand();
 // Reads the line again from the start of the current command and acts on it.
 void ExecuteCommandLine();
 

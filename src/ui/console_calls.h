@@ -40,4 +40,10 @@ bool GetEvent(Event& event);
 // seconds << 8 | frames (console/panel_link.cpp).
 u32 GetPanelTimeCode();
 
+// The console's one reaction to an event (the console loop's dispatcher,
+// console/dispatcher.cpp). Re-entrant: a handler may run a modal loop, and macro playback
+// and the LOAD key's ENTER dispatch nested events.
+void DispatchEvent(const Event& event);
+inline void DispatchEvent(u16 code, u8 value) { DispatchEvent(Event{code, value}); }
+
 }  // namespace zn

@@ -25,7 +25,7 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/output.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "ui/beeper.h"
 #include "ui/messages.h"
 

@@ -17,7 +17,7 @@
 #include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "ui/messages.h"
 #include "ui/screen_manager.h"
 

@@ -26,7 +26,7 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "ui/list_window.h"
 #include "ui/messages.h"
 #include "ui/screen_manager.h"

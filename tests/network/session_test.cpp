@@ -3,11 +3,11 @@
 
 #include "core/keys.h"
 #include "net_test_support.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "ui/messages.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

@@ -14,9 +14,9 @@
 
 #include "core/keys.h"
 #include "net_test_support.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 namespace {

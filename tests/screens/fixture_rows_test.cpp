@@ -12,9 +12,9 @@
 #include "core/keys.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/used_channels.h"
 #include "output_screen_support.h"
 #include "screens/channel_display.h"
-#include "screens/used_channels.h"
 #include "support/console_fixture.h"
 #include "ui/screen_manager.h"
 

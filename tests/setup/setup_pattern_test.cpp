@@ -1,4 +1,4 @@
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 
 #include <utility>
 #include <vector>

@@ -8,12 +8,12 @@
 #include "core/macros.h"
 #include "engine/time_code.h"
 #include "platform/clock.h"
-#include "setup/setup_pattern.h"
 #include "support/console_fixture.h"
 #include "support/stored_looks.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
 #include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
 #include "ui/text_screen.h"
 
 namespace zn {

@@ -1,8 +1,7 @@
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 
 #include <cstring>
 
-#include "command/key_handlers.h"
 #include "core/events.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"

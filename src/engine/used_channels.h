@@ -6,9 +6,8 @@
 // them; 0 stands for "no channel".
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/settings.h"
-// The pages the list is shown on, and ScrollChannelRowIntoView for the selections.
-#include "screens/channel_display.h"
 
 namespace zn {
 
@@ -34,8 +33,6 @@ u8 IsUsedChannel(u32 channel, u8 valueForZero = 0);
 // 1 when the channel is not beyond the last listed channel, 0 when it is or the list is
 // empty; channel 0 gives `valueForZero`.
 u8 IsWithinUsedChannels(u32 channel, u8 valueForZero);
-// The first listed channel above n (0: none), wrapping to the first; 0 for an empty list.
-u32 NextUsedChannel(u32 n);
 // The last listed channel below n, wrapping to the last; 0 for an empty list.
 u32 PrevUsedChannel(u32 n);
 

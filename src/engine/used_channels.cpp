@@ -1,4 +1,4 @@
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 
 #include <algorithm>
 #include <cstring>
