@@ -1,23 +1,40 @@
 // One full pass of the output (0x0b00 -> 0x0b01 -> 0x0b02), which runs after every change
-// on the console thread, within its 50 ms tick.
-// The Editor holds every cell in use, half of them fading.
+// on the console thread, within its 50 ms tick: the Editor alone holding every cell in use,
+// half of them fading; the worst case a show reaches (48 full masters, both crossfaders in
+// the middle of a crossfade between two full cues, the Editor full, 5,000 shapes); and a
+// typical show. Then the building of the shape generator list over 500 to 5,000 shapes.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "../tests/core/fixture_record_builder.h"
+#include "../tests/support/show_images.h"
 #include "core/arena.h"
+#include "core/cues.h"
 #include "core/events.h"
+#include "core/groups.h"
+#include "core/level_lists.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/settings.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/engine_init.h"
+#include "engine/masters.h"
 #include "engine/output.h"
+#include "engine/playback_progress.h"
+#include "engine/shapes_runtime.h"
 #include "frontend/program.h"
 
 // Counts the heap allocations, so that the pass shows it makes none. The replacements pair
@@ -63,8 +80,8 @@ struct Size {
 
 // A show of that size: the default patch for the channels, the fixtures patched into the
 // outputs that are left, and the fixtures' output levels in the mix.
-void PrepareShow(const Size& size) {
-  ResetProcessState();
+void PrepareShow(const Size& size, bool started = false) {
+  if (!started) ResetProcessState();
   Store32(kSettingChannelCount, size.channels);
   Store16(kSettingChannelsUnderGm, static_cast<u16>(size.channels));
   Store8(kSettingDmxInStatus, 1);
@@ -113,11 +130,11 @@ void Pass() {
   DispatchOutputEvent(kBuildDmxEvent, 0);
 }
 
-void RunPass(benchmark::State& state, const Size& size) {
-  PrepareShow(size);
-  LoadEditor(size);
+u32 GeneratorCount();
+
+// The pass over a show made ready, timed; its allocations counted outside the timing.
+void TimePass(benchmark::State& state) {
   const u32 cells = MixCellsInUse();
-  // Allocations of a hundred passes, counted outside the timing.
   Pass();
   const long before = g_Allocations.load();
   for (u8 i = 0; i < 100; ++i) Pass();
@@ -130,10 +147,17 @@ void RunPass(benchmark::State& state, const Size& size) {
   }
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   state.counters["cells"] = cells;
+  state.counters["generators"] = static_cast<double>(GeneratorCount());
   state.counters["allocations_per_100"] = static_cast<double>(allocations);
   // The pass as a share of the 50 ms tick.
   state.counters["tick_share"] =
       elapsed.count() / static_cast<double>(state.iterations() ? state.iterations() : 1) / 0.050;
+}
+
+void RunPass(benchmark::State& state, const Size& size) {
+  PrepareShow(size);
+  LoadEditor(size);
+  TimePass(state);
 }
 
 // 2,000 channels and 512 fixtures of 64 attributes: every one of the 34,768 cells.
@@ -141,8 +165,228 @@ void BM_OutputPassLargest(benchmark::State& state) { RunPass(state, {2'000, 512,
 // 512 channels and 64 fixtures of 16 attributes.
 void BM_OutputPassTypical(benchmark::State& state) { RunPass(state, {512, 64, 16}); }
 
-BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond);
+// On a shared machine the fastest of several repetitions says most about the code:
+// --benchmark_repetitions=N reports it as "min" beside the mean and median.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_OutputPassLargest)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypical)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+
+// ---- Shows with playbacks and shapes ------------------------------------------------
+
+u32 GeneratorCount() {
+  u32 n = 0;
+  while (n < kShapeInstancePoolRecords &&
+         Load16(kShapeGeneratorListOffset + n * kShapeInstanceSize) != kShapeListEnd)
+    ++n;
+  return n;
+}
+
+// A look over a share of the show: `channels` channels from `firstChannel` on and
+// `fixtures` fixtures from `firstFixture` on (both wrapping), each fixture's intensity and
+// its attributes, as many as a contents area has room for (`attributes` cells). Levels
+// differ by object, so each playback really changes what the mix holds.
+struct Share {
+  u32 firstChannel, channels, firstFixture, fixtures;
+};
+void FillLook(u32 image, const Size& size, u32 object, const Share& share, u32 attributes) {
+  const auto put = [image](u32 cell, u16 v) {
+    Store16(CellAt(image, cell) + kCellValueField, v);
+    Store16(CellAt(image, cell) + kCellFlagsField, 1);
+  };
+  for (u32 i = 0; i < share.channels; ++i) {
+    const u32 c = (share.firstChannel + i) % size.channels;
+    put(c, static_cast<u16>((c * 7 + object * 13) % 256));
+  }
+  for (u32 i = 0; i < share.fixtures; ++i) {
+    const u32 f = (share.firstFixture + i) % size.fixtures;
+    put(size.channels + f * kFixtureAttributes, static_cast<u16>((f * 911 + object * 4099) & 0xFFFF));
+  }
+  const u32 cells = std::min(attributes, share.fixtures * (size.attributes - 1));
+  for (u32 k = 0; k < cells; ++k) {
+    const u32 f = (share.firstFixture + k / (size.attributes - 1)) % size.fixtures;
+    const u32 a = 1 + k % (size.attributes - 1);
+    put(size.channels + f * kFixtureAttributes + a, static_cast<u16>((k * 331 + object * 17) & 0xFFFF));
+  }
+}
+
+// A running shape row of `count` sines on cells first, first + step, ...
+void FillShapeRow(u8 row, u32 count, u32 first, u32 step) {
+  if (!ResizeShapeRow(row, count + 1)) {
+    std::fprintf(stderr, "shape row %u refused\n", row);
+    std::abort();
+  }
+  for (u32 i = 0; i < count; ++i) {
+    const u32 inst = ShapeInstanceOffset(ShapeRowIndex[row] + i);
+    std::memset(ArenaPtr(inst), 0, kShapeInstanceSize);
+    Store16(inst + kShapeCellField, static_cast<u16>(first + i * step));
+    Store8(inst + kShapeFlagsField, kShapeFlagOutput | kShapeFlagAdvancing | kShapeFlag16Bit);
+    Store8(inst + kShapeSyncRowField, kShapeSyncNone);
+    Store16(inst + kShapeSyncCellField, kShapeListEnd);
+    Store8(inst + kShapeSizeField, 40);
+    Store8(inst + kShapeSpeedField, 30);
+    Store8(inst + kShapeLevelField, 255);
+    Store8(inst + kShapeRateField, 255);
+    Store32(inst + kShapeSegmentsField + kSegmentEnd, kShapeCycle);
+    Store32(inst + kShapePeriodField, kShapeCycle);
+    Store32(inst + kShapePhaseField, (i * 4099u) % kShapeCycle);
+  }
+  Store16(ShapeInstanceOffset(ShapeRowIndex[row] + count), kShapeListEnd);
+}
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "cannot build the show: %s\n", what);
+  std::abort();
+}
+
+struct Playbacks {
+  u32 masters;
+  u32 crossfaders;  // fading, the first ones
+  u32 shapes;       // generators, shared by the masters' rows and the Editor's
+  // The "Shape Base" and the masters' own shapes-free flag: 0 fixed (each playback's
+  // levels release the shapes before it, so the full Editor keeps only its own), 1 free
+  // (every shape keeps its cell and runs).
+  u8 shapeBase;
+  // Masters over the whole show, or each over an eighth of its channels and fixtures.
+  bool fullMasters;
+};
+
+// Masters 1..n on groups, all up and faded in, touched in order; crossfaders from cue 1
+// into cue 2 half way; shape rows on the masters and the Editor, each on its own cells.
+void LoadPlaybacks(const Size& size, const Playbacks& p) {
+  // Attribute cells per look: what an attribute contents area (8,352 bytes of 8-byte
+  // entries) takes with its end marks.
+  const u32 attributes = std::min<u32>(1'000, size.fixtures * (size.attributes - 1));
+  for (u32 m = 0; m < p.masters; ++m) {
+    ScratchLevelImage image;
+    Require(static_cast<bool>(image), "image");
+    const Share share = p.fullMasters ? Share{0, size.channels, m * 16, size.fixtures}
+                                      : Share{m * size.channels / 16, size.channels / 8, m * size.fixtures / 16,
+                                              size.fixtures / 8};
+    FillLook(image.offset(), size, m, share, attributes);
+    Require(StoreGroup(static_cast<u16>(m + 1), image.offset(), 0), "group");
+  }
+  for (u16 c = 1; c <= 4; ++c) {
+    ScratchLevelImage image;
+    Require(static_cast<bool>(image), "image");
+    FillLook(image.offset(), size, 100 + c, Share{0, size.channels, c * 64u, size.fixtures}, attributes);
+    Require(StoreCue(c, image.offset(), 0), "cue");
+  }
+  Store8(kSettingMasterCount, p.masters > 24 ? kMaxMasterCount : kDefaultMasters);
+  for (u32 m = 0; m < p.masters; ++m) {
+    const u8 master = static_cast<u8>(m);
+    Require(AssignMasterGroup(master, kAssignGroup, static_cast<u16>(m + 1)), "master");
+    const u32 record = MasterOffset(master);
+    Store32(record + kMasterCounterField, Load32(record + kMasterInEndField));
+    UpdateMasterLevel(master);
+    Store16(kTouchOrderOffset + 2 * m, static_cast<u16>(m));
+  }
+  Store16(kTouchOrderOffset + 2 * p.masters, kTouchOrderEnd);
+  Store8(kSettingShapeBase, p.shapeBase);
+  for (u8 x = 0; x < p.crossfaders; ++x) {
+    LoadCrossfaderCue(x, static_cast<u16>(1 + 2 * x), 0xFFFF);
+    GoCrossfader(x);
+    const u32 player = CrossfaderOffset(x);
+    Require(Load8(player + kPlayerStateField) == kPlayerFading, "crossfade");
+    Store32(player + kPlayerOutCounterField,
+            (Load32(player + kPlayerOutStartField) + Load32(player + kPlayerOutEndField)) / 2);
+    Store32(player + kPlayerInCounterField,
+            (Load32(player + kPlayerInDelayEndField) + Load32(player + kPlayerInEndField)) / 2);
+  }
+  // The shapes: a share on each master's row, the rest on the Editor's, over the fixture
+  // attribute cells (each row on its own cells, interleaved across the show).
+  if (p.shapes == 0) return;
+  const u32 rows = p.masters + 1;
+  const u32 each = p.shapes / rows;
+  for (u32 r = 0; r < rows; ++r) {
+    const u32 count = r + 1 == rows ? p.shapes - each * (rows - 1) : each;
+    const u8 row = r + 1 == rows ? static_cast<u8>(kEditorShapeRow) : static_cast<u8>(2 * r);
+    FillShapeRow(row, count, size.channels + r, rows);
+    if (r + 1 == rows) continue;
+    const u32 record = MasterOffset(static_cast<u8>(r));
+    Store8(record + kMasterShapeRowField, row);
+    Store8(record + kMasterShapesFreeField, p.shapeBase);
+  }
+}
+
+// A console started fresh in a data root of its own (the stores need it), removed again
+// when the benchmark ends.
+void StartConsole() {
+  static std::string root;
+  if (root.empty()) {
+    char name[] = "/tmp/zn-bench-XXXXXX";
+    Require(mkdtemp(name) != nullptr, "data root");
+    root = name;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
+    });
+  }
+  Require(test::StartFreshConsole(root, ZN_SOURCE_DATA), "start");
+}
+
+void RunShow(benchmark::State& state, const Size& size, const Playbacks& p) {
+  StartConsole();
+  PrepareShow(size, true);
+  LoadPlaybacks(size, p);
+  LoadEditor(size);
+  Pass();
+  if (p.shapeBase != 0 && GeneratorCount() != p.shapes) {
+    std::fprintf(stderr, "generators: %u of %u\n", GeneratorCount(), p.shapes);
+    std::abort();
+  }
+  TimePass(state);
+}
+
+// The worst case: 48 masters full, both crossfaders fading between full cues, the Editor
+// full with half of it fading, 5,000 shapes on the playbacks and the Editor, all running
+// (free shape base); and the same with the fixed base, where every playback releases the
+// claims under its levels and the Editor's levels release the playbacks' shapes.
+void BM_OutputPassWorstCase(benchmark::State& state) {
+  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 1, true});
+}
+void BM_OutputPassWorstCaseFixedBase(benchmark::State& state) {
+  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 0, true});
+}
+// A typical show: 512 channels, 64 fixtures of 16 attributes, 24 masters each on an
+// eighth of the rig, one crossfader fading between full cues, 50 shapes; and the same
+// with every master holding the whole rig.
+void BM_OutputPassTypicalShow(benchmark::State& state) {
+  RunShow(state, {512, 64, 16}, {24, 1, 50, 1, false});
+}
+void BM_OutputPassTypicalShowFullMasters(benchmark::State& state) {
+  RunShow(state, {512, 64, 16}, {24, 1, 50, 1, true});
+}
+
+BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypicalShowFullMasters)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+
+// Building the generator list from rows of n shapes in all, up to the list in cell order:
+// eight rows whose cells interleave, so each row's shapes go in among the others'.
+void BM_ShapeGeneratorListBuild(benchmark::State& state) {
+  const u32 n = static_cast<u32>(state.range(0));
+  PrepareShow({2'000, 512, 64});
+  constexpr u32 kRows = 8;
+  for (u32 r = 0; r < kRows; ++r) FillShapeRow(static_cast<u8>(2 * r), n / kRows, 2'000 + r, kRows);
+  for (auto _ : state) {
+    std::memset(ArenaPtr(kMixShapeTouchMapOffset), 0, kLevelImageCells);
+    EmptyShapeGeneratorList();
+    for (u32 r = 0; r < kRows; ++r) AddRowToGenerators(kMixBufferOffset, static_cast<u8>(2 * r));
+    SortShapeGenerators();
+    benchmark::DoNotOptimize(Load16(kShapeGeneratorListOffset));
+  }
+  state.counters["generators"] = static_cast<double>(GeneratorCount());
+}
+BENCHMARK(BM_ShapeGeneratorListBuild)
+    ->Arg(500)
+    ->Arg(1'000)
+    ->Arg(2'000)
+    ->Arg(5'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
 
 }  // namespace
 }  // namespace zn

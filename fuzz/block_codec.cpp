@@ -11,20 +11,29 @@
 #include <vector>
 
 #include "storage/block_codec.h"
+#include "storage/show_file.h"
 #include "support/fuzz_support.h"
 
 namespace zn {
 namespace {
 
 // Unpacked sizes above this are refused by the destination's capacity.
-constexpr u32 kLargestUnpacked = 1u << 20;
+// A show file's packed body and the mode byte; the body unpacks into the show file
+// buffer, so no block unpacks to more.
+constexpr std::size_t kMaxInput = 1 + kMaxShowFileSize - kShowHeaderSize;
+constexpr u32 kLargestUnpacked = kShowFileBufferSize;
 
 }  // namespace
 }  // namespace zn
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  zn::fuzz::SetMaxLen(argc, argv, zn::kMaxInput);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
-  if (size < 1 || size > 200'000) return 0;
+  if (size < 1 || size > kMaxInput) return 0;
   const u8 mode = data[0];
   std::vector<u8> block(data + 1, data + size);
   if (block.size() >= kPackedBlockHeaderSize) {

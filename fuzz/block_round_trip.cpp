@@ -7,11 +7,22 @@
 #include <vector>
 
 #include "storage/block_codec.h"
+#include "storage/show_file.h"
 #include "support/fuzz_support.h"
+
+namespace {
+// The largest show body the writer packs: what the show file buffer holds behind a header.
+constexpr std::size_t kMaxInput = zn::kShowFileBufferSize - zn::kShowHeaderSize;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  zn::fuzz::SetMaxLen(argc, argv, kMaxInput);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
-  if (size > 300'000) return 0;
+  if (size > kMaxInput) return 0;
   const u32 n = static_cast<u32>(size);
   // Exactly sized buffers, so that a byte past them is a heap overflow.
   std::vector<u8> tight(kPackedBlockHeaderSize + n / 2);

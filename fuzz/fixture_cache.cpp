@@ -45,7 +45,9 @@ bool WriteBaseline() {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // A patch list over the 26 windows.
+  fuzz::SetMaxLen(argc, argv, fuzz::PatchListSize(26));
   fuzz::ResetConsoleState();
   if (!WriteBaseline()) __builtin_trap();
   g_Windows.push_back(0);

@@ -82,7 +82,9 @@ void LoadShowSection(const u8* data, std::size_t size) {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The mode byte and a show's fixture type section of records that fill the pool.
+  fuzz::SetMaxLen(argc, argv, 1 + kFixturePoolSize + 4 * (kFixtureTypeSlotCount + 1));
   fuzz::ResetConsoleState();
   if (InitFixtureTypeCache(0) != kFixtureCacheOk) __builtin_trap();
   g_Start = std::make_unique<FixtureTypeCacheState>(FixtureTypeCache);

@@ -61,7 +61,10 @@ void CheckImage() {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The whole disk written once in track requests, then one format request.
+  fuzz::SetMaxLen(argc, argv,
+                  kFloppyCylinders * kFloppyHeads * (6 + kFloppyTrackSize) + 6 + 4 * kFloppySectorsPerTrack);
   fuzz::FuzzDataRoot();
   g_Path = FloppyImagePath();
   g_Pattern.resize(kFloppyImageSize);

@@ -22,13 +22,21 @@ namespace {
 
 constexpr u32 kHeap = kHeapControlOffset;
 constexpr u8 kUntouched = 0xA5;
+// The four bytes and a list of every cell of a level image, {channel, level} each, and
+// its end mark.
+constexpr std::size_t kMaxInput = 4 + 4 * kLevelImageCells + 2;
 
 }  // namespace
 }  // namespace zn
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  zn::fuzz::SetMaxLen(argc, argv, zn::kMaxInput);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
-  if (size < 4 || size > 65'000) return 0;
+  if (size < 4 || size > kMaxInput) return 0;
   fuzz::ResetConsoleState();
   const bool ranged = (data[0] & 1) != 0;
   const u32 count =

@@ -361,6 +361,83 @@ def seeds():
         b"CUE 5\nCHAN 1@150 2@H1FF 3@H12345\nGROUP 2.5\nCHAN 1@1\nCUE 99999999999\n"
         b"PATCH 2 1<1@1\nCLEAR GROUPS\nCUE 6\nUP 99:99:99.9\n" + b"!" + b"x" * 80 + b"\n")
 
+    # Receive glue: setup (the three sockets open, net 0 or 1), then datagrams
+    # {u16 length, bytes} as the stand-in socket gives them.
+    def datagram(data):
+        return u16(len(data)) + data
+    everyone = bytes([0xFF] * 6)
+    yield "receive_glue", "ident-to-all", b"\x07" + \
+        datagram(envelope(0x40E8, everyone, PEER_NODE, ident(PEER_NODE, "PEER", 5)))
+    yield "receive_glue", "session-list-to-own", b"\x07" + \
+        datagram(envelope(0x4192, OWN_NODE, PEER_NODE, control(PEER_NODE, 1, u16(2) + session)))
+    yield "receive_glue", "net-1-status", b"\x0f" + \
+        datagram(envelope(0x419A, everyone, PEER_NODE,
+                          control(PEER_NODE, 2, u16(0x0141) + b"\x01\x00" + clock)))
+    yield "receive_glue", "spare-head-only", b"\x04" + \
+        datagram(envelope(0x07D8, OWN_NODE, PEER_NODE, bytes(20)))
+    # Dropped or ignored: cut, too short, from this node, to another node, closed socket.
+    yield "receive_glue", "not-kept", b"\x03" + \
+        datagram(envelope(0x40E8, everyone, PEER_NODE, bytes(1461))) + \
+        datagram(envelope(0x40E8, everyone, PEER_NODE, bytes(19))) + \
+        datagram(envelope(0x40E8, everyone, OWN_NODE, ident(OWN_NODE, "OWN", 5))) + \
+        datagram(envelope(0x07D8, PEER_NODE, PEER_NODE, bytes(40)))
+
+    # The device working file: form 0 (filled to the file's size with zeros), the six
+    # 13-byte slot names, then slots {char[14] file, baud, data bits, parity, stop bits,
+    # u16 count, 1000 commands of {char[14] name, char[42] data}, u16 reserved}.
+    def device_slot(file_name, commands):
+        out = text(file_name, 14) + bytes([1, 8, 2, 1]) + u16(len(commands))
+        for name, data in commands:
+            out += text(name, 14) + text(data, 42)
+        return out + bytes(56 * (1000 - len(commands))) + u16(0)
+    names = text("MDS-----.SNY", 13) + text("DVD-----.SNY", 13) + bytes(13 * 4)
+    slots = device_slot("MDS-----.SNY", [("PLAY", "\x02PL\x03"), ("STOP", "\x02ST\x03")])
+    # The zeros at the end come back as the filling.
+    yield "device_file", "two-commands", (b"\x00" + names + slots).rstrip(b"\0")
+    yield "device_file", "second-slot", (b"\x00" + names + slots + device_slot(
+        "DVD-----.SNY", [("Chapter %u", "C%03u\r")] * 3 + [("", "")])).rstrip(b"\0")
+    yield "device_file", "count-past-the-end", b"\x00" + names + \
+        text("BIG-----.SNY", 14) + bytes(4) + u16(0xFFFF)
+    yield "device_file", "short-as-given", b"\x01" + names + slots[:100]
+
+    # The panel side's snapshot: flags (bits 0-2 the fixture, device and snapshot files
+    # there, bit 3 the snapshot as given, bit 4 continue), then header and show memory.
+    masters_at, master_size = 0x47180, 342
+    span_end = 0x4B206 + 2 * 336
+    memory = bytearray(span_end)
+    memory[4] = 48
+    for m in range(48):
+        memory[masters_at + m * master_size + 5] = (m * 5 + 10) & 0xFF
+    memory[0x4B206 + 330 + 3] = 200
+    memory[0x4B206 + 330 + 5] = 55
+    yield "panel_snapshot", "continue-48", b"\x17" + b"3.34\0\0" + bytes(memory)
+    yield "panel_snapshot", "fresh-24", b"\x07" + b"3.34\0\0" + bytes([0, 0, 0, 0, 24])
+    yield "panel_snapshot", "no-device-file", b"\x15" + b"3.34\0\0" + bytes([0, 0, 0, 0, 48])
+    yield "panel_snapshot", "older-header", b"\x17" + b"3.30\0\0" + bytes([0, 0, 0, 0, 48])
+    yield "panel_snapshot", "short-as-given", b"\x1f" + b"3.34\0\0" + bytes(4096)
+
+    # zn.ini as the program writes it, and odd ones.
+    yield "profile_values", "as-written", (
+        b"[KorvoZelB]\nXYw=1200,700,12345678,0,100,-50,12345678,0,12345678,0\n"
+        b"[Network]\nNode=021122334455\n")
+    yield "profile_values", "crlf-quoted", (
+        b"; zn\r\n[network]\r\n node = \"02AABBCCDDEE\"\r\n[korvozelb]\r\nXYw = ' -3 , +4,9'\r\n")
+    yield "profile_values", "out-of-range", (
+        b"[KorvoZelB]\nXYw=99999999999,-2147483648,2147483647,x,5\n[Network]\nNode=ffffffffffff\n")
+    yield "profile_values", "long-value", b"[KorvoZelB]\nXYw=" + b"1," * 60 + b"\n[Network]\nNode=0\n"
+
+    # Temporary-file names: {u8 kind (0 file, 1 folder, 2 link), u8 length, name}.
+    def entries(*items):
+        return b"".join(bytes([kind, len(name)]) + name for kind, name in items)
+    yield "temp_names", "writers-form", entries(
+        (0, b".wQteKorvoZel.mem.4000000.3.0.tmp"), (0, b".DEMO.ZN.1.0.0.tmp"),
+        (0, b"..4000001.1.1.tmp"), (0, b"plain.tmp"), (0, b"DEMO.ZN"))
+    yield "temp_names", "not-files", entries(
+        (1, b".folder.4000000.1.0.tmp"), (2, b".link.4000000.2.0.tmp"), (0, b".4000000.1.0.tmp"))
+    yield "temp_names", "odd-numbers", entries(
+        (0, b".x.4294967296.1.1.tmp"), (0, b".x.4298967296.1.1.tmp"), (0, b".x.0.1.1.tmp"),
+        (0, b".x.12345678901.1.1.tmp"), (0, b".x.4000000..1.tmp"), (0, b".x.-5.1.1.tmp"))
+
 
 def dictionaries():
     """Tokens each target's parser looks for, so that mutations find them sooner."""
@@ -383,6 +460,14 @@ def dictionaries():
                            b"CLEAR ALL", b"CLEAR CUES", b"ENDDATA", b"IDENT 3:0",
                            b"MANUFACTURER", b"$", b"$$", b"!", b"@", b"<", b"H", b":", b".",
                            b"\r\n", b"\n", b"\t"]
+
+    yield "receive_glue", [b"ZNX1", b"\x40\xe8", b"\x41\x92", b"\x41\x9a", b"\x07\xd8",
+                           bytes([0xFF] * 6), PEER_NODE, OWN_NODE, u16(72), u16(1100), u16(248)]
+    yield "profile_values", [b"[KorvoZelB]", b"XYw", b"[Network]", b"Node", b"=", b",", b"-",
+                             b"+", b"12345678", b"2147483647", b"\r\n", b"\n", b'"', b"'"]
+    yield "temp_names", [b".tmp", b".", b"0", b"4000000", b"4294967296", b"\x00"]
+    yield "shows_screen", [b"GLEAM  INDUSTRIES\0", b"KORVO_ZEL  ", b"3.34", b"2.00", b".ZN",
+                           b"\r\n", b"\t"]
     yield "fixture_record", [b"MAC500M4.---", b"GOLDSCAN.HPE", b"FUZZHEAD.---", b"\x14",
                              b"\x32", b"\x62", b"\x63"]
 

@@ -72,7 +72,9 @@ void CheckFilling() {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // One byte past the part of a message file that is parsed (the file shipped is 5 kB).
+  fuzz::SetMaxLen(argc, argv, kMessageFileLimit + 1);
   fuzz::ResetConsoleState();
   if (!MapDosPath(MessageFileName(0), g_File)) __builtin_trap();
   return 0;

@@ -79,6 +79,12 @@ void CheckState() {
 }  // namespace
 }  // namespace zn
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The setup byte and eight chunks of the longest packet a datagram holds, and one more.
+  zn::fuzz::SetMaxLen(argc, argv, 1 + 8 * (3 + zn::kMaxIpxPacket + 1));
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
   if (size < 1) return 0;

@@ -96,7 +96,9 @@ void CheckState() {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The two bytes and chunks enough to fill both rings twice.
+  fuzz::SetMaxLen(argc, argv, 2 + 2 * (kPanelOutRingBytes + kPanelInRingCells) * 257 / 255);
   fuzz::ResetConsoleState();
   SetClockSource(&g_PanelClock);
   return 0;

@@ -126,7 +126,9 @@ void CheckMapped(std::string_view name, const std::string& out) {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The flags byte and a name one byte longer than the longest path a name maps to.
+  fuzz::SetMaxLen(argc, argv, 1 + 4096);
   BuildTree(fuzz::FuzzDataRoot());
   return 0;
 }

@@ -57,7 +57,9 @@ std::vector<u8> FileBytes() {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // The five texts and a file one byte longer than the longest profile.
+  fuzz::SetMaxLen(argc, argv, 5 + 5 * 255 + kMaxProfileSize + 1);
   g_Path = fuzz::FuzzDataRoot() + "/config/zn/zn.ini";
   return 0;
 }

@@ -167,7 +167,10 @@ bool RestoreThroughFile(std::vector<u8>& file, i8 sizeChange) {
 
 using namespace zn;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Flags, 255 heap operations, the file's header and size change, a patch list over
+  // the four windows.
+  fuzz::SetMaxLen(argc, argv, 2 + 4 * 255 + sizeof kSnapshotHeader + 1 + fuzz::PatchListSize(4));
   fuzz::ResetConsoleState();
   BuildShow();
   if (!Attach() || !ObjectTablesValid() || !EnsureDosFolder("TEMP") ||

@@ -56,9 +56,18 @@ void CheckShow() {
 }  // namespace
 }  // namespace zn
 
+// A USITT ASCII file has no size of its own: the bound is that of a large show's export
+// (thousands of records), so that every line rule is reached without minutes per input.
+constexpr std::size_t kLargestImport = 200'000;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  zn::fuzz::SetMaxLen(argc, argv, kLargestImport);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
-  if (size > 200'000) return 0;
+  if (size > kLargestImport) return 0;
   const std::vector<u8>& fresh = fuzz::FreshShowMemory();
   std::memcpy(g_Arena, fresh.data(), kShowMemorySize);
   const int result = Import(data, size);

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the libFuzzer targets of fuzz/ with clang in build-fuzz/ and runs every target
 # for a short, bounded time (all at once, one process each) from a copy of its seed
-# corpus (and with its dictionary, fuzz/dict/), so the committed corpus is never changed. Fails when any target crashes, trips
-# a sanitizer or a broken invariant, leaks, times out or runs out of memory; the input
-# that did it and the target's log are kept in build-fuzz/artifacts/.
+# corpus (and with its dictionary, fuzz/dict/), so the committed corpus is never changed.
+# Each target sets its own -max_len, the real size of its input (fuzz::SetMaxLen). Fails
+# when any target crashes, trips a sanitizer or a broken invariant, leaks, times out or
+# runs out of memory; the input that did it and the target's log are kept in
+# build-fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 20] [target...]
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -5,18 +5,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/panel_link.h"
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
+#include "core/keys.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "frontend/panel_side.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/tone.h"
+#include "storage/show_loader.h"
 #include "storage/storage_services.h"
 #include "ui/beeper.h"
 #include "ui/input_fields.h"
@@ -120,6 +124,27 @@ void ApplyPatches(const u8* data, std::size_t size, u8* target, std::size_t targ
       if (at < window + kPatchWindowSize && at < targetSize) target[at] = byte;
     }
   }
+}
+
+void SetMaxLen(int* argc, char*** argv, std::size_t size) {
+  static std::string flag;
+  static std::vector<char*> args;
+  flag = "-max_len=" + std::to_string(size);
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+}
+
+int TakeShowLoadMode(const u8 head[3]) {
+  const u32 loads = head[1] | (head[2] & 0x0F) << 8;
+  for (u32 row = 0; row < kLoadSelectedRows; ++row) {
+    LoadSelectedTable[row] = LoadSelectedItem{0, 0xFFFF, static_cast<u8>((loads >> row) & 1),
+                                              static_cast<u8>((head[2] >> (4 + row / 3)) & 1)};
+  }
+  PostEvent(InputQueue, kKeyEventBase + kKeyEnter, 1);
+  return head[0] % 3;
 }
 
 bool WriteRawFile(const std::string& path, const u8* data, std::size_t size) {

@@ -40,8 +40,27 @@ void DrainEventQueues();
 // kPatchWindowSize and the bytes are clipped at the window's end and at `targetSize`, so
 // nothing outside the windows changes. A truncated last patch applies what it has.
 inline constexpr u32 kPatchWindowSize = 4096;
+// The longest patch list that can still matter: one that rewrites every window whole.
+inline constexpr std::size_t PatchListSize(std::size_t windows) {
+  return windows * ((kPatchWindowSize + 254) / 255) * (4 + 255);
+}
 void ApplyPatches(const u8* data, std::size_t size, u8* target, std::size_t targetSize,
                   const std::vector<u32>& windows);
+
+// The longest input a target takes: the real size of the file or message it stands for.
+// Called from LLVMFuzzerInitialize, it puts -max_len=<size> first on the command line, so
+// every run of the program has it (scripts/fuzz.sh, the commands of fuzz/README.md, -jobs
+// and -fork children) and a -max_len given on the command line still wins.
+void SetMaxLen(int* argc, char*** argv, std::size_t size);
+
+// The three bytes in front of the show loader targets' inputs:
+//   u8  mode: 0 Load All, 1 Load Selected, 2 the fixtures pass (taken modulo 3)
+//   u8  load flags of Load Selected rows 0-7 (bit n row n)
+//   u8  bits 0-3 the load flags of rows 8-11, bits 4-7 overwrite of every row (bit 4 rows
+//       0-2, 5 rows 3-5, 6 rows 6-8, 7 rows 9-11); every range is 0 to 0xFFFF
+// Fills LoadSelectedTable from them, posts the ENTER that Load Selected waits for after
+// its report, and returns the mode.
+int TakeShowLoadMode(const u8 head[3]);
 
 // Writes bytes to a file as they are (no atomic replace: the targets only need the
 // contents). False when it cannot be written.

@@ -257,12 +257,12 @@ LevelListRef ListOfHandle(BlockHandle handle) {
 
 // ---------------------------------------------------------------------------------------
 
-u32 AcquireLevelImage() {
+u32 AcquireLevelImage(bool cleared) {
   for (u32 i = 0; i < kLevelImagePoolCount; ++i) {
     if (g_LevelImageBusy[i]) continue;
     g_LevelImageBusy[i] = true;
     const u32 image = kLevelImagePoolOffset + i * kLevelImageBytes;
-    ClearLevelImage(image);
+    if (cleared) ClearLevelImage(image);
     return image;
   }
   ShowMessage(kMsgNoFreeLevelImage);
@@ -492,10 +492,35 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
     if (v >= Load16(mixCells + cell * kMixCellSize)) claim(cell, v);
   });
   if (second == 0) return;
-  ForChannelCells(second, intensity.offset + intensity.bytes, [&](u32 cell, u16 level) {
-    const u8 v = ScaleLevel(static_cast<u8>(level), scale);
-    if (Load8(mixCells + cell * kMixCellSize) <= v) claim(cell, v);
-  });
+  // The channel part, read entry by entry as the ranged walk reads it, each entry's level
+  // scaled once: the masters' pass runs this for every channel of every master.
+  const u32 end = intensity.offset + intensity.bytes;
+  const u32 channels = ChannelCount();
+  CheckArenaRange(mixCells, channels * kMixCellSize);
+  u8* const mix = ArenaPtr(mixCells);
+  const auto take = [&](u32 c, u8 v) {
+    u8* cell = mix + c * kMixCellSize;
+    if (cell[0] > v) return;
+    StoreLE16(cell, v);
+    StoreLE16(cell + 2, owner);
+  };
+  for (u32 pos = second; pos + 2 <= end;) {
+    const u16 word = Load16(pos);
+    if (word == kListEnd) return;
+    if ((word & kListRunBit) == 0) {
+      if (pos + 4 > end) return;
+      const u32 c = word & kRangedIndexMask;
+      if (c < channels) take(c, ScaleLevel(static_cast<u8>(Load16(pos + 2)), scale));
+      pos += 4;
+      continue;
+    }
+    if (pos + 6 > end) return;
+    const u32 last = std::min<u32>(Load16(pos + 2), channels == 0 ? 0 : channels - 1);
+    const u8 v = ScaleLevel(static_cast<u8>(Load16(pos + 4)), scale);
+    if (channels != 0)
+      for (u32 c = word & kRangedIndexMask; c <= last; ++c) take(c, v);
+    pos += 6;
+  }
 }
 
 void ScaleCellLevels(LevelListRef intensity, u32 cells, u8 scale) {

@@ -110,7 +110,8 @@ LevelListRef ListOfHandle(BlockHandle handle);
 // Scratch images
 
 // Takes a cleared image of the pool; 0 (with message 161 shown) when all are in use.
-u32 AcquireLevelImage();
+// Uncleared, it holds what its last user left: for a caller that clears the cells it reads.
+u32 AcquireLevelImage(bool cleared = true);
 // Gives an image back (0 is ignored).
 void ReleaseLevelImage(u32 image);
 u32 LevelImagesInUse();
@@ -119,7 +120,7 @@ void ResetLevelImagePool();
 // Holds one pool image for a scope.
 class ScratchLevelImage {
  public:
-  ScratchLevelImage() : image_(AcquireLevelImage()) {}
+  explicit ScratchLevelImage(bool cleared = true) : image_(AcquireLevelImage(cleared)) {}
   ~ScratchLevelImage() { ReleaseLevelImage(image_); }
   ScratchLevelImage(const ScratchLevelImage&) = delete;
   ScratchLevelImage& operator=(const ScratchLevelImage&) = delete;

@@ -1,5 +1,7 @@
 // The cue-list players' pass of the output rebuild: a dipless (or split) crossfade of the
 // two sides' intensities, the attribute fades and the shape rows.
+#include <cstring>
+
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/settings.h"
@@ -35,33 +37,71 @@ void WriteHtp(u32 mix, u32 cell, u16 owner, u16 v) {
 
 }  // namespace
 
+namespace {
+
+// Whether an intensity list may name a cell: false only when both its parts end at once.
+bool MayHoldIntensities(LevelListRef list) {
+  if (list.offset == 0 || list.bytes < 2) return false;
+  if (Load16(list.offset) != kListEnd) return true;
+  return list.bytes >= 4 && Load16(list.offset + 2) != kListEnd;
+}
+
+// The cells of the fixture pairs of an intensity list (its first part), as its walk reads
+// them.
+template <class Visit>
+void ForIntensityPairCells(LevelListRef list, Visit visit) {
+  if (list.offset == 0) return;
+  const u32 end = list.offset + list.bytes;
+  for (u32 pos = list.offset; pos + 4 <= end; pos += 4) {
+    const u16 cell = Load16(pos);
+    if (cell == kListEnd) return;
+    if (cell < kLevelImageCells) visit(cell);
+  }
+}
+
+}  // namespace
+
 void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 inFraction, u8 level,
                           u16 outOwner, u16 inOwner, bool split) {
+  const LevelListRef outRef = IntensityListIn(outList);
+  const LevelListRef inRef = IntensityListIn(inList);
+  if (!MayHoldIntensities(outRef) && !MayHoldIntensities(inRef)) return;
   // Both lists are laid out cell by cell first, so a cell shared by the two sides is
-  // crossed once, straight from one level to the other.
-  ScratchLevelImage out;
-  ScratchLevelImage in;
+  // crossed once, straight from one level to the other. A list names channels in its
+  // second part and any cell in its pairs: only those cells of the two images are read,
+  // so only those are cleared first.
+  ScratchLevelImage out(false);
+  ScratchLevelImage in(false);
   if (!out || !in) return;
-  MixLevelListHtp(kPresentOwner, out.cells(), 255, IntensityListIn(outList));
-  MixLevelListHtp(kPresentOwner, in.cells(), 255, IntensityListIn(inList));
   const u32 channels = ChannelCount();
   const u32 cells = std::min<u32>(kLevelImageCells, channels + kFixtureCount * kFixtureAttributes);
+  const u32 sweep = std::min(channels, cells);
+  for (const u32 image : {out.cells(), in.cells()}) {
+    std::memset(ArenaPtr(image), 0, sweep * kMixCellSize);
+    const auto clear = [image](u32 c) { Store32(image + c * kMixCellSize, 0); };
+    ForIntensityPairCells(outRef, clear);
+    ForIntensityPairCells(inRef, clear);
+  }
+  MixLevelListHtp(kPresentOwner, out.cells(), 255, outRef);
+  MixLevelListHtp(kPresentOwner, in.cells(), 255, inRef);
   const bool followOut = Load8(kSettingDiplessMode) != 0;
   const u16 bareOut = static_cast<u16>(outOwner & ~kPartBits);
-  for (u32 c = 0; c < cells; ++c) {
+  // Each cell stands alone: it reads the two images and writes its own mix cell, so
+  // crossing one twice changes nothing.
+  const auto cross = [&](u32 c) {
     const bool o = Present(out.cells(), c);
     const bool i = Present(in.cells(), c);
-    if (!o && !i) continue;
+    if (!o && !i) return;
     const bool channel = c < channels;
     const u16 ov = Value(out.cells(), c);
     const u16 iv = Value(in.cells(), c);
     if (!i) {
       if ((outOwner & kPartBits) == 0) WriteHtp(mix, c, outOwner, Product(channel, Product(channel, ov, outFraction), level));
-      continue;
+      return;
     }
     if (!o) {
       WriteHtp(mix, c, inOwner, Product(channel, Product(channel, iv, inFraction), level));
-      continue;
+      return;
     }
     if (split) {
       const u16 a = Product(channel, Product(channel, ov, outFraction), level);
@@ -71,7 +111,7 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
       } else {
         WriteHtp(mix, c, bareOut, a);
       }
-      continue;
+      return;
     }
     u16 v;
     if (iv >= ov) {
@@ -81,7 +121,14 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
       v = static_cast<u16>(ov - Product(channel, static_cast<u16>(ov - iv), f));
     }
     WriteHtp(mix, c, inOwner, Product(channel, v, level));
-  }
+  };
+  // The channels in one sweep, the other cells where the pairs name them.
+  for (u32 c = 0; c < sweep; ++c) cross(c);
+  const auto pairCell = [&](u32 c) {
+    if (c >= sweep && c < cells) cross(c);
+  };
+  ForIntensityPairCells(outRef, pairCell);
+  ForIntensityPairCells(inRef, pairCell);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "core/events.h"
 #include "core/fixture_patch.h"
+#include "engine/shapes_runtime.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
 
@@ -45,7 +46,10 @@ void CopyPublishedDmxFrame(u8 (&out)[kDmxOutputFrameSize]) {
 
 void ClearMixBuffer() { std::memset(ArenaPtr(kMixBufferOffset), 0, kMixBufferSize); }
 
-void EmptyShapeGeneratorList() { Store16(kShapeGeneratorListOffset, kShapeListEnd); }
+void EmptyShapeGeneratorList() {
+  Store16(kShapeGeneratorListOffset, kShapeListEnd);
+  ShapeGeneratorListEmptied();
+}
 
 void RestoreMixFromSnapshot() {
   std::memcpy(ArenaPtr(kMixBufferOffset), ArenaPtr(kMixSnapshotOffset), kMixSnapshotSize);

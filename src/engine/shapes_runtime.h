@@ -178,9 +178,18 @@ void PurgeShapeRow(u8 row);
 // false when a new cell would not fit.
 bool AddShapeGenerator(u32 list, u32 capacity, const u8* inst);
 // The mix's shape claims: the cells whose owner (masked) is `owner` give up their claim.
+// For the live mix it looks only at the cells the generator list holds.
 void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner);
+// The generator list was emptied (its first record made the end record): it starts again
+// at no records, and the fixtures' pan/tilt and colour groups that the claims release
+// together are looked up afresh at the next release.
+void ShapeGeneratorListEmptied();
+// A rebuild leaves the generator list in the order the rows joined it; this puts it in
+// cell order, as the prune, the advance and the evaluation do before they read it.
+void SortShapeGenerators();
 // The row's running and stopped instances join the generators and claim their cells,
-// unless another row claims a cell already.
+// unless another row claims a cell already. New cells go at the list's end (in cell order
+// with ShapeKeepPhase, whose kept phases depend on it).
 void AddRowToGenerators(u32 mix, u8 row);
 
 // Advances every running shape row and the generators; non-zero when a generator moved

@@ -72,36 +72,6 @@ void NoteSocketError(const char* what) {
   g_PendingSocketError = std::string(what) + ": " + NetErrorText();
 }
 
-// Under the lock. One IPX stand-in datagram: the envelope must address this node or all
-// nodes, come from another node, and name an open socket with a handler; the IPX datagram
-// must hold at least the prefix and the packet head and fit the entry.
-void ReadIpxDatagram(int fd) {
-  u8 buffer[kIpxEnvelopeSize + kMaxDatagram + 1];
-  const long n = ReceiveDatagram(fd, buffer, sizeof buffer, nullptr);
-  if (n <= 0) return;
-  const std::size_t length = static_cast<std::size_t>(n);
-  IpxEnvelope envelope;
-  if (length > kIpxEnvelopeSize + kMaxDatagram || !ReadIpxEnvelope(buffer, length, envelope) ||
-      length < kIpxEnvelopeSize + kMinIpxDatagram) {
-    g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
-    return;
-  }
-  if (std::memcmp(envelope.sourceNode, g_Transport.ownNode, kIpxNodeSize) == 0) return;
-  if (!IpxAddressedTo(envelope, g_Transport.ownNode)) return;
-  for (u8 i = 0; i < kIpxSocketCount; ++i) {
-    if (!g_Transport.ipxOpen[i] || g_Transport.ipxHandlers[i] == nullptr) continue;
-    if (GetIpxSocketNumber(i) != envelope.destinationSocket) continue;
-    PacketEntry& e = WriteEntry();
-    const std::size_t datagram = length - kIpxEnvelopeSize;
-    e.kind = kPacketIpx;
-    e.ipxSocket = i;
-    std::memcpy(e.frame + kIpxPayloadOffset, buffer + kIpxEnvelopeSize, datagram);
-    e.length = static_cast<u16>(kIpxPayloadOffset + datagram);
-    PublishEntry();
-    return;
-  }
-}
-
 void ReadUdpDatagram(u8 slot, int fd) {
   PacketEntry& e = WriteEntry();
   u32 from = 0;
@@ -306,6 +276,35 @@ void CloseIpxStandIn() {
 }
 
 }  // namespace
+
+// The datagram is read into a buffer one byte longer than the longest kept, so that a cut
+// one is known by its length.
+void ReadIpxDatagram(int fd) {
+  u8 buffer[kIpxEnvelopeSize + kMaxDatagram + 1];
+  const long n = ReceiveDatagram(fd, buffer, sizeof buffer, nullptr);
+  if (n <= 0) return;
+  const std::size_t length = static_cast<std::size_t>(n);
+  IpxEnvelope envelope;
+  if (length > kIpxEnvelopeSize + kMaxDatagram || !ReadIpxEnvelope(buffer, length, envelope) ||
+      length < kIpxEnvelopeSize + kMinIpxDatagram) {
+    g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  if (std::memcmp(envelope.sourceNode, g_Transport.ownNode, kIpxNodeSize) == 0) return;
+  if (!IpxAddressedTo(envelope, g_Transport.ownNode)) return;
+  for (u8 i = 0; i < kIpxSocketCount; ++i) {
+    if (!g_Transport.ipxOpen[i] || g_Transport.ipxHandlers[i] == nullptr) continue;
+    if (GetIpxSocketNumber(i) != envelope.destinationSocket) continue;
+    PacketEntry& e = WriteEntry();
+    const std::size_t datagram = length - kIpxEnvelopeSize;
+    e.kind = kPacketIpx;
+    e.ipxSocket = i;
+    std::memcpy(e.frame + kIpxPayloadOffset, buffer + kIpxEnvelopeSize, datagram);
+    e.length = static_cast<u16>(kIpxPayloadOffset + datagram);
+    PublishEntry();
+    return;
+  }
+}
 
 bool StartNetwork(u8 netNumber, bool openSpare) {
   if (g_Transport.started || g_Transport.serviceStarted) StopNetwork();

@@ -128,6 +128,12 @@ void OpenControlSocket(IpxHandler handler);
 void OpenCitpSocket();
 void OpenDiscoverySocket();
 
+// The receive thread's read of one IPX stand-in datagram from `fd` into the ring (called
+// under the receive lock, with room in the ring): kept when it addresses this node or all
+// nodes from another node, names an open socket with a handler, and holds the prefix and
+// the packet head; counted in g_DroppedDatagrams when cut, short or without envelope.
+void ReadIpxDatagram(int fd);
+
 // The oldest ring entry or none; ReleasePacket hands it back to the receive thread.
 const PacketEntry* PeekPacket();
 void ReleasePacket();

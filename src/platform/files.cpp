@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace zn {
@@ -222,6 +223,8 @@ long TemporaryOwner(const std::string& name) {
       return 0;
     }
     if (field == 2) pid = std::strtol(digits.c_str(), nullptr, 10);
+    // Ten digits reach past the pid range; such a number would wrap to another process's.
+    if (pid > std::numeric_limits<pid_t>::max()) return 0;
     end = dot;
   }
   return pid;

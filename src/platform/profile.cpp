@@ -14,8 +14,6 @@ namespace zn {
 
 namespace {
 
-constexpr std::size_t kMaxProfileSize = 1 << 20;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {

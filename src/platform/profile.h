@@ -16,10 +16,14 @@
 // is replaced atomically and its folder is created when missing.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace zn {
+
+// The largest file read or rewritten as a profile; a longer one reads as empty.
+inline constexpr std::size_t kMaxProfileSize = 1 << 20;
 
 // $XDG_CONFIG_HOME/zn/zn.ini when that is an absolute path, else ~/.config/zn/zn.ini.
 std::string ProfilePath();

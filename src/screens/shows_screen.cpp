@@ -1028,6 +1028,15 @@ void ScanShowFolder() {
       const std::string hostPath = folder + "/" + d->d_name;
       struct stat st {};
       if (stat(hostPath.c_str(), &st) != 0) continue;
+      // Names that differ only in case ("aria.zn", "ARIA.ZN") are one console name, and
+      // every operation on it reaches the entry that name maps to: only that one is
+      // listed, so the header shown is the file a load, retitle or delete takes.
+      std::string mapped;
+      struct stat mappedSt {};
+      if (!MapDosPath(dosFolder + shortName, mapped) || stat(mapped.c_str(), &mappedSt) != 0 ||
+          mappedSt.st_dev != st.st_dev || mappedSt.st_ino != st.st_ino) {
+        continue;
+      }
       ShowListEntry e;
       CopyField(e.name, sizeof e.name, shortName);
       CopyField(e.path, sizeof e.path, dosFolder + shortName);

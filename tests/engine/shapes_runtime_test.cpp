@@ -415,6 +415,153 @@ TEST_F(ShapesRuntimeTest, ADamagedListBuildsNothingAndStrayLayerBytesStayInTheir
   EXPECT_EQ(Load32(Instance(0, 0) + kShapePeriodField), static_cast<u32>(kShapeCycle));
 }
 
+// The row joins the generator list in one merge; the list, the claims and the phases it
+// leaves are those of inserting its records one by one, on random lists and rows, with
+// and without the kept phase, and with a list that has room for only some new cells.
+TEST_F(ShapesRuntimeTest, ARowMergedIntoTheGeneratorsEqualsItsRecordsInsertedOneByOne) {
+  const u32 touch = kMixShapeTouchMapOffset;
+  const u32 list = kShapeGeneratorListOffset;
+  const u32 listBytes = kShapeInstancePoolRecords * kShapeInstanceSize;
+  u32 seed = 12345;
+  const auto next = [&seed](u32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  struct Case {
+    u32 listed;
+    u32 rowRecords;
+    u8 keepPhase;
+    bool shuffled = false;  // the row's cells in any order, some twice
+  };
+  for (const Case c : {Case{0, 40, 0}, Case{60, 50, 0}, Case{60, 50, 1}, Case{300, 200, 1},
+                       Case{300, 200, 0, true}, Case{kShapeInstancePoolRecords - 5, 30, 0},
+                       Case{kShapeInstancePoolRecords - 5, 30, 1}}) {
+    SCOPED_TRACE(c.listed);
+    // Rising cells with gaps for the list, each record's bytes random.
+    EmptyShapeGeneratorList();
+    std::memset(ArenaPtr(touch), 0, kLevelImageCells);
+    u32 cell = next(4);
+    for (u32 i = 0; i < c.listed; ++i, cell += 1 + next(2)) {
+      u8* r = ArenaPtr(list + i * kShapeInstanceSize);
+      for (u32 b = 0; b < kShapeInstanceSize; ++b) r[b] = static_cast<u8>(next(256));
+      StoreLE16(r, static_cast<u16>(cell % kLevelImageCells));
+      if (next(3) == 0) Store8(touch + cell % kLevelImageCells, static_cast<u8>(1 + next(3)));
+    }
+    // Listed cells rise, so a wrapped cell would break the test's own order.
+    ASSERT_LT(cell, kLevelImageCells);
+    u8* end = ArenaPtr(list + c.listed * kShapeInstanceSize);
+    for (u32 b = 0; b < kShapeInstanceSize; ++b) end[b] = static_cast<u8>(next(256));
+    StoreLE16(end, kShapeListEnd);
+    // Row 2 (touch claim 3): rising cells over the same span, some listed, some new.
+    ASSERT_TRUE(ResizeShapeRow(2, c.rowRecords + 1));
+    const u32 span = c.listed == 0 ? 400 : cell;
+    u32 rowCell = next(3);
+    for (u32 i = 0; i < c.rowRecords; ++i) {
+      u8* r = ArenaPtr(Instance(2, i));
+      for (u32 b = 0; b < kShapeInstanceSize; ++b) r[b] = static_cast<u8>(next(256));
+      rowCell += 1 + next(span / c.rowRecords + 1);
+      const u32 at = c.shuffled ? next(span + 1) : rowCell;
+      StoreLE16(r, static_cast<u16>(std::min<u32>(at, kLevelImageCells + 5)));
+    }
+    StoreLE16(ArenaPtr(Instance(2, c.rowRecords)), kShapeListEnd);
+    const std::vector<u8> listBefore(ArenaPtr(list), ArenaPtr(list) + listBytes);
+    const std::vector<u8> touchBefore(ArenaPtr(touch), ArenaPtr(touch) + kLevelImageCells);
+
+    ShapeKeepPhase = c.keepPhase;
+    AddRowToGenerators(kMixBufferOffset, 2);
+    SortShapeGenerators();
+    const std::vector<u8> listMerged(ArenaPtr(list), ArenaPtr(list) + listBytes);
+    const std::vector<u8> touchMerged(ArenaPtr(touch), ArenaPtr(touch) + kLevelImageCells);
+
+    std::memcpy(ArenaPtr(list), listBefore.data(), listBytes);
+    std::memcpy(ArenaPtr(touch), touchBefore.data(), kLevelImageCells);
+    u32 joined = 0;
+    for (u32 i = 0; i < c.rowRecords; ++i) {
+      const u32 inst = Instance(2, i);
+      const u16 at = Load16(inst);
+      if (at >= kLevelImageCells) continue;
+      if ((Load8(inst + kShapeFlagsField) & (kShapeFlagOutput | kShapeFlagStopped)) == 0) continue;
+      const u8 claim = Load8(touch + at);
+      if (claim != 0 && claim != 3) continue;
+      if (AddShapeGenerator(list, kShapeInstancePoolRecords, ArenaPtr(inst))) {
+        Store8(touch + at, 3);
+        ++joined;
+      }
+    }
+    ShapeKeepPhase = 0;
+    EXPECT_GT(joined, 0u);
+    // The nearly full list ends full: the new cells beyond its room were refused.
+    if (c.listed > kShapeInstancePoolRecords / 2) {
+      EXPECT_EQ(Load16(list + (kShapeInstancePoolRecords - 1) * kShapeInstanceSize), kShapeListEnd);
+    }
+    EXPECT_TRUE(std::memcmp(ArenaPtr(list), listMerged.data(), listBytes) == 0);
+    EXPECT_TRUE(std::memcmp(ArenaPtr(touch), touchMerged.data(), kLevelImageCells) == 0);
+  }
+}
+
+// A release drops the claims on the cells the playback owns and, with any cell of a
+// fixture's pan/tilt pair owned, the whole pair: the claims left are those a look at every
+// cell and every fixture leaves, over random owners, claims and two releases in turn.
+TEST_F(ShapesRuntimeTest, AReleaseDropsTheOwnedCellsAndTheirPairsAsAWalkOfEveryCellDoes) {
+  HeadFixtures(8);
+  BuildFixtureShapeMap();
+  const u32 mix = kMixBufferOffset;
+  const u32 touch = kMixShapeTouchMapOffset;
+  const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
+  u32 seed = 777;
+  const auto next = [&seed](u32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  // The cells a playback's shapes may drive: some channels and the fixtures' first cells.
+  std::vector<u16> pool;
+  for (u32 c = 0; c < 40; ++c) pool.push_back(static_cast<u16>(c));
+  for (u32 f = 0; f < 8; ++f)
+    for (u32 a = 0; a < 6; ++a) pool.push_back(static_cast<u16>(ChannelCount() + f * kFixtureAttributes + a));
+  const auto fillRow = [&](u8 row) {
+    std::vector<u16> picked;
+    for (u16 c : pool)
+      if (next(2) == 0) picked.push_back(c);
+    ASSERT_TRUE(ResizeShapeRow(row, static_cast<u32>(picked.size()) + 1));
+    for (u32 i = 0; i < picked.size(); ++i) {
+      std::memset(ArenaPtr(Instance(row, i)), 0, kShapeInstanceSize);
+      Store16(Instance(row, i), picked[i]);
+      Store8(Instance(row, i) + kShapeFlagsField, kShapeFlagOutput);
+    }
+    Store16(Instance(row, static_cast<u32>(picked.size())), kShapeListEnd);
+  };
+  // What a walk of every cell and every fixture's pair leaves.
+  const auto expected = [&](u16 owner) {
+    std::vector<u8> map(ArenaPtr(touch), ArenaPtr(touch) + kLevelImageCells);
+    const auto owned = [&](u32 c) { return c < cells && (Load16(MixCellOffset(c) + 2) & 0x7F) == (owner & 0x7F); };
+    for (u32 c = 0; c < cells; ++c)
+      if (owned(c)) map[c] = 0;
+    for (u32 f = 0; f < FixturePatchInfo.fixtureCount; ++f) {
+      const u8* e = FixturePatchInfo.shapeMap + f * kShapeMapEntrySize;
+      if (e[kShapeMapHasXY] == 0) continue;
+      const u32 x = LoadLE32(e + kShapeMapCellX);
+      const u32 y = LoadLE32(e + kShapeMapCellY);
+      if (owned(x) || owned(y)) map[x] = map[y] = 0;
+    }
+    return map;
+  };
+  for (u32 round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    fillRow(0);
+    fillRow(2);
+    std::memset(ArenaPtr(touch), 0, kLevelImageCells);
+    EmptyShapeGeneratorList();
+    for (u16 c : pool) Store16(MixCellOffset(c) + 2, static_cast<u16>(kMixOwnerMasterBase + next(3)));
+    AddRowToGenerators(mix, 0);
+    for (u8 owner : {1, 2}) {
+      const std::vector<u8> want = expected(kMixOwnerMasterBase + owner);
+      ReleaseShapeClaims(mix, 0x7F, kMixOwnerMasterBase + owner);
+      EXPECT_TRUE(std::memcmp(ArenaPtr(touch), want.data(), kLevelImageCells) == 0) << int{owner};
+      AddRowToGenerators(mix, 2);
+    }
+  }
+}
+
 TEST_F(ShapesRuntimeTest, TheWaveTablesAndSpeedsHoldTheirCornerValues) {
   struct Case {
     u8 wave;

@@ -104,8 +104,12 @@ TEST(RemoveStaleTemporariesTest, OnlyPlainTemporariesOfEndedProcessesGo) {
   WriteText(tmp / (".notes." + dead + ".tmp"), "someone else's");
   WriteText(tmp / ("wQteKorvoZel.mem." + dead + ".3.0.tmp"), "not hidden");
   fs::create_directories(tmp / (".dir." + dead + ".1.0.tmp"));
+  // No process has a number past the pid range, though it would wrap to the dead one.
+  const std::string wrapped = std::to_string((1LL << 32) + child);
+  WriteText(tmp / (".wQteKorvoZel.mem." + wrapped + ".3.0.tmp"), "not a writer's");
   EXPECT_EQ(RemoveStaleTemporaries(tmp.Path()), 2u);
   const std::set<std::string> kept = {
+      ".wQteKorvoZel.mem." + wrapped + ".3.0.tmp",
       ".wQteKorvoZel.mem." + live + ".1.0.tmp", ".wQteKorvoZel.mem." + own + ".1.0.tmp",
       ".notes." + dead + ".tmp", "wQteKorvoZel.mem." + dead + ".3.0.tmp",
       ".dir." + dead + ".1.0.tmp"};

@@ -426,6 +426,31 @@ TEST_F(ShowsScreenTest, AUsbDriveFolderIsADriveOfTheList) {
   EXPECT_EQ(Entry(ShowsScreen.selected), "NEW_000.ZN");
 }
 
+// A stick may hold names that differ only in case; the console name is one, and the list
+// shows it once, with the header of the file that loading and retitling it reach.
+TEST_F(ShowsScreenTest, NamesThatDifferOnlyInCaseAreListedOnceAsTheFileTheyReach) {
+  SaveShow("ARIA.ZN", "Upper case");
+  SaveShow("OTHER.ZN", "Lower case");
+  fs::rename(ShowPath("OTHER.ZN"), ShowPath("aria.zn"));
+  fs::create_directories(ShowPath("TOUR"));
+  fs::create_directories(ShowPath("tour"));
+  Open();
+  ASSERT_EQ(ShowsScreen.count, 2);
+  EXPECT_EQ(Entry(0), "TOUR");
+  EXPECT_EQ(Entry(1), "ARIA.ZN");
+  EXPECT_EQ(std::string(ShowsScreen.entries[1].title), "Upper case");
+  // The retitle changes the file the entry shows.
+  Keys({kUp, kLeft, kDelete});
+  TypePcText("Premiere");
+  Keys({kEnter, kEnter});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Read(ShowPath("ARIA.ZN")).data() + kShowTitleField)),
+            "Premiere");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Read(ShowPath("aria.zn")).data() + kShowTitleField)),
+            "Lower case");
+  ASSERT_EQ(ShowsScreen.count, 2);
+  EXPECT_EQ(std::string(ShowsScreen.entries[1].title), "Premiere");
+}
+
 TEST_F(ShowsScreenTest, TheAsciiListHoldsTextFilesWithAShortPrintableFirstLine) {
   fs::create_directories(ShowPath(""));
   std::ofstream(ShowPath("CUES.TXT")) << "Ident 3:0\r\nManufacturer X\r\n";

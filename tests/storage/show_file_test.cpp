@@ -270,6 +270,67 @@ TEST_F(ShowFileTest, WritesTheShowLoaderFuzzSeeds) {
   write("small-fixtures", {2, 0, 0}, image);
 }
 
+// Writes the seeds of the fuzz targets of whole show files into the corpus folder named by
+// ZN_WRITE_FUZZ_SEEDS: show_file/ (fuzz/show_file.cpp gives the form) and shows_screen/
+// (fuzz/shows_screen.cpp): files of a fresh and of a small show as the writer saves them.
+// Skipped without the variable.
+TEST_F(ShowFileTest, WritesTheShowFileFuzzSeeds) {
+  const char* corpus = std::getenv("ZN_WRITE_FUZZ_SEEDS");
+  if (corpus == nullptr) GTEST_SKIP() << "ZN_WRITE_FUZZ_SEEDS names no corpus folder";
+  StartConsole();
+  const auto write = [corpus](const std::string& name, const Bytes& seed) {
+    std::ofstream out(std::string(corpus) + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    ASSERT_TRUE(out.good()) << name;
+  };
+  const auto prefixed = [](std::initializer_list<u8> head, const Bytes& file) {
+    Bytes seed(head.size() + file.size());
+    std::copy(head.begin(), head.end(), seed.begin());
+    std::copy(file.begin(), file.end(), seed.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    return seed;
+  };
+  // A folder entry of shows_screen: name, size, bytes.
+  const auto entry = [](const std::string& name, const Bytes& file) {
+    Bytes e(1 + name.size() + 4 + file.size());
+    e[0] = static_cast<u8>(name.size());
+    std::copy(name.begin(), name.end(), e.begin() + 1);
+    StoreLE32(e.data() + 1 + name.size(), static_cast<u32>(file.size()));
+    std::copy(file.begin(), file.end(), e.begin() + 5 + static_cast<std::ptrdiff_t>(name.size()));
+    return e;
+  };
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\FRESH.ZN"), 1);
+  const Bytes fresh = ReadFile("C:SHOWS\\FRESH.ZN");
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  ASSERT_EQ(SaveShowFile("C:SHOWS\\SMALL.ZN"), 1);
+  const Bytes small = ReadFile("C:SHOWS\\SMALL.ZN");
+  write("show_file/fresh-load-all", prefixed({0, 0, 0}, fresh));
+  write("show_file/small-load-all", prefixed({0, 0, 0}, small));
+  write("show_file/small-load-selected", prefixed({1, 0xFF, 0xFF}, small));
+  write("show_file/small-fixtures", prefixed({2, 0, 0}, small));
+
+  const std::string text = "A show described in text\r\nsecond line\r\n";
+  const Bytes notes(text.begin(), text.end());
+  const std::string title = "Retitled";
+  Bytes shows = prefixed({0, 1, static_cast<u8>(title.size())}, Bytes(title.begin(), title.end()));
+  for (const Bytes& e : {entry("GALA.ZN", small), entry("NOTES.TXT", notes), entry("aria.zn", fresh),
+                         entry("long name.zn", fresh)}) {
+    shows.insert(shows.end(), e.begin(), e.end());
+  }
+  write("shows_screen/shows-and-text", shows);
+  Bytes ascii = prefixed({1, 0, 0}, Bytes());
+  for (const Bytes& e : {entry("NOTES.TXT", notes), entry("GALA.ZN", small)}) {
+    ascii.insert(ascii.end(), e.begin(), e.end());
+  }
+  write("shows_screen/text-list", ascii);
+  write("shows_screen/fresh-untitled", prefixed({0, 0, 0}, entry("FRESH.ZN", fresh)));
+  // Found by fuzzing: two names of one console name, the second one retitled.
+  Bytes twins = prefixed({0, 1, static_cast<u8>(title.size())}, Bytes(title.begin(), title.end()));
+  for (const Bytes& e : {entry("ARIA.ZN", small), entry("aria.zn", fresh)}) {
+    twins.insert(twins.end(), e.begin(), e.end());
+  }
+  write("shows_screen/case-twins", twins);
+}
+
 }  // namespace
 }  // namespace zn
 

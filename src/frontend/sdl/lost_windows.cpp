@@ -2,8 +2,8 @@
 // other X client may destroy one of our X windows. Xlib's default error handler ends the
 // process at the next call on such a window, with nothing saved; ours lets the calls fail
 // quietly, and the window thread, told of the destruction, ends the console as its exit
-// item does. It is installed as soon as SDL has opened the display, before the first
-// window or box of any path. A display that goes away altogether ends the console the
+// item does. It is installed before SDL opens the display and again once it has, before
+// the first window or box of any path, and stays until the process ends. A display that goes away altogether ends the console the
 // same way, through the window thread's handler for a lost connection.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -61,11 +61,19 @@ Window XWindowOf(SDL_Window* window) {
 
 }  // namespace
 
+// SDL's X11 driver keeps the handler it finds when it starts and puts it back when it
+// closes the display, and the close reports the errors of requests still on their way (a
+// wake-up sent to a window just destroyed): ours must be the one it finds, or Xlib's
+// default ends the process there.
+void InstallXErrorHandlers() {
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIoError);
+}
+
 void WatchForLostWindows(DisplayLostFn onDisplayLost) {
   if (!IsX11()) return;
   g_OnDisplayLost = onDisplayLost;
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnXIoError);
+  InstallXErrorHandlers();
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -85,6 +93,7 @@ bool IsLostWindowEvent(const SDL_Event& e, SDL_Window* const* windows, int count
 
 #else
 
+void InstallXErrorHandlers() {}
 void WatchForLostWindows(DisplayLostFn) {}
 bool IsLostWindowEvent(const SDL_Event&, SDL_Window* const*, int) { return false; }
 

@@ -36,6 +36,9 @@ void CloseMessageWindow(bool answer);
 // `windows` was destroyed (not through SDL_DestroyWindow: such a window is no longer among
 // them). Called once SDL's video is open, before any window is made.
 using DisplayLostFn = void (*)();
+// Our X error handlers, before SDL opens the display: SDL keeps them as the ones to put
+// back when it closes it.
+void InstallXErrorHandlers();
 void WatchForLostWindows(DisplayLostFn onDisplayLost);
 bool IsLostWindowEvent(const SDL_Event& e, SDL_Window* const* windows, int count);
 

@@ -671,6 +671,7 @@ bool OpenDisplay() {
   // queue): a few tries before the console decides there is no display.
   const char* named = SDL_getenv("DISPLAY");
   const int tries = named != nullptr && named[0] != '\0' ? 5 : 1;
+  InstallXErrorHandlers();
   bool opened = false;
   for (int attempt = 0; attempt < tries && !opened; ++attempt) {
     if (attempt != 0) SDL_Delay(250);
