@@ -7,9 +7,11 @@
 // inputs.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -634,7 +636,8 @@ void SaveFrontendProfile(const std::string& profile, u8 layoutMasters) {
 }
 
 std::string g_NoDisplayReason;
-bool g_ConsoleStarted = false;
+std::atomic<bool> g_ConsoleStarted{false};
+std::thread::id g_WindowThreadId;
 constexpr int kDisplayLostSaveMs = 30'000;
 
 // The display went away under the program (its server ended or was cut off): nothing of X
@@ -646,6 +649,10 @@ void EndWithoutDisplay() {
   std::fflush(stderr);
   SetWindowWake(nullptr);
   DetachMessageBoxHost();
+  // The console thread can be the first to find the display gone, in its wake-up of the
+  // windows: waiting here for itself to end would only lose the show. It ends as on a stop
+  // signal, from where it is; the window thread's next X call then ends the process.
+  if (g_ConsoleStarted && std::this_thread::get_id() != g_WindowThreadId) FatalExit("");
   if (g_ConsoleStarted) {
     g_StopRequested.store(true);
     for (int waited = 0; waited < kDisplayLostSaveMs && !g_ExitRequested.load(); waited += 10) {
@@ -717,6 +724,7 @@ void ShowStartupError(const std::string& text) {
 
 bool RunWindowThread(int& exitCode) {
   g_Thread = WindowThreadState{};
+  g_WindowThreadId = std::this_thread::get_id();
   if (!OpenDisplay()) return false;
   const std::string profile = ProfilePath();
   LoadWindowPositions(profile, g_Windows);
