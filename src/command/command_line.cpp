@@ -10,6 +10,7 @@
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"

@@ -76,17 +76,6 @@ inline bool IsTokenWord(i32 word) { return word >= 0 && word < kTokenKinds; }
 inline bool IsDigitWord(i32 word) { return word >= 0 && word <= 9; }
 inline bool IsNumberWord(i32 word) { return word >= 0 && word <= kTokenPoint; }
 
-// The messages of the line as a whole.
-inline constexpr u16 kMsgInvalidChannel = 102;
-inline constexpr u16 kMsgInvalidFixture = 117;
-inline constexpr u16 kMsgFixtureTypesDiffer = 118;
-inline constexpr u16 kMsgMasterContents = 119;
-inline constexpr u16 kMsgNothingSelected = 124;
-inline constexpr u16 kMsgValueNotAllowed = 140;
-inline constexpr u16 kMsgNotAllowedHere = 141;
-inline constexpr u16 kMsgSecurityLocked = 164;
-inline constexpr u16 kMsgCommandTooLong = 165;
-
 // A value-carrying token and its value (wheel turns, hot spots, pop-up items, masters).
 void AppendTokenValue(u16 token, i32 value);
 // The key C: removes the last token, or the whole trailing number, or with nothing typed

@@ -11,6 +11,7 @@
 #include "core/effects.h"
 #include "core/key_leds.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/record_numbers.h"
@@ -28,7 +29,6 @@ namespace zn {
 
 namespace {
 
-constexpr u16 kMsgRecordingCancelled = 137;
 // LOAD 7 plays the effect at its rate (kind 9), LOAD 8 by the fader's level (kind 8).
 constexpr i16 kEffectRateOption = 7;
 constexpr i16 kEffectLevelOption = 8;

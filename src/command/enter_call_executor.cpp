@@ -8,6 +8,7 @@
 #include "command/parser.h"
 #include "core/arena.h"
 #include "core/key_leds.h"
+#include "core/message_numbers.h"
 #include "core/record_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
@@ -19,7 +20,6 @@ namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNoGroupOrCue = 110;
 // CUE, a number of up to six words and REC.
 constexpr u16 kCallRecWords = 8;
 

@@ -3,6 +3,7 @@
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
 #include "core/events.h"
+#include "core/message_numbers.h"
 #include "ui/beeper.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"

@@ -13,6 +13,7 @@
 #include "core/fixture_types.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/show_memory.h"
@@ -30,8 +31,6 @@ namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNoPaletteToUpdate = 147;
-constexpr u16 kMsgPaletteChanged = 207;
 constexpr u8 kObjectKindCueCall = 3;
 constexpr u8 kObjectKindGroupCall = 4;
 constexpr u8 kPartTemplateMask = 0x7F;

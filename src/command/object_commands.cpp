@@ -1,4 +1,5 @@
 #include "command/object_commands.h"
+#include "core/message_numbers.h"
 
 #include "core/events.h"
 #include "core/record_numbers.h"

@@ -13,6 +13,7 @@
 #include "command/parser.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "core/record_numbers.h"
 #include "core/settings.h"
@@ -35,11 +36,6 @@ u8 ShapeFilter = 0;
 
 namespace {
 
-constexpr u16 kMsgBadPaletteNumber = 105;
-constexpr u16 kMsgEditorNotEmpty = 139;
-constexpr u16 kMsgNothingOfFamily = 143;
-constexpr u16 kMsgPaletteNotStored = 148;
-constexpr u16 kMsgNoPalettes = 153;
 constexpr u16 kAskOverwritePalette = 302;
 constexpr u16 kAskDeletePalettes = 308;
 constexpr u16 kAskDeleteFamily = 309;

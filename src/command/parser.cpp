@@ -2,6 +2,7 @@
 // wheel turns, families, PARAM, PART, HOME, TIME, TEST, RESCUE, REC, FLIP, WHEEL, BANKS
 // and the crossfader options. Objects go to their executors (command/executors.h).
 #include "command/parser.h"
+#include "core/message_numbers.h"
 
 #include "command/command_line.h"
 #include "command/command_state.h"

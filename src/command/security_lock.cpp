@@ -1,4 +1,5 @@
 #include "command/security_lock.h"
+#include "core/message_numbers.h"
 
 #include "command/command_line.h"
 #include "core/settings.h"

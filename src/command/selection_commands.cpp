@@ -10,6 +10,7 @@
 #include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"

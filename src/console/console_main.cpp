@@ -272,7 +272,7 @@ void ConsoleStartup() {
   ApplyMidiHw();
   SetTickMark();
   Note("RestartNetwork");
-  RestartNetwork(g_ConsoleRun.continued ? 1 : 0);
+  RestartNetwork(g_ConsoleRun.continued ? kNetworkShowContinues : kNetworkFreshStart);
   Note("Redraw");
   DispatchEvent(Event{kRedrawEvent, kRedrawAll});
   const u16 macro = PowerUpMacro();

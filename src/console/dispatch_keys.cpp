@@ -9,6 +9,7 @@
 #include "console/redraw.h"
 #include "core/effects.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "engine/masters.h"
 #include "engine/time_learn.h"
 #include "platform/window_link.h"
@@ -21,9 +22,6 @@ namespace dispatch {
 
 namespace {
 
-constexpr u8 kMessageInvalidStep = 121;
-constexpr u8 kMessageBadEffectStep = 105;
-constexpr u8 kMessageNoSuchCue = 140;
 constexpr u8 kLoadFamilyClass = 0x04;
 
 // ---- Keys --------------------------------------------------------------------------------
@@ -143,7 +141,7 @@ void EffectFlash(u8 m) {
     if (!typed) {
       StepEffectMaster(m);
     } else if (tenths % 10 != 0) {
-      ShowMessage(kMessageInvalidStep);
+      ShowMessage(kMsgInvalidStep);
     } else {
       const u16 n = tenths / 10;
       GotoEffectStep(m, n == 0 ? 0 : static_cast<u16>(n - 1));
@@ -155,7 +153,7 @@ void EffectFlash(u8 m) {
     if (tenths % 10 == 0 && n >= 1 && n <= 99) {
       GoEffectMaster(m, static_cast<u8>(n));
     } else {
-      ShowMessage(kMessageBadEffectStep);
+      ShowMessage(kMsgBadPaletteNumber);
     }
     return;
   }
@@ -186,7 +184,7 @@ void CueListFlash(u8 m) {
   } else if (KeyStates.step != 0) {
     u16 tenths = 0;
     const bool typed = TakeTypedNumber(tenths);
-    if (!GotoCueListMasterCue(m, typed ? tenths : 0xffff)) ShowMessage(kMessageNoSuchCue);
+    if (!GotoCueListMasterCue(m, typed ? tenths : 0xffff)) ShowMessage(kMsgValueNotAllowed);
   } else if (KeyStates.pauseBack != 0) {
     BackCueListMaster(m);
   } else {

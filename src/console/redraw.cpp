@@ -14,6 +14,7 @@
 #include "core/heap.h"
 #include "core/level_math.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
 #include "core/settings.h"
@@ -592,7 +593,7 @@ void RedrawScreens(u8 bits) {
     drawBits |= kRedrawStatus;
   if (ScreenTable[screen].draw != nullptr) ScreenTable[screen].draw(drawBits);
   if (screen == kFileToolsScreen) {
-    if (NetworkRole.load(std::memory_order_relaxed) == 4) ShowMenuNotOperative();
+    if (NetworkRole.load(std::memory_order_relaxed) == kStateSlaveFollowing) ShowMenuNotOperative();
     RepaintMonitor();
     return;
   }

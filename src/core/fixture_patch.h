@@ -38,9 +38,6 @@ inline constexpr u32 kShapeMapCellY = 6;
 inline constexpr u32 kShapeMapColourCells = 10;
 static_assert(kShapeMapColourCells + 3 * 4 == kShapeMapEntrySize);
 
-// Refused patch: the fixture's outputs do not fit what the outputs can address.
-inline constexpr u16 kMsgFixtureOutputsDoNotFit = 138;
-
 struct FixturePatchState {
   u32 fixtureCount = 0;  // highest patched fixture + 1
   u8 shapeMap[kFixtureCount * kShapeMapEntrySize] = {};

@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
+#include "core/message_numbers.h"
 #include "core/shapes.h"
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"
@@ -633,7 +634,7 @@ void RunEditorShapes() {
     const u32 needed = CountShapeInstances(Ref(table));
     const u32 free = FreeShapeRecords() + ShapeRowRecords(kEditorShapeRow);
     if (needed > free || !ResizeShapeRow(kEditorShapeRow, needed)) {
-      ShowMessage(111);
+      ShowMessage(kMsgEditorShapeDropped);
       DropFirstShapeOf(kLiveEditorOffset);
       continue;
     }

@@ -9,6 +9,7 @@
 #include "core/fixture_types.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"

@@ -10,6 +10,7 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "ui/messages.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/message_numbers.h"
 #include "engine/engine_init.h"
 #include "engine/patch.h"
 #include "ui/beeper.h"
@@ -17,7 +18,6 @@ PatchToolsState PatchTools;
 
 namespace {
 
-constexpr u16 kMsgBadDimmerNumber = 116;
 constexpr i16 kMaxAddress = 512;
 constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kDisabledForeground = 0x07;

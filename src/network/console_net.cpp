@@ -5,6 +5,7 @@
 
 #include "core/arena.h"
 #include "core/events.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "network/artnet.h"
 #include "network/network.h"
@@ -199,7 +200,7 @@ void HandleConsoleIdent(const u8* p, std::size_t received) {
     IdentFromMember(g_NetLists.memberOfConsole[entry], senderState);
   } else if (Controlling(RoleState())) {
     if (senderState != kStateOffline) {
-      ShowMessage(kMessageSessionMismatch);
+      ShowMessage(kMsgOtherVersion);
     } else {
       SendSessionList();
     }
@@ -308,12 +309,12 @@ u8 OwnMember() { return FindMemberByNode(g_Transport.ownNode); }
 
 void RestartNetwork(int mode) {
   // SEAM: least body until the visualiser link's network item ids are built.
-  if (mode == 0) {
+  if (mode == kNetworkFreshStart) {
     Store8(kNetModeOffset, kNetModeOff);
     Store8(kNetNumberOffset, 0);
     Store8(kSessionSpareOffset, 0);
   }
-  if (mode == 0 || mode == 5) ClearSessionList();
+  if (mode == kNetworkFreshStart || mode == kNetworkNewNetNumber) ClearSessionList();
   g_Network.lastRestartMode = mode;
   g_Network.stopped = false;
   NoteConsoleThread();
@@ -328,11 +329,11 @@ void RestartNetwork(int mode) {
     ClearLastSentUniverses();
   }
   TakeOwnAddresses();
-  if (mode == 0) Store32(kCaptureAddressOffset, 0);
+  if (mode == kNetworkFreshStart) Store32(kCaptureAddressOffset, 0);
   Store32(kOwnIpCopyOffset, g_Transport.ownIpAddress);
-  if (mode == 3) {
+  if (mode == kNetworkLeaveSession) {
     LeaveSession();
-  } else if (mode == 4) {
+  } else if (mode == kNetworkRejoinSession) {
     RejoinSession();
   } else {
     RestartSession();

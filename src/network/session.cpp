@@ -4,6 +4,7 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/keys.h"
+#include "core/message_numbers.h"
 #include "engine/output.h"
 #include "network/artnet.h"
 #include "network/console_net.h"
@@ -323,7 +324,7 @@ void IdentFromMember(u8 member, u8 senderState) {
   const u8 entry = g_NetLists.consoleOfMember[member];
   const u32 version = entry != kNoIndex ? g_NetLists.consoles[entry].version : kVersionTag;
   if (version != Load32(kSessionVersionOffset)) {
-    if (Controlling(RoleState())) ShowMessage(kMessageSessionMismatch);
+    if (Controlling(RoleState())) ShowMessage(kMsgOtherVersion);
     return;
   }
   const u8 own = OwnMember();
@@ -505,7 +506,7 @@ void CheckUniverseClash() {
   bool clash = false;
   for (u8 i = 1; i < g_NetLists.consoleCount; ++i) clash = clash || clashes(g_NetLists.consoles[i]);
   for (u8 i = 0; i < g_NetLists.deviceCount; ++i) clash = clash || clashes(g_NetLists.devices[i]);
-  if (clash) ShowMessage(kMessageSessionMismatch);
+  if (clash) ShowMessage(kMsgOtherVersion);
 }
 
 void SessionTick() {

@@ -1,3 +1,4 @@
+#include "core/message_numbers.h"
 #include "screens/show_info.h"
 
 #include "core/settings.h"
@@ -12,8 +13,6 @@ namespace zn {
 u8 ShowInfoStatistics[kShowStatisticsSize] = {};
 
 namespace {
-
-constexpr u16 kMsgShowInfoBottom = 507;
 
 void PutStatsNumbers(u32 row, const u8* triple) {
   const u16 count = LoadLE16(triple);

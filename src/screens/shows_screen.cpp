@@ -13,6 +13,7 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "platform/files.h"
@@ -39,23 +40,6 @@ ShowDriveRecord ShowDrives[4];
 ShowsScreenState ShowsScreen;
 
 namespace {
-
-constexpr u16 kMsgListFull = 122;
-constexpr u16 kMsgFolderNotRemoved = 130;
-constexpr u16 kMsgFileNotOpened = 131;
-constexpr u16 kMsgFileOperationFailed = 132;
-constexpr u16 kMsgMacroRecording = 137;
-constexpr u16 kMsgAskRename = 300;
-constexpr u16 kMsgAskSaveNew = 307;
-constexpr u16 kMsgAskDelete = 320;
-constexpr u16 kMsgAskFormat = 321;
-constexpr u16 kMsgAskLoad = 322;
-constexpr u16 kMsgAskSaveOver = 329;
-constexpr u16 kMsgListTitle = 508;
-constexpr u16 kMsgViewTitle = 509;
-constexpr u16 kMsgLoading = 714;
-constexpr u16 kMsgSaving = 715;
-constexpr u16 kMsgFormatFailed = 721;
 
 constexpr u8 kApplyNothing = 0;
 constexpr u8 kApplyDone = 1;
@@ -296,7 +280,7 @@ void Rescan(const char* select = nullptr) {
 
 void LoadSelectedEntry(int mode) {
   if (RecordingMacro() != 0) {
-    ShowMessage(kMsgMacroRecording);
+    ShowMessage(kMsgRecordingCancelled);
     return;
   }
   if (!DriveReadyForReading(ShowBrowserSelection.drive)) return;
@@ -340,7 +324,7 @@ void SaveSelected() {
   if (!Ask(onEntry ? kMsgAskSaveOver : kMsgAskSaveNew)) return;
   const u8 kind = ShowBrowserSelection.drive;
   if (!onEntry && ShowsScreen.count >= kMaxShowEntries) {
-    ShowMessage(kMsgListFull);
+    ShowMessage(kMsgNoRoomForShow);
     return;
   }
   if (!DriveReadyForWriting(kind)) return;
@@ -352,7 +336,7 @@ void SaveSelected() {
   } else {
     name = FirstFreeNewName();
     if (name.empty()) {
-      ShowMessage(kMsgListFull);
+      ShowMessage(kMsgNoRoomForShow);
       return;
     }
     path = Drive().path;
@@ -1132,7 +1116,7 @@ void RetitleShowFile(const char* edited) {
   std::string path;
   std::vector<u8> file;
   if (!MapDosPath(Selected().path, path) || !ReadWholeFile(path, file, kMaxShowFileSize)) {
-    ShowMessage(kMsgFileNotOpened);
+    ShowMessage(kMsgCannotOpen);
     return;
   }
   // The file is written whole to a new name and renamed over the old one, so that a

@@ -7,6 +7,7 @@
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
@@ -28,10 +29,6 @@ namespace zn {
 i16 SetupMenuNumber = -1;
 
 namespace {
-
-constexpr u16 kMsgMenuBottom = 500;
-constexpr u16 kMsgDeleteShowQuestion = 331;
-constexpr u16 kMsgExitQuestion = 703;
 
 constexpr i16 kNoMenuNumber = -1;
 constexpr i16 kDeleteShowItem = 72;
@@ -271,7 +268,7 @@ void InitMainMenuScreen(i16 parameter) {
 }
 
 void DrawMainMenuScreen() {
-  DrawScreenTitle("Menu", MessageText(kMsgMenuBottom), BandAttr());
+  DrawScreenTitle("Menu", MessageText(kMsgPopupHint), BandAttr());
   char header[40];
   std::snprintf(header, sizeof header, "%s Soft %.4s  Q.T.E.", kModelName, kSoftwareVersion);
   PutText(kMainTextScreen, TextCell(kTitleRow, 30), header);

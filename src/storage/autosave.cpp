@@ -17,6 +17,7 @@
 
 #include "core/arena.h"
 #include "core/heap.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "platform/files.h"

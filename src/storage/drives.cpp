@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/message_numbers.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/input_fields.h"

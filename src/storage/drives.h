@@ -26,15 +26,6 @@ namespace zn {
 u8 RunDiskHelper(u8 command, u8 drive, u8 head, u16 cylinder, u8 sector, u8 count,
                  std::span<u8> buffer);
 
-inline constexpr u16 kMsgNoFloppyDisk = 135;
-inline constexpr u16 kMsgWriteProtected = 136;
-inline constexpr u16 kMsgFloppyUnreadable = 186;
-inline constexpr u16 kMsgNameExists = 187;
-inline constexpr u16 kMsgPathTooLong = 188;
-inline constexpr u16 kMsgFormatProgress = 709;
-inline constexpr u16 kMsgDiskWriteFailed = 712;
-inline constexpr u16 kMsgFormatSystemArea = 722;
-
 // The folders of the USB drives: the first stick's, then the second's.
 inline constexpr char kUsbDriveLetters[2] = {'E', 'F'};
 // How many USB drive folders the data root holds: 0, 1 (E) or 2 (E and F).

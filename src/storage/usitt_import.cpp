@@ -8,6 +8,7 @@
 #include "core/heap.h"
 #include "core/level_math.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/screens_calls.h"
 #include "core/settings.h"
@@ -28,10 +29,6 @@
 namespace zn {
 
 namespace {
-
-constexpr u16 kMsgRecordingMacro = 137;
-constexpr u16 kMsgCannotOpen = 131;
-constexpr u16 kMsgImportEnd = 707;
 
 constexpr u32 kIntegerLimit = 65535;
 constexpr u32 kPartLimit = 9;
@@ -573,7 +570,7 @@ int ParseUsittStream(std::FILE* file) {
 
 int ImportUsittFile(const std::string& dosName) {
   if (RecordingMacro() != 0) {
-    ShowMessage(kMsgRecordingMacro);
+    ShowMessage(kMsgRecordingCancelled);
     return 2;
   }
   if (!DriveReadyForReading(ShowBrowserSelection.drive)) return 2;
@@ -593,7 +590,7 @@ int ImportUsittFile(const std::string& dosName) {
     AttachHeap(kHeapControlOffset, OnHeapFull, false, kHeapAreaOffset, kHeapAreaEnd);
     BuildUsedChannelList();
     LayoutChannelRows();
-    const char* end = MessageText(kMsgImportEnd);
+    const char* end = MessageText(kMsgDoneEnter);
     ScreenPrintf("\n%s", end != nullptr ? end : "");
     WaitEnter();
   }

@@ -7,6 +7,7 @@
 
 #include "core/events.h"
 #include "core/key_leds.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "platform/files.h"
 #include "platform/paths.h"

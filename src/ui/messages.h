@@ -27,14 +27,6 @@ inline constexpr u32 kMessageLineSize = 80;
 inline constexpr const char* kMessageNotDefined = "MESSAGE NOT DEFINED";
 inline constexpr const char* kMessageFileMissing = "Error: 66666666.??? open\n";
 
-// Numbers the console core itself shows.
-inline constexpr u16 kMsgEventQueueFull = 100;
-inline constexpr u16 kMsgOutOfShowMemory = 101;
-inline constexpr u16 kMsgPopupHint = 500;
-inline constexpr u16 kMsgRemoteHoldsControl = 504;
-inline constexpr u16 kMsgRemoteNotInControl = 505;
-inline constexpr u16 kMsgHelpText = 999;
-
 // "66666666.NNN" of a language 0..9.
 std::string MessageFileName(u8 language);
 

@@ -19,6 +19,7 @@
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor_buffer.h"

@@ -13,6 +13,7 @@
 #include "core/effects.h"
 #include "core/fixture_patch.h"
 #include "core/macros.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"

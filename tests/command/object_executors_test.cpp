@@ -15,6 +15,7 @@
 #include "core/key_leds.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/show_memory.h"
@@ -213,7 +214,7 @@ TEST_F(ObjectExecutorsTest, EnterAndCallOnAMasterSelectOrLoadItsObject) {
   // A master of another kind is refused.
   Keys({"RST", "ENTER"});
   Master(5);
-  EXPECT_EQ(g_Messages.current, 110);
+  EXPECT_EQ(g_Messages.current, kMsgNoGroupOrCue);
 }
 
 TEST_F(ObjectExecutorsTest, EnterEnterSelectsAndCallCallLoadsWhatIsOnStage) {

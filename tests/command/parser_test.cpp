@@ -20,6 +20,7 @@
 #include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"

@@ -15,6 +15,7 @@
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/masters.h"

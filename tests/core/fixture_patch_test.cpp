@@ -1,4 +1,5 @@
 #include "core/fixture_patch.h"
+#include "core/message_numbers.h"
 
 #include "core/events.h"
 #include "core/fixture_accessors.h"

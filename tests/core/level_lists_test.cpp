@@ -4,6 +4,7 @@
 
 #include "core/fixture_patch.h"
 #include "core/heap.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "support/console_fixture.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/heap.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "core/show_memory.h"
 #include "editor_test_support.h"

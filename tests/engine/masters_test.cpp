@@ -19,6 +19,7 @@
 #include "core/groups.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/settings.h"

@@ -12,6 +12,7 @@
 #include "core/fixture_types.h"
 #include "core/groups.h"
 #include "core/level_math.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "engine/masters.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/panel_link.h"
+#include "core/message_numbers.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
 #include "engine/output.h"
@@ -31,7 +32,7 @@ class PatchToolsTest : public ConsoleFixture {
     RunUntilIdle();
   }
   static bool Refused() {
-    return std::string(g_Messages.line).rfind(MessageText(116), 0) == 0;
+    return std::string(g_Messages.line).rfind(MessageText(kMsgBadDimmerNumber), 0) == 0;
   }
   // Types into a column as the screen hands a number over: in tenths, with or without a
   // point.

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "core/keys.h"
+#include "core/message_numbers.h"
 #include "net_test_support.h"
 #include "setup/setup_services.h"
 #include "ui/messages.h"
@@ -451,7 +452,7 @@ TEST_F(EthernetScreenTest, ASecondMemberTakesOnlyTheSlaveRole) {
   SetupCursor.row = 1;
   SetupCursor.column = 2;
   Type(1);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(Load8(MemberOffset(1) + kMemberRole), kRoleFullSlave);
 }
 
@@ -468,7 +469,7 @@ TEST_F(EthernetScreenTest, ChangingTheNetNumberEmptiesTheSession) {
   TopRow();
   SetupCursor.menuRow = 1;
   Type(16);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(StoredNetNumber(), 3);
 }
 
@@ -488,7 +489,7 @@ TEST_F(EthernetScreenTest, TheMastersOutputTakesAProtocolAndAUniverse) {
   EXPECT_EQ(Load8(MemberOffset(0) + kMemberUniverses), kUniverseUnassigned);
   SetupCursor.column = 4;
   Type(4);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
 }
 
 TEST_F(EthernetScreenTest, TheConsolesHeardAreListedWithHowTheyWereHeard) {
@@ -507,7 +508,7 @@ TEST_F(EthernetScreenTest, TheConsolesHeardAreListedWithHowTheyWereHeard) {
   Type(1);
   SetupCursor.row = 1;
   Type(3);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(SessionCount(), 1);
 }
 

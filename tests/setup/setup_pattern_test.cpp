@@ -5,6 +5,7 @@
 
 #include "command/key_handlers.h"
 #include "command/key_table.h"
+#include "core/message_numbers.h"
 #include "setup/main_menu.h"
 #include "support/console_fixture.h"
 #include "ui/input_fields.h"
@@ -182,7 +183,7 @@ TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   RunUntilIdle();
   EXPECT_EQ(SetupCursor.row, kTestRows - 1) << "clamped before drawing";
   EXPECT_EQ(ScreenRow(1, 0).substr(0, 5), "Test ");
-  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(502), 0), 0u);
+  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(kMsgValueHint), 0), 0u);
   EXPECT_EQ(ScreenAttr(1, 0, 0), 0x1F);
 
   // A click on "1: DISABLED" types choice 1 as 10 and presses ENTER; the cursor stays.

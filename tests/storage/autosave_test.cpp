@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/heap.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "storage/show_file.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_numbers.h"
 #include "platform/floppy.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"

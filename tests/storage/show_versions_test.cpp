@@ -14,6 +14,7 @@
 #include "core/groups.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
@@ -411,7 +412,7 @@ TEST_F(ShowVersionsTest, VersionsOutsideTheReadRangeAreRefused) {
   const struct {
     const char* version;
     u16 message;
-  } cases[] = {{"1.19", kMsgDamagedFile}, {"3.35", kMsgNewerVersion}, {"3x30", kMsgDamagedFile}};
+  } cases[] = {{"1.19", kMsgFileOperationFailed}, {"3.35", kMsgNewerVersion}, {"3x30", kMsgFileOperationFailed}};
   for (const auto& c : cases) {
     Bytes image = OldShow("3.30").Image();
     std::memcpy(image.data() + kShowVersionTextField, c.version, 4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "platform/files.h"
 #include "platform/window_link.h"
