@@ -5,6 +5,7 @@
 #include "network/network.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
+#include "storage/remote_disk.h"
 #include "storage/storage_services.h"
 #include "ui/screen_manager.h"
 
@@ -32,6 +33,11 @@ void DrawMastersBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawMastersPanel); }
 void DrawPartsBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawPartsPanel); }
 
 int LeaveFixturesPatchScreen() { return CommitFixtureEdit(0, 0); }
+// Leaving the File Tools screen ends its remote disk list.
+int LeaveFileToolsScreen() {
+  EndDiskList();
+  return 0;
+}
 
 // clang-format off
 const ScreenTableRows kRows = {{
@@ -103,6 +109,7 @@ ScreenTableRows BuildScreenTable() {
   ScreenTableRows table = kRows;
   table[kFixturesPatchScreen].leave = LeaveFixturesPatchScreen;
   table[kDevicesScreen].leave = CommitDeviceEdit;
+  table[kFileToolsScreen].leave = LeaveFileToolsScreen;
   return table;
 }
 

@@ -360,7 +360,7 @@ void ProcessNetworkInput() {
   DrainHandedOverEvents();
   // SEAM: least body until the visualiser levels are built (reset before, apply after).
   for (const PacketEntry* e = PeekPacket(); e != nullptr; e = PeekPacket()) {
-    if (e->kind == kPacketIpx && e->length >= kIpxPacketOffset + kIpxHeadSize) {
+    if (e->kind == kPacketIpx && e->length >= kIpxPacketOffset + MinIpxPacket(e->ipxSocket)) {
       const IpxHandler handler = IpxSocketHandler(e->ipxSocket);
       if (handler != nullptr) handler(e->frame + kIpxPacketOffset, e->length - kIpxPacketOffset);
     }

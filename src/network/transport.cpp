@@ -286,7 +286,7 @@ void ReadIpxDatagram(int fd) {
   const std::size_t length = static_cast<std::size_t>(n);
   IpxEnvelope envelope;
   if (length > kIpxEnvelopeSize + kMaxDatagram || !ReadIpxEnvelope(buffer, length, envelope) ||
-      length < kIpxEnvelopeSize + kMinIpxDatagram) {
+      length < kIpxEnvelopeSize + kIpxPrefixSize + kMinFilePacket) {
     g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
     return;
   }
@@ -295,11 +295,20 @@ void ReadIpxDatagram(int fd) {
   for (u8 i = 0; i < kIpxSocketCount; ++i) {
     if (!g_Transport.ipxOpen[i] || g_Transport.ipxHandlers[i] == nullptr) continue;
     if (GetIpxSocketNumber(i) != envelope.destinationSocket) continue;
-    PacketEntry& e = WriteEntry();
     const std::size_t datagram = length - kIpxEnvelopeSize;
+    if (datagram < kIpxPrefixSize + MinIpxPacket(i)) {
+      g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    PacketEntry& e = WriteEntry();
     e.kind = kPacketIpx;
     e.ipxSocket = i;
     std::memcpy(e.frame + kIpxPayloadOffset, buffer + kIpxEnvelopeSize, datagram);
+    // File requests and replies name their sender as the envelope does, whatever the
+    // packet's own bytes say.
+    if (i == kIpxFileSocket) {
+      std::memcpy(e.frame + kIpxPacketOffset, envelope.sourceNode, kIpxNodeSize);
+    }
     e.length = static_cast<u16>(kIpxPayloadOffset + datagram);
     PublishEntry();
     return;

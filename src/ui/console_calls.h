@@ -21,6 +21,8 @@ void ClearConsoleShow();
 // sound bands, then the 48 master faders from 8); 0 for an input there is not. Defined by
 // the panel link (console/panel_link.cpp).
 u8 PanelAnalogPosition(u8 input);
+// Whether the panel reports the console key held down now (console/panel_link.cpp).
+bool IsPanelKeyDown(u8 key);
 // The SM fader's level as the dispatcher keeps it (console/dispatcher.cpp).
 u8 SmFaderLevel();
 // A remote controller that holds control gives it back to the panel: every fader's
