@@ -16,6 +16,7 @@ void ResetCommandState() {
   ResetCommandLineState();
   ResetCommandWheelPage();
   ClearExecutorLog();
+  ResetShapeDialogue();
 }
 
 }  // namespace zn

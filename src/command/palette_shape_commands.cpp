@@ -34,6 +34,11 @@ namespace zn {
 u8 NewShapeFlag = 0;
 u8 ShapeFilter = 0;
 
+void ResetShapeDialogue() {
+  NewShapeFlag = 0;
+  ShapeFilter = 0;
+}
+
 namespace {
 
 constexpr u16 kAskOverwritePalette = 302;

@@ -307,6 +307,12 @@ u16 NextRandom() {
 
 void ResetRandomSeed() { RandomSeed = 0; }
 
+void ResetEffectStepWork() {
+  MergeMarks.fill(0);
+  MergeOut.fill(0);
+  MergeIn.fill(0);
+}
+
 bool IsEffectPassStart(u32 record) {
   if (!IsEffectRecord(record)) return false;
   const u32 index = Load16(record + kEffectStepIndexField);

@@ -28,6 +28,7 @@ void ResetEngineState() {
   ResetEditorState();
   ResetWheelPage();
   ResetRandomSeed();
+  ResetEffectStepWork();
 }
 
 }  // namespace zn

@@ -22,6 +22,7 @@ void ResetTimeLearn() {
   TimeLearnActive = 0;
   TimeLearnState = kTimeLearnNone;
   TimeLearnCounter = 0;
+  TimeLearnSavedHold = 0;
 }
 
 bool TimeLearnOnCrossfader(u8 x) { return TimeLearnState == 48 + x || TimeLearnState == 50 + x; }

@@ -2,8 +2,8 @@
 
 #include "screens/channel_display.h"
 #include "screens/screen_services.h"
+#include "screens/show_info.h"
 #include "screens/shows_screen.h"
-#include "ui/list_window.h"
 
 namespace zn {
 
@@ -11,6 +11,7 @@ void ResetScreensState() {
   ResetChannelDisplay();
   ResetScreenServices();
   ResetShowsScreen();
+  ResetShowInfo();
 }
 
 }  // namespace zn

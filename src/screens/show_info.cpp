@@ -1,6 +1,8 @@
 #include "core/message_numbers.h"
 #include "screens/show_info.h"
 
+#include <cstring>
+
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "screens/screen_services.h"
@@ -11,6 +13,8 @@
 namespace zn {
 
 u8 ShowInfoStatistics[kShowStatisticsSize] = {};
+
+void ResetShowInfo() { std::memset(ShowInfoStatistics, 0, sizeof ShowInfoStatistics); }
 
 namespace {
 

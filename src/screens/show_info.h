@@ -8,5 +8,7 @@ namespace zn {
 
 // The screen's own copy, filled on entering screen 49.
 extern u8 ShowInfoStatistics[kShowStatisticsSize];
+// Program-start state of the copy: all zero.
+void ResetShowInfo();
 
 }  // namespace zn

@@ -47,6 +47,10 @@ namespace zn {
 
 LoadSelectedItem LoadSelectedTable[kLoadSelectedRows];
 
+void ResetLoadSelectedTable() {
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+}
+
 namespace {
 
 constexpr u32 kHeap = kHeapControlOffset;

@@ -37,6 +37,8 @@ enum LoadSelectedRow : u8 {
   kLoadSelectedRows = 12,
 };
 extern LoadSelectedItem LoadSelectedTable[kLoadSelectedRows];
+// Program-start state of the table: no row chosen.
+void ResetLoadSelectedTable();
 
 enum ShowLoadMode : int { kLoadAll = 0, kLoadSelected = 1, kLoadFixturesPass = 2 };
 enum ShowParseResult : int { kParseLoaded = 0, kParseStoreFailed = 1, kParseDamaged = -1 };
