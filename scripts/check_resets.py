@@ -19,7 +19,7 @@ FOLDERS = ["platform", "core", "ui", "engine", "command", "screens", "network", 
            "library", "setup", "console", "frontend"]
 ROOTS = {"zn::ResetProcessState()"}
 SKIP = re.compile(r"^(guard variable|vtable|typeinfo|construction vtable|VTT)|"
-                  r"__PRETTY_FUNCTION__|__func__|\._anon_|^\.L|^_GLOBAL_|::kRows$")
+                  r"__PRETTY_FUNCTION__|__func__|\._anon_|^\.L|^_GLOBAL_|^__odr_asan|^__asan|::kRows$")
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXCEPTIONS = os.path.join(os.path.dirname(HERE), "tests", "floors", "reset_exceptions.txt")
 

@@ -112,6 +112,7 @@ void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 
 void ResetNetwork() {
   StopTransport();
+  ClearPendingSocketError();
   g_Network = NetworkState{};
   NetworkRole.store(kStateOffline, std::memory_order_relaxed);
   RemoteDisplay = RemoteDisplayBlock{};

@@ -520,6 +520,8 @@ unsigned PendingPackets() {
   return (w + kPacketRingSize - r) % kPacketRingSize;
 }
 
+void ClearPendingSocketError() { g_PendingSocketError.clear(); }
+
 void ShowSocketError() {
   if (g_PendingSocketError.empty()) return;
   const std::string text = g_PendingSocketError + "\n";
