@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "core/text_screen.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

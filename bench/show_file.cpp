@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/messages.h"
 #include "screens/show_info.h"
 #include "storage/show_loader.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -22,7 +22,7 @@
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/net_link.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "support/fuzz_support.h"
 
 namespace zn {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
 #include "platform/paths.h"
 #include "support/fuzz_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -15,12 +15,12 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/screen_manager.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/net_link.h"
 #include "support/fuzz_support.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "console/panel_link.h"
-#include "core/input_fields.h"
 #include "core/settings.h"
 #include "frontend/panel_side.h"
 #include "platform/clock.h"
 #include "support/fuzz_support.h"
+#include "ui/input_fields.h"
 
 namespace zn {
 namespace {

@@ -15,7 +15,6 @@
 #include "core/events.h"
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "platform/paths.h"
@@ -23,6 +22,7 @@
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
 #include "support/fuzz_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -20,7 +20,6 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -29,6 +28,7 @@
 #include "storage/show_file.h"
 #include "storage/storage_services.h"
 #include "support/fuzz_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

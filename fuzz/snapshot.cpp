@@ -21,12 +21,12 @@
 #include "console/console_main.h"
 #include "core/arena.h"
 #include "core/heap.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "platform/paths.h"
 #include "support/fuzz_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -15,10 +15,10 @@
 #include "core/patch_table.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
-#include "core/text_screen.h"
 #include "storage/storage_services.h"
 #include "storage/usitt.h"
 #include "support/fuzz_support.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

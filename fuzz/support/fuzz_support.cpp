@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "console/panel_link.h"
 #include "core/arena.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "console/panel_link.h"
 #include "frontend/panel_side.h"
 #include "network/console_net.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/tone.h"
-#include "storage/storage_services.h"
 #include "storage/show_loader.h"
+#include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
 
 namespace zn::fuzz {
 

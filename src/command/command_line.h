@@ -8,6 +8,7 @@
 
 #include "core/tokens.h"
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
 
 namespace zn {
 
@@ -31,7 +32,7 @@ struct CommandLineRecord {
   i16 pendingConfirmation = kNoConfirmation;  // DELETE or ENTER while a question waits
 };
 static_assert(sizeof(CommandLineRecord) == 2'016);
-inline constexpr u32 kCommandLineSize = sizeof(CommandLineRecord);
+static_assert(sizeof(CommandLineRecord) == kCommandLineSize);
 extern CommandLineRecord CommandLine;
 
 // CommandFlags bits.
@@ -71,26 +72,10 @@ inline constexpr u8 kClassCommandWord = 0x80;
 // The printed text and the class of every token kind.
 extern const char* const TokenNames[kTokenKinds];
 extern const u8 TokenClasses[kTokenKinds];
-// The class of a word; 0 for a value word.
-u8 TokenClass(u16 token);
 inline bool IsTokenWord(i32 word) { return word >= 0 && word < kTokenKinds; }
 inline bool IsDigitWord(i32 word) { return word >= 0 && word <= 9; }
 inline bool IsNumberWord(i32 word) { return word >= 0 && word <= kTokenPoint; }
 
-// The messages of the line as a whole.
-inline constexpr u16 kMsgInvalidChannel = 102;
-inline constexpr u16 kMsgInvalidFixture = 117;
-inline constexpr u16 kMsgFixtureTypesDiffer = 118;
-inline constexpr u16 kMsgMasterContents = 119;
-inline constexpr u16 kMsgNothingSelected = 124;
-inline constexpr u16 kMsgValueNotAllowed = 140;
-inline constexpr u16 kMsgNotAllowedHere = 141;
-inline constexpr u16 kMsgSecurityLocked = 164;
-inline constexpr u16 kMsgCommandTooLong = 165;
-
-// Appends one token by the line's rules (restart, folding of numbers, dropping a repeated
-// token), runs the parser and redraws the band.
-void AppendToken(u16 token);
 // A value-carrying token and its value (wheel turns, hot spots, pop-up items, masters).
 void AppendTokenValue(u16 token, i32 value);
 // The key C: removes the last token, or the whole trailing number, or with nothing typed
@@ -99,22 +84,6 @@ void DeleteLastToken();
 // Removes the last word of the line without reading the line again (a pending question's
 // token that another key drops, an option token about to be replaced).
 void DropLastToken();
-void ResetCommandLine();
-// A number-entry screen has used its number: the next key begins a fresh line.
-void FinishCommand();
-// 1 when nothing is typed since the last finished command.
-u8 IsCommandLineEmpty();
-// 1 when something is typed in the current command.
-u8 CommandTyped();
-// The last token of the line, 0 when the line is empty.
-u16 LastCommandToken();
-// Reads the typed number from `position` (or, without one, the whole current command) in
-// tenths: result 0 none (value -1), 1 with a tenths digit, 2 whole, 3 ending in a point.
-// `position` gets the index behind the number.
-u8 ReadNumberToken(i16* position, i32* value);
-// Writes a number in tenths as digit tokens; run set clears a finished line first, then
-// runs the parser.
-void AppendNumberTokens(u16 number, u8 run);
 // Cuts the line at the offending token and shows the message.
 void ReportCommandError(i16 position, u16 message);
 // Before a selection changes: when the last command completed a selection it is kept as
@@ -129,17 +98,11 @@ void ExecTrailingMacro(i16 position);
 // refused (message, the line cut at its start) and the result is false.
 bool MakeRoomOnLine(u16 words);
 
-// Copies the tokens of the current command into `out` (never more than `capacity`) and
-// returns how many there are.
-u16 CurrentCommandTokens(u16* out, u16 capacity);
 // The word at `index` as the band prints it (a value token with its value); returns the
 // words it took, 1 or 2.
 i16 FormatToken(i16 index, char* out, u32 size);
 // The line's tokens as the band prints them (returns the length, at most size - 1).
 u32 CommandLineText(char* out, u32 size);
-// The whole line as bytes, for the help screen's save and restore.
-void CopyCommandLineOut(u8* to);
-void CopyCommandLineIn(const u8* from);
 // The CommandToken a bare number addresses, for the band's prompt.
 u16 NumberObjectToken();
 u8 StepWithinSelectionSet();

@@ -4,7 +4,6 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
-#include "command/popup_items.h"
 #include "command/wheel_page.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
@@ -14,10 +13,10 @@ namespace zn {
 void ResetCommandState() {
   ResetCommandRecords();
   ResetKeyStates();
-  ClearPopupItems();
   ResetCommandLineState();
   ResetCommandWheelPage();
   ClearExecutorLog();
+  ResetShapeDialogue();
 }
 
 }  // namespace zn

@@ -4,7 +4,7 @@
 namespace zn {
 
 // The command records (mouse mode, update target, parameter pop-up choice, list position,
-// EXAM flag), the key states and the pop-up items.
+// EXAM flag) and the key states.
 void ResetCommandState();
 
 }  // namespace zn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
 
 namespace zn {
 
@@ -32,9 +33,6 @@ struct ParamPopupRecord {
 };
 extern ParamPopupRecord ParamPopupState;
 
-// Position of the object lists' cursor that a changed object kind forgets; 0xFFFF none.
-inline constexpr u16 kNoListPosition = 0xFFFF;
-extern u16 ListPosition;
 
 // Set while the EXAM executor's view is open (the status line marks it).
 extern u8 ExamFlag;

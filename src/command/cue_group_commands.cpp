@@ -10,33 +10,30 @@
 #include "command/key_handlers.h"
 #include "command/object_commands.h"
 #include "command/parser.h"
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
 #include "core/look_layouts.h"
-#include "core/messages.h"
-#include "core/modal.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
-#include "screens/list_window.h"
+#include "ui/beeper.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgEditorNotEmpty = 139;
-constexpr u16 kMsgNoSuchPart = 151;
-constexpr u16 kMsgNoFreeGroup = 120;
-constexpr u16 kMsgAskUpdatePalette = 332;
 constexpr u8 kObjectKindTest = 1;
 constexpr u8 kObjectKindCueCall = 3;
 constexpr u8 kObjectKindGroupCall = 4;
@@ -438,7 +435,7 @@ void PartOntoMaster(const LookKind& kind, u16 cue, u16 part, i16 at) {
     DropEmptySelection();
     StartBeeps(1);
   } else if (result == 2) {
-    ShowMessage(kMsgNoFreeGroup);
+    ShowMessage(kMsgCuePartNotGroup);
   }
   Acted(kind, cue);
   Complete(static_cast<i16>(target + 2), kCommandDone);

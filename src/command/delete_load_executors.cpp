@@ -4,21 +4,21 @@
 #include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/redraw.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNoFreeGroup = 120;
 constexpr u8 kLoadOptions = 10;
 constexpr u8 kLoadChannels = 9;
 constexpr u8 kOutputScreenLast = kPartsBaseScreen;
@@ -97,7 +97,7 @@ void ExecLoadCommand() {
     const u32 image = BuildEditorLevelImage(kRecordGroup, 0);
     const u8 result = RecordGroupToMaster(w.master, GroupKindOfOption(option), image);
     if (result == 2) {
-      ShowMessage(kMsgNoFreeGroup);
+      ShowMessage(kMsgCuePartNotGroup);
     } else if (result == 0) {
       DropEmptySelection();
       StartBeeps(1);

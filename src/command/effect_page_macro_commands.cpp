@@ -8,27 +8,27 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/object_commands.h"
-#include "core/beeper.h"
 #include "core/effects.h"
 #include "core/key_leds.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/record_numbers.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "ui/beeper.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgRecordingCancelled = 137;
 // LOAD 7 plays the effect at its rate (kind 9), LOAD 8 by the fader's level (kind 8).
 constexpr i16 kEffectRateOption = 7;
 constexpr i16 kEffectLevelOption = 8;

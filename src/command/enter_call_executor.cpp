@@ -8,18 +8,18 @@
 #include "command/parser.h"
 #include "core/arena.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/record_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
+#include "ui/messages.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNoGroupOrCue = 110;
 // CUE, a number of up to six words and REC.
 constexpr u16 kCallRecWords = 8;
 

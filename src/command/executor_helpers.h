@@ -7,6 +7,7 @@
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "platform/bytes.h"
 

@@ -24,6 +24,8 @@ void ExecShapeCommand();
 // 2 POS, 4 COL, 8 GOB, 16 BEAM, 32 XTRA, 0x3F free) (command/palette_shape_commands.cpp).
 extern u8 NewShapeFlag;
 extern u8 ShapeFilter;
+// Program-start state of both: ADD, no filter.
+void ResetShapeDialogue();
 // 1 when the screen shows the contents of a cue or group (the SHAPE exam views apply).
 u8 IsObjectContentsScreen();
 // 1 when a stored shape (its record) suits the filter and at least one of its layers can

@@ -8,8 +8,8 @@
 #include "command/key_helpers.h"
 #include "command/wheel_page.h"
 #include "core/events.h"
-#include "core/redraw.h"
 #include "engine/wheel_page.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

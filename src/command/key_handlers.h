@@ -14,8 +14,9 @@
 #include "command/command_line.h"
 #include "command/parser.h"
 #include "core/keys.h"
-#include "core/screen_manager.h"
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
@@ -96,8 +97,6 @@ void MenuKey(u8 value);
 void CopyKey(u8 value);
 void ExitKey(u8 value);  // 60
 void RescueKey(u8 value);
-void DeleteKey(u8 value);
-void EnterKey(u8 value);  // 65
 void PosKey(u8 value);    // 68
 void ColKey(u8 value);
 void GobKey(u8 value);  // 70
@@ -155,7 +154,6 @@ void GiveBankHint(u8 kind);
 // A key handler or executor not built yet was reached with this value.
 void NoteKeyReached(const char* name, u8 value);
 
-void SelectPopupFromCommandLine();
 // 1 while an option pop-up is open; draws it over text screen 1.
 u8 OptionPopupOpen();
 void DrawOptionPopup();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/keys.h"
+#include "ui/command_calls.h"
 
 namespace zn {
 
@@ -41,8 +42,6 @@ struct KeyRow {
 };
 extern const KeyRow DefaultKeyTable[kKeyCodeCount];
 
-// The handlers of slots 0..103 into a live table.
-void CopyDefaultKeyHandlers(KeyHandler* into);
 // The flags of a code; 0 out of range.
 u16 KeyFlags(u8 code);
 

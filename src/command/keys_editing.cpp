@@ -2,22 +2,23 @@
 // INVERT, HOME, FLIP, RESCUE, EXAM, BLIND and RST. ENTER, CALL and DELETE keep their value
 // and finish a command on release when the parser left a question open on their token.
 #include "command/command_state.h"
+#include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
 #include "command/security_lock.h"
 #include "core/cues.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/key_leds.h"
 #include "core/palettes.h"
-#include "core/redraw.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
-#include "screens/list_window.h"
-#include "command/executors.h"
 #include "screens/screen_services.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/list_window.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -2,12 +2,12 @@
 // pop-up pages and the external inputs; and the ListWindow's mouse hook.
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
-#include "core/console_services.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/redraw.h"
 #include "core/settings.h"
-#include "screens/list_window.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/list_window.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

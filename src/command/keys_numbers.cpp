@@ -2,11 +2,12 @@
 // hook), C, the point, CHANNEL, FIXTURE, THRU, @ and EXCEPT.
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/redraw.h"
+#include "core/message_numbers.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -2,14 +2,14 @@
 // PAGE, MACRO, the six attribute families, SHAPE, PARAM, PART, EDIT+ (TIME) and LOAD.
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
-#include "core/input_fields.h"
 #include "core/macros.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "ui/input_fields.h"
+#include "ui/list_window.h"
 
 namespace zn {
 

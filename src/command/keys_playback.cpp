@@ -5,7 +5,6 @@
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
-#include "core/console_services.h"
 #include "core/key_leds.h"
 #include "core/settings.h"
 #include "core/tokens.h"
@@ -13,8 +12,9 @@
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/time_learn.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "ui/console_calls.h"
+#include "ui/list_window.h"
 
 namespace zn {
 

@@ -9,29 +9,28 @@
 #include "command/executor_helpers.h"
 #include "command/executors.h"
 #include "command/parser.h"
-#include "core/beeper.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
 #include "screens/screen_services.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgNoPaletteToUpdate = 147;
-constexpr u16 kMsgPaletteChanged = 207;
 constexpr u8 kObjectKindCueCall = 3;
 constexpr u8 kObjectKindGroupCall = 4;
 constexpr u8 kPartTemplateMask = 0x7F;

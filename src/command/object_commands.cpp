@@ -1,10 +1,11 @@
 #include "command/object_commands.h"
+#include "core/message_numbers.h"
 
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/record_numbers.h"
-#include "core/redraw.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -9,8 +9,6 @@
 
 namespace zn {
 
-inline constexpr u16 kMsgNeedsNumber = 104;
-inline constexpr u16 kMsgNotWhole = 106;
 // The output screens, the only ones that show the ListWindow after a record.
 inline constexpr u8 kOutputScreenLast = 1;
 

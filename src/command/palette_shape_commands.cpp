@@ -11,35 +11,36 @@
 #include "command/key_handlers.h"
 #include "command/object_commands.h"
 #include "command/parser.h"
-#include "core/beeper.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "core/record_numbers.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/editor_shapes.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "ui/beeper.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
 u8 NewShapeFlag = 0;
 u8 ShapeFilter = 0;
 
+void ResetShapeDialogue() {
+  NewShapeFlag = 0;
+  ShapeFilter = 0;
+}
+
 namespace {
 
-constexpr u16 kMsgBadPaletteNumber = 105;
-constexpr u16 kMsgEditorNotEmpty = 139;
-constexpr u16 kMsgNothingOfFamily = 143;
-constexpr u16 kMsgPaletteNotStored = 148;
-constexpr u16 kMsgNoPalettes = 153;
 constexpr u16 kAskOverwritePalette = 302;
 constexpr u16 kAskDeletePalettes = 308;
 constexpr u16 kAskDeleteFamily = 309;

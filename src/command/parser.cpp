@@ -2,31 +2,32 @@
 // wheel turns, families, PARAM, PART, HOME, TIME, TEST, RESCUE, REC, FLIP, WHEEL, BANKS
 // and the crossfader options. Objects go to their executors (command/executors.h).
 #include "command/parser.h"
+#include "core/message_numbers.h"
 
 #include "command/command_line.h"
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/wheel_page.h"
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/groups.h"
-#include "core/input_fields.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/scratch.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
 
 namespace zn {
 
-void ExecuteCommandLine();
 
 // The executors' object kind (0 palettes and wheels, 1 TEST, 2 HOME, 3 a call from a cue,
 // 4 from a group, 5 RESCUE, 6 after TIME n): leaving a kind below 6 for another forgets

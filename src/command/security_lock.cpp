@@ -1,8 +1,9 @@
 #include "command/security_lock.h"
+#include "core/message_numbers.h"
 
 #include "command/command_line.h"
-#include "core/messages.h"
 #include "core/settings.h"
+#include "ui/messages.h"
 
 namespace zn {
 

@@ -10,11 +10,13 @@
 #include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
+#include "screens/channel_display.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

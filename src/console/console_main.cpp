@@ -12,14 +12,10 @@
 #include "console/event_intake.h"
 #include "console/hot_spots.h"
 #include "console/panel_startup.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
@@ -34,6 +30,10 @@
 #include "setup/setup_services.h"
 #include "storage/autosave.h"
 #include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
@@ -272,7 +272,7 @@ void ConsoleStartup() {
   ApplyMidiHw();
   SetTickMark();
   Note("RestartNetwork");
-  RestartNetwork(g_ConsoleRun.continued ? 1 : 0);
+  RestartNetwork(g_ConsoleRun.continued ? kNetworkShowContinues : kNetworkFreshStart);
   Note("Redraw");
   DispatchEvent(Event{kRedrawEvent, kRedrawAll});
   const u16 macro = PowerUpMacro();

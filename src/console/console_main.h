@@ -4,8 +4,8 @@
 #include <atomic>
 #include <string>
 
-#include "core/console_services.h"
 #include "platform/bytes.h"
+#include "ui/console_calls.h"
 
 namespace zn {
 

@@ -6,10 +6,7 @@
 #include "console/hot_spots.h"
 #include "console/macro_playback.h"
 #include "console/panel_link.h"
-#include "core/input_fields.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "console/screen_table.h"
 
 namespace zn {
 
@@ -18,12 +15,9 @@ void ResetConsoleState() {
   ResetDispatcher();
   ResetEventIntake();
   ResetHotSpots();
-  ResetInputFields();
-  ModalDepth = 0;
   g_MacroReplayObserver = nullptr;
   ResetPanelLinkState();
-  ResetRedraw();
-  ResetScreens();
+  InstallScreenTable();
 }
 
 }  // namespace zn

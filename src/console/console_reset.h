@@ -4,8 +4,8 @@
 namespace zn {
 
 // The start-up's run values and stop request, the dispatcher, the event intake's tick
-// mark, the hot spots, the input fields, the modal depth, macro playback's observer, the
-// panel link and the hardware block, the redraw and the screen manager. The observers
+// mark, the hot spots, macro playback's observer, the panel link and the hardware block,
+// and the screen table installed into the screen manager. The observers
 // that tests install (start-up steps, tick duties, replayed events) are none again, and
 // the hook tables start empty: a folder that serves one fills it in during the start-up.
 //

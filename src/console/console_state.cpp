@@ -7,14 +7,11 @@
 #include "console/console_main.h"
 #include "console/panel_link.h"
 #include "console/panel_startup.h"
-#include "core/console_services.h"
 #include "core/dmx_in_triggers.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
@@ -26,6 +23,9 @@
 #include "platform/paths.h"
 #include "setup/setup_services.h"
 #include "storage/storage_services.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
 
 namespace zn {
 

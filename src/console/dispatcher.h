@@ -11,7 +11,8 @@
 #pragma once
 
 #include "core/events.h"
-#include "core/screen_manager.h"
+#include "ui/console_calls.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -2,9 +2,9 @@
 
 #include "console/console_main.h"
 #include "console/panel_link.h"
-#include "core/beeper.h"
 #include "network/network.h"
 #include "platform/clock.h"
+#include "ui/beeper.h"
 
 namespace zn {
 

@@ -4,19 +4,20 @@
 #include <string>
 
 #include "command/key_handlers.h"
+#include "console/console_modes.h"
 #include "console/dispatcher.h"
 #include "console/panel_link.h"
-#include "core/console_services.h"
-#include "core/input_fields.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "network/network.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/modal.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -6,9 +6,10 @@
 #include "core/heap.h"
 #include "core/keys.h"
 #include "core/macros.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
+#include "ui/console_calls.h"
+#include "ui/messages.h"
 
 namespace zn {
 

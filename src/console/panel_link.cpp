@@ -1,15 +1,12 @@
 #include "console/panel_link.h"
 
-#include "core/console_services.h"
+#include "ui/console_calls.h"
 
 #include <cstring>
 
 #include "console/screenshot.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/keys.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
@@ -19,6 +16,9 @@
 #include "network/network.h"
 #include "platform/clock.h"
 #include "platform/window_link.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -1,4 +1,4 @@
-#include "core/redraw.h"
+#include "console/redraw.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,18 +10,15 @@
 #include "console/dispatcher.h"
 #include "console/hot_spots.h"
 #include "console/panel_link.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/heap.h"
 #include "core/level_math.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "core/tokens.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
@@ -29,16 +26,17 @@
 #include "network/network.h"
 #include "platform/clock.h"
 #include "platform/window_link.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 namespace {
-
-// The bits of the redraw being drawn, for the routines that take none.
-u8 g_RedrawBitsNow = 0;
 
 constexpr u8 kStatusRows = 3;
 constexpr u8 kDimmedForeground = 0x08;
@@ -433,18 +431,6 @@ void DispatchUpdateEvent(u16 code, u8 value) {
   }
 }
 
-void DrawScreenTitle(const char* title, const char* bottom, u8 titleAttr) {
-  ClearTextScreen(kMainTextScreen, BodyAttr());
-  FillRows(kMainTextScreen, kAttrPlane, TextCell(kTitleRow, 0), 1, titleAttr, kTextColumns);
-  FillRows(kMainTextScreen, kAttrPlane, TextCell(kCommandBandRow, 0), 1, BandAttr(), kTextColumns);
-  if (title != nullptr) PutText(kMainTextScreen, TextCell(kTitleRow, 0), title);
-  if (bottom != nullptr) PutText(kMainTextScreen, TextCell(kMessageRow, 0), bottom);
-}
-
-void DrawPlaceholderTitle(const char* title) {
-  if (g_RedrawBitsNow == kRedrawAll) DrawScreenTitle(title, nullptr, BandAttr());
-}
-
 void ShowMenuNotOperative() {
   DrawNoticeBox(kMainTextScreen, "  Menu not operative", "Control from the Master");
 }
@@ -594,8 +580,6 @@ void DrawMessageLine() {
   }
 }
 
-void ResetRedraw() { g_RedrawBitsNow = 0; }
-
 void RedrawScreens(u8 bits) {
   g_RedrawBitsNow = bits;
   g_ScreenHooks.PopupMouseHook = nullptr;
@@ -609,7 +593,7 @@ void RedrawScreens(u8 bits) {
     drawBits |= kRedrawStatus;
   if (ScreenTable[screen].draw != nullptr) ScreenTable[screen].draw(drawBits);
   if (screen == kFileToolsScreen) {
-    if (NetworkRole.load(std::memory_order_relaxed) == 4) ShowMenuNotOperative();
+    if (NetworkRole.load(std::memory_order_relaxed) == kStateSlaveFollowing) ShowMenuNotOperative();
     RepaintMonitor();
     return;
   }

@@ -5,13 +5,13 @@
 
 #include <cstdio>
 
-#include "core/beeper.h"
-#include "core/monitor_font.h"
-#include "core/text_screen.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
 #include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/monitor_font.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

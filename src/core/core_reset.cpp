@@ -1,7 +1,6 @@
 #include "core/core_reset.h"
 
 #include "core/arena.h"
-#include "core/beeper.h"
 #include "core/dmx_in_triggers.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
@@ -9,9 +8,7 @@
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 
 namespace zn {
 
@@ -19,8 +16,6 @@ void ResetCoreState() {
   ClearArena();
   ResetEvents();
   ResetHeapState();
-  ResetMessages();
-  ResetBeeper();
   ClearDmxInTriggers();
   ResetFixtureTypeCache();  // and the fixture patch's run-time tables
   ResetPanelLeds();
@@ -28,7 +23,6 @@ void ResetCoreState() {
   ResetLevelImagePool();
   ResetShapeBufferPool();
   ResetConsoleSettingsState();
-  ResetTextScreens();
 }
 
 }  // namespace zn

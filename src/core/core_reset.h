@@ -7,16 +7,12 @@ namespace zn {
 // buffer, output levels, overrides and shape pool included) are one zero-initialised block
 // of core's, so they are cleared here once and no folder that keeps a work area in it
 // clears its part again. Then core's own globals: the event queues, the heap's counter and
-// routine, messages and language table, beeper, DMX input triggers, fixture type cache and
-// fixture patch, the run-time LED image, macro playback, the settings' run-time values and
-// the text screens.
+// routine, DMX input triggers, fixture type cache and fixture patch, the run-time LED
+// image, macro playback and the settings' run-time values.
 //
 // Not reset: the fixture type scratch record and the cache backup, which every use fills
 // before reading, and the built-in fixture records, which are built from constant tables.
-// The globals that core headers declare for the console loop (the screen manager, input
-// fields, modal depth) are the console's and come back with its reset.
-//
-// The event queues and text screens are shared with the window thread, so this runs only
+// The event queues are shared with the window thread, so this runs only
 // while no other thread of the program runs.
 void ResetCoreState();
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
 #include "core/groups.h"
@@ -12,6 +11,7 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
+#include "core/ui_calls.h"
 
 namespace zn {
 

@@ -5,6 +5,7 @@
 // L ShapeLayers of 42 bytes. At most 30 layers in all; an empty list is the word 0.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
 #include "core/look_layouts.h"
@@ -159,21 +160,9 @@ struct CueContents {
 bool PackCueContents(u32 image, CueContents& out);
 void FreeCueContents(const CueContents& c);
 
-// Entry points that cue changes call in the engine and in the effect and page stores.
+// Entry points that cue changes call in the effect and page stores (what they call in the
+// engine is in core/engine_calls.h).
 void RemoveCueFromEffects(u16 first, u16 last);
 void RemoveCueFromPages(u16 first, u16 last);
-void UnassignDeletedCues(u16 first, u16 last);
-void ClearCrossfadersOfCues(u16 first, u16 last);
-void ClearTimeCodeCue(u16 number);
-void RefreshMastersForCue(u16 number, bool blind);
-void RefreshCrossfadersForCue(u16 number, bool blind);
-void StoreScratchMemory(u32 slot, u32 image, u16 number);
-bool EditorCellChanged(u32 cell);
-bool GetEditorChanges();
-void BeginShapeStateEdit(u32 row);
-void EndShapeStateEdit(u32 row);
-void InsertShapeStates(u32 row);
-void DeleteShapeStates(u32 position, u32 count);
-void RemoveDuplicateShapeLayers(BlockHandle list);
 
 }  // namespace zn

@@ -13,6 +13,7 @@
 // 7-8 the item kind (0 cues, 0x80 channels, 0x100 groups); bits 9-12 the form.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/heap.h"
 #include "platform/bytes.h"
 
@@ -72,14 +73,5 @@ void RemoveGroupFromEffects(u16 first, u16 last);
 bool CopyEffect(u16 source, u16 target);
 bool CopyEffectRange(u16 first, u16 last, u16 target);
 void MoveEffects(u16 first, u16 last, u16 target);
-
-// What the stores tell the playbacks; the masters define them (engine/masters.cpp).
-void RefreshMastersForEffect(u16 number);
-void EffectStepInserted(u16 number, u32 index);
-void EffectStepDeleted(u16 number, u32 index);
-void UnassignDeletedEffects(u16 first, u16 last);
-// The first used channel above channel n, wrapping, 0 when none is used; the used channel
-// list is the screens' (screens/used_channels.cpp).
-u32 NextUsedChannel(u32 n);
 
 }  // namespace zn

@@ -144,12 +144,6 @@ void SetEventOverflowHandler(EventOverflowHandler handler, bool clear);
 // Adds whole tick periods to the tick event, a pending one saturating at 255.
 void PostTicks(u8 count);
 
-// The console's one reaction to an event (the console loop's dispatcher,
-// console/dispatcher.cpp). Re-entrant: a handler may run a modal loop, and macro playback
-// and the LOAD key's ENTER dispatch nested events.
-void DispatchEvent(const Event& event);
-inline void DispatchEvent(u16 code, u8 value) { DispatchEvent(Event{code, value}); }
-
 // Number of events waiting in a queue.
 unsigned PendingEvents(const EventQueue& queue);
 

@@ -5,9 +5,10 @@
 #include "core/events.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_types.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
+#include "core/ui_calls.h"
 
 namespace zn {
 

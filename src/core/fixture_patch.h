@@ -16,6 +16,8 @@
 //   +2 u32 cell of X  +6 u32 cell of Y  +10 3 x u32 cells of the colour triple
 #pragma once
 
+#include "core/engine_calls.h"
+#include "core/screens_calls.h"
 #include "core/show_memory.h"
 #include "platform/bytes.h"
 
@@ -36,9 +38,6 @@ inline constexpr u32 kShapeMapCellY = 6;
 inline constexpr u32 kShapeMapColourCells = 10;
 static_assert(kShapeMapColourCells + 3 * 4 == kShapeMapEntrySize);
 
-// Refused patch: the fixture's outputs do not fit what the outputs can address.
-inline constexpr u16 kMsgFixtureOutputsDoNotFit = 138;
-
 struct FixturePatchState {
   u32 fixtureCount = 0;  // highest patched fixture + 1
   u8 shapeMap[kFixtureCount * kShapeMapEntrySize] = {};
@@ -55,8 +54,6 @@ void ClearFixturePatch();
 
 // Fixture count and every slot's InUse; with relayout the channel display follows.
 void CountPatchedFixtures(bool relayout);
-// The channel display's pages laid out again (defined by screens/channel_display.cpp).
-void LayoutChannelRows();
 // Patches the fixture to a type slot (255 none), recounts, rebuilds the shape map, sets
 // the home levels and, for a scroller, its frame centres.
 void SetFixtureType(u32 fixture, u8 slot);
@@ -100,16 +97,5 @@ u32 FixtureTypeFootprint(u8 slot);
 
 // Program-start state (called by ResetFixtureTypeCache).
 void ResetFixturePatchState();
-
-// Drops the values of every fixture without a type from both Editor buffers (the Editor's,
-// engine/fixture_purge.cpp). It walks all 512 fixtures, not only those below the patched
-// fixture count: the highest fixture, once unpatched, lies beyond the new count, and its
-// values must go with it. Called whenever a fixture loses its type.
-void PurgeUnpatchedFixtures();
-
-// Puts a fixture attribute's home level into the mix cell, as nobody's: patching drives a
-// new fixture at its home levels. The output pipeline's (engine/output.cpp); cells outside
-// the level image are ignored.
-void StoreMixHomeLevel(u32 cell, u16 level);
 
 }  // namespace zn

@@ -6,7 +6,8 @@
 
 #include "core/fixture_library.h"
 #include "core/fixture_patch.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
+#include "core/ui_calls.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -657,7 +658,7 @@ int LoadFixtureTypeFile(u32 slot, const char* dosName) {
   std::vector<u8> bytes;
   if (slot >= kFixtureTypeSlotCount || dosName == nullptr || !MapDosPath(dosName, path) ||
       !ReadWholeFile(path, bytes, kMaxFixtureFileSize) || bytes.empty()) {
-    ShowMessage(kMsgFixtureFileBad);
+    ShowMessage(kMsgFileOperationFailed);
     return kFixtureLoadBad;
   }
   if (bytes.size() >= kFileHeaderSize &&
@@ -669,7 +670,7 @@ int LoadFixtureTypeFile(u32 slot, const char* dosName) {
   std::memcpy(oldName, FixtureTypeCache.names + slot * kSlotFileNameSize, kSlotFileNameSize);
   const int result = LoadFixtureTypeRecord(slot, bytes.data(), bytes.size());
   if (result != kFixtureLoadDone) {
-    ShowMessage(result == kFixtureLoadNoRoom ? kMsgFixtureNoRoom : kMsgFixtureFileBad);
+    ShowMessage(result == kFixtureLoadNoRoom ? kMsgFixtureNoRoom : kMsgFileOperationFailed);
     return result;
   }
   if (oldName[0] != 0 &&
@@ -677,7 +678,7 @@ int LoadFixtureTypeFile(u32 slot, const char* dosName) {
     DeleteTempFile(reinterpret_cast<const char*>(oldName));
   }
   if (FixtureCacheLoaded() && SaveFixtureTypeSlotFile(slot, true) != kFixtureCacheOk) {
-    ShowMessage(kMsgFixtureFileBad);
+    ShowMessage(kMsgFileOperationFailed);
   }
   return kFixtureLoadDone;
 }

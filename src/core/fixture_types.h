@@ -300,9 +300,4 @@ const std::string& FixtureCacheProblem();
 // Program-start state of the cache and of the fixture patch state (fixture_patch.h).
 void ResetFixtureTypeCache();
 
-// Messages of the library operations.
-inline constexpr u16 kMsgFixtureNoRoom = 115;
-inline constexpr u16 kMsgFixtureFileBad = 132;
-inline constexpr u16 kMsgFixtureNameTaken = 142;
-
 }  // namespace zn

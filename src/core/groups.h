@@ -7,6 +7,7 @@
 // attribute list (plain), +30 u32 shape list or 0 (BlockHandles).
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/heap.h"
 #include "core/look_layouts.h"
 #include "core/object_table.h"
@@ -47,12 +48,9 @@ bool CopyGroup(u16 source, u16 target);
 bool CopyGroupRange(u16 first, u16 last, u16 target);
 void MoveGroups(u16 first, u16 last, u16 target);
 
-// Entry points that group changes call in the stores and the engine that use groups.
+// Entry points that group changes call in the stores that use groups (what they call in
+// the engine is in core/engine_calls.h).
 void RemoveGroupFromEffects(u16 first, u16 last);
 void RemoveGroupFromPages(u16 first, u16 last);
-void UnassignDeletedGroups(u16 first, u16 last);
-void RefreshMastersForGroup(u16 number, bool blind);
-// Rebuilds an image's shape touch map from its shape list (the shape runtime's).
-void MarkShapeListOutputs(u32 image);
 
 }  // namespace zn

@@ -6,6 +6,7 @@
 // ticks of the previous press of the same key.
 #pragma once
 
+#include "core/command_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -146,7 +147,6 @@ using KeyHandler = void (*)(u8 value);
 int FindKeyByName(const char* name);
 
 // "" for a code without a name or out of range, never null.
-const char* GetKeyName(u8 code);
 const char* GetAnalogName(u8 input);
 const char* GetWheelName(u8 wheel);
 

@@ -6,8 +6,9 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
+#include "core/ui_calls.h"
 
 namespace zn {
 
@@ -289,7 +290,7 @@ u32 AcquireShapeBuffer() {
     Store16(buffer, 0);
     return buffer;
   }
-  ShowMessage(kMsgNoFreeShapeBuffer);
+  ShowMessage(kMsgOtherVersion);
   return 0;
 }
 

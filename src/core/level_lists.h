@@ -86,11 +86,6 @@ inline constexpr u32 kFadeCurrentField = 6;
 // A mix cell: +0 u16 level, +2 u16 owner code.
 inline constexpr u32 kMixCellSize = 4;
 
-// No scratch image left: every one of the pool is in use by a nested user.
-inline constexpr u16 kMsgNoFreeLevelImage = 161;
-// No shape buffer left: every one of the pool is in use by a nested user.
-inline constexpr u16 kMsgNoFreeShapeBuffer = 162;
-
 // The image's shape word: a stored block's handle, or a buffer tagged by bit 31.
 inline constexpr u32 kShapeRefBufferTag = 0x8000'0000u;
 inline constexpr bool ShapeRefIsBuffer(u32 ref) { return (ref & kShapeRefBufferTag) != 0; }

@@ -5,11 +5,11 @@
 
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
+#include "core/ui_calls.h"
 
 namespace zn {
 

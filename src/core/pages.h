@@ -11,6 +11,7 @@
 // Crossfader PageEntry: u16 out cue, u16 in cue (without bit 15), u16 first cue, u16 last cue.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -46,9 +47,6 @@ inline constexpr u32 PageCrossfaderEntry(u32 x) {
 }
 
 bool PageExists(u16 number);
-// Clears a page buffer (kPageSize bytes) and fills its master and crossfader entries from
-// the current assignments; the masters know them (engine/page_capture.cpp).
-void CapturePageEntries(u8* buffer);
 // Captures and stores a new page; false when memory is exhausted.
 bool RecordPage(u16 number);
 // Captures into an existing page, which keeps its text; false when there is no such page.
@@ -71,12 +69,6 @@ void RemoveEffectFromPages(u16 first, u16 last);
 bool CopyPage(u16 source, u16 target);
 bool CopyPageRange(u16 first, u16 last, u16 target);
 void MovePages(u16 first, u16 last, u16 target);
-
-// What the store tells the masters' page state; the masters define them (engine/masters.cpp).
-void ForgetDeletedPages(u16 first, u16 last);
-void MarkPageModified(u16 page);
-void SetRecordedPage(u16 page);
-void SetUpdatedPage(u16 page);
 
 // The first 5 characters of the text of the group, cue or effect that a master entry
 // assigns, and 5; 0 when the object is missing, has no text or the kind names no object.

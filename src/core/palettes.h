@@ -12,6 +12,7 @@
 // attribute, over 24 x 64 cells), so one palette serves every fixture of a type.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
 #include "core/object_table.h"
@@ -77,15 +78,7 @@ void ReplacePaletteAttributeRefs(u16 id, LevelListRef oldList, LevelListRef newL
 // ---------------------------------------------------------------------------------------
 // Entry points of the engine that palette changes call (defined in src/engine).
 
-// The scratch memories' lists: the arena offsets of the handle words of every occupied
-// scratch memory and of its parts, channel lists and attribute lists; returns how many of
-// each were written (at most `max`).
+// The most handle words GatherScratchListFields (core/engine_calls.h) writes of each kind.
 inline constexpr u32 kMaxScratchListFields = 15 * 11;
-u32 GatherScratchListFields(u32* channelFields, u32* attributeFields, u32 max);
-bool IsBlind();
-void RefreshMastersForPalette(u16 id, bool blind);
-void RefreshCrossfadersForPalette(u16 id, bool blind);
-void RefreshPaletteValues(u16 id);
-void ClearPaletteReferences(u16 first, u16 last);
 
 }  // namespace zn

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/level_math.h"
-#include "core/screen_manager.h"
+
 #include "core/show_memory.h"
 
 namespace zn {
@@ -143,10 +143,6 @@ inline u8 MonitorAssignment() { return Load8(kSettingMonitorAssignment); }
 inline u8 TrackballMode() {
   const u8 m = Load8(kSettingTrackballMode);
   return m <= kMaxTrackballMode ? m : kDamagedTrackballMode;
-}
-// The base screen: 0 or 1.
-inline u8 SavedScreen() {
-  return Load8(kSettingSavedScreen) == kPartsBaseScreen ? kPartsBaseScreen : kMastersBaseScreen;
 }
 inline u8 NumericPadLayout() { return Load8(kSettingNumericPadLayout) == 1 ? 1 : 0; }
 inline u32 SecurityCode() { return Load32(kSettingSecurityCode); }

@@ -2,6 +2,7 @@
 // families), shapes, cues, groups, effects, pages and macros.
 #pragma once
 
+#include "core/setup_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -37,9 +38,5 @@ void InitMacros(int mode);
 // True when every table descriptor and block read from a snapshot is sound, each table
 // on a block of its own.
 bool ObjectTablesValid();
-
-// The six built-in timing profiles T1-T6 into the show memory at 0x102, and the default
-// timing (u16 at 0x1da) 1. The timing profiles are the setup's (setup/timing_profiles.cpp).
-void ResetTimingProfiles();
 
 }  // namespace zn

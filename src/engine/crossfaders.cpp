@@ -3,20 +3,20 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/beeper.h"
-#include "core/console_services.h"
 #include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/contents_purge.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/shapes_runtime.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

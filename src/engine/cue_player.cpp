@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
@@ -12,14 +11,15 @@
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "engine/library_calls.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
-#include "library/library_services.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

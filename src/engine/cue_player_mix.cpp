@@ -5,13 +5,13 @@
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

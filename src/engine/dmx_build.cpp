@@ -4,12 +4,11 @@
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/level_math.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "engine/output.h"
+#include "engine/output_tests.h"
 #include "engine/patch.h"
-#include "library/library_services.h"
-#include "setup/setup_services.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -11,6 +11,7 @@
 #include "engine/editor_buffer.h"
 #include "engine/output.h"
 #include "engine/wheel_page.h"
+#include "ui/console_calls.h"
 
 namespace zn {
 

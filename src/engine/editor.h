@@ -8,9 +8,11 @@
 // over one tenth.
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/events.h"
 #include "core/level_lists.h"
 #include "engine/engine_init.h"
+#include "ui/engine_calls.h"
 
 namespace zn {
 
@@ -39,8 +41,6 @@ void LeaveBlind();
 void UnpackEditorLists();
 void PackEditorLists();
 void ClearEditorChanges();
-bool EditorCellChanged(u32 cell);
-bool GetEditorChanges();
 // A free fade slot; when all 500 run, the oldest batch is finished at once and its slot
 // handed on. Take it before unpacking: finishing a batch changes the live lists.
 u16 TakeEditorFadeSlot();
@@ -128,7 +128,6 @@ void MixEditor(u32 image);
 
 // ---- Queries ----
 
-bool IsBlind();
 bool IsEditorEmpty();
 bool EditorHasChannels();
 bool EditorHasFixtureValues();
@@ -145,10 +144,6 @@ u32 GetFixtureSelection();
 // Whether a shape of the Blind buffer drives the cell (its BlindShapeMap byte).
 bool BlindShapeTouches(u32 cell);
 u8 GetFocusFixtureType();
-// The fixture type slot of the Editor's focus (the type of the first selected fixture);
-// 255 while no fixture is selected.
-inline constexpr u8 kNoFocusFixtureType = 255;
-u8 FocusFixtureType();
 u16 FirstSelectedFixture();
 u8 UpdateFocusFixtureType();
 // The part template for new values (low 7 bits, 0 the show default; bit 7 parts by hand).

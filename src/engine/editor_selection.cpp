@@ -4,7 +4,7 @@
 #include "core/fixture_accessors.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 
 namespace zn {
 

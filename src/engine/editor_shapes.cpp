@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/shapes.h"
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"
 #include "engine/masters.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
 
 namespace zn {
 
@@ -633,7 +634,7 @@ void RunEditorShapes() {
     const u32 needed = CountShapeInstances(Ref(table));
     const u32 free = FreeShapeRecords() + ShapeRowRecords(kEditorShapeRow);
     if (needed > free || !ResizeShapeRow(kEditorShapeRow, needed)) {
-      ShowMessage(111);
+      ShowMessage(kMsgEditorShapeDropped);
       DropFirstShapeOf(kLiveEditorOffset);
       continue;
     }

@@ -7,13 +7,13 @@
 // wait there and turning back restores the spread.
 #include <algorithm>
 
-#include "core/beeper.h"
 #include "core/fixture_accessors.h"
-#include "core/redraw.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/output.h"
 #include "engine/wheel_page.h"
+#include "ui/beeper.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

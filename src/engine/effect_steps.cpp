@@ -7,12 +7,12 @@
 #include "core/effects.h"
 #include "core/level_math.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters_contents.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -306,6 +306,12 @@ u16 NextRandom() {
 }
 
 void ResetRandomSeed() { RandomSeed = 0; }
+
+void ResetEffectStepWork() {
+  MergeMarks.fill(0);
+  MergeOut.fill(0);
+  MergeIn.fill(0);
+}
 
 bool IsEffectPassStart(u32 record) {
   if (!IsEffectRecord(record)) return false;

@@ -37,6 +37,8 @@ inline constexpr u8 kEffectStateChanged = 2;
 // seed = seed x 1103515245 + 12345; the result is the new seed's high 16 bits.
 u16 NextRandom();
 void ResetRandomSeed();
+// Program-start state of the step lists' merge maps: all clear.
+void ResetEffectStepWork();
 
 // Where the travel of an effect master stands; `master` is the arena offset of its Master
 // record (false for a record that is no effect master of the count).

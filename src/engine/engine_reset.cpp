@@ -4,12 +4,14 @@
 #include "engine/editor.h"
 #include "engine/effect_steps.h"
 #include "engine/output.h"
+#include "engine/output_tests.h"
 #include "engine/patch.h"
 #include "engine/shape_lists.h"
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
 #include "engine/visualiser_levels.h"
+#include "engine/used_channels.h"
 #include "engine/wheel_page.h"
 
 namespace zn {
@@ -17,6 +19,8 @@ namespace zn {
 void ResetEngineState() {
   ResetCrossfaderState();
   ResetOutputState();
+  ResetOutputTests();
+  ResetUsedChannels();
   ResetOutputCurves();
   ResetShapeRuntime();
   ResetShapeStateWork();
@@ -26,6 +30,7 @@ void ResetEngineState() {
   ResetWheelPage();
   ResetRandomSeed();
   VisualiserLevels = VisualiserLevelsState{};
+  ResetEffectStepWork();
 }
 
 }  // namespace zn

@@ -9,10 +9,11 @@
 #include "core/fixture_types.h"
 #include "core/groups.h"
 #include "core/look_layouts.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "engine/crossfaders.h"
 #include "engine/editor_buffer.h"
+#include "ui/messages.h"
 
 namespace zn {
 

@@ -51,9 +51,6 @@ inline constexpr u32 StepCrossfadeBuffer(u32 master) {
   return kStepCrossfadeOffset + master * kStepCrossfadeSize;
 }
 
-// A load did not fit its contents areas and was refused.
-inline constexpr u16 kMsgContentsTooLarge = 166;
-
 // The lists of a built intensity or attribute list, bounded by the area they sit in.
 LevelListRef IntensityListIn(u32 list);
 LevelListRef AttributeListIn(u32 list);

@@ -14,12 +14,12 @@
 #include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/palettes.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

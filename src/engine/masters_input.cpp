@@ -3,15 +3,15 @@
 // physical fader happens to stand; the key flashes, solos or toggles the timed GO.
 #include <algorithm>
 
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -6,10 +6,10 @@
 #include "core/events.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_load.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -15,12 +15,12 @@
 #include "core/look_layouts.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/editor_buffer.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -2,13 +2,13 @@
 // by touch order, absolute masters after the normal ones, inhibit masters scaling down what
 // was mixed before them.
 #include "core/level_math.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/effect_steps.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

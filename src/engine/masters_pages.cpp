@@ -2,10 +2,10 @@
 // it once it is idle; the page words follow records, updates and deletions of pages.
 #include "core/effects.h"
 #include "core/pages.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters_load.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

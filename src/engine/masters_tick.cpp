@@ -1,18 +1,18 @@
 // The masters' timed things on one time base: the masters tick advances every GO fade,
 // effect and cue list by the ticks that passed at their rates, and the effect and cue-list
 // keys start, hold, step and stop them.
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/effect_steps.h"
 #include "engine/masters_load.h"
 #include "engine/output.h"
 #include "engine/shapes_runtime.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

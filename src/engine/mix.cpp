@@ -5,16 +5,16 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/masters.h"
 #include "engine/output.h"
+#include "engine/output_tests.h"
 #include "engine/patch.h"
 #include "engine/shapes_runtime.h"
-#include "setup/setup_services.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

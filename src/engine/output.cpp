@@ -5,9 +5,9 @@
 
 #include "core/events.h"
 #include "core/fixture_patch.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "engine/shapes_runtime.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/arena.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

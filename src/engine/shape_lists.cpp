@@ -6,9 +6,10 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "ui/messages.h"
 
 namespace zn {
 

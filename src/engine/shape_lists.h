@@ -13,11 +13,11 @@
 #pragma once
 
 #include "core/cues.h"
-#include "core/groups.h"
-#include "core/level_lists.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
+#include "core/groups.h"
+#include "core/level_lists.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 
@@ -42,9 +42,6 @@ inline constexpr u32 kEditorShapeRow = 100;
 inline constexpr u32 kShapeStateWorkStates = 3000;
 // Elements of a playback row (its state record's array).
 inline constexpr u32 kPlaybackShapeStates = 30;
-
-// The kept states would pass their 3,000: the states beyond are dropped.
-inline constexpr u16 kMsgShapeStatesFull = 198;
 
 // Element states kept while a row's list is edited (memory only).
 struct ShapeStateWorkArea {
@@ -136,7 +133,8 @@ bool SameShapeLayerTargets(u32 shape, u32 layer, u32 otherShape, u32 otherLayer)
 void RemoveDuplicateShapeLayers(LevelListRef list);
 
 // The element-state edit (BeginShapeStateEdit, InsertShapeStates, DeleteShapeStates,
-// EndShapeStateEdit and RemoveDuplicateShapeLayers of a block are declared in core/cues.h).
+// EndShapeStateEdit and RemoveDuplicateShapeLayers of a block are declared in
+// core/engine_calls.h).
 // A playback row's (below 100) element states are appended to the kept states.
 void AppendShapeStates(u32 row);
 // States appended to the kept states as they are (the capture of the output's shapes keeps

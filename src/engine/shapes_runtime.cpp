@@ -10,9 +10,10 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/shapes.h"
+#include "ui/messages.h"
 
 namespace zn {
 

@@ -88,8 +88,6 @@ inline constexpr u32 kShapeStateRowField = 2;
 inline constexpr u32 kShapeStateMixedField = 3;
 inline constexpr u32 kShapeStateElementField = 4;
 
-inline constexpr u16 kMsgShapeMemoryFull = 109;
-
 // ShapeLayer fields (42 bytes, the stored form of every shape list).
 inline constexpr u32 kLayerWave1Field = 13;
 inline constexpr u32 kLayerWave2Field = 14;

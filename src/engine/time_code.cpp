@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/console_services.h"
 #include "core/cues.h"
 #include "core/heap.h"
 #include "core/macros.h"
 #include "engine/crossfaders.h"
-#include "library/library_services.h"
+#include "engine/library_calls.h"
 #include "platform/clock.h"
+#include "ui/console_calls.h"
 
 namespace zn {
 

@@ -9,6 +9,7 @@
 // PackedTime: hour << 24 | minute << 16 | second << 8 | frame (30 frames a second).
 #pragma once
 
+#include "core/engine_calls.h"
 #include "core/events.h"
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
@@ -127,8 +128,6 @@ i32 MoveTimeCodeEvent(u32 index, u32 time);
 u8 SetTimeCodeEventTarget(u32 index, u8 target);
 u8 SetTimeCodeEventItem(u32 index, u16 number);
 void SetTimeCodeEventWeekdays(u32 index, u8 mask);
-// The cue is being deleted or moved: every crossfader event naming it loses its item.
-void ClearTimeCodeCue(u16 cue);
 
 // The PC clock as the time code's CLOCK source sees it. ClockTick (called first by
 // TimeCodeTick on every tick) reads the console's local time, keeps it as a PackedTime

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/heap.h"
@@ -10,6 +9,7 @@
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
+#include "ui/beeper.h"
 
 namespace zn {
 
@@ -22,6 +22,7 @@ void ResetTimeLearn() {
   TimeLearnActive = 0;
   TimeLearnState = kTimeLearnNone;
   TimeLearnCounter = 0;
+  TimeLearnSavedHold = 0;
 }
 
 bool TimeLearnOnCrossfader(u8 x) { return TimeLearnState == 48 + x || TimeLearnState == 50 + x; }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/text_screen.h"
 #include "platform/window_link.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

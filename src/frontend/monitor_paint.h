@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "core/monitor_font.h"
 #include "platform/bytes.h"
+#include "ui/monitor_font.h"
 
 namespace zn {
 

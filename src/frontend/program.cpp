@@ -26,6 +26,7 @@
 #include "screens/screens_reset.h"
 #include "setup/setup_reset.h"
 #include "storage/storage_reset.h"
+#include "ui/ui_reset.h"
 
 namespace zn {
 
@@ -83,6 +84,7 @@ std::string InstanceLockPath() {
 void ResetProcessState() {
   ResetPlatformState();
   ResetCoreState();
+  ResetUiState();
   ResetEngineState();
   ResetCommandState();
   ResetScreensState();

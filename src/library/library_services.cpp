@@ -9,14 +9,13 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/show_memory.h"
-#include "core/redraw.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/redraw.h"
 
 namespace zn {
 
 DeviceCache g_DeviceCache;
-FixturePositionTestState FixturePositionTest;
 
 namespace {
 
@@ -260,7 +259,6 @@ void ResetLibraryServices() {
   std::memset(g_DeviceCache.bytes, 0, kDeviceCacheSize);
   g_DeviceCache.loaded = false;
   g_DeviceCache.failure = kDeviceCacheNoFailure;
-  FixturePositionTest = FixturePositionTestState{};
 }
 
 }  // namespace zn

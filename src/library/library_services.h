@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/library_calls.h"
+#include "engine/output_tests.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -99,9 +101,6 @@ bool DeviceCacheLoaded();
 // The FatalExit message of the last failure ("" when none).
 const char* DeviceCacheFailureMessage();
 
-// Sends the data text of command `index` of the device on serial port `port` (0 "A-232"
-// is the only port served). There is no serial output on this system: nothing is sent.
-void SendDeviceCommand(u8 port, u16 index);
 
 // The commands of the device on a port, for the screens that name them (port 0 "A-232" is
 // the only port served). The count: 0 for any other port.
@@ -128,17 +127,6 @@ void DrawDevicesScreen();
 void InitFixturesPatchScreen(i16 parameter);
 void DrawFixturesPatchScreen(u8 redrawBits);
 
-// The "dm & X-Y Test" of screen 48 (its PatchTestOffsets): while active, the
-// output build adds the three offsets to attribute words 0 (intensity), 1 (X) and 2 (Y) of
-// the fixture under the screen's cursor, each result clamped to 0..65535. The fixture
-// patch screen sets `active` and `fixture`; the dispatcher feeds the offsets.
-inline constexpr i32 kPositionTestLimit = 65'535;
-struct FixturePositionTestState {
-  u8 active = 0;    // screen 48 current, mode word 3, no field edited, a fixture there
-  u16 fixture = 0;  // 0-based fixture under the cursor
-  i32 offsets[3] = {0, 0, 0};
-};
-extern FixturePositionTestState FixturePositionTest;
 // Adds turns x 256 to offset `axis` (0 intensity, 1 X, 2 Y), clamped to +-65,535, and
 // posts the output rebuild 0x0b00.
 void AddPositionTestTurn(u8 axis, i32 turns);

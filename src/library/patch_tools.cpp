@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/beeper.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "engine/engine_init.h"
 #include "engine/patch.h"
-#include "setup/setup_pattern.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -17,7 +18,6 @@ PatchToolsState PatchTools;
 
 namespace {
 
-constexpr u16 kMsgBadDimmerNumber = 116;
 constexpr i16 kMaxAddress = 512;
 constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kDisabledForeground = 0x07;

@@ -5,7 +5,7 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/visualiser_levels.h"
 #include "network/artnet.h"
@@ -15,6 +15,7 @@
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/clock.h"
+#include "ui/messages.h"
 
 namespace zn {
 
@@ -193,7 +194,7 @@ void HandleConsoleIdent(const u8* p, std::size_t received) {
     IdentFromMember(g_NetLists.memberOfConsole[entry], senderState);
   } else if (Controlling(RoleState())) {
     if (senderState != kStateOffline) {
-      ShowMessage(kMessageSessionMismatch);
+      ShowMessage(kMsgOtherVersion);
     } else {
       SendSessionList();
     }
@@ -352,12 +353,12 @@ void RestartNetwork(int mode) {
   // mirrors start over.
   ResetCitp();
   g_Remote = RemoteControlStateRecord{};
-  if (mode == 0) {
+  if (mode == kNetworkFreshStart) {
     Store8(kNetModeOffset, kNetModeOff);
     Store8(kNetNumberOffset, 0);
     Store8(kSessionSpareOffset, 0);
   }
-  if (mode == 0 || mode == 5) ClearSessionList();
+  if (mode == kNetworkFreshStart || mode == kNetworkNewNetNumber) ClearSessionList();
   g_Network.lastRestartMode = mode;
   g_Network.stopped = false;
   NoteConsoleThread();
@@ -372,11 +373,11 @@ void RestartNetwork(int mode) {
     ClearLastSentUniverses();
   }
   TakeOwnAddresses();
-  if (mode == 0) Store32(kCaptureAddressOffset, 0);
+  if (mode == kNetworkFreshStart) Store32(kCaptureAddressOffset, 0);
   Store32(kOwnIpCopyOffset, g_Transport.ownIpAddress);
-  if (mode == 3) {
+  if (mode == kNetworkLeaveSession) {
     LeaveSession();
-  } else if (mode == 4) {
+  } else if (mode == kNetworkRejoinSession) {
     RejoinSession();
   } else {
     RestartSession();

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "core/show_memory.h"
+#include "network/network.h"
 #include "platform/bytes.h"
 #include "platform/net_link.h"
 
@@ -43,7 +44,6 @@ inline constexpr u64 kAgeStepUs = 1'000'000;
 inline constexpr u8 kHeardAge = 3;
 inline constexpr u64 kSilenceLimitUs = kHeardAge * kAgeStepUs;
 // The message shown when a console of another version or session shows itself.
-inline constexpr u16 kMessageSessionMismatch = 162;
 // "3.34" as the four bytes of a version tag, read as a little-endian word.
 inline constexpr u32 kVersionTag = 0x34332E33u;
 
@@ -76,16 +76,6 @@ inline constexpr u8 kRoleMaster = 0;
 inline constexpr u8 kRoleDataSlave = 1;
 inline constexpr u8 kRoleFullSlave = 2;
 
-// Role states of this console (NetworkRole): 0 a slave in control, 1 MASTER in control,
-// 2 a slave holding control while no controller is heard, 3 a MASTER that gave up
-// control, 4 a slave following, 5 not in a session. 0-2 control.
-inline constexpr u8 kStateSlaveControl = 0;
-inline constexpr u8 kStateMaster = 1;
-inline constexpr u8 kStateSlaveHolding = 2;
-inline constexpr u8 kStateMasterFollowing = 3;
-inline constexpr u8 kStateSlaveFollowing = 4;
-inline constexpr u8 kStateOffline = 5;
-inline constexpr bool Controlling(u8 state) { return state <= kStateSlaveHolding; }
 
 inline constexpr u8 kNoIndex = 255;
 inline constexpr std::size_t kNetNameSize = 23;  // 22 characters and the terminator

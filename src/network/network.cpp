@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "core/events.h"
-#include "core/redraw.h"
 #include "network/artnet.h"
 #include "network/citp.h"
 #include "network/discovery.h"
@@ -13,6 +12,7 @@
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
+#include "ui/redraw.h"
 
 namespace zn {
 
@@ -113,6 +113,7 @@ void StopNetwork() {
 
 void ResetNetwork() {
   StopTransport();
+  ClearPendingSocketError();
   g_Network = NetworkState{};
   NetworkRole.store(kStateOffline, std::memory_order_relaxed);
   RemoteDisplay = RemoteDisplayBlock{};

@@ -25,6 +25,15 @@ void ScheduleNetworkTick();
 // after every dispatched event and by an idle GetEvent.
 void RunDueNetworkTick();
 
+// RestartNetwork's modes.
+enum NetworkRestartMode : int {
+  kNetworkFreshStart = 0,     // network settings and session list cleared
+  kNetworkShowContinues = 1,  // everything kept
+  kNetworkModeChanged = 2,    // the Ethernet screen's mode 2: the session starts again
+  kNetworkLeaveSession = 3,   // switched OFF on the Ethernet screen: leave the session
+  kNetworkRejoinSession = 4,  // switched ON on the Ethernet screen: rejoin
+  kNetworkNewNetNumber = 5,   // a new net number: the session list cleared
+};
 // Mode 0 after a fresh start, 1 when the show continues: rebuilds the network state and
 // starts the sockets. A socket failure ends the program through FatalExit with one of
 // "Error: socket\n", "Error: setsockopt\n", "Error: bind\n" and the like. With the
@@ -52,6 +61,17 @@ u8 CheckSessionMembersOnline();
 // control"; 4 makes screens 54, 55 and 57 show "Menu not operative"; 5 in no session.
 // Read by the window thread too.
 extern std::atomic<u8> NetworkRole;
+
+// Role states of this console (NetworkRole): 0 a slave in control, 1 MASTER in control,
+// 2 a slave holding control while no controller is heard, 3 a MASTER that gave up
+// control, 4 a slave following, 5 not in a session. 0-2 control.
+inline constexpr u8 kStateSlaveControl = 0;
+inline constexpr u8 kStateMaster = 1;
+inline constexpr u8 kStateSlaveHolding = 2;
+inline constexpr u8 kStateMasterFollowing = 3;
+inline constexpr u8 kStateSlaveFollowing = 4;
+inline constexpr u8 kStateOffline = 5;
+inline constexpr bool Controlling(u8 state) { return state <= kStateSlaveHolding; }
 
 // The text block that the dispatcher fills for a REMOTE controller and the network sends:
 // three 21-character command lines, 21 characters of focus information and 21 of message

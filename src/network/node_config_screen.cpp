@@ -10,21 +10,20 @@
 #include <cstring>
 
 #include "command/command_line.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 #include "network/console_net.h"
 #include "network/discovery.h"
 #include "network/network.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageInvalid = 140;
 constexpr u8 kFieldCount = 14;
 constexpr u8 kFieldFind = 6;
 constexpr u8 kFirstPortField = 7;
@@ -152,7 +151,7 @@ bool PickNodeField(u8 column, u8 row) {
 }
 
 u8 Invalid() {
-  ShowMessage(kMessageInvalid);
+  ShowMessage(kMsgValueNotAllowed);
   return kApplyRefused;
 }
 

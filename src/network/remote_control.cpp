@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/console_services.h"
+#include "ui/console_calls.h"
 #include "core/events.h"
 #include "core/key_leds.h"
 #include "core/level_math.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "engine/masters.h"
 #include "network/console_net.h"
 #include "network/transport.h"

@@ -2,12 +2,10 @@
 #include <cstring>
 
 #include "core/arena.h"
-#include "core/console_services.h"
+#include "ui/console_calls.h"
 #include "core/events.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "engine/output.h"
 #include "network/artnet.h"
 #include "network/console_net.h"
@@ -15,6 +13,9 @@
 #include "network/remote_control.h"
 #include "network/transport.h"
 #include "platform/clock.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
@@ -328,7 +329,7 @@ void IdentFromMember(u8 member, u8 senderState) {
   const u8 entry = g_NetLists.consoleOfMember[member];
   const u32 version = entry != kNoIndex ? g_NetLists.consoles[entry].version : kVersionTag;
   if (version != Load32(kSessionVersionOffset)) {
-    if (Controlling(RoleState())) ShowMessage(kMessageSessionMismatch);
+    if (Controlling(RoleState())) ShowMessage(kMsgOtherVersion);
     return;
   }
   const u8 own = OwnMember();
@@ -510,7 +511,7 @@ void CheckUniverseClash() {
   bool clash = false;
   for (u8 i = 1; i < g_NetLists.consoleCount; ++i) clash = clash || clashes(g_NetLists.consoles[i]);
   for (u8 i = 0; i < g_NetLists.deviceCount; ++i) clash = clash || clashes(g_NetLists.devices[i]);
-  if (clash) ShowMessage(kMessageSessionMismatch);
+  if (clash) ShowMessage(kMsgOtherVersion);
 }
 
 void SessionTick() {

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "core/console_services.h"
 #include "network/artnet.h"
 #include "network/network.h"
 #include "platform/message_box.h"
+#include "ui/console_calls.h"
 
 namespace zn {
 
@@ -537,6 +537,8 @@ unsigned PendingPackets() {
   const unsigned w = g_RingWrite.load(std::memory_order_acquire);
   return (w + kPacketRingSize - r) % kPacketRingSize;
 }
+
+void ClearPendingSocketError() { g_PendingSocketError.clear(); }
 
 void ShowSocketError() {
   if (g_PendingSocketError.empty()) return;

@@ -109,6 +109,8 @@ bool StartNetwork(u8 netNumber, bool openSpare);
 // StopNetwork() (network/network.h) ends in StopTransport: every socket closed, the
 // receive thread stopped, the ring emptied.
 void StopTransport();
+// Forgets a socket failure not shown yet (the reset).
+void ClearPendingSocketError();
 void CloseAllSockets();
 
 bool OpenIpxSocket(u8 index, IpxHandler handler);

@@ -5,12 +5,12 @@
 #include "core/events.h"
 #include "core/fixture_patch.h"
 #include "core/keys.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
+#include "engine/used_channels.h"
 #include "screens/fixture_rows.h"
-#include "screens/list_window.h"
-#include "screens/used_channels.h"
+#include "ui/list_window.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

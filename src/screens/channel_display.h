@@ -8,6 +8,7 @@
 // [first, end).
 #pragma once
 
+#include "core/screens_calls.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -37,8 +38,6 @@ extern ChannelRowPage ChannelRowMap[kChannelRowPages];
 // The page shown first (console state, kept across screen changes).
 extern i16 CurrentChannelPage;
 
-// Rebuilds the map from the used channels and the patched fixtures.
-void LayoutChannelRows();
 // The current page, made valid first (reset to the lowest allowed page, with a full
 // redraw, when it is below it or names a free entry).
 i16 GetChannelViewRow();

@@ -2,14 +2,14 @@
 #include <algorithm>
 
 #include "core/palettes.h"
-#include "core/redraw.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/output.h"
+#include "engine/used_channels.h"
 #include "screens/channel_display.h"
 #include "screens/editor_view.h"
 #include "screens/level_colours.h"
-#include "screens/used_channels.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -6,15 +6,15 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/palettes.h"
-#include "core/redraw.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "screens/channel_display.h"
 #include "screens/editor_view.h"
 #include "screens/level_colours.h"
-#include "screens/list_window.h"
+#include "ui/list_window.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -1,7 +1,7 @@
 #include "screens/level_colours.h"
 
 #include "core/settings.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

@@ -1,16 +1,16 @@
 #include "screens/screen_services.h"
 
-#include "core/beeper.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
-#include "core/redraw.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_shapes.h"
 #include "engine/time_learn.h"
 #include "screens/editor_view.h"
+#include "ui/beeper.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

@@ -13,12 +13,12 @@
 // itself. The screen table that binds them to screen numbers is the screen manager's.
 #pragma once
 
-#include "core/screen_manager.h"
+#include "engine/used_channels.h"
 #include "platform/bytes.h"
 #include "screens/channel_display.h"
-#include "screens/list_window.h"
 #include "screens/output_panels.h"
-#include "screens/used_channels.h"
+#include "ui/list_window.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

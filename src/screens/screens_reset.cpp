@@ -1,19 +1,17 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
+#include "screens/show_info.h"
 #include "screens/shows_screen.h"
-#include "screens/used_channels.h"
 
 namespace zn {
 
 void ResetScreensState() {
-  ResetUsedChannels();
   ResetChannelDisplay();
-  ResetListWindow();
   ResetScreenServices();
   ResetShowsScreen();
+  ResetShowInfo();
 }
 
 }  // namespace zn

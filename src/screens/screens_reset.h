@@ -3,7 +3,7 @@
 
 namespace zn {
 
-// The used channel list, the list window and the screens' shape, effect and page values.
+// The used channel list and the screens' shape, effect and page values.
 void ResetScreensState();
 
 }  // namespace zn

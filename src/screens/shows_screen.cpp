@@ -10,20 +10,12 @@
 #include <ctime>
 #include <vector>
 
-#include "command/command_line.h"
-#include "command/key_handlers.h"
 #include "core/arena.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
@@ -33,6 +25,14 @@
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/command_calls.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -40,23 +40,6 @@ ShowDriveRecord ShowDrives[4];
 ShowsScreenState ShowsScreen;
 
 namespace {
-
-constexpr u16 kMsgListFull = 122;
-constexpr u16 kMsgFolderNotRemoved = 130;
-constexpr u16 kMsgFileNotOpened = 131;
-constexpr u16 kMsgFileOperationFailed = 132;
-constexpr u16 kMsgMacroRecording = 137;
-constexpr u16 kMsgAskRename = 300;
-constexpr u16 kMsgAskSaveNew = 307;
-constexpr u16 kMsgAskDelete = 320;
-constexpr u16 kMsgAskFormat = 321;
-constexpr u16 kMsgAskLoad = 322;
-constexpr u16 kMsgAskSaveOver = 329;
-constexpr u16 kMsgListTitle = 508;
-constexpr u16 kMsgViewTitle = 509;
-constexpr u16 kMsgLoading = 714;
-constexpr u16 kMsgSaving = 715;
-constexpr u16 kMsgFormatFailed = 721;
 
 constexpr u8 kApplyNothing = 0;
 constexpr u8 kApplyDone = 1;
@@ -297,7 +280,7 @@ void Rescan(const char* select = nullptr) {
 
 void LoadSelectedEntry(int mode) {
   if (RecordingMacro() != 0) {
-    ShowMessage(kMsgMacroRecording);
+    ShowMessage(kMsgRecordingCancelled);
     return;
   }
   if (!DriveReadyForReading(ShowBrowserSelection.drive)) return;
@@ -341,7 +324,7 @@ void SaveSelected() {
   if (!Ask(onEntry ? kMsgAskSaveOver : kMsgAskSaveNew)) return;
   const u8 kind = ShowBrowserSelection.drive;
   if (!onEntry && ShowsScreen.count >= kMaxShowEntries) {
-    ShowMessage(kMsgListFull);
+    ShowMessage(kMsgNoRoomForShow);
     return;
   }
   if (!DriveReadyForWriting(kind)) return;
@@ -353,7 +336,7 @@ void SaveSelected() {
   } else {
     name = FirstFreeNewName();
     if (name.empty()) {
-      ShowMessage(kMsgListFull);
+      ShowMessage(kMsgNoRoomForShow);
       return;
     }
     path = Drive().path;
@@ -1133,7 +1116,7 @@ void RetitleShowFile(const char* edited) {
   std::string path;
   std::vector<u8> file;
   if (!MapDosPath(Selected().path, path) || !ReadWholeFile(path, file, kMaxShowFileSize)) {
-    ShowMessage(kMsgFileNotOpened);
+    ShowMessage(kMsgCannotOpen);
     return;
   }
   // The file is written whole to a new name and renamed over the old one, so that a

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/bytes.h"
-#include "screens/show_info.h"
+#include "storage/show_statistics.h"
 
 namespace zn {
 

@@ -14,24 +14,23 @@
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/groups.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "setup/autogroups.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageBottom = 502;
 constexpr u8 kCreateAttr = 0xC0;
 constexpr u8 kDimmedAttr = 0x07;
 constexpr u8 kFromColumn = 17;
@@ -238,7 +237,7 @@ void InitAutogroupsScreen(i16 parameter) {
 }
 
 void DrawAutogroupsScreen() {
-  BeginSetupDraw("Autogrupos", kMessageBottom);
+  BeginSetupDraw("Autogrupos", kMsgValueHint);
   const AutogroupsState& a = g_Autogroups;
   PutText(kMainTextScreen, TextCell(3, 0), "                 From    To     Create");
   DrawSetLine(4, "with Fixtures...", a.fixtureFrom, a.fixtureCount);

@@ -7,27 +7,22 @@
 
 #include "command/command_line.h"
 #include "core/arena.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "core/screens_calls.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
-#include "screens/channel_display.h"
-#include "screens/used_channels.h"
+#include "ui/text_screen.h"
+#include "engine/used_channels.h"
 #include "setup/hardware_screens.h"
 #include "setup/main_menu.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
-#include "storage/storage_services.h"
+#include "setup/storage_calls.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMsgBottom = 502;
-constexpr u16 kMsgWarning = 700;
-constexpr u16 kMsgBadMasters = 140;
-constexpr u16 kMsgBadChannels = 102;
-constexpr u16 kMsgConfirm = 301;
 
 constexpr u8 kWarningRow = 4;
 constexpr u8 kMastersRow = 6;
@@ -47,7 +42,7 @@ void ClampConsoleConfigCursor() {
 // while it waits still see the old size, so nothing jumps before the answer. ENTER stores
 // the value and empties the show for it.
 u8 ApplyConsoleConfig(u32 offset, u32 value, bool wide) {
-  if (!AskOnMessageLine(kMsgConfirm)) return kApplyRefused;
+  if (!AskOnMessageLine(kMsgApplyConfiguration)) return kApplyRefused;
   if (wide) {
     Store32(offset, value);
   } else {
@@ -89,13 +84,13 @@ u8 EditConsoleConfig() {
   if (SetupCursor.row == 0) {
     const i32 n = tenths / 10;
     if (!Whole(typed, tenths) || (n != kDefaultMasters && n != kMaxMasterCount)) {
-      ShowMessage(kMsgBadMasters);
+      ShowMessage(kMsgValueNotAllowed);
       return kApplyRefused;
     }
     return ApplyConsoleConfig(kSettingMasterCount, static_cast<u32>(n), false);
   }
   if (!Whole(typed, tenths) || tenths / 10 > static_cast<i32>(kMaxChannels)) {
-    ShowMessage(kMsgBadChannels);
+    ShowMessage(kMsgInvalidChannel);
     return kApplyRefused;
   }
   const u32 n = static_cast<u32>(tenths / 10);
@@ -108,11 +103,11 @@ void InitConsoleConfigScreen(i16 parameter) {
 }
 
 void DrawConsoleConfigScreen() {
-  BeginSetupDraw("Console Configuration", kMsgBottom);
+  BeginSetupDraw("Console Configuration", kMsgValueHint);
   const u8 scheme = ColourScheme();
   const u32 warning = TextCell(kWarningRow, 0);
   FillRows(kMainTextScreen, kAttrPlane, warning, 1, kWarningAttr[scheme], kTextColumns);
-  PutText(kMainTextScreen, warning + 4, MessageText(kMsgWarning));
+  PutText(kMainTextScreen, warning + 4, MessageText(kMsgConfigurationClearsShow));
 
   PrintAt(kMainTextScreen, TextCell(kMastersRow, 1), "Masters Number.....%-4u  (24, 48)",
           static_cast<unsigned>(MasterCount()));

@@ -10,24 +10,22 @@
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "core/events.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "engine/patch.h"
 #include "setup/curves_screen.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageBottom = 501;
-constexpr u16 kMessagePercentRange = 103;
 constexpr i16 kPointsPerCurve = 11;
 constexpr i16 kCursorPoints = 33;
 constexpr i16 kMenuColumns = 3;
@@ -153,7 +151,7 @@ u8 EditCurvePoint() {
     }
     return kApplyHandled;
   }
-  if (!whole || n > 100) return Refuse(kMessagePercentRange);
+  if (!whole || n > 100) return Refuse(kMsgPercentRange);
   GetCurveTable(CursorCurve())[GetCurvePointLevel(static_cast<u8>(CursorPoint()))] = PercentToLevel(n);
   RebuildUserCurve(CursorCurve());
   return kApplyHandled;
@@ -229,7 +227,7 @@ void InitCurvesScreen(i16 parameter) {
 }
 
 void DrawCurvesScreen() {
-  BeginSetupDraw("Define Curves", kMessageBottom);
+  BeginSetupDraw("Define Curves", kMsgChooseHint);
   char band[80];
   std::snprintf(band, sizeof band, "US6-%s                  US7-%s                  US8-%s",
                 IsHard(6) ? "Hard" : "Soft", IsHard(7) ? "Hard" : "Soft", IsHard(8) ? "Hard" : "Soft");

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "command/key_handlers.h"
-#include "core/console_services.h"
+#include "ui/console_calls.h"
 #include "core/events.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 #include "engine/output.h"
 #include "setup/hardware_screens.h"
 #include "setup/setup_services.h"
@@ -26,9 +26,6 @@ constexpr i16 kLineSlots = 512;
 constexpr i16 kPageSlots = 320;
 constexpr u32 kSlotsPerRow = 20;
 constexpr u32 kRowPairs = 16;
-constexpr u16 kMsgBottom = 506;
-constexpr u16 kMsgNoInput = 705;
-constexpr u16 kMsgInputSlots = 706;
 constexpr u8 kWholeScreen = 0xff;
 
 bool InputScreen() { return CurrentScreen() == kDmxInTestScreen; }
@@ -115,7 +112,7 @@ void InitDmxOutTestScreen(i16 parameter) {
 void DrawDmxTestScreen(u8 redrawBits) {
   const bool input = InputScreen();
   if (redrawBits == kWholeScreen) {
-    DrawScreenTitle(input ? "Test Dmx In" : "Test Dmx Out", MessageText(kMsgBottom), BandAttr());
+    DrawScreenTitle(input ? "Test Dmx In" : "Test Dmx Out", MessageText(kMsgPagesBottom), BandAttr());
     if (!input) {
       PrintAt(kMainTextScreen, TextCell(0, 13), "%u", g_DmxTestTop / kLineSlots + 1u);
     }
@@ -128,5 +125,7 @@ void DrawDmxTestScreen(u8 redrawBits) {
     DrawLevels(GetDmxOutputFrame() + g_DmxTestTop / kLineSlots * kLineSlots);
   }
 }
+
+void ResetDmxTest() { g_DmxTestTop = 0; }
 
 }  // namespace zn

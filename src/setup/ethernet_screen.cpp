@@ -11,23 +11,22 @@
 
 #include "command/key_handlers.h"
 #include "core/arena.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "network/artnet.h"
 #include "network/citp.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageInvalid = 140;
-constexpr u16 kMessageFollowing = 163;
 constexpr u8 kTopRow = 1;
 constexpr u8 kFirstMemberRow = 4;
 constexpr u8 kListHeaderRow = 11;
@@ -137,22 +136,22 @@ bool RefusedWhileFollowing() {
   if (SessionCount() == 0 || state < kStateSlaveHolding || state > kStateSlaveFollowing) {
     return false;
   }
-  ShowMessage(kMessageFollowing);
+  ShowMessage(kMsgFollowing);
   return true;
 }
 
 u8 Invalid() {
-  ShowMessage(kMessageInvalid);
+  ShowMessage(kMsgValueNotAllowed);
   return kApplyRefused;
 }
 
 u8 ApplyMode(u16 choice) {
   if (choice == 0 || choice == 1) {
     Store8(kNetModeOffset, static_cast<u8>(choice));
-    ReopenNetwork(choice == 0 ? 3 : 4);
+    ReopenNetwork(choice == 0 ? kNetworkLeaveSession : kNetworkRejoinSession);
   } else if (choice == 2) {
     if (RefusedWhileFollowing()) return kApplyRefused;
-    ReopenNetwork(2);
+    ReopenNetwork(kNetworkModeChanged);
   }
   return kApplyHandled;
 }
@@ -161,7 +160,7 @@ u8 ApplyNetNumber(u16 tenths) {
   if (RefusedWhileFollowing()) return kApplyRefused;
   if (tenths % 10 != 0 || tenths / 10 > 15) return Invalid();
   Store8(kNetNumberOffset, static_cast<u8>(tenths / 10));
-  ReopenNetwork(5);
+  ReopenNetwork(kNetworkNewNetNumber);
   return kApplyHandled;
 }
 
@@ -252,7 +251,7 @@ u8 EditEthernetSetting() {
 u8 ApplyEthernetNumber(u16 tenths) {
   // A following slave takes nothing at all.
   if (RoleState() == kStateSlaveFollowing) {
-    if (SessionCount() > 0) ShowMessage(kMessageFollowing);
+    if (SessionCount() > 0) ShowMessage(kMsgFollowing);
     return kApplyRefused;
   }
   const bool whole = tenths % 10 == 0;

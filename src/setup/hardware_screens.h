@@ -1,6 +1,7 @@
 // What the console, monitors, hardware test and DMX test screens share.
 #pragma once
 
+#include "core/message_numbers.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -30,9 +31,10 @@ extern u8 g_PortTestFlag;
 // The row of master label i (0..47) on the panel test pictures: rows 6, 9, 12, 15.
 u32 MasterLabelRow(u32 master);
 
+// The test under way and the first DMX slot shown forgotten (the folder's reset).
+void ResetHardwareTest();
+void ResetDmxTest();
+
 // The messages the tests fill in: one number, one name.
-inline constexpr u16 kMsgMemoryFree = 704;
-inline constexpr u16 kMsgPortPassed = 731;
-inline constexpr u16 kMsgPortFailed = 732;
 
 }  // namespace zn

@@ -9,25 +9,26 @@
 
 #include "command/key_handlers.h"
 #include "core/arena.h"
-#include "core/beeper.h"
-#include "core/console_services.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
 #include "core/events.h"
 #include "core/heap.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/key_leds.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
 #include "setup/hardware_screens.h"
 #include "setup/setup_services.h"
-#include "storage/drives.h"
+#include "setup/storage_calls.h"
 
 namespace zn {
 
@@ -47,7 +48,6 @@ namespace {
 
 i16 g_TestNumber = 0;
 
-constexpr u16 kMsgBottom = 511;
 constexpr u8 kActiveAttr = 0xC0;
 constexpr u16 kExitCode = kKeyEventBase + kKeyExit;
 constexpr u16 kMarkBits = 0xf000;
@@ -56,7 +56,7 @@ constexpr u8 kRedrawClass = 0x0f;
 
 u8 Body() { return BodyAttr(); }
 
-void Title(const char* title) { DrawScreenTitle(title, MessageText(kMsgBottom), BandAttr()); }
+void Title(const char* title) { DrawScreenTitle(title, MessageText(kMsgTestBottom), BandAttr()); }
 
 void BackToOutput() { SetScreen(kBackScreen, 0); }
 
@@ -717,5 +717,7 @@ void RunTestScreens() {
   }
   BackToOutput();
 }
+
+void ResetHardwareTest() { g_TestNumber = 0; }
 
 }  // namespace zn

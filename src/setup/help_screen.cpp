@@ -8,13 +8,13 @@
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "setup/help_screen.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
@@ -23,7 +23,6 @@ HelpStateRecord HelpState;
 
 namespace {
 
-constexpr u16 kMessageBottom = 506;
 constexpr u16 kHelpMessage = 999;
 constexpr u32 kPageLines = 34;
 constexpr i16 kGeneralPages = 20;
@@ -138,7 +137,7 @@ void InitHelpScreen(i16 parameter) {
 }
 
 void DrawHelpScreen() {
-  DrawScreenTitle("", MessageText(kMessageBottom), BandAttr());
+  DrawScreenTitle("", MessageText(kMsgPagesBottom), BandAttr());
   const char* p = MessageText(kHelpMessage);
   const u32 skip = static_cast<u32>(HelpState.page < 0 ? 0 : HelpState.page) * kPageLines;
   for (u32 line = 0; line < skip && *p != 0; ++line) {

@@ -4,34 +4,31 @@
 #include <cstring>
 
 #include "command/key_handlers.h"
-#include "command/popup_items.h"
-#include "core/beeper.h"
-#include "core/console_services.h"
 #include "core/events.h"
 #include "core/fixture_types.h"
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "library/library_services.h"
 #include "platform/window_link.h"
 #include "setup/setup_services.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/popup_items.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 i16 SetupMenuNumber = -1;
 
 namespace {
-
-constexpr u16 kMsgMenuBottom = 500;
-constexpr u16 kMsgDeleteShowQuestion = 331;
-constexpr u16 kMsgExitQuestion = 703;
 
 constexpr i16 kNoMenuNumber = -1;
 constexpr i16 kDeleteShowItem = 72;
@@ -271,7 +268,7 @@ void InitMainMenuScreen(i16 parameter) {
 }
 
 void DrawMainMenuScreen() {
-  DrawScreenTitle("Menu", MessageText(kMsgMenuBottom), BandAttr());
+  DrawScreenTitle("Menu", MessageText(kMsgPopupHint), BandAttr());
   char header[40];
   std::snprintf(header, sizeof header, "%s Soft %.4s  Q.T.E.", kModelName, kSoftwareVersion);
   PutText(kMainTextScreen, TextCell(kTitleRow, 30), header);

@@ -5,8 +5,8 @@
 // InitMainMenuScreen and DrawMainMenuScreen are the screen's routines (setup_services.h).
 #pragma once
 
-#include "core/screen_manager.h"
 #include "platform/bytes.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 

@@ -12,15 +12,16 @@
 #include "command/key_handlers.h"
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "ui/input_fields.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "core/message_numbers.h"
+#include "core/screens_calls.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
-#include "screens/channel_display.h"
-#include "screens/used_channels.h"
+#include "ui/text_screen.h"
+#include "engine/used_channels.h"
 #include "setup/hardware_screens.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
@@ -58,7 +59,6 @@ void NormaliseMonitorConfig() {
 
 namespace {
 
-constexpr u16 kMsgBottom = 502;
 constexpr i16 kLastRow = 9;
 constexpr i16 kChannelsRow = 5;
 constexpr i16 kFixturesRow = 6;
@@ -263,7 +263,7 @@ void DrawMonitorsCursorField() {
 void InitMonitorsScreen(i16 parameter) { InstallSetupScreen(&kMonitorsRoutines, parameter); }
 
 void DrawMonitorsScreen() {
-  BeginSetupDraw("Monitors Configuration", kMsgBottom);
+  BeginSetupDraw("Monitors Configuration", kMsgValueHint);
   const u8 m = Monitors();
   PrintAt(kMainTextScreen, TextCell(2, 1), "Monitors.........%u   (1, ... %u)",
           static_cast<unsigned>(m), static_cast<unsigned>(g_AvailableMonitors));

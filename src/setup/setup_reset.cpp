@@ -1,10 +1,12 @@
 #include "setup/setup_reset.h"
 
 #include "setup/autogroups.h"
+#include "setup/hardware_screens.h"
 #include "setup/help_screen.h"
 #include "setup/main_menu.h"
-#include "setup/setup_pattern.h"
+#include "setup/setup_rows.h"
 #include "setup/setup_services.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 
@@ -14,6 +16,10 @@ void ResetSetupState() {
   ResetMainMenu();
   ResetAutogroups();
   ResetHelpState();
+  ResetSetupRows();
+  ResetTimingsScreen();
+  ResetHardwareTest();
+  ResetDmxTest();
 }
 
 }  // namespace zn

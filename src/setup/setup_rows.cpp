@@ -11,27 +11,27 @@
 
 #include "command/command_line.h"
 #include "command/key_handlers.h"
-#include "core/beeper.h"
+#include "ui/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/groups.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/key_leds.h"
 #include "core/keys.h"
 #include "core/level_math.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "network/remote_control.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "setup/main_menu.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "setup/setup_rows.h"
 
@@ -39,11 +39,6 @@ namespace zn {
 
 namespace {
 
-constexpr u16 kMessageBottom = 502;
-constexpr u16 kMessageChannelsRange = 102;
-constexpr u16 kMessagePercentRange = 103;
-constexpr u16 kMessageNoMacro = 129;
-constexpr u16 kMessageInvalid = 140;
 
 constexpr i16 kRowCount = 44;
 constexpr i16 kDateRow = 31;
@@ -257,7 +252,7 @@ bool InRange(u32 tenths, bool whole, u32 lo, u32 hi) {
 }
 
 u8 ApplyTime(u32 offset, u32 tenths, u16 zeroAs) {
-  if (tenths > kMaxTime) return Refuse(kMessageInvalid);
+  if (tenths > kMaxTime) return Refuse(kMsgValueNotAllowed);
   Store16(offset, tenths == 0 ? zeroAs : static_cast<u16>(tenths));
   return kApplyHandled;
 }
@@ -365,9 +360,9 @@ u8 ApplyClockField(u32 tenths, bool whole) {
   if (date && field == 0) ok = ok && n >= 1 && n <= 31;
   if (date && field == 1) ok = ok && n >= 1 && n <= 12;
   if (!date) ok = ok && n <= (field == 0 ? 23u : 59u);
-  if (!ok) return Refuse(kMessageInvalid);
+  if (!ok) return Refuse(kMsgValueNotAllowed);
   const u8 reg = date ? kDateRegisters[field] : kTimeRegisters[field];
-  if (!SetRtcRegister(static_cast<u8>(n), reg)) return Refuse(kMessageInvalid);
+  if (!SetRtcRegister(static_cast<u8>(n), reg)) return Refuse(kMsgValueNotAllowed);
   return kApplyHandled;
 }
 
@@ -376,7 +371,7 @@ u8 ApplyNumber(u32 tenths, bool whole) {
   const u32 n = tenths / 10;
   switch (r) {
     case 0:
-      if (!InRange(tenths, whole, 1, 100)) return Refuse(kMessagePercentRange);
+      if (!InRange(tenths, whole, 1, 100)) return Refuse(kMsgPercentRange);
       Store16(kLevelStepOffset, static_cast<u16>(n));
       return kApplyHandled;
     case 1: {
@@ -393,12 +388,12 @@ u8 ApplyNumber(u32 tenths, bool whole) {
       return result;
     }
     case 5:
-      if (!InRange(tenths, whole, 1, kTimingProfileCount)) return Refuse(kMessageInvalid);
+      if (!InRange(tenths, whole, 1, kTimingProfileCount)) return Refuse(kMsgValueNotAllowed);
       Store16(kDefaultTimingOffset, static_cast<u16>(n));
       RefreshTimingUsers();
       return kApplyHandled;
     case 6:
-      if (tenths > kMaxTime) return Refuse(kMessageInvalid);
+      if (tenths > kMaxTime) return Refuse(kMsgValueNotAllowed);
       Store16(kGoBackTimeOffset, static_cast<u16>(tenths));
       RefreshMasterCueTimes(0);
       RefreshCrossfaderCueTimes(0);
@@ -409,25 +404,25 @@ u8 ApplyNumber(u32 tenths, bool whole) {
       return result;
     }
     case 8:
-      if (tenths > 0xFFFF) return Refuse(kMessageInvalid);
+      if (tenths > 0xFFFF) return Refuse(kMsgValueNotAllowed);
       Store16(kLoadGroupNumberOffset, static_cast<u16>(n * 10));
       return kApplyHandled;
     case 11:
-      if (!InRange(tenths, whole, 1, 100)) return Refuse(kMessagePercentRange);
+      if (!InRange(tenths, whole, 1, 100)) return Refuse(kMsgPercentRange);
       SetFlashLevel(PercentToLevel(n));
       return kApplyHandled;
     case 17:
-      if (!InRange(tenths, whole, 0, ChannelCount())) return Refuse(kMessageChannelsRange);
+      if (!InRange(tenths, whole, 0, ChannelCount())) return Refuse(kMsgInvalidChannel);
       Store16(kSettingChannelsUnderGm, static_cast<u16>(ChannelCount() - n));
       PostOutput(kApplyShapesEvent);
       return kApplyHandled;
     case 27:
-      if (!InRange(tenths, whole, 0, 100)) return Refuse(kMessagePercentRange);
+      if (!InRange(tenths, whole, 0, 100)) return Refuse(kMsgPercentRange);
       Store16(kSettingBeepFrequency, static_cast<u16>(n * 20));
       StartBeeps(1);
       return kApplyHandled;
     case 28:
-      if (!InRange(tenths, whole, 0, 100)) return Refuse(kMessagePercentRange);
+      if (!InRange(tenths, whole, 0, 100)) return Refuse(kMsgPercentRange);
       SetKeyLed(kLedFullByteLed35, static_cast<u8>(n));
       return kApplyHandled;
     case kDateRow:
@@ -436,14 +431,14 @@ u8 ApplyNumber(u32 tenths, bool whole) {
     case kSecurityRow:
       return kApplyHandled;
     case 42:
-      if (!InRange(tenths, whole, 1, 12)) return Refuse(kMessageInvalid);
+      if (!InRange(tenths, whole, 1, 12)) return Refuse(kMsgValueNotAllowed);
       Store8(kSettingRemoteId, static_cast<u8>(n));
       return kApplyHandled;
     case kMacroRow:
       if (tenths == 0 || (tenths <= 0xFFFF && MacroExists(static_cast<u16>(tenths)))) {
         Store16(kSettingPowerUpMacro, static_cast<u16>(tenths));
       } else {
-        ShowMessage(kMessageNoMacro);
+        ShowMessage(kMsgNoMacro);
       }
       return kApplyHandled;
     default:
@@ -719,7 +714,7 @@ void InitSetupScreen(i16 parameter) {
 }
 
 void DrawSetupScreen() {
-  BeginSetupDraw("Setup", kMessageBottom);
+  BeginSetupDraw("Setup", kMsgValueHint);
   PutBand(2, kLeftColumn, "EDITOR & TIMES");
   PutBand(15, kLeftColumn, "PLAYBACKS");
   PutBand(2, kRightColumn, "SYSTEM");
@@ -734,5 +729,7 @@ void DrawSetupScreen() {
   }
   DrawCursorRow();
 }
+
+void ResetSetupRows() { ClearSecurityEntry(); }
 
 }  // namespace zn

@@ -8,6 +8,8 @@ namespace zn {
 // The apply routine of the setting rows: the number typed on the command line to the row
 // under the cursor; 0 nothing typed, 1 handled, 2 refused with a message.
 u8 EditSetupItem();
+// The security code entry forgotten (the folder's reset).
+void ResetSetupRows();
 // The digit hook of the setup rows: on the Security row with nothing else typed a digit
 // goes to the code entry (never shown), elsewhere onto the command line.
 void EnterSecurityCode(u8 digit);

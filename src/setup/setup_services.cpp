@@ -1,12 +1,11 @@
 #include "setup/setup_services.h"
 
-#include "core/redraw.h"
 #include "setup/hardware_screens.h"
+#include "ui/redraw.h"
 
 namespace zn {
 
 u8 g_PatchScreenInDmxColumn = 0;
-ChannelPatchTestState ChannelPatchTest;
 
 u8 IsPatchNumberTooLarge(u16 number) {
   const u16 limit = g_PatchScreenInDmxColumn != 0 ? 1024 : 2000;
@@ -35,7 +34,6 @@ void ResetSetupServices() {
   g_AvailableMonitors = 2;
   g_PortTestFlag = 0;
   g_PatchScreenInDmxColumn = 0;
-  ChannelPatchTest = ChannelPatchTestState{};
 }
 
 }  // namespace zn

@@ -7,7 +7,9 @@
 // EditSetupItem belong to the setup menus and are not declared here.
 #pragma once
 
+#include "command/setup_calls.h"
 #include "core/stores.h"
+#include "engine/output_tests.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -75,24 +77,10 @@ enum TimingRowType : u8 {
   kTimingShape = 14,
 };
 
-// Non-zero when the four-digit number being typed on screen 33 exceeds the limit of the
-// patch screen's current column: 1024 in a DMX address column while no value is being
-// edited, else 2000.
-u8 IsPatchNumberTooLarge(u16 number);
 // Set by the channel patch screen while its cursor is in a DMX address column and no
 // value is edited (0 until that screen is built).
 extern u8 g_PatchScreenInDmxColumn;
 
-// The test of screen 33: while active, the output stages add the offset to the level of
-// the channel under test (parameters 0 and 2) or to the DMX output byte (parameter 1),
-// clamped to 0..255. The channel patch screen sets it.
-struct ChannelPatchTestState {
-  u8 active = 0;     // screen 33 current with no field being edited
-  u8 parameter = 0;  // 0 a channel, 1 a dimmer (a DMX output), 2 a channel of column 2
-  u16 target = 0;    // 0-based channel or output under test
-  i16 offset = 0;
-};
-extern ChannelPatchTestState ChannelPatchTest;
 
 // The setup screens (the contract is in screens/screen_services.h). Screens 33, 45 and
 // 46 take the redraw bits; screen 44's draw routine runs the tests. The main menu is in
@@ -144,5 +132,7 @@ void DrawTimingsScreen();
 // Program-start state of the patch screen's column, the channel patch test and the
 // available monitors (the folder's whole reset is ResetSetupState, setup_reset.h).
 void ResetSetupServices();
+// The timing profile under test forgotten.
+void ResetTimingsScreen();
 
 }  // namespace zn

@@ -5,23 +5,24 @@
 // Cursor word: row (0, then 3 to 10; rows 1 and 2 do not exist).
 #include <cstdio>
 
+#include "core/message_numbers.h"
 #include "command/command_line.h"
-#include "core/input_fields.h"
-#include "core/screen_manager.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/time_code.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageBottom = 510;
 constexpr i16 kLastRow = 10;
 constexpr i16 kFirstZeroRow = 7;
 constexpr u8 kColumn = 1;
@@ -130,7 +131,7 @@ void DrawSpecialCommandsScreen() {
       "A-232........ %s", nullptr, nullptr, "Midi......... %s", "Ext.......... %s",
       "Sound........ %s", "Time Code.... %s", "Status........... Zero", "All Playbacks.... Zero",
       "All Masters...... Zero", "All Crossfaders.. Zero"};
-  BeginSetupDraw("Special Commands", kMessageBottom);
+  BeginSetupDraw("Special Commands", kMsgSpecialCommandsBottom);
   PutBand(2, "MULTIMEDIA PANEL");
   PutBand(11, "STATUS & PLAYBACKS ZERO");
   for (i16 r = 0; r <= kLastRow; ++r) {

@@ -13,26 +13,23 @@
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "core/cues.h"
-#include "core/input_fields.h"
 #include "core/keys.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "engine/time_code.h"
 #include "library/library_services.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageNotStored = 125;
-constexpr u16 kMessageInvalid = 140;
-constexpr u16 kMessageTimeTaken = 150;
-constexpr u16 kMessageBottom = 503;
 constexpr u8 kHeaderRow = 1;
 constexpr u8 kTitlesRow = 2;
 constexpr u8 kFirstEventRow = 3;
@@ -186,7 +183,7 @@ u8 ApplyHeader(u32 tenths) {
   }
   const bool from = Internal() && field <= 6;
   const u32 part = Internal() ? static_cast<u32>(field - 3) % 4 : static_cast<u32>(field - 2);
-  if (!whole || n > kPartMax[part]) return Refuse(kMessageInvalid);
+  if (!whole || n > kPartMax[part]) return Refuse(kMsgValueNotAllowed);
   if (!Internal()) {
     SetTimeCodeOffset(WithPart(GetTimeCodeOffset(), part, n));
   } else if (from) {
@@ -198,14 +195,14 @@ u8 ApplyHeader(u32 tenths) {
 }
 
 u8 ApplyRetime(u32 part, u32 tenths) {
-  if (tenths % 10 != 0 || tenths / 10 > kPartMax[part]) return Refuse(kMessageInvalid);
+  if (tenths % 10 != 0 || tenths / 10 > kPartMax[part]) return Refuse(kMsgValueNotAllowed);
   const u32 n = tenths / 10;
   const u32 index = CursorEvent();
   const u32 time = WithPart(OnRealEvent() ? EventTime(index) : 0, part, n);
   const u32 at = FindTimeCodeEvent(time);
   if (at < EventCount() && EventTime(at) == time) {
     if (OnRealEvent() && at == index) return kApplyHandled;
-    return Refuse(kMessageTimeTaken);
+    return Refuse(kMsgTimeTaken);
   }
   const i32 moved = OnRealEvent() ? MoveTimeCodeEvent(index, time) : InsertTimeCodeEvent(time);
   if (moved >= 0) SetupCursor.row = static_cast<i16>(moved);
@@ -216,7 +213,7 @@ u8 ApplyItem(u32 tenths) {
   const u32 index = CursorEvent();
   const u8 target = OnRealEvent() ? EventTarget(index) : 0;
   if (target < kTimeCodeTargetMacro) {
-    if (tenths != 0 && (tenths > 0xFFFF || !CueExists(static_cast<u16>(tenths)))) return Refuse(kMessageNotStored);
+    if (tenths != 0 && (tenths > 0xFFFF || !CueExists(static_cast<u16>(tenths)))) return Refuse(kMsgNotStored);
     SetTimeCodeEventItem(index, static_cast<u16>(tenths));
   } else if (target == kTimeCodeTargetMacro) {
     if (tenths <= 0xFFFF && MacroExists(static_cast<u16>(tenths))) SetTimeCodeEventItem(index, static_cast<u16>(tenths));
@@ -289,7 +286,7 @@ void TimeCodeInsertKey(u8 value) {
     const u32 now = GetCurrentTimeCode();
     const u32 at = FindTimeCodeEvent(now);
     if (at < EventCount() && EventTime(at) == now) {
-      ShowMessage(kMessageTimeTaken);
+      ShowMessage(kMsgTimeTaken);
     } else if (OnRealEvent()) {
       const i32 moved = MoveTimeCodeEvent(index, now);
       if (moved >= 0) SetupCursor.row = static_cast<i16>(moved + 1);
@@ -481,7 +478,7 @@ u8 EditTimeCodeSetting() {
   i32 tenths = 0;
   if (ReadNumberToken(nullptr, &tenths) == 0) return kApplyNothingTyped;
   FinishCommand();
-  if (tenths < 0) return InHeader() || SetupCursor.column <= 4 ? Refuse(kMessageInvalid) : kApplyHandled;
+  if (tenths < 0) return InHeader() || SetupCursor.column <= 4 ? Refuse(kMsgValueNotAllowed) : kApplyHandled;
   return InHeader() ? ApplyHeader(static_cast<u32>(tenths)) : ApplyEvent(static_cast<u32>(tenths));
 }
 
@@ -500,7 +497,7 @@ void InitTimeCodeScreen(i16 parameter) {
 }
 
 void DrawTimeCodeScreen() {
-  BeginSetupDraw("Time Code", kMessageBottom);
+  BeginSetupDraw("Time Code", kMsgTimeCodeBottom);
   DrawHeader();
   DrawEvents();
   DrawCursorField();

@@ -12,25 +12,23 @@
 #include "command/key_handlers.h"
 #include "core/cues.h"
 #include "core/groups.h"
-#include "core/input_fields.h"
+#include "ui/input_fields.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/screen_manager.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "platform/window_link.h"
 #include "setup/curves_screen.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
 namespace zn {
 
 namespace {
 
-constexpr u16 kMessageBottom = 501;
-constexpr u16 kMessageInvalid = 140;
 constexpr i16 kRows = 9;
 constexpr i16 kGridColumns = 18;
 constexpr i16 kProfiles = static_cast<i16>(kTimingProfileCount);
@@ -81,7 +79,7 @@ u16 DefaultProfile() {
 }
 
 u8 Refuse() {
-  ShowMessage(kMessageInvalid);
+  ShowMessage(kMsgValueNotAllowed);
   return kApplyRefused;
 }
 
@@ -355,7 +353,7 @@ void InitTimingsScreen(i16 parameter) {
 }
 
 void DrawTimingsScreen() {
-  BeginSetupDraw("Define Timings", kMessageBottom);
+  BeginSetupDraw("Define Timings", kMsgChooseHint);
   DrawProfiles();
   const i16 p = MenuOn() ? SetupCursor.menuRow : Profile();
   DrawEditGraph(p);
@@ -363,5 +361,7 @@ void DrawTimingsScreen() {
   DrawCursorField();
   if (SetupCursor.testState >= 0 && SetupCursor.testState < kNoTest) RunTest(p);
 }
+
+void ResetTimingsScreen() { g_TestProfile = 0; }
 
 }  // namespace zn

@@ -17,7 +17,7 @@
 
 #include "core/arena.h"
 #include "core/heap.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "platform/files.h"
@@ -25,6 +25,7 @@
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/storage_services.h"
+#include "ui/messages.h"
 
 namespace zn {
 

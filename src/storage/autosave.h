@@ -26,9 +26,6 @@ namespace zn {
 
 inline constexpr u8 kRestoreSlotCount = 10;
 
-inline constexpr u16 kMsgAutosaveFailed = 191;
-inline constexpr u16 kMsgAutosaveTooLarge = 192;
-
 // Raised while a file operation that uses the show file buffer or the codec waits for the
 // operator or dispatches events; nested operations raise it further.
 extern u8 FileOperationDepth;

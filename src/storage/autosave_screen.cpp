@@ -5,9 +5,9 @@
 #include "command/command_line.h"
 #include "core/heap.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
-#include "setup/setup_pattern.h"
 #include "storage/storage_services.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

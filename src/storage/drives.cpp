@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -301,6 +303,36 @@ bool AppendPathField(std::string& path, std::string_view tail, std::size_t field
   }
   path += tail;
   return true;
+}
+
+void ShowDriveListBox(u8 column) {
+  static constexpr u8 kWidth = 16;
+  char rows[5 * kWidth + 1];
+  std::memcpy(rows + 0 * kWidth, "----------------", kWidth);
+  std::memcpy(rows + 1 * kWidth, " 0: Hard Disk   ", kWidth);
+  std::memcpy(rows + 2 * kWidth, " 1: Floppy Disk ", kWidth);
+  u8 count = 3;
+  if (DriveState.usbStickCount == 1) {
+    std::memcpy(rows + 3 * kWidth, " 2: USB-Stick   ", kWidth);
+    count = 4;
+  } else if (DriveState.usbStickCount >= 2) {
+    std::memcpy(rows + 3 * kWidth, " 2: USB-A-Stick ", kWidth);
+    std::memcpy(rows + 4 * kWidth, " 3: USB-B-Stick ", kWidth);
+    count = 5;
+  }
+  rows[count * kWidth] = 0;
+  static constexpr i16 kIds[5] = {kPickNoItem, 0, 10, 20, 30};
+  u8 attributes[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  u32 n = 0;
+  if (DriveState.floppyPresent == 0) {
+    attributes[n++] = 1;
+    attributes[n++] = 0xC7;
+  }
+  if (DriveState.usbStickCount == 0) {
+    attributes[n++] = 2;
+    attributes[n++] = 0xC7;
+  }
+  DrawListBox(rows, column, 1, kWidth, count, 11, attributes, kIds);
 }
 
 }  // namespace zn

@@ -26,15 +26,6 @@ namespace zn {
 u8 RunDiskHelper(u8 command, u8 drive, u8 head, u16 cylinder, u8 sector, u8 count,
                  std::span<u8> buffer);
 
-inline constexpr u16 kMsgNoFloppyDisk = 135;
-inline constexpr u16 kMsgWriteProtected = 136;
-inline constexpr u16 kMsgFloppyUnreadable = 186;
-inline constexpr u16 kMsgNameExists = 187;
-inline constexpr u16 kMsgPathTooLong = 188;
-inline constexpr u16 kMsgFormatProgress = 709;
-inline constexpr u16 kMsgDiskWriteFailed = 712;
-inline constexpr u16 kMsgFormatSystemArea = 722;
-
 // The folders of the USB drives: the first stick's, then the second's.
 inline constexpr char kUsbDriveLetters[2] = {'E', 'F'};
 // How many USB drive folders the data root holds: 0, 1 (E) or 2 (E and F).
@@ -45,24 +36,18 @@ u8 CountUsbDriveFolders();
 const char* GetDriveKindName(u8 kind);
 // The drive's letter: 64 + GetDriveNumber.
 char DriveLetter(u8 kind);
-// Whether the drive list offers the kind: the hard disk always, the floppy with a floppy
-// drive, USB A with a stick, USB B with two.
-bool IsDriveOffered(u8 kind);
+
+// IsDriveOffered, IsFloppyPresent, IsFloppyWriteProtected and FormatFloppy, which the
+// hardware test calls too, are declared in setup/storage_calls.h.
 
 // The floppy drive's answers to the write-protect probe.
 enum class FloppyState : u8 { kWritable, kNoDisk, kWriteProtected, kUnreadable };
-// Reset, read sector 1 of cylinder 0, head 0: not ready means no disk.
-bool IsFloppyPresent();
 // Reset, read sector 1 and write the same bytes back. A disk whose first sector does not
 // read is unreadable: it is never formatted to find out whether it could be written.
 FloppyState ProbeFloppy();
-bool IsFloppyWriteProtected();
 // Writes the sector buffer (DriveState.sectorBuffer) to logical sector n; true on any
 // failure.
 bool WriteFloppySector(u32 sector);
-// Formats and initialises the 1.44 MB disk, reporting on the message line; ENTER between
-// tracks stops it. 0 done, 1 stopped or failed.
-int FormatFloppy();
 
 // 1 when the probe file "%c:xyxyxyxy.xyx" cannot be created on the drive or found again.
 int IsDriveWriteProtected(u8 kind);
@@ -93,5 +78,9 @@ u32 DriveFreeSpace(u8 kind);
 // Appends `tail` to `path` when the whole stays below `field` bytes (the field keeps a
 // terminating zero); otherwise shows message 188 and returns false with `path` unchanged.
 bool AppendPathField(std::string& path, std::string_view tail, std::size_t field);
+
+// The drive list box of the storage screens at the column: hard disk, floppy and the USB
+// sticks found, the missing ones greyed.
+void ShowDriveListBox(u8 column);
 
 }  // namespace zn

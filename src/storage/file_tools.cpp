@@ -7,21 +7,22 @@
 #include <cstring>
 #include <vector>
 
-#include "command/popup_items.h"
-#include "core/beeper.h"
-#include "core/console_services.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/modal.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "platform/window_link.h"
 #include "storage/drives.h"
 #include "storage/remote_disk.h"
 #include "storage/storage_services.h"
+#include "ui/beeper.h"
+#include "ui/console_calls.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/popup_items.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -47,8 +48,6 @@ constexpr u8 kBoxSelectedAttr = 0xCF;
 constexpr u8 kBoxRows = 5;
 constexpr u8 kNameEntryOffset = 20;
 constexpr u8 kNameEntryWidth = 12;
-constexpr u16 kMsgToolsBottom = 500;
-constexpr u16 kMsgNameTaken = kMsgNameExists;
 constexpr const char* kCommandLine =
     "ChangeDisk[0]    NewFolder[1]    Rename[2]    Compare[3]    Copy[4]    Delete[5]";
 constexpr const char* kKeysContinueCancel = "[ENTER] continue, [EXIT] cancel";
@@ -581,7 +580,7 @@ void RenameEntry() {
     result = row.kind != 0 ? RenameDiskFile(d, from, to) : MoveDiskFile(d, from, to);
   }
   if (result == kDiskNameTaken) {
-    InfoBox(MessageText(kMsgNameTaken));
+    InfoBox(MessageText(kMsgNameExists));
   } else if (result != 0) {
     InfoBox("Rename Error");
   } else {
@@ -738,7 +737,7 @@ void LeaveFolder() {
   Reread();
 }
 
-void EnterKey(u8 value) {
+void ToolsEnterKey(u8 value) {
   if (value == 0 || !LocalUserMayUseDisks()) return;
   if (S().cursor < 0) {
     LeaveFolder();
@@ -772,7 +771,7 @@ void FileToolsMouse() {
   const i16 index = static_cast<i16>(S().top + (row - kFirstListRow));
   if (index >= static_cast<i16>(S().rowCount)) return;
   if (pane == S().active && index == S().cursor) {
-    EnterKey(1);
+    ToolsEnterKey(1);
     return;
   }
   S().active = pane;
@@ -941,7 +940,7 @@ void InitFileToolsScreen(i16) {
   KeyHandlerTable[kKeyDown] = CursorDown;
   KeyHandlerTable[kKeyLeft] = SwitchPane<0>;
   KeyHandlerTable[kKeyRight] = SwitchPane<1>;
-  KeyHandlerTable[kKeyEnter] = EnterKey;
+  KeyHandlerTable[kKeyEnter] = ToolsEnterKey;
   KeyHandlerTable[kKeyExit] = ExitKey;
   g_ScreenHooks.DigitHook = nullptr;
   g_ScreenHooks.MouseHook = FileToolsMouse;
@@ -989,7 +988,7 @@ void ChooseTool(u8 digit) {
 void InitToolsScreen(i16) { g_ScreenHooks.DigitHook = ChooseTool; }
 
 void DrawToolsScreen() {
-  DrawScreenTitle("Tools, Software Updates...", MessageText(kMsgToolsBottom), BandAttr());
+  DrawScreenTitle("Tools, Software Updates...", MessageText(kMsgPopupHint), BandAttr());
   FillRows(kMainTextScreen, kAttrPlane, TextCell(2, 1), 1, kBandAttr, 30);
   PutText(kMainTextScreen, TextCell(2, 2), "TOOLS");
   ClearPopupItems();

@@ -12,7 +12,6 @@
 #include <ctime>
 #include <vector>
 
-#include "core/text_screen.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
@@ -21,6 +20,7 @@
 #include "platform/window_link.h"
 #include "storage/drives.h"
 #include "storage/storage_services.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

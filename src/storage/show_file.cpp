@@ -14,7 +14,7 @@
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
@@ -27,10 +27,11 @@
 #include "library/library_services.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "screens/show_info.h"
 #include "storage/block_codec.h"
 #include "storage/show_sections.h"
+#include "storage/show_statistics.h"
 #include "storage/storage_services.h"
+#include "ui/messages.h"
 
 namespace zn {
 
@@ -504,13 +505,13 @@ bool PackShowFile(const u8*& file, u32& size) {
 int SaveShowFile(const std::string& dosName) {
   std::string path;
   if (!MapDosPath(dosName, path)) {
-    ShowMessage(kMsgWriteFailed);
+    ShowMessage(kMsgCannotWrite);
     return 2;
   }
   const u8* file = nullptr;
   u32 fileSize = 0;
   if (!PackShowFile(file, fileSize)) {
-    ShowMessage(kMsgShowTooLarge);
+    ShowMessage(kMsgCannotWrite);
     return 2;
   }
   // A file that grows needs room for what it grows by, on the drive the Shows screen
@@ -520,16 +521,16 @@ int SaveShowFile(const std::string& dosName) {
   if (error) old = 0;  // a new name
   const u32 free = ShowBrowserSelection.freeSpace;
   if (free != kFreeSpaceNotScanned && fileSize > old && fileSize - old >= free) {
-    ShowMessage(kMsgNoRoomOnDrive);
+    ShowMessage(kMsgNoRoomForShow);
     return 2;
   }
   const std::size_t slash = dosName.find_last_of('\\');
   if (slash != std::string::npos && !EnsureDosFolder(dosName.substr(0, slash))) {
-    ShowMessage(kMsgWriteFailed);
+    ShowMessage(kMsgCannotWrite);
     return 2;
   }
   if (!WriteFileAtomic(path, file, fileSize)) {
-    ShowMessage(kMsgWriteFailed);
+    ShowMessage(kMsgCannotWrite);
     return 2;
   }
   Store8(kShowModifiedOffset, 0);

@@ -86,11 +86,6 @@ u32 SerializeShow(u8* image, u32 capacity);
 // when the image does not fit the buffer or the file is one the loader would refuse.
 bool PackShowFile(const u8*& file, u32& size);
 
-// Messages of saving.
-inline constexpr u16 kMsgShowTooLarge = 134;
-inline constexpr u16 kMsgNoRoomOnDrive = 122;
-inline constexpr u16 kMsgWriteFailed = 134;
-
 // Serialises, packs and writes the show to a DOS name ("C:SHOWS\NAME.ZN"), replacing an
 // existing file only once the new one is complete. 1 on success (the show is then no
 // longer modified), 2 on failure (message shown, the old file and the modified mark kept).

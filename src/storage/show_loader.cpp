@@ -15,36 +15,41 @@
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/modal.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
-#include "core/screen_manager.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
 #include "core/stores.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/engine_init.h"
 #include "engine/masters.h"
 #include "engine/patch.h"
 #include "engine/time_code.h"
+#include "engine/used_channels.h"
 #include "library/library_services.h"
 #include "network/console_net.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "screens/used_channels.h"
 #include "setup/setup_services.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/show_sections.h"
 #include "storage/show_versions.h"
 #include "storage/storage_services.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 LoadSelectedItem LoadSelectedTable[kLoadSelectedRows];
+
+void ResetLoadSelectedTable() {
+  for (LoadSelectedItem& item : LoadSelectedTable) item = LoadSelectedItem{};
+}
 
 namespace {
 
@@ -61,7 +66,6 @@ constexpr u16 kMasterKeyCode = 3;
 constexpr u32 kSmSourceChangedOffset = kSmFadeActiveOffset;
 constexpr u32 kOldShapeRecordSize = 14;
 constexpr u16 kOldRunBit = 0x8000;
-constexpr u16 kMsgRecordingMacro = 137;
 constexpr u16 kSectionOldTimeCode = 0xC10;
 constexpr u32 kEventWeekdaysByte = 4;
 constexpr u32 kEventTargetByte = 5;
@@ -1089,12 +1093,12 @@ bool ShowWalk::Session() {
   const bool member = OwnMember() != kNoIndex;
   std::memcpy(g_Arena + kNetworkConsoleCountOffset, saved, sizeof saved);
   if (!member) return true;
-  ReopenNetwork(0);
+  ReopenNetwork(kNetworkFreshStart);
   Store8(kNetModeOffset, netMode);
   Store8(kNetModeOffset + 1, netNumber);
   put();
   Store32(kNetworkSettingOffset, setting);
-  ReopenNetwork(1);
+  ReopenNetwork(kNetworkShowContinues);
   return true;
 }
 
@@ -1269,8 +1273,8 @@ int ShowWalk::Run() {
   if (haveLive_) AssignLiveMasters();
   if (mode_ == kLoadAll) Store8(kShowModifiedOffset, 0);
   if (mode_ == kLoadSelected) {
-    ScreenPrintf("\n%s", MessageText(kMsgLoadSelectedEnd) != nullptr
-                             ? MessageText(kMsgLoadSelectedEnd)
+    ScreenPrintf("\n%s", MessageText(kMsgDoneEnter) != nullptr
+                             ? MessageText(kMsgDoneEnter)
                              : "");
     WaitEnter();
   }
@@ -1319,7 +1323,7 @@ int ParseShowImage(const u8* image, u32 size, int mode) {
 int LoadShowFile(const std::string& dosName, int mode) {
   // A macro being recorded would take the load's own key presses.
   if (RecordingMacro() != 0) {
-    ShowMessage(kMsgRecordingMacro);
+    ShowMessage(kMsgRecordingCancelled);
     return 2;
   }
   std::string path;
@@ -1333,7 +1337,7 @@ int LoadShowFile(const std::string& dosName, int mode) {
     return 2;
   }
   if (!ReadWholeFile(path, file, kMaxShowFileSize) || file.size() < kShowHeaderSize + 12) {
-    ShowMessage(kMsgDamagedFile);
+    ShowMessage(kMsgFileOperationFailed);
     return 2;
   }
   ShowVersion version;
@@ -1343,7 +1347,7 @@ int LoadShowFile(const std::string& dosName, int mode) {
     return 2;
   }
   if (!known || version.Before(kOldestShowVersion)) {
-    ShowMessage(kMsgDamagedFile);
+    ShowMessage(kMsgFileOperationFailed);
     return 2;
   }
   // The file at the buffer's start, its header copied behind it and the body unpacked
@@ -1361,13 +1365,13 @@ int LoadShowFile(const std::string& dosName, int mode) {
   const u32 bodyAt = imageAt + kShowHeaderSize;
   if (!UnpackBlock(ShowFileBuffer + kShowHeaderSize, fileSize - kShowHeaderSize,
                    ShowFileBuffer + bodyAt, kShowFileBufferSize - bodyAt)) {
-    ShowMessage(kMsgDamagedFile);
+    ShowMessage(kMsgFileOperationFailed);
     return 2;
   }
   const u8* image = ShowFileBuffer + imageAt;
   const u32 imageSize = kShowHeaderSize + BlockCodecHeader.unpackedSize;
   if (ShowWalk(image, imageSize, mode, false).Run() != kParseLoaded) {
-    ShowMessage(kMsgDamagedFile);
+    ShowMessage(kMsgFileOperationFailed);
     return 2;
   }
   int result = kParseLoaded;
@@ -1386,7 +1390,7 @@ int LoadShowFile(const std::string& dosName, int mode) {
   BuildUsedChannelList();
   LayoutChannelRows();
   if (result == kParseDamaged) {
-    ShowMessage(kMsgDamagedFile);
+    ShowMessage(kMsgFileOperationFailed);
     return 2;
   }
   return result == kParseLoaded ? 1 : 2;

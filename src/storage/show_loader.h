@@ -37,14 +37,11 @@ enum LoadSelectedRow : u8 {
   kLoadSelectedRows = 12,
 };
 extern LoadSelectedItem LoadSelectedTable[kLoadSelectedRows];
+// Program-start state of the table: no row chosen.
+void ResetLoadSelectedTable();
 
 enum ShowLoadMode : int { kLoadAll = 0, kLoadSelected = 1, kLoadFixturesPass = 2 };
 enum ShowParseResult : int { kParseLoaded = 0, kParseStoreFailed = 1, kParseDamaged = -1 };
-
-inline constexpr u16 kMsgNewerVersion = 123;
-inline constexpr u16 kMsgCannotOpen = 131;
-inline constexpr u16 kMsgDamagedFile = 132;
-inline constexpr u16 kMsgLoadSelectedEnd = 707;
 
 // Loads the image (header and body, `size` bytes) by mode. Result kParse*.
 int ParseShowImage(const u8* image, u32 size, int mode);

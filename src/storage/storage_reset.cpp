@@ -3,6 +3,7 @@
 #include "storage/autosave.h"
 #include "storage/file_tools.h"
 #include "storage/remote_disk.h"
+#include "storage/show_loader.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -12,6 +13,7 @@ void ResetStorageState() {
   ResetStorageServices();
   ResetRemoteDisk();
   ResetFileTools();
+  ResetLoadSelectedTable();
 }
 
 }  // namespace zn

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "storage/drives.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
 
 namespace zn {
 

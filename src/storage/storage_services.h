@@ -10,16 +10,12 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "setup/storage_calls.h"
 
 namespace zn {
 
-// Drive kinds.
-enum DriveKind : u8 {
-  kDriveHardDisk = 0,
-  kDriveFloppy = 1,
-  kDriveUsbA = 2,
-  kDriveUsbB = 3,
-};
+// The drive kinds (DriveKind) are declared with the drive calls of the setup screens, in
+// setup/storage_calls.h.
 
 inline constexpr u32 kSectorSize = 512;
 
@@ -50,12 +46,7 @@ void AutosaveShow();
 // The next restore slot 0-9 (a value above 9 counts as 0).
 extern u8 g_NextRestoreSlot;
 
-// Empties the show (storage/show_loader.cpp): the heap and every object table, the
-// settings back to their defaults (so that a loaded show that lacks a setting keeps its
-// default), the patch, the playbacks and the Editor. Mode 0 before Load All, 1 for a
-// clear-all import (the DMX patch unpatched, no out-of-memory message), 2 when the
-// console configuration changes (also the fixture types and device slots).
-void ClearShow(int mode);
+// ClearShow, which the setup screens call too, is declared in setup/storage_calls.h.
 
 // Resets the printer emulation; `row` is the text screen row used for printing messages.
 void InitPrinter(int row);

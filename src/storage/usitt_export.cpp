@@ -7,7 +7,7 @@
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/settings.h"
@@ -18,12 +18,11 @@
 #include "storage/drives.h"
 #include "storage/storage_services.h"
 #include "storage/usitt.h"
+#include "ui/messages.h"
 
 namespace zn {
 
 namespace {
-
-constexpr u16 kMsgNotWritten = 134;
 
 // Lines of items: a line begun with its head takes items while it stays below 80
 // characters; a full line is written and the next one begun with the same head.
@@ -187,7 +186,7 @@ int ExportUsittFile(const std::string& dosName) {
   const std::string text = WriteUsittStream();
   if (!folder || !MapDosPath(dosName, path) ||
       !WriteFileAtomic(path, reinterpret_cast<const u8*>(text.data()), text.size())) {
-    ShowMessage(kMsgNotWritten);
+    ShowMessage(kMsgCannotWrite);
     return 2;
   }
   return 1;

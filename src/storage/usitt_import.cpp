@@ -8,30 +8,27 @@
 #include "core/heap.h"
 #include "core/level_math.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/modal.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
+#include "core/screens_calls.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/engine_init.h"
 #include "engine/patch.h"
+#include "engine/used_channels.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "screens/channel_display.h"
-#include "screens/used_channels.h"
 #include "setup/main_menu.h"
 #include "storage/drives.h"
 #include "storage/storage_services.h"
 #include "storage/usitt.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
 namespace {
-
-constexpr u16 kMsgRecordingMacro = 137;
-constexpr u16 kMsgCannotOpen = 131;
-constexpr u16 kMsgImportEnd = 707;
 
 constexpr u32 kIntegerLimit = 65535;
 constexpr u32 kPartLimit = 9;
@@ -573,7 +570,7 @@ int ParseUsittStream(std::FILE* file) {
 
 int ImportUsittFile(const std::string& dosName) {
   if (RecordingMacro() != 0) {
-    ShowMessage(kMsgRecordingMacro);
+    ShowMessage(kMsgRecordingCancelled);
     return 2;
   }
   if (!DriveReadyForReading(ShowBrowserSelection.drive)) return 2;
@@ -593,7 +590,7 @@ int ImportUsittFile(const std::string& dosName) {
     AttachHeap(kHeapControlOffset, OnHeapFull, false, kHeapAreaOffset, kHeapAreaEnd);
     BuildUsedChannelList();
     LayoutChannelRows();
-    const char* end = MessageText(kMsgImportEnd);
+    const char* end = MessageText(kMsgDoneEnter);
     ScreenPrintf("\n%s", end != nullptr ? end : "");
     WaitEnter();
   }

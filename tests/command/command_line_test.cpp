@@ -10,24 +10,25 @@
 #include <vector>
 
 #include "command/executors.h"
-#include "command/object_commands.h"
 #include "command/key_handlers.h"
+#include "command/object_commands.h"
 #include "command/wheel_page.h"
 #include "command_test_support.h"
-#include "engine/editor_buffer.h"
-#include "core/beeper.h"
 #include "core/fixture_patch.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/output.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "support/console_fixture.h"
 
 namespace zn::test {

@@ -10,30 +10,28 @@
 #include "command/command_line.h"
 #include "command/executors.h"
 #include "core/cues.h"
-#include "core/keys.h"
-#include "core/palettes.h"
-#include "engine/masters.h"
 #include "core/groups.h"
 #include "core/heap.h"
-#include "core/messages.h"
+#include "core/keys.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
+#include "core/palettes.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
+#include "engine/masters.h"
 #include "engine/output.h"
-#include "screens/list_window.h"
 #include "engine/pan_tilt_head.h"
 #include "support/console_fixture.h"
 #include "support/stored_lists.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
 
 using test::ConsoleFixture;
 using Words = std::vector<u16>;
-
-constexpr u16 kMsgNeedsNumber = 104;
-constexpr u16 kMsgNoSuchPart = 151;
 
 class CueGroupCommandsTest : public ConsoleFixture {
  protected:
@@ -104,7 +102,7 @@ TEST_F(CueGroupCommandsTest, RecordingOverACueAsksAndOnlyRecConfirms) {
   Keys({"CHANNEL", "1", "@", "5", "0", "CUE", "5", "REC"});
   const Words first = CueChannels(50);
   Keys({"CHANNEL", "2", "@", "8", "0", "CUE", "5", "REC"});
-  EXPECT_EQ(g_Messages.current, 303);
+  EXPECT_EQ(g_Messages.current, kMsgAskOverwriteCue);
   EXPECT_EQ(CueChannels(50), first);
   // Any other key cancels: the cue stays as it was (C then clears the line).
   Keys({"C", "C"});
@@ -151,7 +149,7 @@ TEST_F(CueGroupCommandsTest, GroupRecStoresSelectedFixturesAndDeleteRemovesIt) {
   ASSERT_TRUE(GroupExists(30));
   EXPECT_EQ(GroupChannels(30), (Words{0x4000, 1, 255, 0xFFFF}));
   Keys({"GROUP", "2", "."});
-  EXPECT_EQ(g_Messages.current, 106);
+  EXPECT_EQ(g_Messages.current, kMsgNotWhole);
   Keys({"C", "C"});
   ClearModified();
   Keys({"GROUP", "3", "DELETE"});

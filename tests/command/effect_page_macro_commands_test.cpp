@@ -10,16 +10,17 @@
 #include "core/groups.h"
 #include "core/key_leds.h"
 #include "core/keys.h"
+#include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/pages.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/masters.h"
 #include "engine/output.h"
-#include "screens/list_window.h"
-#include "core/level_lists.h"
 #include "support/console_fixture.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(EffectPageMacroCommandsTest, ScreensOfTheObjectsAndTheirNumbers) {
 TEST_F(EffectPageMacroCommandsTest, DeleteAsksAndOnlyDeleteConfirms) {
   for (u16 n : {10, 20, 30}) ASSERT_TRUE(StoreMacro(n));
   Keys({"MACRO", "1", "THRU", "2", "DELETE"});
-  EXPECT_EQ(g_Messages.current, 318);
+  EXPECT_EQ(g_Messages.current, kMsgAskDeleteMacros);
   EXPECT_TRUE(MacroExists(10));
   ClearModified();
   Keys({"DELETE"});
@@ -142,7 +143,7 @@ TEST_F(EffectPageMacroCommandsTest, DeleteAsksAndOnlyDeleteConfirms) {
   ASSERT_TRUE(StorePage(10, std::vector<u8>(kPageSize, 0).data()));
   ASSERT_TRUE(StorePage(20, std::vector<u8>(kPageSize, 0).data()));
   Keys({"PAGE", "DELETE"});
-  EXPECT_EQ(g_Messages.current, 317);
+  EXPECT_EQ(g_Messages.current, kMsgAskDeleteAllPages);
   Keys({"C", "C"});
   EXPECT_TRUE(PageExists(10));
   Keys({"PAGE", "DELETE", "DELETE"});
@@ -162,7 +163,7 @@ TEST_F(EffectPageMacroCommandsTest, EffectLoadPutsEffectsWithStepsOntoMasters) {
   // An effect without steps is refused; a range skips it.
   Keys({"EFFECT", "2", "LOAD"});
   Master(3);
-  EXPECT_EQ(g_Messages.current, 127);
+  EXPECT_EQ(g_Messages.current, kMsgEffectNotStored);
   EXPECT_EQ(MasterKind(3), 0);
   Keys({"C", "C", "C", "C"});
   Keys({"EFFECT", "1", "THRU", "3"});
@@ -177,7 +178,7 @@ TEST_F(EffectPageMacroCommandsTest, EffectLoadPutsEffectsWithStepsOntoMasters) {
   Keys({"EFFECT", "1"});
   Token(kTokenLoadOption0 + 3);
   Master(0);
-  EXPECT_EQ(g_Messages.current, 141);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
   EXPECT_EQ(MasterKind(0), 0);
 }
 
@@ -200,7 +201,7 @@ TEST_F(EffectPageMacroCommandsTest, PageEnterLoadsThePageAndEnterAgainLoadsEvery
   EXPECT_EQ(Load16(MasterOffset(0) + kMasterNumberField), 10);
   // Recording over it asks first.
   Keys({"PAGE", "3", "REC"});
-  EXPECT_EQ(g_Messages.current, 305);
+  EXPECT_EQ(g_Messages.current, kMsgAskOverwritePage);
   Keys({"REC"});
   EXPECT_TRUE(PageExists(30));
 }
@@ -217,7 +218,7 @@ TEST_F(EffectPageMacroCommandsTest, CopyAndExchangeOfARange) {
   EXPECT_FALSE(MacroExists(10));
   EXPECT_TRUE(MacroExists(90));
   Keys({"MACRO", "2", "COPY", "0", "ENTER"});
-  EXPECT_EQ(g_Messages.current, 140);
+  EXPECT_EQ(g_Messages.current, kMsgValueNotAllowed);
 }
 
 TEST_F(EffectPageMacroCommandsTest, MacroEnterReplaysItsKeysBehindWhatWasTyped) {
@@ -245,12 +246,12 @@ TEST_F(EffectPageMacroCommandsTest, MacroRecRecordsKeysAndRecAgainCancels) {
   EXPECT_FALSE(MacroExists(40));
   EXPECT_EQ(RecordingMacro(), 0);
   EXPECT_EQ(GetKeyLed(kMacroRecordLed), kLedOff);
-  EXPECT_EQ(g_Messages.current, 137);
+  EXPECT_EQ(g_Messages.current, kMsgRecordingCancelled);
 
   // An existing macro is asked about, and recorded again empty.
   StoreMacroKeys(50, {kKeyThru});
   Keys({"MACRO", "5", "REC"});
-  EXPECT_EQ(g_Messages.current, 306);
+  EXPECT_EQ(g_Messages.current, kMsgAskOverwriteMacro);
   EXPECT_EQ(RecordingMacro(), 0);
   Keys({"REC"});
   EXPECT_EQ(RecordingMacro(), 50);

@@ -11,7 +11,7 @@
 
 #include "command/key_handlers.h"
 #include "core/keys.h"
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -9,17 +9,18 @@
 #include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command_test_support.h"
-#include "engine/editor_buffer.h"
 #include "console/dispatcher.h"
-#include "core/fixture_patch.h"
 #include "core/effects.h"
+#include "core/fixture_patch.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
+#include "engine/editor_buffer.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -15,10 +15,9 @@
 #include "core/key_leds.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
@@ -26,6 +25,8 @@
 #include "engine/output.h"
 #include "support/console_fixture.h"
 #include "support/stored_lists.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(ObjectExecutorsTest, EnterAndCallOnAMasterSelectOrLoadItsObject) {
   // A master of another kind is refused.
   Keys({"RST", "ENTER"});
   Master(5);
-  EXPECT_EQ(g_Messages.current, 110);
+  EXPECT_EQ(g_Messages.current, kMsgNoGroupOrCue);
 }
 
 TEST_F(ObjectExecutorsTest, EnterEnterSelectsAndCallCallLoadsWhatIsOnStage) {

@@ -11,12 +11,12 @@
 #include "command_test_support.h"
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
-#include "core/messages.h"
 #include "core/patch_table.h"
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "engine/wheel_page.h"
 #include "frontend/panel_side.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -8,19 +8,20 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
+#include "command_test_support.h"
 #include "core/events.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
-#include "core/screen_manager.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/editor_shapes.h"
 #include "engine/output.h"
-#include "screens/list_window.h"
 #include "screens/screen_services.h"
-#include "command_test_support.h"
 #include "support/builtin_shapes.h"
+#include "ui/list_window.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -71,7 +72,7 @@ class PaletteShapeCommandsTest : public CommandFixture {
       RunUntilIdle();
     }
     Keys({"REC"});
-    if (g_Messages.current == 302) Keys({"REC"});
+    if (g_Messages.current == kMsgAskOverwritePalette) Keys({"REC"});
     ClearEditor(1);
     Keys({"C", "C"});
   }
@@ -97,7 +98,7 @@ TEST_F(PaletteShapeCommandsTest, RecWithNothingOfTheFamilyStoresNothing) {
   Keys({"CHANNEL", "2", "@", "5", "0"});
   Token(kTokenColPalette);
   Keys({"3", "REC"});
-  EXPECT_EQ(g_Messages.current, 143);
+  EXPECT_EQ(g_Messages.current, kMsgNothingOfFamily);
   EXPECT_FALSE(PaletteExists(kCol + 30));
   EXPECT_EQ(CommandLine.tokens[CommandLine.count - 1], 3);
 }
@@ -108,7 +109,7 @@ TEST_F(PaletteShapeCommandsTest, RecordingOverAPaletteAsksAndOnlyRecConfirms) {
   Keys({"CHANNEL", "1", "@", "@"});
   Token(kTokenDimPalette);
   Keys({"1", "REC"});
-  EXPECT_EQ(g_Messages.current, 302);
+  EXPECT_EQ(g_Messages.current, kMsgAskOverwritePalette);
   EXPECT_EQ(DimLevel(1, 0), 128);
   Keys({"REC"});
   EXPECT_EQ(DimLevel(1, 0), 255);
@@ -159,7 +160,7 @@ TEST_F(PaletteShapeCommandsTest, ModifyLoadsThePaletteOnlyIntoAnEmptyEditor) {
   Keys({"CHANNEL", "1", "@", "5", "0"});
   Token(kTokenDimPalette);
   Keys({"6", "MODIFY"});
-  EXPECT_EQ(g_Messages.current, 139);
+  EXPECT_EQ(g_Messages.current, kMsgEditorNotEmpty);
   ClearEditor(1);
   Keys({"C", "C"});
   Token(kTokenDimPalette);
@@ -174,7 +175,7 @@ TEST_F(PaletteShapeCommandsTest, DeleteAsksForARangeOrTheWholeFamily) {
   for (u16 n : {1, 2, 3}) RecordDim(n, n, {"5", "0"});
   Token(kTokenDimPalette);
   Keys({"1", "THRU", "2", "DELETE"});
-  EXPECT_EQ(g_Messages.current, 308);
+  EXPECT_EQ(g_Messages.current, kMsgAskDeletePalettes);
   EXPECT_TRUE(PaletteExists(kDim + 10));
   ClearModified();
   Keys({"DELETE"});
@@ -184,7 +185,7 @@ TEST_F(PaletteShapeCommandsTest, DeleteAsksForARangeOrTheWholeFamily) {
   EXPECT_TRUE(Modified());
   Token(kTokenDimPalette);
   Keys({"DELETE"});
-  EXPECT_EQ(g_Messages.current, 309);
+  EXPECT_EQ(g_Messages.current, kMsgAskDeleteAllPalettes);
   Keys({"DELETE"});
   EXPECT_FALSE(PaletteExists(kDim + 30));
 }
@@ -206,7 +207,7 @@ TEST_F(PaletteShapeCommandsTest, CopyAndExchangeTakeAWholeTarget) {
   EXPECT_EQ(DimLevel(9, 0), 128);
   Token(kTokenDimPalette);
   Keys({"2", "COPY", "1", "0", "0", "ENTER"});
-  EXPECT_EQ(g_Messages.current, 105);
+  EXPECT_EQ(g_Messages.current, kMsgBadPaletteNumber);
 }
 
 TEST_F(PaletteShapeCommandsTest, PaletteScreensAndOptions) {
@@ -284,7 +285,7 @@ TEST_F(PaletteShapeCommandsTest, ShapeWithFixturesAsksForTheFilterFirst) {
   EXPECT_EQ(ShapeFilter, 0x04);
   // A shape that does not suit the selection is refused.
   Keys({"9", "9", "ENTER"});
-  EXPECT_EQ(g_Messages.current, 141);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
 }
 
 TEST_F(PaletteShapeCommandsTest, ShapeOnSelectedFixturesPutsTheShapeOnThemWithTheAttributeAsked) {
@@ -385,11 +386,11 @@ TEST_F(PaletteShapeCommandsTest, ShapeAloneOffersTheScreensAndRefusesWhatIsNotOf
   SetScreen(0, 0);
   Keys({"C", "C"});
   Token(kTokenShapeOption0 + 0);
-  EXPECT_EQ(g_Messages.current, 141);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
   Keys({"C", "C"});
   Token(kTokenShapeOption0 + 4);
   Token(kTokenRec);
-  EXPECT_EQ(g_Messages.current, 141);
+  EXPECT_EQ(g_Messages.current, kMsgNotAllowedHere);
   SetScreen(kCueContentsViewScreen, 0);
   Keys({"C", "C"});
   Token(kTokenShapeOption0 + 5);

@@ -15,11 +15,12 @@
 #include "core/cues.h"
 #include "core/groups.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/masters.h"
 #include "support/stored_lists.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

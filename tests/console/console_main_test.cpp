@@ -17,7 +17,6 @@
 #include "core/heap.h"
 #include "core/macros.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/time_learn.h"
 #include "library/library_services.h"
@@ -25,6 +24,7 @@
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
 #include "support/test_files.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -9,12 +9,13 @@
 #include "core/dmx_in_triggers.h"
 #include "core/heap.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "storage/autosave.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -151,7 +152,7 @@ void ConfirmAtCall(u8 value) {
 
 TEST_F(DispatcherTest, PendingQuestionIsConfirmedByItsOwnKeyAndDroppedByAnyOther) {
   KeyHandlerTable[kKeyCall] = ConfirmAtCall;
-  AskMessage(101, ConfirmAtCall);
+  AskMessage(kMsgOutOfShowMemory, ConfirmAtCall);
   RunUntilIdle();
   ASSERT_TRUE(MessageLineBusy());
   Send(kKeyEventBase + kKeyCall, 1);
@@ -161,7 +162,7 @@ TEST_F(DispatcherTest, PendingQuestionIsConfirmedByItsOwnKeyAndDroppedByAnyOther
   EXPECT_EQ(g_Messages.confirmHandler, nullptr);
 
   g_calls.clear();
-  AskMessage(101, ConfirmAtCall);
+  AskMessage(kMsgOutOfShowMemory, ConfirmAtCall);
   RunUntilIdle();
   Send(0x0105, 1);
   EXPECT_EQ(g_calls, std::vector<std::string>{"key5:1"});

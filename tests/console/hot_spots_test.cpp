@@ -10,13 +10,13 @@
 
 #include "command/key_handlers.h"
 #include "console/dispatcher.h"
-#include "core/input_fields.h"
-#include "core/modal.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "network/network.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/modal.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

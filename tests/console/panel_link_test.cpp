@@ -9,13 +9,13 @@
 
 #include "console/console_main.h"
 #include "console/panel_startup.h"
-#include "core/beeper.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/settings.h"
 #include "frontend/panel_side.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/input_fields.h"
 
 namespace zn {
 namespace {

@@ -1,18 +1,19 @@
-#include "core/redraw.h"
+#include "ui/redraw.h"
 
 #include <string>
 #include <vector>
 
 #include "console/dispatcher.h"
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -166,9 +167,9 @@ TEST_F(RedrawTest, CommandLineBandIsRow34) {
 
 TEST_F(RedrawTest, MessageLineShowsTheMessageAndBlinksWithTheBeeps) {
   Open(5);
-  ShowMessage(101);
+  ShowMessage(kMsgOutOfShowMemory);
   RunUntilIdle();
-  std::string expected = MessageText(101);
+  std::string expected = MessageText(kMsgOutOfShowMemory);
   expected.resize(80, ' ');
   EXPECT_EQ(ScreenRow(1, 35), expected);
   EXPECT_EQ(ScreenAttr(1, 35, 0), kAttrHighlight);  // the first beep sounds

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
-#include "core/monitor_font.h"
-#include "core/text_screen.h"
 #include "platform/files.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/monitor_font.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

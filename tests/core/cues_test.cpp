@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -382,7 +383,6 @@ TEST_F(CueTest, MergeRules) {
   }
 }
 
-
 // An edit stored into the first cue is carried through the range by the merge rules: a
 // cue that tracked the old level follows, one with a level of its own keeps it.
 TEST_F(CueTest, MergeIntoCueCarriesTheEditThroughTheRange) {
@@ -403,7 +403,6 @@ TEST_F(CueTest, MergeIntoCueCarriesTheEditThroughTheRange) {
   EXPECT_EQ(Channels(50), (Words{0, 100, 0xFFFF}));  // outside the range
   EXPECT_EQ(LevelImagesInUse(), 1u);
 }
-
 
 // MODIFY: an edit of part 0 keeps the stored cell's part, part 15 means part 0 given
 // explicitly, and untouched cells stay.
@@ -457,7 +456,6 @@ TEST_F(CueTest, MergingShapesDropsTheImagesFirstShapesWhileThirtyLayersAreReache
   EXPECT_EQ(MergeShapeLists(image.offset(), 100, 0), 0u);
   EXPECT_EQ(Load32(image.offset() + kImageShapeListField), 0u);
 }
-
 
 // Working images come from the pool: with every image taken the store is refused with its
 // message, and nothing is overwritten.
@@ -608,7 +606,7 @@ TEST_F(CueTest, AFullShapeBufferPoolIsRefused) {
   EXPECT_EQ(ShapeBuffersInUse(), kShapeBufferPoolCount);
   g_Messages.current = 0;
   EXPECT_EQ(AcquireShapeBuffer(), 0u);
-  EXPECT_EQ(g_Messages.current, kMsgNoFreeShapeBuffer);
+  EXPECT_EQ(g_Messages.current, kMsgOtherVersion);
   EXPECT_FALSE(Update(10, {{0, 30, 1}}));
   EXPECT_FALSE(CopyCue(10, 20));
   EXPECT_EQ(Channels(10), (Words{0, 10, 0xFFFF}));

@@ -1,7 +1,8 @@
 #include <thread>
 
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(EventsTest, FullQueueDropsTheEventAndShowsMessage100Once) {
   EXPECT_EQ(g_Messages.shownCount, 0u);
 
   PostEvent(UpdateQueue, 0x0c01, 77);
-  EXPECT_EQ(g_Messages.current, 100);
+  EXPECT_EQ(g_Messages.current, kMsgEventQueueFull);
   EXPECT_EQ(g_Messages.shownCount, 1u);
   const auto events = Drain(UpdateQueue);
   ASSERT_EQ(events.size(), 255u);

@@ -1,13 +1,14 @@
 #include "core/fixture_patch.h"
+#include "core/message_numbers.h"
 
 #include "core/events.h"
 #include "core/fixture_accessors.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "fixture_record_builder.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

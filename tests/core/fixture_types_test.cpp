@@ -8,11 +8,12 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_library.h"
 #include "core/fixture_patch.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "fixture_record_builder.h"
 #include "platform/files.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -216,7 +217,7 @@ TEST_F(FixtureTypesTest, ALibraryFileWithAWrongChecksumIsRefusedAndTheSlotKept) 
   record[50] = static_cast<u8>(record[50] + 2);
   WriteAll(DataPath("C/FIXTURES/BAD.FIX"), record);
   EXPECT_EQ(LoadFixtureTypeFile(4, "C:FIXTURES\\BAD.FIX"), kFixtureLoadBad);
-  EXPECT_EQ(g_Messages.current, kMsgFixtureFileBad);
+  EXPECT_EQ(g_Messages.current, kMsgFileOperationFailed);
   EXPECT_EQ(SlotBytes(4), before);
 
   // Another slot's file name: its own message.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
@@ -15,6 +14,7 @@
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
 
 namespace zn {
 namespace {

@@ -9,8 +9,9 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/show_memory.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -307,7 +308,7 @@ TEST_F(HeapTest, AllocCountsTheSlotThatCompactionTakesAway) {
 TEST_F(HeapTest, OutOfMemoryShowsMessage101) {
   ASSERT_TRUE(AttachHeap(kHeap, OnHeapFull, true, kHeapAreaOffset, kHeapAreaOffset + 256));
   EXPECT_EQ(HeapAlloc(kHeap, 300), 0u);
-  EXPECT_EQ(g_Messages.current, 101);
+  EXPECT_EQ(g_Messages.current, kMsgOutOfShowMemory);
   EXPECT_EQ(g_Messages.shownCount, 1u);
 }
 

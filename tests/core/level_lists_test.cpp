@@ -4,10 +4,11 @@
 
 #include "core/fixture_patch.h"
 #include "core/heap.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

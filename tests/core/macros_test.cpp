@@ -7,12 +7,13 @@
 #include "console/macro_playback.h"
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -279,7 +280,7 @@ TEST_F(MacroPlaybackTest, AMacroDeletedOrChangedByItsOwnStepStopsCleanly) {
 
 TEST_F(MacroPlaybackTest, AMessageEndsThePlaybackAndBlocksItsStart) {
   KeyHandlerTable[kRescue & 0xff] = [](u8 value) {
-    if (value) ShowMessage(141);
+    if (value) ShowMessage(kMsgNotAllowedHere);
   };
   Macro(10, {{kGo, true}, {kGo, false}, {kRescue, true}, {kRescue, false}, {kCue, true}});
   RunMacro(10);

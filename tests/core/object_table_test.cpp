@@ -7,9 +7,10 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "core/stores.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -233,7 +234,7 @@ TEST_F(ObjectTableTest, InsertOutOfMemoryReportsOnceAndChangesNothing) {
   FillHeapLeaving(kSize - 2);
   const std::vector<u8> before(g_Arena, g_Arena + kShowMemorySize);
   EXPECT_EQ(InsertRecord(kTable, 15), 0u);
-  EXPECT_EQ(g_Messages.current, 101);
+  EXPECT_EQ(g_Messages.current, kMsgOutOfShowMemory);
   EXPECT_EQ(g_Messages.shownCount, 1u);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), g_Arena));
 }

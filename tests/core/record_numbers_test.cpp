@@ -4,9 +4,9 @@
 
 #include "core/arena.h"
 #include "core/events.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -31,7 +31,6 @@
 #include "core/events.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
-#include "core/monitor_font.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
@@ -42,6 +41,7 @@
 #include "support/olad.h"
 #include "support/show_images.h"
 #include "support/test_files.h"
+#include "ui/monitor_font.h"
 
 extern char** environ;
 

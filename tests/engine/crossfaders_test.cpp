@@ -7,26 +7,26 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/cues.h"
+#include "core/fixture_patch.h"
 #include "core/key_leds.h"
 #include "core/level_lists.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/record_numbers.h"
-#include "core/fixture_patch.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/contents_purge.h"
 #include "engine/cue_player.h"
+#include "engine/masters.h"
 #include "engine/masters_contents.h"
+#include "engine/output.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
-#include "engine/masters.h"
-#include "engine/output.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/look_layouts.h"
-#include "core/messages.h"
 #include "core/shapes.h"
 #include "editor_test_support.h"
 #include "engine/editor_shapes.h"
 #include "engine/shapes_runtime.h"
 #include "support/builtin_shapes.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/output.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "support/console_fixture.h"
 
 namespace zn::test {

@@ -1,8 +1,8 @@
 // Selection and value edits of the Editor: @, FULL, HOME, the wheels with their steps and
 // fan-out, and Blind.
-#include "core/beeper.h"
 #include "editor_test_support.h"
 #include "engine/wheel_page.h"
+#include "ui/beeper.h"
 
 namespace zn {
 namespace {

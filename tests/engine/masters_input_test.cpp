@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "console/hot_spots.h"
-#include "core/beeper.h"
 #include "core/cues.h"
 #include "core/effects.h"
 #include "core/groups.h"
@@ -21,6 +20,7 @@
 #include "engine/output.h"
 #include "frontend/panel_side.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
 
 namespace zn {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/groups.h"
 #include "core/heap.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/settings.h"
@@ -29,6 +29,7 @@
 #include "engine/output.h"
 #include "pan_tilt_head.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

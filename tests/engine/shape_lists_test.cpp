@@ -7,9 +7,10 @@
 
 #include "core/cues.h"
 #include "core/heap.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "editor_test_support.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/fixture_patch.h"
-#include "core/groups.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
+#include "core/groups.h"
 #include "core/level_math.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "engine/masters.h"
@@ -20,6 +20,7 @@
 #include "frontend/panel_side.h"
 #include "pan_tilt_head.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 // The layers below name only the fields a case sets.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

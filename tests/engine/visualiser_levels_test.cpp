@@ -13,7 +13,7 @@
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "engine/visualiser_levels.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "support/console_fixture.h"
 
 namespace zn {

@@ -43,9 +43,18 @@ def main():
         ("frontend/sdl/window_thread.cpp", '#include "core/show_memory.h"', True),
         ("frontend/sdl/window_thread.cpp", '#include "core/settings.h"', True),
         ("newfolder/x.cpp", '#include "core/arena.h"', True),
+        ("ui/text_screen.cpp", '#include "engine/editor.h"', True),
+        ("core/heap.cpp", '#include "ui/messages.h"', True),
+        # Two folders that include each other (command already includes the engine).
+        ("engine/editor.cpp", '#include "command/command_state.h"', True),
+        # A header away from its body, and a climb to a floor that is not above.
+        ("core/dispatcher.h", '#pragma once', True),
+        ("engine/core_calls.h", '#pragma once', True),
         # Allowed: a floor below, and a subsystem beside another.
         ("console/dispatcher.cpp", '#include "engine/editor.h"', False),
-        ("engine/editor.cpp", '#include "command/command_state.h"', False),
+        ("command/parser.cpp", '#include "engine/editor.h"', False),
+        ("engine/editor.cpp", '#include "ui/screen_manager.h"', False),
+        ("ui/modal.cpp", '#include "ui/console_calls.h"', False),
         ("frontend/program.cpp", '#include "console/console_main.h"', False),
     ]
     for relative, line, caught in cases:

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/monitor_font.h"
 #include "frontend/lcd_font.h"
 #include "platform/window_link.h"
+#include "ui/monitor_font.h"
 
 namespace zn {
 namespace {

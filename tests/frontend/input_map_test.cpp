@@ -12,10 +12,10 @@
 #include "core/events.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "support/console_fixture.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

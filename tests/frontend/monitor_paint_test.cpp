@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text_screen.h"
 #include "platform/window_link.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

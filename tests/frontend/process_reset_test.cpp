@@ -9,9 +9,9 @@
 #include "console/macro_playback.h"
 #include "core/events.h"
 #include "core/heap.h"
-#include "core/modal.h"
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
+#include "engine/used_channels.h"
 #include "frontend/program.h"
 #include "frontend/window_table.h"
 #include "library/library_services.h"
@@ -20,12 +20,12 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
-#include "screens/used_channels.h"
-#include "setup/setup_pattern.h"
 #include "storage/autosave.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/test_files.h"
+#include "ui/modal.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 namespace {

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "console/panel_link.h"
-#include "core/beeper.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "support/console_fixture.h"
+#include "ui/beeper.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -31,7 +32,7 @@ class PatchToolsTest : public ConsoleFixture {
     RunUntilIdle();
   }
   static bool Refused() {
-    return std::string(g_Messages.line).rfind(MessageText(116), 0) == 0;
+    return std::string(g_Messages.line).rfind(MessageText(kMsgBadDimmerNumber), 0) == 0;
   }
   // Types into a column as the screen hands a number over: in tenths, with or without a
   // point.

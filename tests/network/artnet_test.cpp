@@ -44,7 +44,7 @@ TEST_F(ArtNetTest, WithTheNetworkOffNothingIsOpenedAndNothingSent) {
   const int before = OpenDescriptors();
   MakeOwnSession();
   SetSessionUniverse(0, 0, 0x20);
-  RestartNetwork(1);
+  RestartNetwork(kNetworkShowContinues);
   Frame()[0] = 255;
   AdvanceTicks(40);
   EXPECT_FALSE(g_Network.on);

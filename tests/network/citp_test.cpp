@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "core/patch_table.h"
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "fake_peers.h"
-#include "screens/used_channels.h"
-#include "setup/setup_pattern.h"
+#include "engine/used_channels.h"
+#include "ui/setup_pattern.h"
 #include "support/olad.h"
 
 namespace zn {

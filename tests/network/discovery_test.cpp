@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 #include "fake_peers.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 namespace {

@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "core/screen_manager.h"
 #include "net_test_support.h"
 #include "storage/file_tools.h"
 #include "storage/remote_disk.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

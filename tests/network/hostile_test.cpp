@@ -1,9 +1,9 @@
 #include <memory>
 #include <string>
 
-#include "core/messages.h"
-#include "core/screen_manager.h"
 #include "net_test_support.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -162,7 +162,7 @@ class NetFixture : public ConsoleFixture {
   static void TurnNetworkOn(u8 net = 0) {
     Store8(kNetModeOffset, kNetModeOn);
     Store8(kNetNumberOffset, net);
-    ReopenNetwork(1);
+    ReopenNetwork(kNetworkShowContinues);
   }
   // This console alone in its session, as MASTER.
   static void MakeOwnSession() { ASSERT_TRUE(AddSessionConsole(0, 0)); }

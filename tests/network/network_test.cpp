@@ -36,7 +36,7 @@ TEST_F(NetworkTest, PanelEventsArePostedOnTheInputQueueInTheAskedForm) {
 
 TEST_F(NetworkTest, WithTheNetworkOffTheConsoleIsInNoSessionAndItsSessionIsComplete) {
   NetworkRole = 3;
-  RestartNetwork(1);
+  RestartNetwork(kNetworkShowContinues);
   EXPECT_EQ(NetworkRole.load(), 5);
   EXPECT_FALSE(g_Network.on);
   EXPECT_EQ(CheckSessionMembersOnline(), 1);

@@ -4,7 +4,7 @@
 
 #include "console/hot_spots.h"
 #include "core/level_math.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "engine/masters.h"
 #include "net_test_support.h"
 #include "network/remote_control.h"

@@ -4,14 +4,19 @@
 #include "console/panel_link.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "engine/masters.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 #include "net_test_support.h"
-#include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -475,7 +480,7 @@ TEST_F(EthernetScreenTest, ASecondMemberTakesOnlyTheSlaveRole) {
   SetupCursor.row = 1;
   SetupCursor.column = 2;
   Type(1);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(Load8(MemberOffset(1) + kMemberRole), kRoleFullSlave);
 }
 
@@ -492,7 +497,7 @@ TEST_F(EthernetScreenTest, ChangingTheNetNumberEmptiesTheSession) {
   TopRow();
   SetupCursor.menuRow = 1;
   Type(16);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(StoredNetNumber(), 3);
 }
 
@@ -512,7 +517,7 @@ TEST_F(EthernetScreenTest, TheMastersOutputTakesAProtocolAndAUniverse) {
   EXPECT_EQ(Load8(MemberOffset(0) + kMemberUniverses), kUniverseUnassigned);
   SetupCursor.column = 4;
   Type(4);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
 }
 
 TEST_F(EthernetScreenTest, TheConsolesHeardAreListedWithHowTheyWereHeard) {
@@ -531,7 +536,7 @@ TEST_F(EthernetScreenTest, TheConsolesHeardAreListedWithHowTheyWereHeard) {
   Type(1);
   SetupCursor.row = 1;
   Type(3);
-  EXPECT_EQ(LastMessage(), 140);
+  EXPECT_EQ(LastMessage(), kMsgValueNotAllowed);
   EXPECT_EQ(SessionCount(), 1);
 }
 

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/screen_manager.h"
 #include "net_test_support.h"
+#include "setup/setup_services.h"
 #include "storage/file_tools.h"
 #include "storage/remote_disk.h"
-#include "setup/setup_pattern.h"
-#include "setup/setup_services.h"
+#include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
 
 namespace zn {
 namespace {

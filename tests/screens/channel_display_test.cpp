@@ -4,24 +4,26 @@
 
 #include <string>
 
+#include "console/redraw.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/monitor_font.h"
 #include "engine/editor.h"
 #include "engine/editor_shapes.h"
+#include "engine/used_channels.h"
 #include "frontend/monitor_paint.h"
 #include "output_screen_support.h"
 #include "screens/level_colours.h"
-#include "screens/used_channels.h"
+#include "engine/used_channels.h"
 #include "setup/setup_services.h"
 #include "support/builtin_shapes.h"
 #include "support/console_fixture.h"
+#include "ui/monitor_font.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

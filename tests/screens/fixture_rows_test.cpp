@@ -4,18 +4,19 @@
 
 #include <string>
 
+#include "console/redraw.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/keys.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/used_channels.h"
 #include "output_screen_support.h"
 #include "screens/channel_display.h"
-#include "screens/used_channels.h"
 #include "support/console_fixture.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

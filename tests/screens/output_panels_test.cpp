@@ -4,15 +4,13 @@
 
 #include <string>
 
+#include "console/redraw.h"
 #include "core/cues.h"
 #include "core/effects.h"
 #include "core/heap.h"
 #include "core/object_table.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
@@ -20,6 +18,8 @@
 #include "engine/time_learn.h"
 #include "output_screen_support.h"
 #include "support/console_fixture.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

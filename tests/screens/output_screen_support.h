@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/events.h"
-#include "core/redraw.h"
-#include "core/text_screen.h"
 #include "engine/output.h"
+#include "ui/redraw.h"
+#include "ui/text_screen.h"
 
 namespace zn::test {
 

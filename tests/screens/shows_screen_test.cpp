@@ -15,11 +15,8 @@
 #include "core/arena.h"
 #include "core/cues.h"
 #include "core/events.h"
-#include "core/input_fields.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "platform/floppy.h"
@@ -28,6 +25,10 @@
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(ShowsScreenTest, AFullListRefusesANewShow) {
   Open();
   EXPECT_EQ(ShowsScreen.count, 300);
   Keys({2, kEnter, kEnter});
-  EXPECT_EQ(g_Messages.current, 122);
+  EXPECT_EQ(g_Messages.current, kMsgNoRoomForShow);
   EXPECT_FALSE(fs::exists(ShowPath("NEW_000.ZN")));
 }
 
@@ -261,7 +262,7 @@ TEST_F(ShowsScreenTest, RenamesThroughTheNameColumnAndNeverOverAnotherShow) {
   Keys({kDelete});
   TypePcText("aria.zn");
   Keys({kEnter, kEnter});
-  EXPECT_EQ(g_Messages.current, 187);
+  EXPECT_EQ(g_Messages.current, kMsgNameExists);
   EXPECT_EQ(Read(ShowPath("GALA.ZN")), gala) << "both files stay";
   EXPECT_EQ(Read(ShowPath("ARIA.ZN")), aria);
 
@@ -280,7 +281,7 @@ TEST_F(ShowsScreenTest, RenamesThroughTheNameColumnAndNeverOverAnotherShow) {
   Keys({kDelete});
   TypePcText("...");
   Keys({kEnter, kEnter});
-  EXPECT_EQ(g_Messages.current, 132);
+  EXPECT_EQ(g_Messages.current, kMsgFileOperationFailed);
   EXPECT_TRUE(fs::exists(ShowPath("OPERA.ZN")));
 }
 
@@ -352,7 +353,7 @@ TEST_F(ShowsScreenTest, LoadSelectedTakesTheChosenRowsOnly) {
   Keys({kUp});
   Keys({1, kEnter});
   ASSERT_NE(ShowsScreen.viewOpen, 0);
-  EXPECT_NE(Row(0).find(MessageText(509)), std::string::npos);
+  EXPECT_NE(Row(0).find(MessageText(kMsgViewTitle)), std::string::npos);
   EXPECT_EQ(Row(17).substr(41, 3), "Cue");
   EXPECT_EQ(LoadSelectedTable[kLoadCues].to, 20009);
   // Cue row: Load YES, From 6 (the From column is two to the right of Load).
@@ -385,7 +386,7 @@ TEST_F(ShowsScreenTest, FoldersAreMadeEnteredLeftAndRemoved) {
   EXPECT_EQ(ShowDrives[0].depth, 0) << "greyed at depth 0";
   Select(0);
   Keys({7, kEnter});
-  EXPECT_EQ(g_Messages.current, 130) << "a folder that holds a show stays";
+  EXPECT_EQ(g_Messages.current, kMsgFolderNotRemoved) << "a folder that holds a show stays";
   fs::remove(ShowPath("FOLDER00/NEW_000.ZN"));
   Keys({7, kEnter});
   EXPECT_FALSE(fs::exists(ShowPath("FOLDER00")));
@@ -407,7 +408,7 @@ TEST_F(ShowsScreenTest, TheMenuBarChoosesTheDriveAndTheFloppyNeedsADisk) {
   // Saving onto the floppy without a disk: message 135.
   Keys({kDown, 2, kEnter, kEnter});
   EXPECT_EQ(ShowsScreen.menuOpen, 0);
-  EXPECT_EQ(g_Messages.current, 135);
+  EXPECT_EQ(g_Messages.current, kMsgNoFloppyDisk);
   Keys({kMenu, 0, kEnter});
   EXPECT_EQ(ShowBrowserSelection.drive, kDriveHardDisk);
   EXPECT_EQ(ShowsScreen.count, 1);

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "command/command_test_support.h"
+#include "console/redraw.h"
 #include "core/keys.h"
 #include "core/level_math.h"
-#include "core/redraw.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "frontend/panel_side.h"
 #include "setup/setup_services.h"
 #include "screens/channel_display.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

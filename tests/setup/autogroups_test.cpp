@@ -11,7 +11,7 @@
 #include "core/level_lists.h"
 #include "core/settings.h"
 #include "setup/autogroups.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 
 namespace zn {

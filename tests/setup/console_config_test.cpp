@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/arena.h"
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
-#include "setup/setup_pattern.h"
+#include "ui/text_screen.h"
+#include "ui/setup_pattern.h"
 #include "support/hardware_screens_fixture.h"
 
 namespace zn {

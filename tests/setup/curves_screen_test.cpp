@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/level_math.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 #include "core/show_memory.h"
 #include "engine/editor.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "setup/curves_screen.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 
 namespace zn {

@@ -2,8 +2,8 @@
 // by slot, paged and switched as the operator does, and following a change within a tick.
 #include <string>
 
-#include "core/messages.h"
-#include "core/text_screen.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 #include "engine/output.h"
 #include "support/hardware_screens_fixture.h"
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "core/arena.h"
-#include "core/console_services.h"
+#include "ui/console_calls.h"
 #include "core/key_leds.h"
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/object_table.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "platform/floppy.h"
 #include "platform/paths.h"
 #include "setup/hardware_screens.h"

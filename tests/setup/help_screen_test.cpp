@@ -6,9 +6,9 @@
 
 #include "command/command_line.h"
 #include "core/keys.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 #include "setup/help_screen.h"
 #include "setup/setup_screen_fixture.h"
 

@@ -8,22 +8,23 @@
 #include <vector>
 
 #include "command/key_handlers.h"
-#include "command/popup_items.h"
 #include "console/console_main.h"
 #include "console/dispatcher.h"
 #include "console/event_intake.h"
 #include "core/events.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/modal.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "frontend/input_map.h"
 #include "platform/window_link.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/modal.h"
+#include "ui/popup_items.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(MainMenuTest, DrawsTheItemsInTheirGroups) {
     EXPECT_EQ(ScreenRow(1, t.row).substr(t.column, std::string(t.text).size()), t.text)
         << "row " << t.row;
   }
-  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(500), 0), 0u);
+  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(kMsgPopupHint), 0), 0u);
   EXPECT_EQ(ScreenAttr(1, 0, 0), 0x1F);
   // Group bands: 30 cells of 0x7F from the band's start; items in the body colour.
   for (const u32 row : {2u, 11u, 16u, 22u, 31u}) {
@@ -254,7 +255,7 @@ TEST_F(MainMenuTest, DeclinedDeletionKeepsTheShowAndTheMenu) {
   AnswerQuestionWith(kKeyC);
   TypeDigits("72");
   ASSERT_TRUE(g_Watch.seen);
-  EXPECT_EQ(g_Watch.rows[35].rfind(MessageText(331), 0), 0u);
+  EXPECT_EQ(g_Watch.rows[35].rfind(MessageText(kMsgDeleteShowQuestion), 0), 0u);
   EXPECT_EQ(g_Watch.attrs[35], std::string(80, '\xcf'));
   EXPECT_EQ(g_Watch.mouseHook, nullptr);
   EXPECT_EQ(g_Watch.popupHook, nullptr);
@@ -262,7 +263,7 @@ TEST_F(MainMenuTest, DeclinedDeletionKeepsTheShowAndTheMenu) {
   EXPECT_EQ(CurrentScreen(), kMainMenuScreen) << "the click under the question did nothing";
   EXPECT_EQ(TableCount(kGroupTableOffset), 1u);
   EXPECT_EQ(g_ScreenHooks.PopupMouseHook, ClickPopupItem);
-  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(500), 0), 0u) << "redrawn";
+  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(kMsgPopupHint), 0), 0u) << "redrawn";
   EXPECT_EQ(SetupMenuNumber, 72);
   TapKey(5);
   EXPECT_EQ(CurrentScreen(), kOutputScreen) << "the next digit leaves";
@@ -297,7 +298,7 @@ TEST_F(MainMenuTest, ClosingTheWindowAsksAndEnterOpensTheShowsScreen) {
       EXPECT_EQ(g_Watch.rows[row], std::string(80, ' ')) << row;
     }
   }
-  EXPECT_EQ(g_Watch.rows[16].rfind(MessageText(703), 0), 0u);
+  EXPECT_EQ(g_Watch.rows[16].rfind(MessageText(kMsgExitQuestion), 0), 0u);
   EXPECT_EQ(g_Watch.rows[13].substr(41, 23), "72: Delete Console Show") << "the menu is drawn";
   EXPECT_EQ(g_Watch.attrs[19].substr(0, 1), "\xf0");
   EXPECT_EQ(g_Watch.popupHook, nullptr);

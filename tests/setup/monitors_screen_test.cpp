@@ -5,9 +5,9 @@
 
 #include "core/arena.h"
 #include "core/settings.h"
-#include "core/text_screen.h"
+#include "ui/text_screen.h"
 #include "frontend/window_table.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "support/hardware_screens_fixture.h"
 

@@ -1,16 +1,17 @@
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 
 #include <utility>
 #include <vector>
 
 #include "command/key_handlers.h"
 #include "command/key_table.h"
-#include "core/input_fields.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "setup/main_menu.h"
 #include "support/console_fixture.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(SetupPatternTest, TheDrawClampsTitlesAndOpensTheChoiceListAtTheCursor) {
   RunUntilIdle();
   EXPECT_EQ(SetupCursor.row, kTestRows - 1) << "clamped before drawing";
   EXPECT_EQ(ScreenRow(1, 0).substr(0, 5), "Test ");
-  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(502), 0), 0u);
+  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(kMsgValueHint), 0), 0u);
   EXPECT_EQ(ScreenAttr(1, 0, 0), 0x1F);
 
   // A click on "1: DISABLED" types choice 1 as 10 and presses ENTER; the cursor stays.

@@ -6,8 +6,8 @@
 
 #include "core/groups.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 #include "support/stored_looks.h"
 

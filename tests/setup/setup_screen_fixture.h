@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/screen_manager.h"
+#include "ui/screen_manager.h"
 #include "support/console_fixture.h"
 
 namespace zn::test {

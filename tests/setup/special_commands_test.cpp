@@ -5,7 +5,7 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/time_code.h"
-#include "setup/setup_pattern.h"
+#include "ui/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 
 namespace zn {

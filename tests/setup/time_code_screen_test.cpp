@@ -4,17 +4,18 @@
 #include <string>
 
 #include "core/cues.h"
-#include "core/input_fields.h"
 #include "core/keys.h"
 #include "core/macros.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
+#include "core/message_numbers.h"
 #include "engine/time_code.h"
 #include "platform/clock.h"
-#include "setup/setup_pattern.h"
 #include "support/console_fixture.h"
 #include "support/stored_looks.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(TimeCodeScreenTest, TheEndMarkLineMakesEventsAndReTimingMovesThem) {
   EXPECT_EQ(Line(0).substr(52, 20), "Mo Tu We Th Fr Sa Su");
   // 24 hours is refused and the cursor stays.
   Keys("2 4 ENTER");
-  EXPECT_EQ(g_Messages.current, 140);
+  EXPECT_EQ(g_Messages.current, kMsgValueNotAllowed);
   EXPECT_EQ(Time(0), PackTime(12, 0, 0, 0));
   // MACRO on the end-mark line: an event without a time, one frame after the last.
   Keys("DOWN");
@@ -92,7 +93,7 @@ TEST_F(TimeCodeScreenTest, TheEndMarkLineMakesEventsAndReTimingMovesThem) {
   Keys("0 ENTER");
   ToColumn(1);
   Keys("1 2 ENTER");
-  EXPECT_EQ(g_Messages.current, 150);
+  EXPECT_EQ(g_Messages.current, kMsgTimeTaken);
   EXPECT_EQ(Time(0), PackTime(9, 0, 0, 0));
   EXPECT_EQ(CountTimeCodeEvents(), 2u);
 }
@@ -106,7 +107,7 @@ TEST_F(TimeCodeScreenTest, TargetsItemsAndWeekdays) {
   EXPECT_EQ(Target(0), 0) << "target 1 is not offered";
   ToColumn(6);
   Keys("7 ENTER");
-  EXPECT_EQ(g_Messages.current, 125);
+  EXPECT_EQ(g_Messages.current, kMsgNotStored);
   EXPECT_EQ(Item(0), 0);
   Keys("5 ENTER");
   EXPECT_EQ(Item(0), 50);
@@ -153,7 +154,7 @@ TEST_F(TimeCodeScreenTest, TheHeaderSetsSourceWindowAndStateAndColumnZeroOnlyFor
   EXPECT_EQ(GetTimeCodeEnd(), PackTime(10, 0, 10, 0));
   EXPECT_EQ(ScreenRow(1, 1).substr(54, 11), "10:00:10:00");
   Keys("6 0 ENTER");
-  EXPECT_EQ(g_Messages.current, 140);
+  EXPECT_EQ(g_Messages.current, kMsgValueNotAllowed);
   // The play state: Play switches time code on.
   SetupCursor.menuRow = 2;
   Keys("1 ENTER");
@@ -182,7 +183,7 @@ TEST_F(TimeCodeScreenTest, InsertTakesTheTimeCodeNowAndRefusesATakenTime) {
   EXPECT_EQ(SetupCursor.row, 1);
   SetupCursor.row = 0;
   Keys("INSERT");
-  EXPECT_EQ(g_Messages.current, 150);
+  EXPECT_EQ(g_Messages.current, kMsgTimeTaken);
   // The next cue for the following events.
   test::StoreChannelOneCue(50, 100);
   test::StoreChannelOneCue(60, 100);

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "core/heap.h"
-#include "core/messages.h"
-#include "core/screen_manager.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "storage/show_file.h"
@@ -22,6 +21,8 @@
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "platform/floppy.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {

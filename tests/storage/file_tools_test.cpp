@@ -13,10 +13,10 @@
 #include <string>
 
 #include "core/keys.h"
-#include "core/screen_manager.h"
-#include "core/text_screen.h"
 #include "storage/remote_disk.h"
 #include "support/console_fixture.h"
+#include "ui/screen_manager.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 namespace {

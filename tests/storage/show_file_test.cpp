@@ -13,25 +13,26 @@
 #include "console/dispatcher.h"
 #include "core/cues.h"
 #include "core/events.h"
-#include "core/keys.h"
 #include "core/fixture_types.h"
+#include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
-#include "core/pages.h"
-#include "platform/paths.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
+#include "core/pages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "library/library_services.h"
-#include "screens/show_info.h"
+#include "platform/paths.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
+#include "storage/show_statistics.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -208,12 +209,12 @@ TEST_F(ShowFileTest, RefusedFilesChangeNothing) {
     const char* name;
     Bytes file;
     u16 message;
-  } cases[] = {{"1,747,626 bytes", tooLong, kMsgDamagedFile},
+  } cases[] = {{"1,747,626 bytes", tooLong, kMsgFileOperationFailed},
                {"version 3.35", newer, kMsgNewerVersion},
-               {"tag out of place", FileOf(badTag), kMsgDamagedFile},
-               {"body cut short", FileOf(cut), kMsgDamagedFile},
-               {"513 fixtures", FileOf(manyFixtures), kMsgDamagedFile},
-               {"damaged packing", badPacked, kMsgDamagedFile}};
+               {"tag out of place", FileOf(badTag), kMsgFileOperationFailed},
+               {"body cut short", FileOf(cut), kMsgFileOperationFailed},
+               {"513 fixtures", FileOf(manyFixtures), kMsgFileOperationFailed},
+               {"damaged packing", badPacked, kMsgFileOperationFailed}};
   for (const auto& c : cases) {
     WriteFile("C/SHOWS/BAD.ZN", c.file);
     g_Messages.current = 0;
@@ -238,7 +239,7 @@ TEST_F(ShowFileTest, AShowTooLargeForAFileIsNotWrittenAndStaysModified) {
                                                packed.data(), static_cast<u32>(packed.size()));
   if (size <= kMaxShowFileSize) GTEST_SKIP() << "the noise show packed to " << size << " bytes";
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(g_Messages.current, kMsgShowTooLarge);
+  EXPECT_EQ(g_Messages.current, kMsgCannotWrite);
   EXPECT_EQ(ShowModified(), 1);
   EXPECT_TRUE(ReadFile("C:SHOWS\\KEEP.ZN") == old);
 }
@@ -411,7 +412,7 @@ TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
   const Bytes memory = test::ShowMemoryImage();
   g_Messages.current = 0;
   EXPECT_EQ(LoadShowFile("C:SHOWS\\BADDEV.ZN", kLoadAll), 2);
-  EXPECT_EQ(g_Messages.current, kMsgDamagedFile);
+  EXPECT_EQ(g_Messages.current, kMsgFileOperationFailed);
   EXPECT_TRUE(test::ShowMemoryImage() == memory);
 }
 
@@ -442,7 +443,7 @@ TEST_F(ShowFileTest, ASaveThatGrowsItsFileNeedsRoomForTheGrowth) {
   ShowBrowserSelection.freeSpace = 64;
   g_Messages.current = 0;
   EXPECT_EQ(SaveShowFile("C:SHOWS\\ROOM.ZN"), 2);
-  EXPECT_EQ(g_Messages.current, kMsgNoRoomOnDrive);
+  EXPECT_EQ(g_Messages.current, kMsgNoRoomForShow);
   EXPECT_EQ(ShowModified(), 1);
   EXPECT_TRUE(ReadFile("C:SHOWS\\ROOM.ZN") == small);
   EXPECT_EQ(SaveShowFile("C:SHOWS\\NEWROOM.ZN"), 2);  // a new name grows from nothing
@@ -462,7 +463,7 @@ TEST_F(ShowFileTest, LoadingWhileAMacroIsRecordedIsRefused) {
   MacroRecording = 10;
   g_Messages.current = 0;
   EXPECT_EQ(LoadShowFile("C:SHOWS\\REC.ZN", kLoadAll), 2);
-  EXPECT_EQ(g_Messages.current, 137);
+  EXPECT_EQ(g_Messages.current, kMsgRecordingCancelled);
   EXPECT_TRUE(test::ShowMemoryImage() == memory);
   MacroRecording = 0;
 }

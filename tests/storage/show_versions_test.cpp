@@ -14,21 +14,22 @@
 #include "core/groups.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
+#include "core/message_numbers.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/time_code.h"
+#include "platform/paths.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
 #include "storage/show_loader.h"
 #include "storage/show_sections.h"
 #include "storage/storage_services.h"
-#include "platform/paths.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
 
 namespace zn {
 namespace {
@@ -411,7 +412,7 @@ TEST_F(ShowVersionsTest, VersionsOutsideTheReadRangeAreRefused) {
   const struct {
     const char* version;
     u16 message;
-  } cases[] = {{"1.19", kMsgDamagedFile}, {"3.35", kMsgNewerVersion}, {"3x30", kMsgDamagedFile}};
+  } cases[] = {{"1.19", kMsgFileOperationFailed}, {"3.35", kMsgNewerVersion}, {"3x30", kMsgFileOperationFailed}};
   for (const auto& c : cases) {
     Bytes image = OldShow("3.30").Image();
     std::memcpy(image.data() + kShowVersionTextField, c.version, 4);

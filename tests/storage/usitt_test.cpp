@@ -18,12 +18,10 @@
 #include "core/groups.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
-#include "core/messages.h"
-#include "core/redraw.h"
+#include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/patch_table.h"
-#include "core/screen_manager.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/patch.h"
@@ -31,6 +29,9 @@
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
 #include "support/show_images.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 namespace {
@@ -542,7 +543,7 @@ TEST_F(UsittTest, AFailedExportKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(result, 2);
-  EXPECT_EQ(g_Messages.current, 134);
+  EXPECT_EQ(g_Messages.current, kMsgCannotWrite);
   EXPECT_EQ(ReadFile(ShowPath("OLD.TXT")), "IDENT 3:0\nENDDATA\n");
   u32 files = 0;
   for (const auto& entry : fs::directory_iterator(ShowPath(""))) files += entry.is_regular_file();

@@ -7,12 +7,12 @@
 #include "console/event_intake.h"
 #include "core/heap.h"
 #include "core/keys.h"
-#include "core/messages.h"
 #include "core/show_memory.h"
-#include "core/text_screen.h"
 #include "frontend/program.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn::test {
 

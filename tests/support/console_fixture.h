@@ -11,6 +11,7 @@
 #include "core/events.h"
 #include "platform/clock.h"
 #include "platform/tone.h"
+#include "ui/console_calls.h"
 
 namespace zn::test {
 

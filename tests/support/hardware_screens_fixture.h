@@ -10,8 +10,8 @@
 
 #include "console/dispatcher.h"
 #include "core/keys.h"
-#include "core/modal.h"
-#include "core/screen_manager.h"
+#include "ui/modal.h"
+#include "ui/screen_manager.h"
 #include "engine/output.h"
 #include "frontend/panel_side.h"
 #include "support/console_fixture.h"

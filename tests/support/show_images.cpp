@@ -9,7 +9,6 @@
 #include "core/groups.h"
 #include "core/level_lists.h"
 #include "core/macros.h"
-#include "core/messages.h"
 #include "core/object_table.h"
 #include "core/pages.h"
 #include "core/palettes.h"
@@ -18,6 +17,7 @@
 #include "frontend/program.h"
 #include "platform/paths.h"
 #include "platform/window_link.h"
+#include "ui/messages.h"
 
 namespace zn::test {
 namespace {

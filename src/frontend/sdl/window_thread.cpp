@@ -17,7 +17,6 @@
 
 #include "console/console_main.h"
 #include "console/panel_link.h"
-#include "core/text_screen.h"
 #include "frontend/input_map.h"
 #include "frontend/monitor_paint.h"
 #include "frontend/panel_paint.h"
@@ -32,6 +31,7 @@
 #include "platform/profile.h"
 #include "platform/window_link.h"
 #include "setup/setup_services.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 

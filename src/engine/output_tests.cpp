@@ -1,0 +1,13 @@
+#include "engine/output_tests.h"
+
+namespace zn {
+
+ChannelPatchTestState ChannelPatchTest;
+FixturePositionTestState FixturePositionTest;
+
+void ResetOutputTests() {
+  ChannelPatchTest = ChannelPatchTestState{};
+  FixturePositionTest = FixturePositionTestState{};
+}
+
+}  // namespace zn
