@@ -28,7 +28,10 @@ inline constexpr u32 kLoopbackBroadcast = 0x7FFFFFFFu;  // 127.255.255.255
 inline constexpr u32 kLoopback = 0x7F000001u;
 
 // Ports of this process: the IPX stand-in's and Art-Net's, moved off the real ones.
-inline u16 TestIpxPort() { return static_cast<u16>(20000 + (getpid() % 20000) * 2 % 20000); }
+// Each test process has eight ports of its own from here (the console network, Art-Net,
+// olad's two, CITP, discovery and spares), below the kernel's ephemeral range: processes
+// that ctest runs side by side have nearby pids, which must not share a port.
+inline u16 TestIpxPort() { return static_cast<u16>(20000 + (getpid() % 1500) * 8); }
 inline u16 TestArtNetPort() { return static_cast<u16>(TestIpxPort() + 1); }
 
 // A UDP socket bound to the loopback broadcast address at a port, sharing it with the
