@@ -11,6 +11,7 @@
 #include "engine/editor_shapes.h"
 #include "engine/time_learn.h"
 #include "screens/editor_view.h"
+#include "screens/list_frame.h"
 
 namespace zn {
 
@@ -27,30 +28,18 @@ void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
 void InitMasterContentsScreen(i16) {}
 // SEAM: least body until the master contents screen is built.
 void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
-// SEAM: least body until the palette list view is built.
-void InitPaletteListView(i16) {}
-// SEAM: least body until the palette list view is built.
-void DrawPaletteListView() { DrawPlaceholderTitle("PALETTE LIST VIEW"); }
-// SEAM: least body until the cue list view is built.
-void InitCueListView(i16) {}
-// SEAM: least body until the cue list view is built.
-void DrawCueListView() { DrawPlaceholderTitle("CUE LIST VIEW"); }
-// SEAM: least body until the group list view is built.
-void InitGroupListView(i16) {}
-// SEAM: least body until the group list view is built.
-void DrawGroupListView() { DrawPlaceholderTitle("GROUP LIST VIEW"); }
-// SEAM: least body until the effect list view is built.
-void InitEffectListView(i16) {}
-// SEAM: least body until the effect list view is built.
-void DrawEffectListView() { DrawPlaceholderTitle("EFFECT LIST VIEW"); }
-// SEAM: least body until the page list view is built.
-void InitPageListView(i16) {}
-// SEAM: least body until the page list view is built.
-void DrawPageListView() { DrawPlaceholderTitle("PAGE LIST VIEW"); }
-// SEAM: least body until the macro list view is built.
-void InitMacroListView(i16) {}
-// SEAM: least body until the macro list view is built.
-void DrawMacroListView() { DrawPlaceholderTitle("MACRO LIST VIEW"); }
+void InitPaletteListView(i16 parameter) { InitObjectView(kObjectPalettes, parameter); }
+void DrawPaletteListView() { DrawObjectView(kObjectPalettes); }
+void InitCueListView(i16 parameter) { InitObjectView(kObjectCues, parameter); }
+void DrawCueListView() { DrawObjectView(kObjectCues); }
+void InitGroupListView(i16 parameter) { InitObjectView(kObjectGroups, parameter); }
+void DrawGroupListView() { DrawObjectView(kObjectGroups); }
+void InitEffectListView(i16 parameter) { InitObjectView(kObjectEffects, parameter); }
+void DrawEffectListView() { DrawObjectView(kObjectEffects); }
+void InitPageListView(i16 parameter) { InitObjectView(kObjectPages, parameter); }
+void DrawPageListView() { DrawObjectView(kObjectPages); }
+void InitMacroListView(i16 parameter) { InitObjectView(kObjectMacros, parameter); }
+void DrawMacroListView() { DrawObjectView(kObjectMacros); }
 // SEAM: least body until the palette contents view is built.
 void InitPaletteContentsView(i16) {}
 // SEAM: least body until the palette contents view is built.

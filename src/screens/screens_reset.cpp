@@ -1,6 +1,7 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
+#include "screens/list_frame.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "screens/shows_screen.h"
@@ -12,6 +13,7 @@ void ResetScreensState() {
   ResetUsedChannels();
   ResetChannelDisplay();
   ResetListWindow();
+  ResetListFrame();
   ResetScreenServices();
   ResetShowsScreen();
 }
