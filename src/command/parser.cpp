@@ -25,6 +25,7 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/scratch.h"
+#include "screens/cue_list_screen.h"
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 
@@ -531,8 +532,7 @@ void OptionsClause() {
     return Refuse(static_cast<i16>(at + 1), kMsgMasterContents);
   }
   if (kind == kMasterKindCueList) {
-    // SEAM: least body until the cue list screen's master state is built.
-    SetScreen(kCueListScreen, static_cast<i16>(master + 1));
+    OpenCueListOfMaster(static_cast<u8>(master));
     return;
   }
   const bool effect = kind >= kMasterKindFirstEffect;

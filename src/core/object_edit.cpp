@@ -31,12 +31,11 @@ bool EditObjectField16(u32 field, u16 value, u16 updateEvent) {
 bool EditObjectText(u32 field, const char* text, u32 width, u16 updateEvent) {
   u8 bytes[82] = {};
   if (width > sizeof bytes) width = sizeof bytes;
-  bool blank = true;
-  for (u32 i = 0; i < width && text[i] != 0; ++i) {
-    bytes[i] = static_cast<u8>(text[i]);
-    if (text[i] != ' ') blank = false;
-  }
-  if (blank) std::memset(bytes, 0, width);
+  u32 length = 0;
+  while (length < width && text[length] != 0) ++length;
+  // Trailing blanks are not kept, so an all-blank text is empty.
+  while (length > 0 && text[length - 1] == ' ') --length;
+  std::memcpy(bytes, text, length);
   return EditObjectField(field, bytes, width, updateEvent);
 }
 

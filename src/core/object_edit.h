@@ -14,8 +14,8 @@ namespace zn {
 bool EditObjectField(u32 field, const u8* bytes, u32 count, u16 updateEvent);
 bool EditObjectField8(u32 field, u8 value, u16 updateEvent);
 bool EditObjectField16(u32 field, u16 value, u16 updateEvent);
-// A fixed-width text field of `width` characters: the text up to its NUL, then NULs. An
-// all-blank text becomes empty (first character NUL).
+// A fixed-width text field of `width` characters: the text up to its NUL without its
+// trailing blanks, then NULs; an all-blank text becomes empty (first character NUL).
 bool EditObjectText(u32 field, const char* text, u32 width, u16 updateEvent);
 
 }  // namespace zn

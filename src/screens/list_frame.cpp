@@ -8,6 +8,7 @@
 #include "core/events.h"
 #include "core/input_fields.h"
 #include "core/messages.h"
+#include "core/object_edit.h"
 #include "core/object_table.h"
 #include "core/palettes.h"
 #include "core/record_numbers.h"
@@ -97,6 +98,15 @@ void WriteHeader(u8 kind, u32 row) {
   }
 }
 
+const CursorListRoutines* g_Cursor = nullptr;
+bool g_DrawingCursorList = false;
+
+void RowAttributes(u32 row, u32 record, u32 part) {
+  if (g_DrawingCursorList && g_Cursor != nullptr && g_Cursor->rowAttributes != nullptr) {
+    g_Cursor->rowAttributes(row, record, part);
+  }
+}
+
 // Object rows from `top` into the screen rows first..33; the cursor row (if any) gets the
 // cursor attribute first.
 void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow) {
@@ -115,6 +125,7 @@ void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow) {
         top, rows,
         [](void* c, u32 cue, u32 part) {
           auto& ctx = *static_cast<Context*>(c);
+          RowAttributes(ctx.row, cue, part);
           if (ctx.cursorRow == static_cast<i32>(ctx.row)) {
             FillRows(kScreen, kAttrPlane, TextCell(ctx.row, 0), 1, kCursorAttr, kTextColumns);
           }
@@ -131,6 +142,7 @@ void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow) {
   const u32 table = TableOf(kind);
   const u32 count = table == 0 ? 0 : TableCount(table);
   for (u32 i = top; i < count && context.row <= kLastObjectRow; ++i, ++context.row) {
+    RowAttributes(context.row, RecordAt(table, i), 0);
     mark(cursorRow, context.row);
     WriteObjectRow(kind, context.row, RecordAt(table, i));
   }
@@ -156,8 +168,6 @@ void PageViewDown(u8 value) {
 
 // ---- the cursor frame ----
 
-const CursorListRoutines* g_Cursor = nullptr;
-
 u32 CursorRows() { return g_Cursor == nullptr ? 0 : ObjectListRowCount(g_Cursor->kind); }
 u8 Commit() { return g_Cursor != nullptr && g_Cursor->commit != nullptr ? g_Cursor->commit() : 0; }
 void Refresh() {
@@ -173,27 +183,31 @@ i16 Wrap(i32 value, i32 count) {
 
 // A key that moves: nothing but a redraw on an empty list or a refused commit.
 template <typename Move>
-void MoveKey(u8 value, Move move) {
+void MoveKey(u8 value, u8 key, Move move) {
   if (!Pressed(value)) return;
   const u32 n = CursorRows();
   if (n != 0 && Commit() < 2) {
-    move(static_cast<i32>(n));
+    if (g_Cursor->move != nullptr) {
+      g_Cursor->move(key, static_cast<i32>(n));
+    } else {
+      move(static_cast<i32>(n));
+    }
     Refresh();
   }
   PostListRedraw();
 }
 
 void CursorUpKey(u8 value) {
-  MoveKey(value, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor - 1, n); });
+  MoveKey(value, kKeyUp, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor - 1, n); });
 }
 void CursorDownKey(u8 value) {
-  MoveKey(value, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor + 1, n); });
+  MoveKey(value, kKeyDown, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor + 1, n); });
 }
 void CursorLeftKey(u8 value) {
-  MoveKey(value, [](i32) { ListCursor.column = Wrap(ListCursor.column - 1, g_Cursor->columns); });
+  MoveKey(value, kKeyLeft, [](i32) { ListCursor.column = Wrap(ListCursor.column - 1, g_Cursor->columns); });
 }
 void CursorRightKey(u8 value) {
-  MoveKey(value, [](i32) { ListCursor.column = Wrap(ListCursor.column + 1, g_Cursor->columns); });
+  MoveKey(value, kKeyRight, [](i32) { ListCursor.column = Wrap(ListCursor.column + 1, g_Cursor->columns); });
 }
 
 void CursorEnterKey(u8 value) {
@@ -213,11 +227,11 @@ i16 PageBack(i32 cursor, i32 n) {
 
 void CursorX1Key(u8 value) {
   if (OptionPopupOpen() != 0) return;  // the pop-up's own paging
-  MoveKey(value, [](i32 n) { ListCursor.cursor = PageForward(ListCursor.cursor, n); });
+  MoveKey(value, kKeyPopupForward, [](i32 n) { ListCursor.cursor = PageForward(ListCursor.cursor, n); });
 }
 void CursorX2Key(u8 value) {
   if (OptionPopupOpen() != 0) return;
-  MoveKey(value, [](i32 n) { ListCursor.cursor = PageBack(ListCursor.cursor, n); });
+  MoveKey(value, kKeyPopupBack, [](i32 n) { ListCursor.cursor = PageBack(ListCursor.cursor, n); });
 }
 
 void CursorMouseHook() {
@@ -362,9 +376,45 @@ bool DrawCursorListFrame(u8 kind) {
   const u32 n = ObjectListRowCount(kind);
   KeepCursorShown(n);
   if (!DrawListTitleRow(kind)) return false;
-  const i32 cursorRow = ListCursor.cursor - ListCursor.top + static_cast<i32>(kCursorFirstRow);
+  const i32 cursorRow = ListCursor.headerMode != 0
+                            ? -1
+                            : ListCursor.cursor - ListCursor.top + static_cast<i32>(kCursorFirstRow);
+  g_DrawingCursorList = true;
   WriteRows(kind, static_cast<u32>(ListCursor.top), kCursorFirstRow, cursorRow);
+  g_DrawingCursorList = false;
   return true;
+}
+
+ListEntry ReadListEntry() {
+  ListEntry entry{};
+  entry.code = ReadNumberToken(nullptr, &entry.value);
+  FinishCommand();
+  if (entry.code == 0) entry.value = 0;
+  return entry;
+}
+
+void RefreshListCursor(u8 mode, u32 rows) {
+  TextEntryLine.active = 0;
+  FinishCommand();
+  if (mode == 0) {
+    KeepCursorShown(rows);
+  } else if (rows == 0) {
+    ListCursor.cursor = 0;
+  } else if (static_cast<u32>(ListCursor.cursor) >= rows) {
+    ListCursor.cursor = static_cast<i16>(rows - 1);
+  }
+}
+
+void OpenListText(u8 mode, u32 textField, u8 screenColumn, u8 length) {
+  char text[kCueTextSize + 1] = {};
+  for (u32 i = 0; i < length && i < kCueTextSize; ++i) text[i] = static_cast<char>(Load8(textField + i));
+  const i32 row = mode == 0 ? ListCursor.cursor - ListCursor.top + static_cast<i32>(kCursorFirstRow) : 2;
+  OpenTextEntry(text, screenColumn, static_cast<u8>(row), length);
+}
+
+u8 CommitListText(u32 textField, u32 length, u16 updateEvent) {
+  if (TextEntryLine.active == 0 || textField == 0) return 0;
+  return EditObjectText(textField, TextEntryLine.edited, length, updateEvent) ? 1 : 0;
 }
 
 void PostListRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }

@@ -58,12 +58,17 @@ void DrawObjectView(u8 kind);
 // The cursor frame of a list with a cursor. commit: 0 nothing typed, 1 applied, 2 refused;
 // refresh(mode 0) after every move. columns: the column count the left and right keys wrap
 // over; textColumn: the mouse column above which a click picks column 1 (the simple lists).
+// move (optional): the screen's own cursor step for a key (up, down, left, right, X1, X2)
+// on a list of `rows` rows, in place of the frame's. rowAttributes (optional): sets the
+// attributes of a screen row before its object is written (record, and the part or 0).
 struct CursorListRoutines {
   u8 kind;
   u8 (*commit)();
   void (*refresh)(u8 mode);
   i16 columns;
   u8 textColumn;
+  void (*move)(u8 key, i32 rows) = nullptr;
+  void (*rowAttributes)(u32 row, u32 record, u32 part) = nullptr;
 };
 // Installs the frame's keys (63 up, 67 down, 64 left, 66 right, 65 ENTER, 60 EXIT, 98 X1,
 // 99 X2 and the MouseHook) for the screen being opened; with a parameter other than -1 top,
@@ -74,6 +79,22 @@ const CursorListRoutines* CurrentCursorList();
 // text), the header in row 2, number column attributes, the rows from top with the cursor
 // row in 0xE0. False for an empty list (the title holds the empty-list message).
 bool DrawCursorListFrame(u8 kind);
+// The frame's reading of a typed entry: the number in tenths and ReadNumberToken's result
+// (0 nothing typed), the command finished.
+struct ListEntry {
+  u8 code;
+  i32 value;
+};
+ListEntry ReadListEntry();
+// The first part of every refresh: the text entry closed and the command finished, the
+// cursor kept shown (mode 0) or only clamped (mode 1).
+void RefreshListCursor(u8 mode, u32 rows);
+// On a text column: the text line opened over the stored text at the screen column with the
+// text's length, in the cursor's row (mode 0) or row 2 (mode 1, the ListWindow).
+void OpenListText(u8 mode, u32 textField, u8 screenColumn, u8 length);
+// The simple lists' text commit: 0 when the edited text equals the stored one, else the
+// text stored (all blanks: empty) with the family's update event; 1.
+u8 CommitListText(u32 textField, u32 length, u16 updateEvent);
 // Pulls the cursor into the list and keeps it shown (31 rows from top).
 void KeepCursorShown(u32 rows);
 void PostListRedraw();

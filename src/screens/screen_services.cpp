@@ -64,14 +64,6 @@ void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
 // SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the palette list screen is built.
-void InitPaletteListScreen(i16) {}
-// SEAM: least body until the palette list screen is built.
-void DrawPaletteListScreen() { DrawPlaceholderTitle("PALETTE LIST SCREEN"); }
-// SEAM: least body until the cue list screen is built.
-void InitCueListScreen(i16) {}
-// SEAM: least body until the cue list screen is built.
-void DrawCueListScreen() { DrawPlaceholderTitle("CUE LIST SCREEN"); }
 // SEAM: least body until the group list screen is built.
 void InitGroupListScreen(i16) {}
 // SEAM: least body until the group list screen is built.
@@ -80,14 +72,6 @@ void DrawGroupListScreen() { DrawPlaceholderTitle("GROUP LIST SCREEN"); }
 void InitEffectListScreen(i16) {}
 // SEAM: least body until the effect list screen is built.
 void DrawEffectListScreen() { DrawPlaceholderTitle("EFFECT LIST SCREEN"); }
-// SEAM: least body until the page list screen is built.
-void InitPageListScreen(i16) {}
-// SEAM: least body until the page list screen is built.
-void DrawPageListScreen() { DrawPlaceholderTitle("PAGE LIST SCREEN"); }
-// SEAM: least body until the macro list screen is built.
-void InitMacroListScreen(i16) {}
-// SEAM: least body until the macro list screen is built.
-void DrawMacroListScreen() { DrawPlaceholderTitle("MACRO LIST SCREEN"); }
 // SEAM: least body until the effect steps screen is built.
 void InitEffectStepsScreen(i16) {}
 // SEAM: least body until the effect steps screen is built.

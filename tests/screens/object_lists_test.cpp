@@ -12,6 +12,7 @@
 #include "core/text_screen.h"
 #include "screens/list_frame.h"
 #include "screens/object_rows.h"
+#include "screens/object_list_support.h"
 #include "support/console_fixture.h"
 
 namespace zn {
@@ -25,17 +26,7 @@ class ObjectListsTest : public test::ConsoleFixture {
     test::ConsoleFixture::SetUp();
     StartConsole();
   }
-  // A look with one level on channel 0 in each of the given parts.
-  static u32 LookImage(std::initializer_list<u16> parts) {
-    const u32 image = AcquireLevelImage();
-    u32 cell = 0;
-    for (u16 part : parts) {
-      Store16(CellAt(image, cell), 0x8000);
-      Store16(CellAt(image, cell) + kCellFlagsField, static_cast<u16>(part << 8 | 1));
-      ++cell;
-    }
-    return image;
-  }
+  static u32 LookImage(std::initializer_list<u16> parts) { return test::LookImage(parts); }
   static void StoreCueWithParts(u16 number, std::initializer_list<u16> parts) {
     const u32 image = LookImage(parts);
     ASSERT_TRUE(StoreCue(number, image, 1));
@@ -125,6 +116,40 @@ TEST_F(ObjectListsTest, TheCueViewShowsPartRowsAndGreyDefaults) {
   EXPECT_EQ(Cells(5, 76, 1), "c");
   // The parts flag takes the marks from part 0.
   EXPECT_EQ(Cells(2, 76, 1), "c");
+}
+
+TEST_F(ObjectListsTest, ThePaletteListJumpsByNumberAndStoresTexts) {
+  const u32 image = LookImage({0});
+  for (u16 n : {10, 50, 90}) ASSERT_TRUE(StorePalette(MakePaletteId(4, n), image));
+  ReleaseLevelImage(image);
+  SetScreen(kPaletteListScreen, kPos);
+  RunUntilIdle();
+  TypePcChar('7');
+  TapKey("ENTER");
+  EXPECT_EQ(ListCursor.cursor, 2) << "the first palette at or above 7";
+  TapKey(kKeyUp);
+  EXPECT_EQ(ListCursor.cursor, 1);
+  for (const char* typed : {"12", "102.4"}) {
+    TypePcText(typed);
+    TapKey("ENTER");
+    EXPECT_EQ(ListCursor.cursor, 2) << typed;
+  }
+  Store8(kShowModifiedOffset, 0);
+  TapKey(kKeyRight);
+  ASSERT_EQ(ListCursor.column, 1);
+  TypePcText("Stage left");
+  TapKey(kKeyUp);  // stores the text, then moves
+  const u32 palette = FindPalette(kFindExact, MakePaletteId(4, 90));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ArenaPtr(palette + kPaletteTextField)), 10),
+            "Stage left");
+  EXPECT_NE(Mem8(kShowModifiedOffset), 0);
+  EXPECT_EQ(ListCursor.cursor, 1);
+  EXPECT_EQ(Cells(5, 6, 10), "Stage\xf9left");  // a guide row
+  // A text of blanks only is empty.
+  TapKey(kKeyDown);
+  for (int i = 0; i < 10; ++i) TypePcControl(8);
+  TapKey("ENTER");
+  EXPECT_EQ(Load8(FindPalette(kFindExact, MakePaletteId(4, 90)) + kPaletteTextField), 0);
 }
 
 TEST_F(ObjectListsTest, EffectTextsAndMacroKeysStayInTheirColumns) {
