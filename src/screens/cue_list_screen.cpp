@@ -274,18 +274,20 @@ u8 Refuse(u16 message) {
   return 2;
 }
 
-u8 CommitDefaults(const ListEntry& e) {
+}  // namespace
+
+u8 CommitShowDefaults(const ListEntry& e, i16 field) {
   if (e.code == 0) return 0;
   const u16 v = static_cast<u16>(std::clamp<i32>(e.value, 0, kLongest));
   const u32 n = static_cast<u32>(e.value / 10);
-  switch (ListCursor.headerField) {
+  switch (field) {
     case 0:
     case 1:
     case 2: {
       static constexpr u32 kOffsets[3] = {kDefaultInTimeOffset, kDefaultOutTimeOffset,
                                           kDefaultWaitTimeOffset};
-      const u16 zero = ListCursor.headerField == 2 ? kNoWait : 1;
-      Edit16(kOffsets[ListCursor.headerField], v == 0 ? zero : v);
+      const u16 zero = field == 2 ? kNoWait : 1;
+      Edit16(kOffsets[field], v == 0 ? zero : v);
       RefreshCueTimes(0);
       RefreshMasterGroupTimes(0);
       return 1;
@@ -311,6 +313,8 @@ u8 CommitDefaults(const ListEntry& e) {
   }
 }
 
+namespace {
+
 u8 CommitTiming(u32 cue, const ListEntry& e) {
   const u8 timing = Load8(cue + kCueTimingField);
   const bool split = (timing & kCueHasParts) != 0;
@@ -329,7 +333,7 @@ u8 CommitTiming(u32 cue, const ListEntry& e) {
 
 u8 CommitRow() {
   const ListEntry e = ReadListEntry();
-  if (ListCursor.headerMode != 0) return CommitDefaults(e);
+  if (ListCursor.headerMode != 0) return CommitShowDefaults(e, ListCursor.headerField);
   const i16 column = ListCursor.column;
   if (e.code == 0 && column != kTextColumnIndex) return 0;
   const CueAt at = CursorCue();
@@ -414,24 +418,7 @@ void CueDeleteKey(u8 value) {
   PostListRedraw();
 }
 
-void CueMenuKey(u8 value) {
-  if (SecondPress(value)) return SetScreen(kMainMenuScreen, 0);
-  if (!Pressed(value)) return;
-  if (CommitRow() < 2) {
-    ListCursor.headerMode = ListCursor.headerMode != 0 ? 0 : 1;
-    Refresh(0);
-  }
-  PostListRedraw();
-}
-
-i16 ColumnAtMouse(u8 c) {
-  static constexpr u8 kStarts[kColumns] = {0, 5, 9, 13, 17, 21, 25, 28, 33, 36, 57, 60, 79};
-  i16 column = 0;
-  for (i16 i = 0; i < kColumns; ++i) {
-    if (c >= kStarts[i]) column = i;
-  }
-  return column;
-}
+constexpr u8 kMouseStarts[kColumns] = {0, 5, 9, 13, 17, 21, 25, 28, 33, 36, 57, 60, 79};
 
 i16 HeaderFieldAtMouse(u8 c) {
   if (c <= 8) return 0;
@@ -460,7 +447,7 @@ void CueMouseHook() {
     if (picked < static_cast<i32>(rows)) {
       ListCursor.headerMode = 0;
       cursor = static_cast<i16>(picked);
-      ListCursor.column = ColumnAtMouse(g_Mouse.column);
+      ListCursor.column = ColumnAtMouse(g_Mouse.column, kMouseStarts, kColumns);
     }
   }
   FitColumn();
@@ -579,8 +566,9 @@ void DrawHeaderEntry() {
   }
 }
 
-const CursorListRoutines kCueRoutines = {kObjectCues, CommitRow, Refresh, kColumns, 0,
-                                         MoveCursor, CueRowAttributes};
+const CursorListRoutines kCueRoutines = {kObjectCues, CommitRow,       Refresh,
+                                         kColumns,    kMouseStarts,    MoveCursor,
+                                         CueRowAttributes, kHeaderFields, HeaderFieldAtMouse};
 
 }  // namespace
 
@@ -616,7 +604,7 @@ void OpenCueListOfMaster(u8 master) {
 void InitCueListScreen(i16 parameter) {
   InstallCursorList(&kCueRoutines, kReactivateScreen);
   KeyHandlerTable[kKeyDelete] = CueDeleteKey;
-  KeyHandlerTable[kKeyMenu] = CueMenuKey;
+  KeyHandlerTable[kKeyMenu] = ListHeaderMenuKey;
   g_ScreenHooks.MouseHook = CueMouseHook;
   if (parameter == kReactivateScreen) return Refresh(0);
   auto reset = [] {

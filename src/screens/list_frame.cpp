@@ -186,7 +186,8 @@ template <typename Move>
 void MoveKey(u8 value, u8 key, Move move) {
   if (!Pressed(value)) return;
   const u32 n = CursorRows();
-  if (n != 0 && Commit() < 2) {
+  // An empty list keeps its defaults line editable.
+  if ((n != 0 || ListCursor.headerMode != 0) && Commit() < 2) {
     if (g_Cursor->move != nullptr) {
       g_Cursor->move(key, static_cast<i32>(n));
     } else {
@@ -198,16 +199,33 @@ void MoveKey(u8 value, u8 key, Move move) {
 }
 
 void CursorUpKey(u8 value) {
-  MoveKey(value, kKeyUp, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor - 1, n); });
+  MoveKey(value, kKeyUp, [](i32 n) {
+    if (ListCursor.headerMode == 0) ListCursor.cursor = Wrap(ListCursor.cursor - 1, n);
+  });
 }
 void CursorDownKey(u8 value) {
-  MoveKey(value, kKeyDown, [](i32 n) { ListCursor.cursor = Wrap(ListCursor.cursor + 1, n); });
+  MoveKey(value, kKeyDown, [](i32 n) {
+    if (ListCursor.headerMode != 0) {
+      ListCursor.headerMode = 0;
+    } else {
+      ListCursor.cursor = Wrap(ListCursor.cursor + 1, n);
+    }
+  });
+}
+// Left and right step the column, or in header mode the header field; down leaves the
+// header mode and up does nothing more there.
+void StepColumn(int step) {
+  if (ListCursor.headerMode != 0) {
+    ListCursor.headerField = Wrap(ListCursor.headerField + step, g_Cursor->headerFields);
+  } else {
+    ListCursor.column = Wrap(ListCursor.column + step, g_Cursor->columns);
+  }
 }
 void CursorLeftKey(u8 value) {
-  MoveKey(value, kKeyLeft, [](i32) { ListCursor.column = Wrap(ListCursor.column - 1, g_Cursor->columns); });
+  MoveKey(value, kKeyLeft, [](i32) { StepColumn(-1); });
 }
 void CursorRightKey(u8 value) {
-  MoveKey(value, kKeyRight, [](i32) { ListCursor.column = Wrap(ListCursor.column + 1, g_Cursor->columns); });
+  MoveKey(value, kKeyRight, [](i32) { StepColumn(1); });
 }
 
 void CursorEnterKey(u8 value) {
@@ -245,10 +263,14 @@ void CursorMouseHook() {
                             ? static_cast<i16>(c + kCursorPage < static_cast<i32>(n) ? c + kCursorPage
                                                                                      : n - 1)
                             : static_cast<i16>(c <= kCursorPage ? 0 : c - kCursorPage);
+  } else if (row == 1 && g_Cursor->headerFieldAt != nullptr) {
+    ListCursor.headerMode = 1;
+    ListCursor.headerField = g_Cursor->headerFieldAt(g_Mouse.column);
   } else if (row >= kCursorFirstRow && row <= kLastObjectRow) {
     const i32 picked = ListCursor.top + row - static_cast<i32>(kCursorFirstRow);
     if (picked < static_cast<i32>(n)) ListCursor.cursor = static_cast<i16>(picked);
-    ListCursor.column = g_Mouse.column > g_Cursor->textColumn ? 1 : 0;
+    ListCursor.headerMode = 0;
+    ListCursor.column = ColumnAtMouse(g_Mouse.column, g_Cursor->columnStarts, g_Cursor->columns);
   }
   Refresh();
   PostListRedraw();
@@ -415,6 +437,24 @@ void OpenListText(u8 mode, u32 textField, u8 screenColumn, u8 length) {
 u8 CommitListText(u32 textField, u32 length, u16 updateEvent) {
   if (TextEntryLine.active == 0 || textField == 0) return 0;
   return EditObjectText(textField, TextEntryLine.edited, length, updateEvent) ? 1 : 0;
+}
+
+i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns) {
+  i16 column = 0;
+  for (i16 i = 0; starts != nullptr && i < columns; ++i) {
+    if (mouseColumn >= starts[i]) column = i;
+  }
+  return column;
+}
+
+void ListHeaderMenuKey(u8 value) {
+  if (SecondPress(value)) return SetScreen(kMainMenuScreen, 0);
+  if (!Pressed(value)) return;
+  if (Commit() < 2) {
+    ListCursor.headerMode = ListCursor.headerMode != 0 ? 0 : 1;
+    Refresh();
+  }
+  PostListRedraw();
 }
 
 void PostListRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }

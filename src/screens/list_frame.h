@@ -57,19 +57,28 @@ void DrawObjectView(u8 kind);
 
 // The cursor frame of a list with a cursor. commit: 0 nothing typed, 1 applied, 2 refused;
 // refresh(mode 0) after every move. columns: the column count the left and right keys wrap
-// over; textColumn: the mouse column above which a click picks column 1 (the simple lists).
-// move (optional): the screen's own cursor step for a key (up, down, left, right, X1, X2)
-// on a list of `rows` rows, in place of the frame's. rowAttributes (optional): sets the
-// attributes of a screen row before its object is written (record, and the part or 0).
+// over; columnStarts: the first mouse column of each of them (a click picks the last column
+// that starts at or before the mouse). move (optional): the screen's own cursor step for a
+// key (up, down, left, right, X1, X2) on a list of `rows` rows, in place of the frame's.
+// rowAttributes (optional): sets the attributes of a screen row before its object is
+// written (record, and the part or 0). headerFields (optional, the screens with a defaults
+// line): its field count, and the field a click on row 1 picks by the mouse column.
 struct CursorListRoutines {
   u8 kind;
   u8 (*commit)();
   void (*refresh)(u8 mode);
   i16 columns;
-  u8 textColumn;
+  const u8* columnStarts;
   void (*move)(u8 key, i32 rows) = nullptr;
   void (*rowAttributes)(u32 row, u32 record, u32 part) = nullptr;
+  i16 headerFields = 0;
+  i16 (*headerFieldAt)(u8 column) = nullptr;
 };
+// The column of a click at the mouse column by a screen's column starts.
+i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns);
+// MENU of the screens with a defaults line: a press commits and toggles the header mode, a
+// second press opens the menu.
+void ListHeaderMenuKey(u8 value);
 // Installs the frame's keys (63 up, 67 down, 64 left, 66 right, 65 ENTER, 60 EXIT, 98 X1,
 // 99 X2 and the MouseHook) for the screen being opened; with a parameter other than -1 top,
 // cursor and column start at 0.

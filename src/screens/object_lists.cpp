@@ -88,9 +88,14 @@ void RefreshPalettes(u8 mode) { Refresh(kPaletteList, mode); }
 void RefreshPages(u8 mode) { Refresh(kPageList, mode); }
 void RefreshMacros(u8 mode) { Refresh(kMacroList, mode); }
 
-const CursorListRoutines kPaletteRoutines = {kObjectPalettes, CommitPalettes, RefreshPalettes, 2, 5};
-const CursorListRoutines kPageRoutines = {kObjectPages, CommitPages, RefreshPages, 2, 4};
-const CursorListRoutines kMacroRoutines = {kObjectMacros, CommitMacros, RefreshMacros, 2, 5};
+// A click on the text column: above column 5 (palettes, macros) or 4 (pages).
+constexpr u8 kPaletteStarts[2] = {0, 6};
+constexpr u8 kPageStarts[2] = {0, 5};
+const CursorListRoutines kPaletteRoutines = {kObjectPalettes, CommitPalettes, RefreshPalettes, 2,
+                                             kPaletteStarts};
+const CursorListRoutines kPageRoutines = {kObjectPages, CommitPages, RefreshPages, 2, kPageStarts};
+const CursorListRoutines kMacroRoutines = {kObjectMacros, CommitMacros, RefreshMacros, 2,
+                                           kPaletteStarts};
 
 }  // namespace
 

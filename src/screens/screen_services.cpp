@@ -64,14 +64,6 @@ void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
 // SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the group list screen is built.
-void InitGroupListScreen(i16) {}
-// SEAM: least body until the group list screen is built.
-void DrawGroupListScreen() { DrawPlaceholderTitle("GROUP LIST SCREEN"); }
-// SEAM: least body until the effect list screen is built.
-void InitEffectListScreen(i16) {}
-// SEAM: least body until the effect list screen is built.
-void DrawEffectListScreen() { DrawPlaceholderTitle("EFFECT LIST SCREEN"); }
 // SEAM: least body until the effect steps screen is built.
 void InitEffectStepsScreen(i16) {}
 // SEAM: least body until the effect steps screen is built.
