@@ -566,11 +566,13 @@ void DrawHeaderEntry() {
   }
 }
 
-const CursorListRoutines kCueRoutines = {kObjectCues, CommitRow,       Refresh,
-                                         kColumns,    kMouseStarts,    MoveCursor,
-                                         CueRowAttributes, kHeaderFields, HeaderFieldAtMouse};
+const CursorListRoutines kCueRoutines = {
+    kObjectCues,      CommitRow,     Refresh,            kColumns,    kMouseStarts, MoveCursor,
+    CueRowAttributes, kHeaderFields, HeaderFieldAtMouse, DrawRowEntry};
 
 }  // namespace
+
+const CursorListRoutines* CueListRoutines() { return &kCueRoutines; }
 
 bool MergeCueParts(u16 number) {
   ScratchLevelImage image;

@@ -153,10 +153,6 @@ i16 GroupHeaderFieldAt(u8 c) {
   return 4;
 }
 
-const CursorListRoutines kGroupRoutines = {
-    kObjectGroups, CommitGroupRow, RefreshGroupList, kGroupColumns, kGroupMouseStarts,
-    nullptr,       nullptr,        5,                GroupHeaderFieldAt};
-
 void DrawGroupEntry(u8 row) {
   switch (ListCursor.column) {
     case 4:
@@ -250,9 +246,6 @@ u8 CommitEffectRow() {
   }
 }
 
-const CursorListRoutines kEffectRoutines = {kObjectEffects, CommitEffectRow, RefreshEffectList,
-                                            kEffectColumns, kEffectMouseStarts};
-
 void DrawEffectEntry(u8 row) {
   switch (ListCursor.column) {
     case 1:
@@ -272,12 +265,22 @@ void DrawEffectEntry(u8 row) {
   }
 }
 
+const CursorListRoutines kGroupRoutines = {
+    kObjectGroups, CommitGroupRow, RefreshGroupList, kGroupColumns,      kGroupMouseStarts,
+    nullptr,       nullptr,        5,                GroupHeaderFieldAt, DrawGroupEntry};
+const CursorListRoutines kEffectRoutines = {
+    kObjectEffects, CommitEffectRow, RefreshEffectList, kEffectColumns, kEffectMouseStarts,
+    nullptr,        nullptr,         0,                 nullptr,        DrawEffectEntry};
+
 void MarkHeaderPopup(u32 column) {
   SetTextChar(kScreen, TextCell(2, column), 0x1F);
   SetTextAttr(kScreen, TextCell(2, column), 0x7C);
 }
 
 }  // namespace
+
+const CursorListRoutines* GroupListRoutines() { return &kGroupRoutines; }
+const CursorListRoutines* EffectListRoutines() { return &kEffectRoutines; }
 
 void InitGroupListScreen(i16 parameter) {
   InstallCursorList(&kGroupRoutines, parameter);

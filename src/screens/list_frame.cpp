@@ -109,8 +109,7 @@ void RowAttributes(u32 row, u32 record, u32 part) {
 
 // Object rows from `top` into the screen rows first..33; the cursor row (if any) gets the
 // cursor attribute first.
-void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow) {
-  const u32 rows = kLastObjectRow + 1 - firstRow;
+void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow, u32 rows) {
   struct Context {
     u32 row;
     i32 cursorRow;
@@ -141,7 +140,7 @@ void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow) {
   }
   const u32 table = TableOf(kind);
   const u32 count = table == 0 ? 0 : TableCount(table);
-  for (u32 i = top; i < count && context.row <= kLastObjectRow; ++i, ++context.row) {
+  for (u32 i = top; i < count && context.row < firstRow + rows; ++i, ++context.row) {
     RowAttributes(context.row, RecordAt(table, i), 0);
     mark(cursorRow, context.row);
     WriteObjectRow(kind, context.row, RecordAt(table, i));
@@ -348,7 +347,8 @@ void DrawObjectView(u8 kind) {
   if (ListCursor.top < 0 || static_cast<u32>(ListCursor.top) >= n) {
     ListCursor.top = static_cast<i16>(n == 0 ? 0 : n - 1);
   }
-  if (DrawListTitleRow(kind)) WriteRows(kind, static_cast<u32>(ListCursor.top), kViewFirstRow, -1);
+  if (DrawListTitleRow(kind)) WriteRows(kind, static_cast<u32>(ListCursor.top), kViewFirstRow, -1,
+                                           kLastObjectRow + 1 - kViewFirstRow);
   DrawRowGuides(kScreen, TextCell(4, 0), kGuideRows, kTextColumns);
 }
 
@@ -402,7 +402,8 @@ bool DrawCursorListFrame(u8 kind) {
                             ? -1
                             : ListCursor.cursor - ListCursor.top + static_cast<i32>(kCursorFirstRow);
   g_DrawingCursorList = true;
-  WriteRows(kind, static_cast<u32>(ListCursor.top), kCursorFirstRow, cursorRow);
+  WriteRows(kind, static_cast<u32>(ListCursor.top), kCursorFirstRow, cursorRow,
+            kLastObjectRow + 1 - kCursorFirstRow);
   g_DrawingCursorList = false;
   return true;
 }
@@ -437,6 +438,35 @@ void OpenListText(u8 mode, u32 textField, u8 screenColumn, u8 length) {
 u8 CommitListText(u32 textField, u32 length, u16 updateEvent) {
   if (TextEntryLine.active == 0 || textField == 0) return 0;
   return EditObjectText(textField, TextEntryLine.edited, length, updateEvent) ? 1 : 0;
+}
+
+const CursorListRoutines* CursorListOfKind(u8 kind) {
+  switch (kind) {
+    case kObjectPalettes:
+      return PaletteListRoutines();
+    case kObjectCues:
+      return CueListRoutines();
+    case kObjectGroups:
+      return GroupListRoutines();
+    case kObjectEffects:
+      return EffectListRoutines();
+    case kObjectPages:
+      return PageListRoutines();
+    case kObjectMacros:
+      return MacroListRoutines();
+    default:
+      return nullptr;
+  }
+}
+
+bool DrawObjectRowAt(u8 kind, u32 screenRow, u32 index) {
+  if (kind >= 6 || index >= ObjectListRowCount(kind)) return false;
+  WriteRows(kind, index, screenRow, -1, 1);
+  return true;
+}
+
+void DrawObjectHeader(u8 kind, u32 screenRow) {
+  if (kind < 6) WriteHeader(kind, screenRow);
 }
 
 i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns) {

@@ -73,7 +73,21 @@ struct CursorListRoutines {
   void (*rowAttributes)(u32 row, u32 record, u32 part) = nullptr;
   i16 headerFields = 0;
   i16 (*headerFieldAt)(u8 column) = nullptr;
+  // The entry field of the cursor's column, drawn at a screen row.
+  void (*entry)(u8 row) = nullptr;
 };
+// The routines of each kind's list with a cursor (the ListWindow uses them in mode 1).
+const CursorListRoutines* CursorListOfKind(u8 kind);
+const CursorListRoutines* PaletteListRoutines();
+const CursorListRoutines* PageListRoutines();
+const CursorListRoutines* MacroListRoutines();
+const CursorListRoutines* CueListRoutines();
+const CursorListRoutines* GroupListRoutines();
+const CursorListRoutines* EffectListRoutines();
+// One object row of a kind at a screen row: the record at list row `index` (cues by cue
+// row), with the kind's row format; false when there is none.
+bool DrawObjectRowAt(u8 kind, u32 screenRow, u32 index);
+void DrawObjectHeader(u8 kind, u32 screenRow);
 // The column of a click at the mouse column by a screen's column starts.
 i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns);
 // MENU of the screens with a defaults line: a press commits and toggles the header mode, a

@@ -70,14 +70,16 @@ void Refresh(const SimpleList& list, u8 mode) {
   }
 }
 
-void Draw(const SimpleList& list) {
-  if (!DrawCursorListFrame(list.kind)) return;
-  const u8 row = static_cast<u8>(ListCursor.cursor - ListCursor.top + 3);
+void DrawEntry(u8 row) {
   if (ListCursor.column == 0) {
     DrawNumberEntry(0, row, 4);
   } else if (TextEntryLine.active != 0) {
     DrawTextEntryLine();
   }
+}
+
+void Draw(const SimpleList& list) {
+  if (DrawCursorListFrame(list.kind)) DrawEntry(static_cast<u8>(ListCursor.cursor - ListCursor.top + 3));
   DrawRowGuides(kMainTextScreen, TextCell(5, 0), 10, kTextColumns);
 }
 
@@ -91,13 +93,21 @@ void RefreshMacros(u8 mode) { Refresh(kMacroList, mode); }
 // A click on the text column: above column 5 (palettes, macros) or 4 (pages).
 constexpr u8 kPaletteStarts[2] = {0, 6};
 constexpr u8 kPageStarts[2] = {0, 5};
-const CursorListRoutines kPaletteRoutines = {kObjectPalettes, CommitPalettes, RefreshPalettes, 2,
-                                             kPaletteStarts};
-const CursorListRoutines kPageRoutines = {kObjectPages, CommitPages, RefreshPages, 2, kPageStarts};
+const CursorListRoutines kPaletteRoutines = {
+    kObjectPalettes, CommitPalettes, RefreshPalettes, 2, kPaletteStarts, nullptr, nullptr, 0,
+    nullptr,         DrawEntry};
+const CursorListRoutines kPageRoutines = {kObjectPages, CommitPages, RefreshPages, 2,
+                                          kPageStarts,  nullptr,     nullptr,      0,
+                                          nullptr,      DrawEntry};
 const CursorListRoutines kMacroRoutines = {kObjectMacros, CommitMacros, RefreshMacros, 2,
-                                           kPaletteStarts};
+                                           kPaletteStarts, nullptr,    nullptr,       0,
+                                           nullptr,        DrawEntry};
 
 }  // namespace
+
+const CursorListRoutines* PaletteListRoutines() { return &kPaletteRoutines; }
+const CursorListRoutines* PageListRoutines() { return &kPageRoutines; }
+const CursorListRoutines* MacroListRoutines() { return &kMacroRoutines; }
 
 void InitPaletteListScreen(i16 parameter) {
   InstallCursorList(&kPaletteRoutines, parameter);
