@@ -133,13 +133,8 @@ u16 ListIndexOfNumber(u16 number) {
   if (table == 0 || TableHandle(table) == 0 || TableCount(table) == 0) return 0;
   // Cues count their part rows too.
   if (table == kCueTableOffset) return static_cast<u16>(CueRowIndex(number));
-  u16 key = number;
-  if (IsPaletteWindow()) {
-    // A palette number within the family: the family's bits go on top, the number kept
-    // within the family's range.
-    key = static_cast<u16>((RecordKey(RecordAt(table, 0)) & kPaletteFamilyMask) |
-                           (number > kPaletteNumberTop ? kPaletteNumberTop : number));
-  }
+  // Palettes are keyed by their number within the family.
+  const u16 key = IsPaletteWindow() && number > kPaletteNumberTop ? kPaletteNumberTop : number;
   const u32 record = FindRecord(table, kFindAtOrLast, key);
   return static_cast<u16>((record - TableBlock(table)) / TableRecordSize(table));
 }

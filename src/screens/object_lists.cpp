@@ -45,14 +45,17 @@ u8 Commit(const SimpleList& list) {
     const u32 table = ObjectListTable(list.kind);
     if (table == 0) return 1;
     u32 key = static_cast<u32>(entry.value < 0 ? 0 : entry.value);
+    u32 record = 0;
     if (list.kind == kObjectPalettes) {
       // The number is clamped within the family before its base is added, so a typed
-      // number never reaches a palette of another family.
-      key = (key > kPaletteNumberTop ? kPaletteNumberTop : key) | (ListCursor.parameter & kPaletteFamilyMask);
-    } else if (key > 0xFFFE) {
-      key = 0xFFFE;
+      // number never wraps into the PaletteId's family bits.
+      key = key > kPaletteNumberTop ? kPaletteNumberTop : key;
+      record = FindPalette(kFindAtOrLast,
+                           static_cast<u16>((ListCursor.parameter & kPaletteFamilyMask) | key));
+    } else {
+      record = FindRecord(table, kFindAtOrLast, static_cast<u16>(key > 0xFFFE ? 0xFFFE : key));
     }
-    const u32 record = FindRecord(table, kFindAtOrLast, static_cast<u16>(key));
+    if (record == 0) return 1;
     ListCursor.cursor = static_cast<i16>((record - TableBlock(table)) / TableRecordSize(table));
     return 1;
   }

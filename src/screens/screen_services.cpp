@@ -80,10 +80,6 @@ void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
 void InitMacroKeysScreen(i16) {}
 // SEAM: least body until the macro keys screen is built.
 void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
-// SEAM: least body until the channel uses screen is built.
-void InitChannelUsesScreen(i16) {}
-// SEAM: least body until the channel uses screen is built.
-void DrawChannelUsesScreen() { DrawPlaceholderTitle("CHANNEL USES SCREEN"); }
 // SEAM: least body until the fixture uses screen is built.
 void InitFixtureUsesScreen(i16) {}
 // SEAM: least body until the fixture uses screen is built.

@@ -14,6 +14,7 @@ void ResetScreensState() {
   ResetChannelDisplay();
   ResetListWindow();
   ResetListFrame();
+  ResetWhereUsed();
   ResetScreenServices();
   ResetShowsScreen();
 }

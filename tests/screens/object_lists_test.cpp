@@ -127,8 +127,12 @@ TEST_F(ObjectListsTest, ThePaletteListJumpsByNumberAndStoresTexts) {
   TypePcChar('7');
   TapKey("ENTER");
   EXPECT_EQ(ListCursor.cursor, 2) << "the first palette at or above 7";
+  TypePcChar('3');
+  TapKey("ENTER");
+  EXPECT_EQ(ListCursor.cursor, 1) << "palette 5";
   TapKey(kKeyUp);
-  EXPECT_EQ(ListCursor.cursor, 1);
+  EXPECT_EQ(ListCursor.cursor, 0);
+  TapKey(kKeyDown);
   for (const char* typed : {"12", "102.4"}) {
     TypePcText(typed);
     TapKey("ENTER");
