@@ -346,6 +346,49 @@ def seeds():
     yield "network_packets", "envelope", b"\x00" + \
         net_chunk(2, envelope(0x40E8, bytes([0xFF] * 6), PEER_NODE, ident(PEER_NODE, "PEER", 5)))
 
+    # CITP and discovery: setup flags, then chunks for the CITP group, the visualiser's
+    # stream and the discovery port.
+    def citp(layer, message, data, size=None):
+        body = layer + message + data
+        return b"CITP\x01\x00" + u16(0) + u32(size if size is not None else 20 + len(body)) + \
+            u16(1) + u16(1) + body
+    ploc = citp(b"PINF", b"PLoc", u16(4810) + b"Visualizer\0Viz\0Running\0")
+    yield "citp_discovery", "capture", b"\x00" + net_chunk(0, ploc)
+    yield "citp_discovery", "selection", b"\x02" + net_chunk(1, citp(
+        b"FSEL", b"Sele", b"\x01\x00" + u16(3) + u16(1) + u16(2) + u16(450)) + citp(
+        b"FSEL", b"DeSe", u16(1) + u16(2)))
+    yield "citp_discovery", "levels", b"\x00" + net_chunk(1, citp(
+        b"SDMX", b"ChBk", b"\x00\x01" + u16(0) + u16(4) + bytes([10, 20, 30, 40]))[:30]) + \
+        net_chunk(1, citp(b"SDMX", b"ChBk", b"\x00\x01" + u16(0) + u16(4) + bytes([10, 20, 30, 40]))[30:])
+    node_announcement = b"\x28\x19\x00\x00" + b"0\x02\x00\x00" + b"3.34" + \
+        b"NODE".ljust(23, b"\0") + b"\x01"
+    record = u16(1) + bytes([0, 0x50, 0xC2, 1, 2, 3]) + bytes(227) + b"D" + bytes(118)
+    node_reply = b"\x28\x19\x01\x00" + bytes(16) + u16(101) + u16(80) + record + \
+        bytes(532 - 20 - len(record)) + u16(248)
+    yield "citp_discovery", "node", b"\x00" + net_chunk(5, node_announcement) + \
+        net_chunk(5, node_reply)
+    # File requests and replies of socket 3 (the node bytes are stamped by the target).
+    def file_packet(command, p1=0, p2=0, body=b"", length=16):
+        p = bytes(6) + bytes([command, 0]) + u32(p1) + u32(p2) + body
+        return p + bytes(max(0, length - len(p)))
+
+    def path_field(path):
+        return path.encode("ascii") + bytes(100 - len(path))
+    yield "file_requests", "list", net_chunk(0, file_packet(0))
+    yield "file_requests", "find", net_chunk(0, file_packet(1, 0x10, 0, path_field("0:.\\SHOWS\\*.*"))) + \
+        net_chunk(0, file_packet(2, length=302)) + net_chunk(0, file_packet(3, length=302))
+    yield "file_requests", "read", net_chunk(0, file_packet(9, 0x200, 0, path_field("0:.\\SHOWS\\DEMO.ZN"))) + \
+        net_chunk(0, file_packet(11, 3, 512)) + net_chunk(0, file_packet(10, 3))
+    yield "file_requests", "write", net_chunk(0, file_packet(9, 0x261, 0x180, path_field("0:.\\SHOWS\\NEW.ZN"))) + \
+        net_chunk(0, file_packet(12, 3, 5, b"hello", 528)) + net_chunk(0, file_packet(10, 3))
+    yield "file_requests", "folders", net_chunk(0, file_packet(4, 0, 0, path_field("0:.\\NEW"))) + \
+        net_chunk(0, file_packet(5, 0, 0, path_field("0:.\\NEW") + path_field("0:.\\OLD"), 216)) + \
+        net_chunk(0, file_packet(7, 0, 0, path_field("0:.\\OLD")))
+    find_data = bytes(21) + b"\x20" + u16(0) + u16(0x5021) + u32(11) + text("DEMO.ZN", 256)
+    yield "file_requests", "replies", net_chunk(1, file_packet(15, body=find_data, length=302)) + \
+        net_chunk(2, file_packet(14, 1, 0, b"0\0" + text("Hard   disk\"PEER", 35) + b"\x80", 510)) + \
+        net_chunk(0xFF, file_packet(25, 4, 0, b"data", 528))
+
     # USITT ASCII text: this console's own export, and files as other consoles write them.
     yield "usitt_import", "own-export", (
         b"IDENT 3:0\nMANUFACTURER ZN\nCONSOLE KORVO_ZEL  \nSET CHANNELS 100\n"
@@ -455,6 +498,10 @@ def dictionaries():
     yield "network_packets", [b"ZNX1", u16(72), u16(101), u16(1000), u16(1100), u16(1300),
                               u16(248), u16(249), b"3.34", b"\x80", b"\x85", bytes([0xFF] * 6),
                               PEER_NODE, OWN_NODE]
+    yield "citp_discovery", [b"CITP", b"PINF", b"PLoc", b"FSEL", b"Sele", b"DeSe", b"SDMX",
+                             b"ChBk", b"Visualizer\0", b"\x28\x19", u16(101), u16(80), b"D"]
+    yield "file_requests", [b"0:", b"1:", b"2:", b".\\", b"\\", b"..", b"*.*", b"SHOWS", b"DEMO.ZN",
+                            u32(0x200), u32(0x261), u32(0x180), u32(512), bytes([0xFF] * 4)]
     yield "usitt_import", [b"CUE ", b"GROUP ", b"CHAN ", b"PART ", b"UP ", b"DOWN ", b"LINK ",
                            b"TEXT ", b"FOLLOWON", b"PATCH 1 ", b"SET PATCH DEFAULT",
                            b"CLEAR ALL", b"CLEAR CUES", b"ENDDATA", b"IDENT 3:0",

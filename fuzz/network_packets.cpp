@@ -36,15 +36,7 @@ void Setup(u8 flags) {
   // The mode byte alone: packets are built as with the network on, but no socket opens.
   if ((flags & 4) != 0) Store8(kNetModeOffset, kNetModeOn);
   if ((flags & 1) == 0) return;
-  AddSessionConsole(0, 0);
-  u8 ident[kIdentSize] = {};
-  std::memcpy(ident, kPeerNode, 6);
-  StoreLE16(ident + kPacketKindOffset, kKindIdent);
-  StoreLE32(ident + 22, kVersionTag);
-  ident[50] = 0x85;
-  ident[51] = 20;
-  StoreLE16(ident + 202, 248);
-  HandleIdentPacket(ident, sizeof ident);
+  fuzz::HearPeerConsole(kPeerNode);
   AddSessionConsole(1, (flags & 2) != 0 ? 0 : 1);
   if ((flags & 2) != 0) SetRoleState(kStateSlaveFollowing);
 }
@@ -89,30 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zn;
   if (size < 1) return 0;
   Setup(data[0]);
-  std::size_t at = 1;
-  while (at + 3 <= size) {
-    const u8 kind = data[at];
-    std::size_t length = LoadLE16(data + at + 1);
-    at += 3;
-    if (length > size - at) length = size - at;
-    std::unique_ptr<u8[]> exact(new u8[length + 1]);
-    std::memcpy(exact.get(), data + at, length);
-    at += length;
+  fuzz::ForEachChunk(data, size, 1, [](u8 kind, u8* packet, std::size_t length) {
     switch (kind % 3) {
       case 0:
-        HandleIdentPacket(exact.get(), length);
+        HandleIdentPacket(packet, length);
         break;
       case 1:
-        HandleControlPacket(exact.get(), length);
+        HandleControlPacket(packet, length);
         break;
       default: {
         IpxEnvelope e;
-        if (ReadIpxEnvelope(exact.get(), length, e)) ZN_FUZZ_CHECK(length >= kIpxEnvelopeSize);
+        if (ReadIpxEnvelope(packet, length, e)) ZN_FUZZ_CHECK(length >= kIpxEnvelopeSize);
         break;
       }
     }
     CheckState();
     fuzz::DrainEventQueues();
-  }
+  });
   return 0;
 }

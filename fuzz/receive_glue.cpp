@@ -60,13 +60,15 @@ bool Route(const u8* d, std::size_t length, int& socket) {
   socket = -1;
   IpxEnvelope envelope;
   if (length > kIpxEnvelopeSize + kMaxDatagram || !ReadIpxEnvelope(d, length, envelope) ||
-      length < kIpxEnvelopeSize + kMinIpxDatagram) {
+      length < kIpxEnvelopeSize + kIpxPrefixSize + kMinFilePacket) {
     return false;
   }
   if (std::memcmp(envelope.sourceNode, kOwnNode, kIpxNodeSize) == 0) return true;
   if (!IpxAddressedTo(envelope, kOwnNode)) return true;
   for (u8 s : kSockets) {
     if (g_Transport.ipxOpen[s] && GetIpxSocketNumber(s) == envelope.destinationSocket) {
+      // Shorter than the head of that socket's packets.
+      if (length - kIpxEnvelopeSize < kIpxPrefixSize + MinIpxPacket(s)) return false;
       socket = s;
       return true;
     }

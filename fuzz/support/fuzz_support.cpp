@@ -20,6 +20,7 @@
 #include "core/show_memory.h"
 #include "console/panel_link.h"
 #include "frontend/panel_side.h"
+#include "network/console_net.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/tone.h"
@@ -152,6 +153,18 @@ bool WriteRawFile(const std::string& path, const u8* data, std::size_t size) {
   if (f == nullptr) return false;
   const bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
+}
+
+void HearPeerConsole(const u8* node) {
+  AddSessionConsole(0, 0);
+  u8 ident[kIdentSize] = {};
+  std::memcpy(ident, node, 6);
+  StoreLE16(ident + kPacketKindOffset, kKindIdent);
+  StoreLE32(ident + 22, kVersionTag);
+  ident[50] = 0x85;
+  ident[51] = 20;
+  StoreLE16(ident + 202, 248);
+  HandleIdentPacket(ident, sizeof ident);
 }
 
 }  // namespace zn::fuzz

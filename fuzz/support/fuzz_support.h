@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,28 @@ inline constexpr std::size_t PatchListSize(std::size_t windows) {
 }
 void ApplyPatches(const u8* data, std::size_t size, u8* target, std::size_t targetSize,
                   const std::vector<u32>& windows);
+
+// This console starts its session (itself its MASTER) and hears the identification of an
+// offline console at `node`, which becomes console entry 1 (console_net.h), ready to be
+// added with AddSessionConsole(1, position).
+void HearPeerConsole(const u8* node);
+
+// The chunks of a packet target's input from `at` on: { u8 kind, u16 length (LE), bytes },
+// a cut last chunk taken with what it has. Each goes to take(kind, bytes, length) in a
+// buffer of exactly its length, so that a read past its end is caught.
+template <typename Take>
+void ForEachChunk(const u8* data, std::size_t size, std::size_t at, Take take) {
+  while (at + 3 <= size) {
+    const u8 kind = data[at];
+    std::size_t length = static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8);
+    at += 3;
+    if (length > size - at) length = size - at;
+    std::unique_ptr<u8[]> exact(new u8[length + 1]);
+    std::memcpy(exact.get(), data + at, length);
+    at += length;
+    take(kind, exact.get(), length);
+  }
+}
 
 // The longest input a target takes: the real size of the file or message it stands for.
 // Called from LLVMFuzzerInitialize, it puts -max_len=<size> first on the command line, so

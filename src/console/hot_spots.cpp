@@ -325,6 +325,14 @@ void RepeatHeldHotSpot(u8 ticks) {
     c.hold = static_cast<u8>(c.hold + ticks < kHoldLimit ? c.hold + ticks : kHoldLimit);
 }
 
+void SyncPanelFaders() {
+  SyncMasterFaders(PanelState.faders);
+  SyncCrossfaderFaders();
+  SyncGlobalFaders();
+}
+
+u8 RemoteControlState() { return RemoteControlActive; }
+
 void ReleaseRemoteControl() {
   RemoteControlActive = 0;
   SetHeldHotSpot(kNoHeldHotSpot);
@@ -335,9 +343,7 @@ bool ReturnControlToPanel() {
   ReleaseRemoteControl();
   // The panel's faders may stand anywhere after the remote worked the playbacks: each one
   // must meet its level again before it takes control.
-  SyncMasterFaders(PanelState.faders);
-  SyncCrossfaderFaders();
-  SyncGlobalFaders();
+  SyncPanelFaders();
   PostEventOr(InputQueue, kBuildDmxEvent, 0);
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawStatus);
   return true;

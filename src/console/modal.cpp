@@ -77,6 +77,8 @@ void WaitEnter() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kEnterKeyCode); });
 }
 
+bool TakeModalEvent(Event& event) { return GetEvent(event); }
+
 void WaitExitKey() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kExitKeyCode); });
 }

@@ -14,6 +14,7 @@
 #include "screens/list_window.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"
+#include "storage/remote_disk.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -152,6 +153,7 @@ void SetScreen(i16 screen, i16 parameter) {
   if (LeaveCheck() != 0) return;
   const u8 leaving = CurrentScreen();
   if (leaving == kPatchScreen) PostEventSet(InputQueue, kApplyShapesEvent, 0);
+  if (leaving == kFileToolsScreen) EndDiskList();
   if (leaving == kNodeConfigScreen && !back && KeyHandlerTable[kKeyExit] != nullptr) {
     KeyHandlerTable[kKeyExit](1);
   }

@@ -20,12 +20,21 @@ void ClearConsoleShow();
 // sound bands, then the 48 master faders from 8); 0 for an input there is not. Defined by
 // the panel link (console/panel_link.cpp).
 u8 PanelAnalogPosition(u8 input);
+// Whether the panel reports the console key held down now (console/panel_link.cpp).
+bool IsPanelKeyDown(u8 key);
 // The SM fader's level as the dispatcher keeps it (console/dispatcher.cpp).
 u8 SmFaderLevel();
 // A remote controller that holds control gives it back to the panel: every fader's
 // take-over learns the panel's positions again. False when the panel already has control
 // (console/hot_spots.cpp).
 bool ReturnControlToPanel();
+// Every master's, crossfader's and global fader's take-over learns the panel's physical
+// positions again (console/hot_spots.cpp): after a remote controller or another console of
+// the session worked the playbacks.
+void SyncPanelFaders();
+// The kind of remote controller holding control (0 none, 1 REMOTE, 2 POCKETpc); the
+// handheld remote's commands that act on the console need 2 (console/hot_spots.cpp).
+u8 RemoteControlState();
 // The SM, GM and SX faders' take-over learns the panel's positions again, against the
 // levels they control (console/dispatcher.cpp).
 void SyncGlobalFaders();

@@ -4,6 +4,7 @@
 // everything else (ticks, faders, time code, the network, the output) runs on.
 #pragma once
 
+#include "core/events.h"
 #include "platform/bytes.h"
 
 namespace zn {
@@ -22,5 +23,8 @@ u8 WaitKeyNumber();
 void WaitEnter();
 // Waits until EXIT is pressed.
 void WaitExitKey();
+// One pass of the main loop's intake for a modal loop that answers events itself (the
+// File Tools' boxes): false when nothing was waiting. The caller raises ModalDepth.
+bool TakeModalEvent(Event& event);
 
 }  // namespace zn

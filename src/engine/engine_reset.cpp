@@ -9,6 +9,7 @@
 #include "engine/shapes_runtime.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
+#include "engine/visualiser_levels.h"
 #include "engine/wheel_page.h"
 
 namespace zn {
@@ -24,6 +25,7 @@ void ResetEngineState() {
   ResetEditorState();
   ResetWheelPage();
   ResetRandomSeed();
+  VisualiserLevels = VisualiserLevelsState{};
 }
 
 }  // namespace zn

@@ -264,6 +264,11 @@ void UpdateAbsoluteMasterLevels();
 bool UpdateAbsoluteScale();
 bool AnyMasterFlashing();
 void UpdateMasterKeyLed(u8 master);
+// Master m's key LED is key LED 36 + m.
+inline constexpr u8 kMasterKeyLedBase = 36;
+// The value master m's fader sets, of its kind (a playback's level, an effect's level or
+// rate, a cue list's crossfade position, a level or rate master's value); 0 for none.
+u8 MasterFaderValue(u8 master);
 void SetFlashLevel(u8 level);
 void SetSmKeyMode(u8 mode);
 void SetSoloMode(u8 mode);

@@ -249,6 +249,12 @@ void SetMasterFlash(u8 m, u8 pressed) {
   PostMastersChanged();
 }
 
+u8 MasterFaderValue(u8 m) {
+  if (m >= MasterCount()) return 0;
+  const u8 kind = MasterKind(m);
+  return kind == kAssignNone ? 0 : FaderValueOf(MasterOffset(m), m, kind);
+}
+
 void NudgeMaster(u8 m, i16 step) {
   if (m >= MasterCount()) return;
   const u32 record = MasterOffset(m);

@@ -15,7 +15,6 @@ namespace zn {
 
 namespace {
 
-constexpr u8 kMasterKeyLedBase = 36;
 constexpr u32 kPlayerAreaField = 12;
 
 u8 EffectiveLevelOf(u32 record, u8 kind) {

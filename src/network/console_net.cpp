@@ -7,7 +7,11 @@
 #include "core/events.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "engine/visualiser_levels.h"
 #include "network/artnet.h"
+#include "network/citp.h"
+#include "network/discovery.h"
+#include "network/remote_control.h"
 #include "network/network.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -108,11 +112,11 @@ void RestartSession() {
   for (u8 i = 0; i < kMaxOthers; ++i) g_NetLists.others[i] = NetConsole{};
   std::memset(g_NetLists.nodeRecords, 0, sizeof g_NetLists.nodeRecords);
   g_NetLists.otherCount = 0;
+  g_Discovery = DiscoveryState{};
   for (u8 i = 0; i < kMaxDevices; ++i) g_NetLists.devices[i] = NetConsole{};
   g_NetLists.deviceCount = 0;
   g_NetLists.followScreen = 0xFF;
   g_NetLists.followCount = 0;
-  // SEAM: least body until the capture list and the remote control state are built.
 }
 
 void LeaveSession() {
@@ -155,18 +159,8 @@ u8 FindOrTakeConsoleEntry(const u8* node) {
     const NetConsole& c = g_NetLists.consoles[i];
     if (!c.heardOverUdp && SameNode(c.node, node)) return i;
   }
-  u8 entry = kNoIndex;
-  if (g_NetLists.consoleCount < kMaxConsoles) {
-    entry = g_NetLists.consoleCount++;
-  } else {
-    for (u8 i = kMaxConsoles - 1; i >= 1 && entry == kNoIndex; --i) {
-      if (g_NetLists.memberOfConsole[i] == kNoIndex) entry = i;
-    }
-  }
-  if (entry != kNoIndex) {
-    g_NetLists.consoles[entry] = NetConsole{};
-    g_NetLists.memberOfConsole[entry] = kNoIndex;
-  }
+  const u8 entry = TakeConsoleEntry();
+  if (entry != kNoIndex) g_NetLists.consoles[entry] = NetConsole{};
   return entry;
 }
 
@@ -254,7 +248,54 @@ void AgeConsoles() {
   }
 }
 
+// The sender of a UDP entry, as the receive thread wrote it (high byte first).
+u32 UdpSender(const PacketEntry& e) {
+  const u8* a = e.frame + kUdpSenderOffset;
+  return static_cast<u32>(a[0]) << 24 | static_cast<u32>(a[1]) << 16 |
+         static_cast<u32>(a[2]) << 8 | a[3];
+}
+
+void HandleRingEntry(const PacketEntry& e) {
+  switch (e.kind) {
+    case kPacketIpx:
+      if (e.length >= kIpxPacketOffset + MinIpxPacket(e.ipxSocket) && e.length <= kFrameSize) {
+        const IpxHandler handler = IpxSocketHandler(e.ipxSocket);
+        if (handler != nullptr) handler(e.frame + kIpxPacketOffset, e.length - kIpxPacketOffset);
+      }
+      return;
+    case kPacketCitp:
+      if (e.length >= kUdpPayloadOffset && e.length <= kFrameSize) {
+        HandleCitpDatagram(e.frame + kUdpPayloadOffset, e.length - kUdpPayloadOffset, UdpSender(e));
+      }
+      return;
+    case kPacketTcp:
+      if (e.length <= kMaxTcpRead) HandleCitpStream(e.frame, e.length);
+      return;
+    case kPacketDiscovery:
+      if (e.length >= kUdpPayloadOffset && e.length <= kFrameSize) {
+        HandleDiscoveryDatagram(e.frame + kUdpPayloadOffset, e.length - kUdpPayloadOffset,
+                                UdpSender(e));
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 }  // namespace
+
+u8 TakeConsoleEntry() {
+  u8 entry = kNoIndex;
+  if (g_NetLists.consoleCount < kMaxConsoles) {
+    entry = g_NetLists.consoleCount++;
+  } else {
+    for (u8 i = kMaxConsoles - 1; i >= 1 && entry == kNoIndex; --i) {
+      if (g_NetLists.memberOfConsole[i] == kNoIndex) entry = i;
+    }
+  }
+  if (entry != kNoIndex) g_NetLists.memberOfConsole[entry] = kNoIndex;
+  return entry;
+}
 
 void MarkHeard(NetConsole& console) {
   console.age = kHeardAge;
@@ -307,7 +348,10 @@ u8 FindMemberByNode(const u8* node) {
 u8 OwnMember() { return FindMemberByNode(g_Transport.ownNode); }
 
 void RestartNetwork(int mode) {
-  // SEAM: least body until the visualiser link's network item ids are built.
+  // Any link is gone with the sockets; the captures are heard again, the remote and the
+  // mirrors start over.
+  ResetCitp();
+  g_Remote = RemoteControlStateRecord{};
   if (mode == 0) {
     Store8(kNetModeOffset, kNetModeOff);
     Store8(kNetNumberOffset, 0);
@@ -357,15 +401,12 @@ void ReopenNetwork(int mode) {
 
 void ProcessNetworkInput() {
   DrainHandedOverEvents();
-  // SEAM: least body until the visualiser levels are built (reset before, apply after).
+  ResetVisualiserLevels();
   for (const PacketEntry* e = PeekPacket(); e != nullptr; e = PeekPacket()) {
-    if (e->kind == kPacketIpx && e->length >= kIpxPacketOffset + kIpxHeadSize) {
-      const IpxHandler handler = IpxSocketHandler(e->ipxSocket);
-      if (handler != nullptr) handler(e->frame + kIpxPacketOffset, e->length - kIpxPacketOffset);
-    }
-    // SEAM: least body until CITP (kinds 4 and 5) and the discovery (kind 7) are built.
+    HandleRingEntry(*e);
     ReleasePacket();
   }
+  ApplyVisualiserLevels();
 }
 
 void HandleIdentPacket(const u8* packet, std::size_t length) {
@@ -447,11 +488,11 @@ void AnnounceTick() {
   }
   SendIdent(g_NetLists.ownName, kVersionTag, static_cast<u8>(0x80 + state), kDeviceTypeConsole,
             MonitorCount(), universe);
-  // SEAM: least body until the CITP announcement and the discovery are built.
+  SendDiscoveryAnnouncement();
   AgeConsoles();
   AgeList(g_NetLists.others, g_NetLists.otherCount);
   AgeList(g_NetLists.devices, g_NetLists.deviceCount);
-  // SEAM: least body until the visualiser link's upkeep is built.
+  CitpSecond();
   CheckUniverseClash();
 }
 

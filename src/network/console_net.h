@@ -106,6 +106,10 @@ struct NetConsole {
   u64 statusAt = 0;
   bool controlWatched = false;
 };
+// A console entry for a console not listed yet: the next free one, else the highest one
+// no member holds (its member mapping cleared, its record left to the caller); kNoIndex
+// when every entry is a member's.
+u8 TakeConsoleEntry();
 // Hearing a console: present (age 3) from now.
 void MarkHeard(NetConsole& console);
 
@@ -175,6 +179,9 @@ void SetSessionUniverse(u8 index, u8 slot, u8 universeByte);
 void RemapSessionUniverses();
 void CheckUniverseClash();
 void SendStatusPacket(u16 code, u8 value, u8 form);
+// A ControlPacket head of `kind` and `sub` from this console at IpxPacketPlace; its payload
+// follows at kPacketPayloadOffset.
+u8* BeginControlPacket(u16 kind, u16 sub);
 // The clock block of a status packet: flag 1, seconds, minutes, hours, day, month, year
 // within the century, century.
 void FillClockBlock(u8* out);

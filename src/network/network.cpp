@@ -7,6 +7,9 @@
 #include "core/events.h"
 #include "core/redraw.h"
 #include "network/artnet.h"
+#include "network/citp.h"
+#include "network/discovery.h"
+#include "network/remote_control.h"
 #include "network/console_net.h"
 #include "network/transport.h"
 #include "platform/clock.h"
@@ -81,7 +84,11 @@ void PostPanelEvent(u16 code, u8 value, u8 set) {
   WakeIdleWait();
 }
 
-void NetworkTick() { SessionTick(); }
+void NetworkTick() {
+  SessionTick();
+  SendCitpSelection();
+  MirrorTick();
+}
 
 void ScheduleNetworkTick() {
   if (g_Network.tickDue) NetworkTick();
@@ -97,18 +104,12 @@ void RunDueNetworkTick() {
 }
 
 void StopNetwork() {
+  CloseVisualizerLink();
   StopTransport();
   g_Network.on = false;
   g_Network.stopped = true;
 }
 
-void CloseVisualizerLink() {}  // SEAM: least body until the visualiser link is built.
-void PollNodes() {}            // SEAM: least body until the node configuration is built.
-
-// SEAM: least body until the node config screen is built.
-void InitNodeConfigScreen(i16) {}
-// SEAM: least body until the node config screen is built.
-void DrawNodeConfigScreen() { DrawPlaceholderTitle("NODE CONFIG SCREEN"); }
 
 void ResetNetwork() {
   StopTransport();
@@ -120,6 +121,9 @@ void ResetNetwork() {
   std::memset(g_NetLists.consoleOfMember, kNoIndex, sizeof g_NetLists.consoleOfMember);
   g_DmxSend = DmxSendState{};
   g_Transport = TransportState{};
+  g_Citp = CitpState{};
+  g_Discovery = DiscoveryState{};
+  g_Remote = RemoteControlStateRecord{};
   g_DroppedDatagrams.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> hold(g_HandOver.lock);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/console_services.h"
 #include "core/events.h"
 #include "core/keys.h"
 #include "core/messages.h"
@@ -11,6 +12,7 @@
 #include "network/artnet.h"
 #include "network/console_net.h"
 #include "network/network.h"
+#include "network/remote_control.h"
 #include "network/transport.h"
 #include "platform/clock.h"
 
@@ -29,15 +31,7 @@ u8* MemberBytes(u8 member) { return g_Arena + MemberOffset(member); }
 u8 MemberRole(u8 member) { return Load8(MemberOffset(member) + kMemberRole); }
 
 // The head of every control packet: this console's node and its net number.
-u8* StartControlPacket(u16 sub) {
-  u8* p = IpxPacketPlace();
-  std::memset(p, 0, kPacketPayloadOffset);
-  std::memcpy(p, g_Transport.ownNode, kIpxNodeSize);
-  p[kPacketNetOffset] = g_Transport.netNumber;
-  StoreLE16(p + kPacketKindOffset, kKindSession);
-  StoreLE16(p + kPacketSubOffset, sub);
-  return p;
-}
+u8* StartControlPacket(u16 sub) { return BeginControlPacket(kKindSession, sub); }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 i64 DaysFromCivil(int y, unsigned m, unsigned d) {
@@ -215,7 +209,7 @@ void TakeControlAsSlave() {
   }
   if (own != 0) {
     // The panel's faders are read again before the rebuild takes them.
-    // SEAM: least body until the engine's fader re-read is built.
+    SyncPanelFaders();
     PostEvent(InputQueue, 0x0B02, 0);
   }
   SendSessionList();
@@ -236,6 +230,16 @@ void TakeControlAsMaster() {
 }
 
 }  // namespace
+
+u8* BeginControlPacket(u16 kind, u16 sub) {
+  u8* p = IpxPacketPlace();
+  std::memset(p, 0, kPacketPayloadOffset);
+  std::memcpy(p, g_Transport.ownNode, kIpxNodeSize);
+  p[kPacketNetOffset] = g_Transport.netNumber;
+  StoreLE16(p + kPacketKindOffset, kind);
+  StoreLE16(p + kPacketSubOffset, sub);
+  return p;
+}
 
 void FillClockBlock(u8* out) {
   const LocalTime t = GetLocalTime();
@@ -296,10 +300,11 @@ void HandleControlPacket(const u8* packet, std::size_t length) {
   if (length < kPacketPayloadOffset) return;
   if (std::memcmp(packet + kPacketNodeOffset, g_Transport.ownNode, kIpxNodeSize) == 0) return;
   const u16 kind = LoadLE16(packet + kPacketKindOffset);
-  if (kind != kKindSession) {
-    // SEAM: least body until the remote control and the screen mirrors are built.
+  if (kind == kKindRemote || kind == kKindMonitorMirror) {
+    HandleRemotePacket(packet, length);
     return;
   }
+  if (kind != kKindSession) return;
   const u16 sub = LoadLE16(packet + kPacketSubOffset);
   if (sub == kSessionSubList) {
     TakeSessionList(packet, length);

@@ -47,6 +47,7 @@ struct ReceiveSet {
   bool inPoll = false;
   bool quit = false;
   u64 generation = 0;
+  u64 pollGeneration = 0;  // the generation of the set the thread polls
 };
 ReceiveSet g_Rx;
 std::thread g_RxThread;
@@ -140,6 +141,7 @@ void RxThreadBody() {
           slotOf[count++] = 200;
         }
       }
+      g_Rx.pollGeneration = g_Rx.generation;
       g_Rx.inPoll = true;
     }
     const int ready = poll(fds, count, -1);
@@ -172,9 +174,13 @@ void RemoveAndClose(int& slot) {
   const int fd = slot;
   if (fd < 0) return;
   slot = -1;
-  ++g_Rx.generation;
+  const u64 generation = ++g_Rx.generation;
   SignalWake(g_Rx.wakeFd);
-  g_Rx.released.wait(hold, [] { return !g_Rx.inPoll; });
+  // The thread may already poll again when this wakes: a set built after the removal is
+  // as good as the thread being out of poll.
+  g_Rx.released.wait(hold, [generation] {
+    return !g_Rx.inPoll || g_Rx.pollGeneration >= generation;
+  });
   CloseDescriptor(fd);
 }
 
@@ -247,6 +253,7 @@ bool StartSockets() {
   g_Transport.ipxUnused = false;
   g_Transport.ownIpAddress = iface.address;
   g_Transport.broadcastAddress = iface.broadcast;
+  g_Transport.multicastStandIn = iface.loopback;
   if (!StartRxThread()) {
     NoteSocketError("eventfd");
     return false;
@@ -286,7 +293,7 @@ void ReadIpxDatagram(int fd) {
   const std::size_t length = static_cast<std::size_t>(n);
   IpxEnvelope envelope;
   if (length > kIpxEnvelopeSize + kMaxDatagram || !ReadIpxEnvelope(buffer, length, envelope) ||
-      length < kIpxEnvelopeSize + kMinIpxDatagram) {
+      length < kIpxEnvelopeSize + kIpxPrefixSize + kMinFilePacket) {
     g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
     return;
   }
@@ -295,11 +302,20 @@ void ReadIpxDatagram(int fd) {
   for (u8 i = 0; i < kIpxSocketCount; ++i) {
     if (!g_Transport.ipxOpen[i] || g_Transport.ipxHandlers[i] == nullptr) continue;
     if (GetIpxSocketNumber(i) != envelope.destinationSocket) continue;
-    PacketEntry& e = WriteEntry();
     const std::size_t datagram = length - kIpxEnvelopeSize;
+    if (datagram < kIpxPrefixSize + MinIpxPacket(i)) {
+      g_DroppedDatagrams.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
+    PacketEntry& e = WriteEntry();
     e.kind = kPacketIpx;
     e.ipxSocket = i;
     std::memcpy(e.frame + kIpxPayloadOffset, buffer + kIpxEnvelopeSize, datagram);
+    // File requests and replies name their sender as the envelope does, whatever the
+    // packet's own bytes say.
+    if (i == kIpxFileSocket) {
+      std::memcpy(e.frame + kIpxPacketOffset, envelope.sourceNode, kIpxNodeSize);
+    }
     e.length = static_cast<u16>(kIpxPayloadOffset + datagram);
     PublishEntry();
     return;
@@ -397,6 +413,7 @@ bool SendIpx(u8 index, const u8 node[kIpxNodeSize], std::size_t length) {
 bool OpenUdpSocket(u8 index, u16 port, u32 group) {
   if (!g_Transport.serviceStarted || index >= kUdpSlotCount) return false;
   CloseUdpSocket(index);
+  if (group != 0 && g_Transport.multicastStandIn) group = 0;
   const int send =
       OpenUdpSender(g_Transport.ownIpAddress, group != 0 ? g_Transport.ownIpAddress : 0, 7);
   if (send < 0) {
@@ -410,8 +427,16 @@ bool OpenUdpSocket(u8 index, u16 port, u32 group) {
   // Art-Net that arrives is dropped unread anyway; not binding its port leaves it to a
   // real Art-Net node on the same machine.
   if (kUdpKinds[index] == 0xFF) return true;
-  const int receive =
-      OpenUdpReceiver(g_Transport.ownIpAddress, port, group, g_Transport.ownIpAddress);
+  // Nodes answer discovery straight to this console's address, so that port is heard at
+  // every address (the group joined as well); the others only at their group or at the
+  // broadcast address.
+  u32 bindAddress = g_Transport.ownIpAddress;
+  if (index == kUdpDiscoverySlot) {
+    bindAddress = 0;
+  } else if (g_Transport.multicastStandIn) {
+    bindAddress = g_Transport.broadcastAddress;
+  }
+  const int receive = OpenUdpReceiver(bindAddress, port, group, g_Transport.ownIpAddress);
   if (receive < 0) {
     NoteSocketError("bind");
     CloseDescriptor(send);
@@ -489,8 +514,10 @@ void OpenDmxSockets() {
 }
 void OpenIdentSocket(IpxHandler handler) { OpenIpxSocket(kIpxIdentSocket, handler); }
 void OpenControlSocket(IpxHandler handler) { OpenIpxSocket(kIpxControlSocket, handler); }
-void OpenCitpSocket() { OpenUdpSocket(kUdpCitpSlot, 4809, 0xE00000B4u); }
-void OpenDiscoverySocket() { OpenUdpSocket(kUdpDiscoverySlot, 50001, 0xE00000C8u); }
+void OpenCitpSocket() { OpenUdpSocket(kUdpCitpSlot, g_NetLink.citpPort, 0xE00000B4u); }
+void OpenDiscoverySocket() {
+  OpenUdpSocket(kUdpDiscoverySlot, g_NetLink.discoveryPort, 0xE00000C8u);
+}
 
 const PacketEntry* PeekPacket() {
   const u8 r = g_RingRead.load(std::memory_order_relaxed);

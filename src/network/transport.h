@@ -43,6 +43,11 @@ inline constexpr std::size_t kIpxHeadSize = 20;
 // The prefix and the IpxPacket head: anything shorter is no console network packet.
 inline constexpr std::size_t kMinIpxDatagram = kIpxPrefixSize + kIpxHeadSize;
 inline constexpr std::size_t kMaxIpxPacket = kMaxDatagram - kIpxPrefixSize;
+// File requests and replies (socket 3) have a head of their own, 16 bytes.
+inline constexpr std::size_t kMinFilePacket = 16;
+inline constexpr std::size_t MinIpxPacket(u8 socket) {
+  return socket == kIpxFileSocket ? kMinFilePacket : kIpxHeadSize;
+}
 // The IPX broadcast node: every console of the network.
 inline constexpr u8 kEveryNode[kIpxNodeSize] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 static_assert(kIpxPayloadOffset + kMaxDatagram <= kFrameSize);
@@ -76,6 +81,9 @@ struct TransportState {
   bool started = false;
   bool serviceStarted = false;
   bool ipxUnused = false;
+  // Loopback carries no multicast to anyone: the groups' datagrams go to its broadcast
+  // address on the same ports instead.
+  bool multicastStandIn = false;
   bool ipxOpen[kIpxSocketCount] = {};
   IpxHandler ipxHandlers[kIpxSocketCount] = {};
   u32 udpDestination[kUdpSlotCount] = {};
@@ -131,7 +139,8 @@ void OpenDiscoverySocket();
 // The receive thread's read of one IPX stand-in datagram from `fd` into the ring (called
 // under the receive lock, with room in the ring): kept when it addresses this node or all
 // nodes from another node, names an open socket with a handler, and holds the prefix and
-// the packet head; counted in g_DroppedDatagrams when cut, short or without envelope.
+// the packet head (a file packet's 16-byte head on socket 3, whose node bytes are then the
+// envelope's sender); counted in g_DroppedDatagrams when cut, short or without envelope.
 void ReadIpxDatagram(int fd);
 
 // The oldest ring entry or none; ReleasePacket hands it back to the receive thread.

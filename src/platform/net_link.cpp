@@ -61,6 +61,7 @@ bool FindNetInterface(const std::string& name, NetInterface& out) {
     if (!wanted) continue;
     out.name = i->ifa_name;
     out.address = HostAddress(i->ifa_addr);
+    out.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
     const u32 mask = i->ifa_netmask != nullptr ? HostAddress(i->ifa_netmask) : 0xFFFFFFFFu;
     // Loopback has no broadcast address of its own; its network's is the one every
     // console of the machine hears.
@@ -159,8 +160,8 @@ int OpenUdpReceiver(u32 address, u16 port, u32 group, u32 interfaceAddress) {
   if (fd < 0) return -1;
   if (!SetFlag(fd, SOL_SOCKET, SO_REUSEADDR)) return Fail(fd);
   // A group is received at the group's own address, so that the socket hears the group
-  // and nothing else that arrives on the port.
-  const sockaddr_in a = SocketAddress(group != 0 ? group : address, port);
+  // and nothing else that arrives on the port; address 0 hears the port at every address.
+  const sockaddr_in a = SocketAddress(group != 0 && address != 0 ? group : address, port);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return Fail(fd);
   if (group != 0) {
     ip_mreq m{};

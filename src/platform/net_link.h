@@ -29,6 +29,8 @@ namespace zn {
 
 inline constexpr u16 kIpxStandInPort = 52040;
 inline constexpr u16 kArtNetPort = 6454;
+inline constexpr u16 kCitpUdpPort = 4809;
+inline constexpr u16 kDiscoveryPort = 50001;
 inline constexpr std::size_t kIpxEnvelopeSize = 20;
 inline constexpr std::size_t kIpxNodeSize = 6;
 
@@ -39,6 +41,8 @@ struct NetLinkConfig {
   std::string interfaceName;
   u16 ipxPort = kIpxStandInPort;
   u16 artNetPort = kArtNetPort;
+  u16 citpPort = kCitpUdpPort;
+  u16 discoveryPort = kDiscoveryPort;
   u8 node[kIpxNodeSize] = {};
   bool nodeSet = false;
 };
@@ -51,6 +55,7 @@ struct NetInterface {
   std::string name;
   u32 address = 0;    // the interface's first IPv4 address
   u32 broadcast = 0;  // its broadcast address (127.255.255.255 on loopback)
+  bool loopback = false;
 };
 // The interface by name; an empty name is the loopback interface. False when it does not
 // exist or has no IPv4 address.
@@ -69,7 +74,8 @@ std::string FormatNodeAddress(const u8 node[kIpxNodeSize]);
 // interface address, multicast goes out there with the given time-to-live and loops back.
 int OpenUdpSender(u32 bindAddress, u32 multicastInterface, u8 ttl);
 // A receive socket at `address`:`port`, address reuse allowed, so that several consoles
-// of one machine share the port; with a group, joined on the interface `interfaceAddress`.
+// of one machine share the port; with a group, joined on the interface `interfaceAddress`
+// and bound to the group, or with `address` 0 to every address.
 int OpenUdpReceiver(u32 address, u16 port, u32 group, u32 interfaceAddress);
 // One datagram without waiting; false when the system did not take it.
 bool SendDatagram(int fd, u32 address, u16 port, const u8* data, std::size_t length);

@@ -15,6 +15,7 @@
 #include "core/messages.h"
 #include "core/text_screen.h"
 #include "network/artnet.h"
+#include "network/citp.h"
 #include "network/console_net.h"
 #include "network/network.h"
 #include "network/transport.h"
@@ -170,9 +171,12 @@ u8 ApplyCapture(u16 choice) {
     Store32(kCaptureAddressOffset, 0);
     return kApplyHandled;
   }
-  // No capture is present until captures are heard, so every other number is refused.
-  // SEAM: least body until the visualiser link's capture list is built.
-  return Invalid();
+  if (choice > g_Citp.captureCount) return Invalid();
+  const CaptureEntry& c = g_Citp.captures[choice - 1];
+  if (c.age == 0) return Invalid();
+  const u32 address = c.address;
+  if (ConnectVisualizer(c.port, address) == kLinkConnected) Store32(kCaptureAddressOffset, address);
+  return kApplyHandled;
 }
 
 u8 ApplyMemberNumber(u16 number) {
@@ -322,9 +326,8 @@ void DrawTopRow() {
   if (capture != 0) {
     FormatAddress(text, sizeof text, capture);
     PutMarked(kTopRow, 21, text, top && field == 2);
-    // The link is never made yet.
-    // SEAM: least body until the visualiser link is built.
-    PutText(kMainTextScreen, TextCell(0, 22), "NOT Connected");
+    PutText(kMainTextScreen, TextCell(0, 22),
+            g_Citp.linkState == kLinkConnected ? "Connected" : "NOT Connected");
   } else if (top && field == 2) {
     SetTextAttr(kMainTextScreen, TextCell(kTopRow, 21), kCursorAttr);
   }
@@ -379,14 +382,48 @@ void DrawHeardLists() {
     const char version = c.version == kVersionTag ? ' ' : '-';
     PrintAt(kMainTextScreen, TextCell(row, 0), "%2u%c%c%s", i + 1, heard, version, c.name);
   }
-  // SEAM: least body until the visualiser link's capture list is built (its 'c' rows).
   row = kFirstListRow;
+  char address[16];
+  for (u8 i = 0; i < g_Citp.captureCount && row <= kLastListRow; ++i, ++row) {
+    const CaptureEntry& c = g_Citp.captures[i];
+    FormatAddress(address, sizeof address, c.address);
+    PrintAt(kMainTextScreen, TextCell(row, kRightListColumn), "c%s %s", c.name, address);
+  }
   for (u8 i = 0; i < g_NetLists.otherCount && row <= kLastListRow; ++i, ++row) {
     PrintAt(kMainTextScreen, TextCell(row, kRightListColumn), "e%s", g_NetLists.others[i].name);
   }
   for (u8 i = 0; i < g_NetLists.deviceCount && row <= kLastListRow; ++i, ++row) {
     PutText(kMainTextScreen, TextCell(row, kRightListColumn), g_NetLists.devices[i].name);
   }
+}
+
+// " 0: NONE", then each capture by its number; one that has fallen silent is shown grey
+// and cannot be picked, so that every line keeps the number it is typed by.
+void DrawCaptureChoices() {
+  constexpr u8 kWidth = 42;
+  static char text[kWidth * (kMaxCaptures + 2) + 1];
+  u8 attributes[2 * kMaxCaptures + 1];
+  u8 n = 0;
+  std::memset(text, ' ', sizeof text - 1);
+  text[sizeof text - 1] = 0;
+  std::memset(text, '-', kWidth);
+  std::memcpy(text + kWidth, kCaptureChoices + 8, 8);
+  for (u8 i = 0; i < g_Citp.captureCount; ++i) {
+    const CaptureEntry& c = g_Citp.captures[i];
+    char line[64];
+    char address[16];
+    FormatAddress(address, sizeof address, c.address);
+    const int length = std::snprintf(line, sizeof line, " %u: %s %s", i + 1u, c.name, address);
+    const std::size_t copy = length < kWidth ? static_cast<std::size_t>(length) : kWidth;
+    std::memcpy(text + kWidth * (i + 2u), line, copy);
+    if (c.age == 0) {
+      attributes[n++] = static_cast<u8>(i + 1);
+      attributes[n++] = kDisabledChoiceAttr;
+    }
+  }
+  text[kWidth * (g_Citp.captureCount + 2u)] = 0;
+  attributes[n] = 0xFF;
+  DrawSetupChoiceList(text, kWidth, 22, kTopRow, 3, attributes);
 }
 
 void DrawCursorChoice() {
@@ -399,7 +436,7 @@ void DrawCursorChoice() {
         DrawNumberEntry(10, kTopRow, 2);
         return;
       default:
-        DrawSetupChoiceList(kCaptureChoices, 8, 22, kTopRow, 3);
+        DrawCaptureChoices();
         return;
     }
   }

@@ -75,7 +75,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {60, 60, kMonitorsScreen, 0, false, false},        // Monitors Configuration
     {69, 69, kHelpScreen, 0, false, false},            // Help
     {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
-    {79, 79, kToolsScreen, 0, false, false},           // Tools, Software Updates...
+    {79, 79, kToolsScreen, 0, false, true},            // Tools, Software Updates...
     {80, 82, kTestsScreen, 0, true, false},            // panel tests
     {83, 83, kDmxInTestScreen, 0, false, false},       // Dmx In test
     {84, 84, kDmxOutTestScreen, 0, false, false},      // Dmx Out test

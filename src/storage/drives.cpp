@@ -256,6 +256,10 @@ int RenameFile(std::string_view oldDosPath, std::string_view newDosPath) {
   std::string from;
   std::string to;
   if (!MapDosPath(oldDosPath, from) || !MapDosPath(newDosPath, to)) return -1;
+  return RenameHostPath(from, to);
+}
+
+int RenameHostPath(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EEXIST) return kRenameTargetExists;
   if (errno != EINVAL && errno != ENOSYS) return -1;

@@ -79,6 +79,8 @@ int RemoveFolder(std::string_view dosPath);
 // failed, kRenameTargetExists when the new name is already taken (both stay).
 inline constexpr int kRenameTargetExists = -2;
 int RenameFile(std::string_view oldDosPath, std::string_view newDosPath);
+// The same for two paths of this machine that are already mapped and confined.
+int RenameHostPath(const std::string& from, const std::string& to);
 
 // An 8.3 name: 1-8 name characters, optionally a '.' and 1-3 more, of the characters a
 // DOS name may hold. `shortName` gets its upper-case form.

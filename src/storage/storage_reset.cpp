@@ -1,6 +1,8 @@
 #include "storage/storage_reset.h"
 
 #include "storage/autosave.h"
+#include "storage/file_tools.h"
+#include "storage/remote_disk.h"
 #include "storage/storage_services.h"
 
 namespace zn {
@@ -8,6 +10,8 @@ namespace zn {
 void ResetStorageState() {
   ResetAutosave();
   ResetStorageServices();
+  ResetRemoteDisk();
+  ResetFileTools();
 }
 
 }  // namespace zn

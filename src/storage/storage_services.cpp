@@ -59,15 +59,6 @@ void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionSt
 void InitPrinterScreen(i16) {}
 // SEAM: least body until the printer screen is built.
 void DrawPrinterScreen() { DrawPlaceholderTitle("PRINTER SCREEN"); }
-// SEAM: least body until the tools screen is built.
-void InitToolsScreen(i16) {}
-// SEAM: least body until the tools screen is built.
-void DrawToolsScreen() { DrawPlaceholderTitle("TOOLS SCREEN"); }
-// SEAM: least body until the file tools screen is built.
-void InitFileToolsScreen(i16) {}
-// SEAM: least body until the file tools screen is built.
-void DrawFileToolsScreen() { DrawPlaceholderTitle("FILE TOOLS SCREEN"); }
-
 void ResetStorageServices() {
   DriveState = DriveStateRecord{};
   std::memset(g_SectorBuffer, 0, sizeof g_SectorBuffer);

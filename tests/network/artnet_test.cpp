@@ -226,14 +226,7 @@ TEST_F(ArtNetTest, AFollowingConsoleSendsNoDmx) {
 
 // The IPX stand-in's datagram without its envelope and prefix, when it is addressed to
 // `socket`; empty otherwise.
-std::vector<u8> IpxPacketOf(const std::vector<u8>& datagram, u16 socket) {
-  IpxEnvelope e;
-  if (!ReadIpxEnvelope(datagram.data(), datagram.size(), e) || e.destinationSocket != socket ||
-      datagram.size() < kIpxEnvelopeSize + kIpxPrefixSize) {
-    return {};
-  }
-  return std::vector<u8>(datagram.begin() + kIpxEnvelopeSize + kIpxPrefixSize, datagram.end());
-}
+using test::IpxPacketOf;
 
 TEST_F(ArtNetTest, AConsoleNetworkUniverseLeavesAsAnIpxDmxPacket) {
   TurnNetworkOn();

@@ -91,6 +91,16 @@ inline std::vector<u8> IpxDatagram(u16 socket, const u8* from, const u8* to,
   return d;
 }
 
+// The IpxPacket of a stand-in datagram sent to `socket`; empty for any other.
+inline std::vector<u8> IpxPacketOf(const std::vector<u8>& datagram, u16 socket) {
+  IpxEnvelope e;
+  if (!ReadIpxEnvelope(datagram.data(), datagram.size(), e) || e.destinationSocket != socket ||
+      datagram.size() < kIpxEnvelopeSize + kIpxPrefixSize) {
+    return {};
+  }
+  return std::vector<u8>(datagram.begin() + kIpxEnvelopeSize + kIpxPrefixSize, datagram.end());
+}
+
 // An identification packet of a console of net number `net` in role state `state`.
 inline std::vector<u8> IdentPacket(const u8* node, const char* name, u8 state, u8 net = 0) {
   std::vector<u8> p(kIdentSize, 0);

@@ -1,11 +1,14 @@
 #include <string>
 #include <thread>
 
+#include "console/panel_link.h"
 #include "core/keys.h"
+#include "core/level_math.h"
 #include "core/messages.h"
 #include "core/redraw.h"
 #include "core/screen_manager.h"
 #include "core/text_screen.h"
+#include "engine/masters.h"
 #include "net_test_support.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
@@ -89,6 +92,27 @@ TEST_F(SessionTest, AFollowingSlaveIgnoresItsPanelAndAMasterTakesControlBackWith
   // In control, events act here.
   PostPanelEvent(kKeyEventBase + kKeyCue, 1, 0);
   ASSERT_EQ(TakeInput().size(), 1u);
+}
+
+TEST_F(SessionTest, ASlaveTakingControlReadsThePanelsFadersAgain) {
+  TurnNetworkOn();
+  MakeOwnSession();
+  HearPeer();
+  ASSERT_TRUE(AddSessionConsole(1, 0));  // the peer is the MASTER, this console a slave
+  ASSERT_EQ(OwnMember(), 1);
+  SetRoleState(kStateSlaveHolding);
+  ASSERT_TRUE(AssignMasterRateLevel(0, kAssignLevelMaster, 0, 2, 3));
+  const u32 takeover = MasterOffset(0) + kMasterTakeoverField;
+  Store8(takeover + kTakeoverStateOffset, kTakeoverInControl);
+  // The master stands at full while this panel's fader is at 0: the fader must come up.
+  PanelState.faders[0] = 0;
+  TakeInput();
+  PostPanelEvent(kKeyEventBase + kKeyEnter, 1, 0);
+  EXPECT_EQ(RoleState(), kStateSlaveControl);
+  EXPECT_EQ(Load8(takeover + kTakeoverStateOffset), kTakeoverFaderBelow);
+  bool rebuild = false;
+  for (const Event& e : TakeInput()) rebuild = rebuild || e.code == 0x0B02;
+  EXPECT_TRUE(rebuild);
 }
 
 // Liveness goes by the clock: a controller is lost 3 s after its last status packet,

@@ -1,6 +1,7 @@
 // Two consoles, two processes, one loopback network: they hear each other's
 // identification, form one session from screen 57, and a key pressed on the slave
-// reaches the master.
+// reaches the master; and with the File Tools open on both, one works on the other's
+// hard disk.
 //
 // The test runs this same program a second time as the other console: with
 // ZN_PEER_CONSOLE set, a global environment runs that console instead of the tests and
@@ -10,11 +11,16 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/keys.h"
 #include "core/screen_manager.h"
 #include "net_test_support.h"
+#include "storage/file_tools.h"
+#include "storage/remote_disk.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
 
@@ -28,8 +34,10 @@ constexpr auto kPatience = std::chrono::seconds(20);
 class Console : public test::NetFixture {
  public:
   void TestBody() override {}
-  void Start(const u8* node, u16 ipxPort) {
+  void Start(const u8* node, u16 ipxPort, bool realTime = false) {
     test::NetFixture::SetUp();
+    // The File Tools wait for replies on the clock: both consoles then run in real time.
+    if (realTime) SetClockSource(nullptr);
     g_NetLink.ipxPort = ipxPort;
     std::memcpy(g_NetLink.node, node, 6);
     TurnNetworkOn();
@@ -61,6 +69,7 @@ class Console : public test::NetFixture {
     PostSetupRedraw();
     RunUntilIdle();
   }
+  std::string PeerDataPath(const std::string& relative) const { return DataPath(relative); }
   bool Saw(u16 code, u8 value) const {
     for (const Event& e : Dispatched()) {
       if (e.code == code && e.value == value) return true;
@@ -102,10 +111,47 @@ void RunPeerConsole() {
   _exit(0);
 }
 
+// The bytes of the peer's show file: three pieces and a part of one.
+std::string PeerShowBytes() {
+  std::string bytes(3 * 512 + 77, 0);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+  return bytes;
+}
+
+// The file server: joins the session as the key test's peer does, keeps its File Tools
+// open and serves until it is ended.
+void RunPeerFileServer() {
+  const char* port = std::getenv("ZN_PEER_IPX_PORT");
+  const char* pipe = std::getenv("ZN_PEER_GO_FD");
+  if (port == nullptr || pipe == nullptr) _exit(2);
+  const int go = std::atoi(pipe);
+  Console c;
+  c.Start(test::NetFixture::kPeerNode, static_cast<u16>(std::atoi(port)), true);
+  std::filesystem::create_directories(c.PeerDataPath("C/SHOWS"));
+  std::ofstream(c.PeerDataPath("C/SHOWS/DEMO.ZN"), std::ios::binary) << PeerShowBytes();
+  bool ready = false;
+  if (!c.TickUntil([&] {
+        char b;
+        if (!ready && read(go, &b, 1) == 1) ready = true;
+        return ready && HeardOther();
+      })) {
+    _exit(3);
+  }
+  c.AddFromScreen(1, 0);
+  c.AddFromScreen(2, 0);
+  SetScreen(kFileToolsScreen, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < end) c.Tick();
+  _exit(0);
+}
+
 class PeerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (std::getenv("ZN_PEER_CONSOLE") != nullptr) RunPeerConsole();
+    const char* mode = std::getenv("ZN_PEER_CONSOLE");
+    if (mode == nullptr) return;
+    if (std::string(mode) == "files") RunPeerFileServer();
+    RunPeerConsole();
   }
 };
 ::testing::Environment* const g_PeerEnvironment =
@@ -127,7 +173,7 @@ class TwoConsolesTest : public Console {
     if (go_ >= 0) close(go_);
     Stop();
   }
-  void StartPeer() {
+  void StartPeer(const char* mode = "1") {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     go_ = fds[1];
@@ -137,7 +183,7 @@ class TwoConsolesTest : public Console {
     if (peer_ == 0) {
       const int readEnd = dup(fds[0]);  // without close-on-exec
       fcntl(readEnd, F_SETFL, O_NONBLOCK);
-      setenv("ZN_PEER_CONSOLE", "1", 1);
+      setenv("ZN_PEER_CONSOLE", mode, 1);
       setenv("ZN_PEER_IPX_PORT", port.c_str(), 1);
       setenv("ZN_PEER_GO_FD", std::to_string(readEnd).c_str(), 1);
       execl("/proc/self/exe", "peer", "--gtest_filter=TwoConsolesTest.*",
@@ -174,6 +220,121 @@ TEST_F(TwoConsolesTest, TheyFormASessionAndTheSlavesKeyReachesTheMaster) {
   ClearDispatched();
   EXPECT_TRUE(TickUntil([&] { return Saw(kCuePressed, 1); })) << "the slave's key never arrived";
   EXPECT_EQ(CheckSessionMembersOnline(), 1);
+}
+
+// Posts a key's press and release without running: a box waiting later takes them.
+void QueueKey(u8 key) {
+  PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + key), 1);
+  PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + key), 0);
+}
+
+class TwoConsoleFilesTest : public TwoConsolesTest {
+ protected:
+  void Key(u8 key) {
+    QueueKey(key);
+    RunUntilIdle();
+  }
+  // The active pane's cursor onto the row of that name.
+  bool CursorTo(const char* name) {
+    for (int i = 0; i <= g_FileTools.rowCount + 1; ++i) {
+      if (g_FileTools.cursor >= 0 && std::string(g_FileTools.rows[g_FileTools.cursor].name) == name) {
+        return true;
+      }
+      Key(kKeyDown);
+    }
+    return false;
+  }
+  const FileRow* Row(const char* name) const {
+    for (u16 i = 0; i < g_FileTools.rowCount; ++i) {
+      if (std::string(g_FileTools.rows[i].name) == name) return &g_FileTools.rows[i];
+    }
+    return nullptr;
+  }
+  std::string ReadText(const std::string& relative) {
+    std::ifstream in(DataPath(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(TwoConsoleFilesTest, TheFileToolsCopyCompareAndDeleteOnTheOtherConsolesDisk) {
+  Start(kOwnNode, test::TestIpxPort(), true);
+  std::filesystem::create_directories(DataPath("C/SHOWS/KIT/SUB"));
+  std::ofstream(DataPath("C/SHOWS/KIT/A.ZN")) << "a show of the kit";
+  std::ofstream(DataPath("C/SHOWS/KIT/SUB/B.TXT")) << std::string(1500, 'b');
+  StartPeer("files");
+  ASSERT_TRUE(TickUntil(HeardOther)) << "the other console was never heard";
+  AddFromScreen(1, 0);
+  AddFromScreen(2, 1);
+  ASSERT_EQ(write(go_, "g", 1), 1);
+  ASSERT_TRUE(TickUntil([] { return FindMemberByNode(kPeerNode) != kNoIndex && SessionCount() == 2; }));
+
+  SetScreen(kFileToolsScreen, 0);
+  RunUntilIdle();
+  // The other console's hard disk is offered once it serves (and its own user's lock
+  // passes to a list of the disks after a second).
+  ASSERT_TRUE(TickUntil([] {
+    if (CurrentScreen() != kFileToolsScreen) SetScreen(kFileToolsScreen, 0);
+    ListDisks();
+    return g_DiskList.count > g_DiskList.localCount;
+  })) << "the other console's disk was never listed";
+  // ChangeDisk on the right pane: down to the other console's disk, ENTER.
+  Key(kKeyRight);
+  QueueKey(kKeyDigit0);
+  QueueKey(kKeyDown);
+  QueueKey(kKeyDown);
+  QueueKey(kKeyEnter);
+  RunUntilIdle();
+  ASSERT_EQ(g_DiskList.entries[g_FileTools.panes[1].disk].remote, 1);
+  EXPECT_EQ(ScreenRow(1, 1).substr(42, 12), "Hard   disk ");
+  EXPECT_NE(ScreenRow(1, 1).find("KorvoZel02aabbccddee"), std::string::npos) << ScreenRow(1, 1);
+  const FileRow* shows = Row("SHOWS");
+  ASSERT_NE(shows, nullptr);
+  EXPECT_EQ(shows->presence, kInLeftPane | kInRightPane);
+
+  // Both panes into SHOWS.
+  for (u8 side : {kKeyRight, kKeyLeft}) {
+    Key(side);
+    while (g_FileTools.cursor != -1) Key(kKeyUp);
+    ASSERT_TRUE(CursorTo("SHOWS"));
+    Key(kKeyEnter);
+  }
+  EXPECT_EQ(std::string(g_FileTools.panes[1].folder), ".\\SHOWS");
+  // The other console's show comes over byte for byte.
+  Key(kKeyRight);
+  ASSERT_TRUE(CursorTo("DEMO.ZN"));
+  QueueKey(kKeyDigit4);
+  QueueKey(kKeyEnter);
+  RunUntilIdle();
+  EXPECT_EQ(ReadText("C/SHOWS/DEMO.ZN"), PeerShowBytes());
+  // The kit folder goes over to the other console, and compares equal on every row.
+  Key(kKeyLeft);
+  ASSERT_TRUE(CursorTo("KIT"));
+  QueueKey(kKeyDigit4);
+  QueueKey(kKeyEnter);
+  RunUntilIdle();
+  ASSERT_NE(Row("KIT"), nullptr);
+  EXPECT_EQ(Row("KIT")->presence, kInLeftPane | kInRightPane);
+  while (g_FileTools.cursor != -1) Key(kKeyUp);
+  QueueKey(kKeyDigit3);
+  QueueKey(kKeyEnter);
+  RunUntilIdle();
+  int compared = 0;
+  for (u16 i = 0; i < g_FileTools.rowCount; ++i) {
+    const FileRow& r = g_FileTools.rows[i];
+    if (r.presence != (kInLeftPane | kInRightPane)) continue;
+    EXPECT_EQ(r.mark, '=') << r.name;
+    ++compared;
+  }
+  EXPECT_GE(compared, 2);
+  // Deleted on the other console: only this console's copy is left.
+  Key(kKeyRight);
+  ASSERT_TRUE(CursorTo("KIT"));
+  QueueKey(kKeyDigit5);
+  QueueKey(kKeyEnter);
+  RunUntilIdle();
+  ASSERT_NE(Row("KIT"), nullptr);
+  EXPECT_EQ(Row("KIT")->presence, kInLeftPane);
+  EXPECT_EQ(ReadText("C/SHOWS/KIT/SUB/B.TXT"), std::string(1500, 'b'));
 }
 
 }  // namespace
