@@ -21,6 +21,7 @@
 #include "core/text_screen.h"
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
+#include "engine/masters_contents.h"
 #include "engine/time_learn.h"
 #include "library/library_services.h"
 #include "screens/list_frame.h"
@@ -319,9 +320,12 @@ u8 CommitTiming(u32 cue, const ListEntry& e) {
   const u8 timing = Load8(cue + kCueTimingField);
   const bool split = (timing & kCueHasParts) != 0;
   const u32 n = static_cast<u32>(e.value / 10);
-  // The split into parts by a profile (choice 7) is not offered yet.
-  if (e.code == 1 || n >= 7) return Refuse(kMsgBadChoice);
+  if (e.code == 1 || n > 7 || (n == 7 && split)) return Refuse(kMsgBadChoice);
   const u16 number = RecordKey(cue);
+  if (n == 7) {
+    SplitCueIntoParts(number);
+    return 1;
+  }
   if (split && !MergeCueParts(number)) return 2;
   const u32 merged = FindCue(number);
   if (merged == 0) return 2;
@@ -587,6 +591,46 @@ bool MergeCueParts(u16 number) {
   if (!UpdateCue(number, image.offset(), 0)) return false;
   MarkShowModified();
   PostEventSet(UpdateQueue, kCueUpdateEvent, 0);
+  return true;
+}
+
+bool SplitCueIntoParts(u16 number) {
+  const u32 cue = FindCue(number);
+  if (cue == 0) return false;
+  const u8 timing = Load8(cue + kCueTimingField);
+  const u32 profile = ProfileOfTiming(timing);
+  ScratchLevelImage image;
+  if (!image) return false;
+  ExpandCue(cue, image.offset());
+  GiveImageCellsToParts(image.cells(), profile);
+  // Shapes go to the last slot of a shape type (12 SzShp, 13 RtShp, 14 Shape).
+  for (u32 slot = 0; slot < kPartSlotCount; ++slot) {
+    const u8 type = Load8(kTimingProfilesOffset + profile * kTimingProfileSize + slot * 4);
+    if (type < 12) continue;
+    Store16(image.offset() + kImageShapePartField, static_cast<u16>(slot + 1));
+    Store16(image.offset() + kImagePartWordField, static_cast<u16>(type - 11));
+  }
+  if (!UpdateCue(number, image.offset(), static_cast<u16>((timing & 0x7F) | kCueHasParts))) {
+    return false;
+  }
+  // Each part's fade and delay by its slot's share of the up time.
+  const u32 stored = FindCue(number);
+  const u16 up = Load16(stored + kCueInTimeField);
+  const u32 t = up != 0 ? up : DefaultIn();
+  const u32 upDelay = Load16(stored + kCueInDelayField);
+  ForEachCuePart(CuePartTableOf(stored), [&](u32 part) {
+    const u16 p = Load16(part);
+    if (p == 0 || p > kPartSlotCount) return;
+    const u32 row = kTimingProfilesOffset + profile * kTimingProfileSize + (p - 1u) * 4;
+    const u32 begin = Load8(row + 1);
+    const u32 end = Load8(row + 2);
+    Store16(part + kCuePartDelayField, static_cast<u16>(std::min<u32>(begin * t / 255 + upDelay, kLongest)));
+    Store16(part + kCuePartTimeField, static_cast<u16>(end > begin ? t * (end - begin) / 255 : 0));
+  });
+  MarkShowModified();
+  PostEventSet(UpdateQueue, kCueUpdateEvent, 0);
+  RefreshMastersForCue(number, true);
+  RefreshCrossfadersForCue(number, true);
   return true;
 }
 

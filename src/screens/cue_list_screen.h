@@ -16,6 +16,10 @@ void OpenCueListOfMaster(u8 master);
 // times, 3 the default profile, 4 the go-back time, 5 the show's free/fixed): 0 nothing
 // typed, 1 stored, 2 refused with message 140. The group list shares it.
 u8 CommitShowDefaults(const ListEntry& entry, i16 field);
+// Splits a cue's contents into parts by its timing profile (the show's default for 0): each
+// part takes its slot's share of the up time as fade and delay. False when the show memory
+// is full (the cue is left as it was) or no work image is free.
+bool SplitCueIntoParts(u16 number);
 // Puts every part of a cue back into part 0 (the timing byte's part bit cleared); false
 // when the show memory is full (the cue is left as it was) or no work image is free.
 bool MergeCueParts(u16 number);

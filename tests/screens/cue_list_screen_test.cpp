@@ -181,6 +181,42 @@ TEST_F(CueListScreenTest, JumpLoopTextAndRefusals) {
   EXPECT_EQ(Field(10, kCueLoopField), 0);
 }
 
+TEST_F(CueListScreenTest, ToPartSplitsACueByItsProfileAndAProfileMergesItBack) {
+  // Profile T2: HTP in slot 1 over the second half of the up time, nothing else.
+  const u32 t2 = kTimingProfilesOffset + kTimingProfileSize;
+  for (u32 i = 0; i < kTimingProfileSize; ++i) Store8(t2 + i, 0);
+  Store8(t2 + 4, 1);
+  Store8(t2 + 5, 128);
+  Store8(t2 + 6, 255);
+  Store16(kDefaultTimingOffset, 2);
+  StoreCueAt(10);
+  Store8(FindCue(10) + kCueTimingField, 0);
+  SetTimes(10, 100, 100, 0);
+  OpenWithCueKey();
+  ToColumn(6);
+  Type("7");
+  TapKey("ENTER");
+  ASSERT_NE(Load8(FindCue(10) + kCueTimingField) & kCueHasParts, 0);
+  const u32 part = FindCuePart(10, 2);
+  ASSERT_NE(part, 0u) << "the channel went to the part of slot 2";
+  EXPECT_EQ(Load16(part + kCuePartDelayField), 128 * 100 / 255);
+  EXPECT_EQ(Load16(part + kCuePartTimeField), 100 * 127 / 255);
+  TapKey(kKeyUp);
+  TapKey(kKeyDown);
+  EXPECT_EQ(Cells(3, 25, 2), "P1");
+  EXPECT_EQ(Cells(4, 0, 4), " +P2");
+  // TO PART again is refused; T3 merges the parts back.
+  ToColumn(6);
+  Type("7");
+  TapKey("ENTER");
+  EXPECT_NE(FindCuePart(10, 2), 0u);
+  Type("3");
+  TapKey("ENTER");
+  EXPECT_EQ(Load8(FindCue(10) + kCueTimingField), 3);
+  EXPECT_EQ(FindCuePart(10, 2), 0u);
+  EXPECT_EQ(Cells(3, 25, 2), "T3");
+}
+
 TEST_F(CueListScreenTest, WithNoCuesTheDefaultsLineIsEdited) {
   OpenWithCueKey();
   EXPECT_EQ(ListCursor.headerMode, 1);
