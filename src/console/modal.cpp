@@ -4,6 +4,7 @@
 #include "console/event_intake.h"
 #include "core/events.h"
 #include "core/keys.h"
+#include "platform/clock.h"
 
 namespace zn {
 
@@ -75,6 +76,25 @@ u8 WaitKeyNumber() {
 
 void WaitEnter() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kEnterKeyCode); });
+}
+
+void RunModalSteps(bool (*step)(u8 kind)) {
+  ModalScope scope;
+  for (;;) {
+    Event e;
+    if (!GetEvent(e)) {
+      IdleWait(ClockSource::kIdleStepUs);
+      continue;
+    }
+    u8 kind = kModalOther;
+    if (IsConsoleKey(e)) {
+      if (IsKeyPress(e, kExitKeyCode)) kind = kModalExit;
+    } else if (e.code != kRedrawEvent && e.code != kBankRedrawEvent) {
+      if (e.code == kTickEvent) kind = kModalTick;
+      DispatchEvent(e);
+    }
+    if (step(kind)) return;
+  }
 }
 
 bool TakeModalEvent(Event& event) { return GetEvent(event); }

@@ -43,4 +43,13 @@ void SyncGlobalFaders();
 // seconds << 8 | frames (console/panel_link.cpp).
 u32 GetPanelTimeCode();
 
+// What the test screens read of the panel and drive on it (console/panel_link.cpp, where
+// console/panel_link.h declares them with the images they read).
+u8* GetAnalogValuePtr(u8 input);
+u8 GetPanelTimeCodeType();
+u8* GetLcdText();     // 320 characters, 8 lines of 40
+u8* GetLcdInverse();  // 40 bytes, one bit per character
+void MarkLcdChanged();
+u16 GetDmxInSlotCount();
+
 }  // namespace zn

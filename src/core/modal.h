@@ -27,4 +27,11 @@ void WaitExitKey();
 // File Tools' boxes): false when nothing was waiting. The caller raises ModalDepth.
 bool TakeModalEvent(Event& event);
 
+// A timed display that runs until it is done (a test played on the screen): every event
+// but the console keys and the full and bank redraws is dispatched, then `step` is told
+// what came (a tick, an EXIT press, or anything else) and returns true to end the loop.
+// Other console keys are swallowed.
+enum ModalStepKind : u8 { kModalOther = 0, kModalTick = 1, kModalExit = 2 };
+void RunModalSteps(bool (*step)(u8 kind));
+
 }  // namespace zn

@@ -124,7 +124,14 @@ inline u32 ChannelCount() {
 inline u8 MasterCount() {
   return Load8(kSettingMasterCount) == kMaxMasterCount ? kMaxMasterCount : kDefaultMasters;
 }
-inline u8 MonitorCount() { return Load8(kSettingMonitorCount); }
+// The most monitors the console may use (console state; the setup menus keep it).
+u8 AvailableMonitorCount();
+// The monitors in use as the monitor configuration's normalisation gives them: a count of
+// 0 or above the available monitors reads as 1, whatever a loaded show stored.
+inline u8 MonitorCount() {
+  const u8 m = Load8(kSettingMonitorCount);
+  return m == 0 || m > AvailableMonitorCount() ? 1 : m;
+}
 inline u8 Language() { return Load8(kSettingLanguage); }
 // 0..2; a damaged scheme reads as LIGHT.
 inline u8 ColourScheme() {

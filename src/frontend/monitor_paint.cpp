@@ -51,6 +51,20 @@ u8 MonitorSlotScreen(u8 slot, u8 assignment) {
   return slot;
 }
 
+// For each byte of a glyph row, all ones in the words of its set pixels (leftmost pixel
+// in bit 7): a pixel is bg ^ ((fg ^ bg) & mask), eight at a time without a branch.
+struct GlyphRowMasks {
+  u32 word[256][kCellWidth];
+};
+constexpr GlyphRowMasks MakeGlyphRowMasks() {
+  GlyphRowMasks m{};
+  for (u32 bits = 0; bits < 256; ++bits) {
+    for (i32 gx = 0; gx < kCellWidth; ++gx) m.word[bits][gx] = (bits & (0x80u >> gx)) != 0 ? 0xFFFFFFFFu : 0;
+  }
+  return m;
+}
+constexpr GlyphRowMasks kGlyphRowMasks = MakeGlyphRowMasks();
+
 void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
                   std::vector<u32>& pixels) {
   pixels.resize(static_cast<size_t>(kMonitorWidth) * kMonitorHeight);
@@ -58,24 +72,26 @@ void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
   u8 chars[kTextCells];
   u8 attrs[kTextCells];
   CopyTextScreen(screen, chars, attrs);
-  std::fill(px, px + kMonitorWidth, kMarginColour);
-  std::fill(px + (kMonitorHeight - 1) * kMonitorWidth, px + kMonitorHeight * kMonitorWidth,
-            kMarginColour);
+  // An inverted picture takes inverted colours, so no pass over the pixels is needed.
+  const u32 invert = inverted ? kInvertBits : 0;
+  const u32 margin = kMarginColour ^ invert;
+  std::fill(px, px + kMonitorWidth, margin);
+  std::fill(px + (kMonitorHeight - 1) * kMonitorWidth, px + kMonitorHeight * kMonitorWidth, margin);
   for (i32 y = 1; y < kMonitorHeight - 1; ++y) {
-    px[y * kMonitorWidth] = kMarginColour;
-    px[y * kMonitorWidth + kMonitorWidth - 1] = kMarginColour;
+    px[y * kMonitorWidth] = margin;
+    px[y * kMonitorWidth + kMonitorWidth - 1] = margin;
   }
   // Each glyph pixel in the cell's foreground colour over its background.
   for (u32 row = 0; row < kTextShownRows; ++row) {
     for (u32 col = 0; col < kTextColumns; ++col) {
       const u32 cell = TextCell(row, col);
-      const u32 fg = VgaPalette[attrs[cell] & 0x0F];
-      const u32 bg = VgaPalette[attrs[cell] >> 4];
+      const u32 bg = VgaPalette[attrs[cell] >> 4] ^ invert;
+      const u32 diff = (VgaPalette[attrs[cell] & 0x0F] ^ invert) ^ bg;
       const u8* glyph = MonitorFont[chars[cell]];
       u32* out = px + (1 + row * kCellHeight) * kMonitorWidth + 1 + col * kCellWidth;
       for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
-        const u8 bits = glyph[gy];
-        for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] = (bits & (0x80 >> gx)) ? fg : bg;
+        const u32* mask = kGlyphRowMasks.word[glyph[gy]];
+        for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] = bg ^ (diff & mask[gx]);
       }
     }
   }
@@ -84,9 +100,6 @@ void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
     for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
       for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] ^= kInvertBits;
     }
-  }
-  if (inverted) {
-    for (u32& p : pixels) p ^= kInvertBits;
   }
 }
 

@@ -88,9 +88,9 @@ u8 ShownLevel(u8 received, u8 shown) {
 
 void PublishSettings() {
   PanelSideState& side = g_PanelSide;
-  side.masterCount.store(Load8(kSettingMasterCount), std::memory_order_relaxed);
+  side.masterCount.store(MasterCount(), std::memory_order_relaxed);
   side.numericPadLayout.store(NumericPadLayout(), std::memory_order_relaxed);
-  side.monitorCount.store(Load8(kMonitorConfigCount), std::memory_order_relaxed);
+  side.monitorCount.store(MonitorCount(), std::memory_order_relaxed);
   side.monitorAssignment.store(Load8(kMonitorConfigAssignment), std::memory_order_relaxed);
   side.remoteControl.store(RemoteControlActive, std::memory_order_relaxed);
 }

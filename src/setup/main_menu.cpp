@@ -59,9 +59,9 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {2, 2, kPatchScreen, 1, false, false},             // Dimmers: dimmer patch
     {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
     {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
-    {5, 5, kCurvesScreen, 0, false, false},            // Define Curves
-    {6, 6, kTimingsScreen, 0, false, false},           // Define Timings
-    {7, 7, kAutogroupsScreen, 0, false, false},        // Autogroups
+    {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
+    {6, 6, kTimingsScreen, 0, false, true},            // Define Timings
+    {7, 7, kAutogroupsScreen, 0, false, true},         // Autogroups
     {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave
@@ -69,18 +69,18 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {21, 21, kMidiScreen, 0, false, false},            // Midi
     {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
     {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
-    {30, 36, kSetupScreen, 0, true, false},            // setup rows, at the item's section
+    {30, 36, kSetupScreen, 0, true, true},             // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration
-    {50, 50, kConsoleConfigScreen, 0, false, false},   // Console Configuration
-    {60, 60, kMonitorsScreen, 0, false, false},        // Monitors Configuration
-    {69, 69, kHelpScreen, 0, false, false},            // Help
-    {70, 71, kSpecialCommandsScreen, 0, true, false},  // special commands
+    {50, 50, kConsoleConfigScreen, 0, false, true},    // Console Configuration
+    {60, 60, kMonitorsScreen, 0, false, true},         // Monitors Configuration
+    {69, 69, kHelpScreen, 0, false, true},             // Help
+    {70, 71, kSpecialCommandsScreen, 0, true, true},   // special commands
     {79, 79, kToolsScreen, 0, false, true},            // Tools, Software Updates...
-    {80, 82, kTestsScreen, 0, true, false},            // panel tests
-    {83, 83, kDmxInTestScreen, 0, false, false},       // Dmx In test
-    {84, 84, kDmxOutTestScreen, 0, false, false},      // Dmx Out test
-    {85, 88, kTestsScreen, 0, true, false},            // memory and port tests
-    {90, 90, kTestsScreen, 0, true, false},            // floppy disk test
+    {80, 82, kTestsScreen, 0, true, true},             // panel tests
+    {83, 83, kDmxInTestScreen, 0, false, true},        // Dmx In test
+    {84, 84, kDmxOutTestScreen, 0, false, true},       // Dmx Out test
+    {85, 88, kTestsScreen, 0, true, true},             // memory and port tests
+    {90, 90, kTestsScreen, 0, true, true},             // floppy disk test
 };
 
 // The menu's text: group titles (item -1) in their band, items with their mouse area.

@@ -1,5 +1,7 @@
 #include "setup/setup_reset.h"
 
+#include "setup/autogroups.h"
+#include "setup/help_screen.h"
 #include "setup/main_menu.h"
 #include "setup/setup_pattern.h"
 #include "setup/setup_services.h"
@@ -10,6 +12,8 @@ void ResetSetupState() {
   ResetSetupServices();
   ResetSetupPattern();
   ResetMainMenu();
+  ResetAutogroups();
+  ResetHelpState();
 }
 
 }  // namespace zn

@@ -77,13 +77,10 @@ struct BitWriter {
 
 struct EncoderState {
   // Newest position + 1 of each 3-byte and 4-byte hash (0: none) and, per position, the
-  // one before it with the same hash.
+  // one before it with the same 4-byte hash.
   u32 head3[kHashSize];
-  u32 chain3[kChainSize];
   u32 head4[kHashSize];
   u32 chain4[kChainSize];
-  // Per position (as chain4), where the run of its byte that reaches it starts.
-  u32 runStart[kChainSize];
   u8 codeBuffer[kCodeBufferSize];
   u32 codeBufferUsed;
   u32 flagIndex;
@@ -526,12 +523,19 @@ void SendBlock(EncoderState& e) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Match finding: hash chains over the source itself, every position of the window looked
-// at, so a position yields the longest earlier match within 8,192 bytes (at most 256 bytes
-// and never past the source's end), and of equally long ones the newest. Matches of four
-// bytes or more are searched on chains of 4-byte hashes, which stay short in the repeated
-// records of a show; only when there is none does the chain of 3-byte hashes give the
-// newest match of exactly three.
+// Match finding: hash chains of 4-byte hashes over the source itself, the newest
+// positions first, at most kChainCandidates of them looked at per position; of equally
+// long matches the newest (nearest) is kept. Matches of exactly three bytes come from a
+// table of the newest position of each 3-byte hash, and only from nearby: further back
+// their length and distance codes cost more bits than the three literals they replace.
+
+// Positions looked at on a chain per search; in a run of one byte the nearest one already
+// matches as far as the run goes.
+constexpr u32 kChainCandidates = 16;
+// A three-byte match is taken only this close.
+constexpr u32 kNearestThree = 512;
+// A match at least this long is sent without looking one byte further for a longer one.
+constexpr u32 kLazyLength = 32;
 
 struct Match {
   u32 length = 0;
@@ -569,88 +573,64 @@ u32 RunLength(const u8* p, u32 limit) {
   return limit == 0 ? 0 : 1 + CommonLength(p, p + 1, limit - 1);
 }
 
-// Notes where the run of the byte at `pos` starts (positions are noted in order).
-inline void NoteRunStart(EncoderState& e, const u8* src, u32 pos) {
-  e.runStart[pos & kChainMask] =
-      pos > 0 && src[pos] == src[pos - 1] ? e.runStart[(pos - 1) & kChainMask] : pos;
-}
-
-// Where the run of the byte at `p` (a position in the window) that reaches `p` starts,
-// looking back no further than `lowest`.
-inline u32 RunStart(const EncoderState& e, u32 p, u32 lowest) {
-  const u32 start = e.runStart[p & kChainMask];
-  return start > lowest ? start : lowest;
-}
-
-// Sets the slots of positions pos to pos + n - 1 in a table kept per position (modulo its
-// size) to value(0) ... value(n - 1), in pieces that do not wrap, so the loops vectorise.
-template <typename Value>
-void FillPositionSlots(u32* slots, u32 pos, u32 n, Value value) {
-  for (u32 done = 0; done < n;) {
-    const u32 at = (pos + done) & kChainMask;
-    const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
-    for (u32 i = 0; i < piece; ++i) slots[at + i] = value(done + i);
-    done += piece;
-  }
-}
-
-// Links positions first to last - 1 into one kind of chain (hashes of `width` bytes; the
-// caller keeps `last` where `width` bytes remain). A run of one hash links each position
-// to the one before without going through the head table, which is written once the hash
-// changes; inside a run of one byte the links are filled in without hashing at all.
-void LinkPositions(u32* head, u32* chain, const u8* src, u32 first, u32 last, u32 width) {
+// Links positions first to last - 1 into the chains (the caller keeps `last` where four
+// bytes remain). A run of one hash links each position to the one before without going
+// through the head table, which is written once the hash changes; inside a run of one
+// byte the links are filled in without hashing at all, in pieces that do not wrap, so the
+// loop vectorises.
+void LinkPositions(EncoderState& e, const u8* src, u32 first, u32 last) {
   if (first >= last) return;
-  const u32 mask = width == 4 ? 0xFFFFFFFFu : 0xFFFFFFu;
-  const u32 repeat = width == 4 ? 0x01010101u : 0x010101u;
-  u32 bytes = width == 4 ? Bytes4(src + first) : Bytes3(src + first);
+  u32 bytes = Bytes4(src + first);
   u32 h = HashOf(bytes);
-  u32 newest = head[h];
+  u32 newest = e.head4[h];
   for (u32 pos = first;;) {
-    chain[pos & kChainMask] = newest;
+    e.chain4[pos & kChainMask] = newest;
     newest = pos + 1;
     if (++pos == last) break;
-    if (bytes % repeat == 0 && src[pos + width - 1] == src[pos + width - 2]) {
+    if (bytes % 0x01010101u == 0 && src[pos + 3] == src[pos + 2]) {
       // Positions whose bytes are all the run's byte: each links to the one before.
-      const u32 n = RunLength(src + pos + width - 2, last - pos + 1) - 1;
-      FillPositionSlots(chain, pos, n, [pos](u32 i) { return pos + i; });
+      const u32 n = RunLength(src + pos + 2, last - pos + 1) - 1;
+      // Only the newest kChainSize of them keep their slots.
+      for (u32 done = n > kChainSize ? n - kChainSize : 0; done < n;) {
+        const u32 at = (pos + done) & kChainMask;
+        const u32 piece = n - done < kChainSize - at ? n - done : kChainSize - at;
+        for (u32 i = 0; i < piece; ++i) e.chain4[at + i] = pos + done + i;
+        done += piece;
+      }
       pos += n;
       newest = pos;
       if (pos == last) break;
     }
-    bytes = ((bytes << 8) | src[pos + width - 1]) & mask;
+    bytes = (bytes << 8) | src[pos + 3];
     const u32 next = HashOf(bytes);
     if (next != h) {
-      head[h] = newest;
+      e.head4[h] = newest;
       h = next;
-      newest = head[h];
+      newest = e.head4[h];
     }
   }
-  head[h] = newest;
+  e.head4[h] = newest;
 }
 
-// Notes the run starts of positions first to last - 1, carried along in a register rather
-// than read back from the table.
-void NoteRunStarts(EncoderState& e, const u8* src, u32 first, u32 last) {
+// Notes positions first to last - 1 (inside a match) as the newest of their 3-byte hashes.
+void NoteThrees(EncoderState& e, const u8* src, u32 first, u32 last) {
   if (first >= last) return;
-  NoteRunStart(e, src, first);
-  u32 start = e.runStart[first & kChainMask];
-  for (u32 pos = first + 1; pos < last;) {
-    if (src[pos] != src[pos - 1]) start = pos;
-    // The rest of this run all start where it starts.
-    const u32 n = RunLength(src + pos, last - pos);
-    FillPositionSlots(e.runStart, pos, n, [start](u32) { return start; });
-    pos += n;
+  u32 bytes = Bytes3(src + first) >> 8;
+  for (u32 pos = first; pos < last; ++pos) {
+    bytes = ((bytes << 8) | src[pos + 2]) & 0xFFFFFFu;
+    if (bytes % 0x010101u == 0) {
+      // Of the positions from here on whose three bytes are all this byte, the last is
+      // the newest.
+      pos += RunLength(src + pos + 2, last - pos) - 1;
+    }
+    e.head3[HashOf(bytes)] = pos + 1;
   }
 }
 
-// Inserts the positions first to last - 1 (inside a match) into both chains.
+// Inserts the positions first to last - 1 (inside a match).
 void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 last) {
-  if (size >= 3) LinkPositions(e.head3, e.chain3, src, first, last < size - 2 ? last : size - 2, 3);
-  if (size >= 4) {
-    const u32 end = last < size - 3 ? last : size - 3;
-    LinkPositions(e.head4, e.chain4, src, first, end, 4);
-    NoteRunStarts(e, src, first, end);
-  }
+  if (size >= 3) NoteThrees(e, src, first, last < size - 2 ? last : size - 2);
+  if (size >= 4) LinkPositions(e, src, first, last < size - 3 ? last : size - 3);
 }
 
 // Finds the match at `pos` and inserts the position. Matches shorter than the minimum
@@ -670,30 +650,12 @@ void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 la
     __builtin_prefetch(&e.head3[HashOf(next4 >> 8)]);
   }
   if (left >= 4) {
-    const u32 key4 = Bytes4(here);
-    const u32 h4 = HashOf(key4);
+    const u32 h4 = HashOf(Bytes4(here));
     const u32 windowStart = pos > kWindowSize ? pos - kWindowSize : 0;
-    // A position in a run of one byte (four or more) has run bytes before its end.
-    const u32 run = key4 % 0x01010101u == 0 ? RunLength(here, limit) : 0;
     u32 bestLength = 3;
-    for (u32 link = e.head4[h4]; link != 0;) {
-      u32 candidate = link - 1;
-      if (candidate < windowStart) break;
-      u32 next = candidate;  // where the chain goes on: the link stored for `next`
-      const bool inRun = run != 0 && Bytes4(src + candidate) == key4;
-      if (inRun) {
-        // The positions of another run of the byte follow one another in the chain. Of
-        // them, the one `run` bytes before the run's end matches furthest (the newest of
-        // the longest), or the run's start when the run is shorter: look at that one only
-        // and go on behind the run's start.
-        const u32 top = candidate;
-        const u32 end = top + RunLength(src + top, size - top < run + 1 ? size - top : run + 1);
-        u32 pick = end > run ? end - run : 0;
-        if (pick > top) pick = top;
-        if (pick < windowStart) pick = windowStart;
-        next = RunStart(e, top, pick);
-        candidate = next;
-      }
+    u32 budget = kChainCandidates;
+    for (u32 link = e.head4[h4]; link > windowStart && budget != 0; --budget) {
+      const u32 candidate = link - 1;
       const u8* there = src + candidate;
       if (there[bestLength] == here[bestLength]) {
         const u32 length = CommonLength(here, there, limit);
@@ -704,31 +666,21 @@ void InsertPositions(EncoderState& e, const u8* src, u32 size, u32 first, u32 la
           if (length == limit) break;
         }
       }
-      if (inRun) next = RunStart(e, next, windowStart);
-      if (next == windowStart) break;
-      link = e.chain4[next & kChainMask];
+      link = e.chain4[candidate & kChainMask];
     }
     e.chain4[pos & kChainMask] = e.head4[h4];
     e.head4[h4] = pos + 1;
-    NoteRunStart(e, src, pos);
   }
   const u32 key = left >= 4 ? Bytes4(here) >> 8 : Bytes3(here);
-  const u32 h3 = HashOf(key);
-  if (best.length == 0) {
-    for (u32 link = e.head3[h3]; link != 0;) {
-      const u32 candidate = link - 1;
-      if (pos - candidate > kWindowSize) break;
-      // candidate + 4 <= pos + 3 <= size: the four bytes are there.
-      if (Bytes4(src + candidate) >> 8 == key) {
-        best.length = kMinMatch;
-        best.position = candidate;
-        break;
-      }
-      link = e.chain3[candidate & kChainMask];
+  u32& newest = e.head3[HashOf(key)];
+  if (best.length == 0 && newest != 0 && pos - (newest - 1) <= kNearestThree) {
+    // newest - 1 + 4 <= pos + 3 <= size: the four bytes are there.
+    if (Bytes4(src + newest - 1) >> 8 == key) {
+      best.length = kMinMatch;
+      best.position = newest - 1;
     }
   }
-  e.chain3[pos & kChainMask] = e.head3[h3];
-  e.head3[h3] = pos + 1;
+  newest = pos + 1;
   return best;
 }
 
@@ -742,10 +694,9 @@ void EncodeStream(EncoderState& e, const u8* src, u32 size) {
     const Match previous = current;
     ++pos;
     --remaining;
-    // A match as long as any that can start one byte later is sent without looking there
-    // (the look would not change what is sent).
-    const u32 longest = remaining < kMaxMatch ? remaining : kMaxMatch;
-    const bool settled = previous.length >= kMinMatch && previous.length >= longest;
+    // A long match is sent without looking one byte later: a longer one there would save
+    // little against the search.
+    const bool settled = previous.length >= kLazyLength || (previous.length >= kMinMatch && previous.length >= remaining);
     if (!settled) {
       current = FindMatch(e, src, size, pos);
       if (current.length > previous.length || previous.length < kMinMatch) {
@@ -764,7 +715,6 @@ void EncodeStream(EncoderState& e, const u8* src, u32 size) {
     current = FindMatch(e, src, size, pos);
   }
 }
-
 // ---------------------------------------------------------------------------------------
 // Decoder.
 

@@ -37,6 +37,7 @@
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
 #include "engine/masters.h"
+#include "frontend/monitor_paint.h"
 #include "frontend/panel_layout.h"
 #include "platform/net_link.h"
 #include "support/olad.h"
@@ -906,6 +907,84 @@ TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
 }
 
 
+// The monitor windows shown now: the top-level windows of a monitor's size that are mapped.
+int ShownMonitorWindows(const std::string& displayName) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (display == nullptr) return -1;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  int shown = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable &&
+          a.width == kMonitorWidth && a.height == kMonitorHeight) {
+        ++shown;
+      }
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return shown;
+}
+
+// The program at its console screen, and a setup item opened on the panel's keys: MENU and
+// the item's two digits, until the monitor shows the item's title.
+class SetupItemTest : public ProgramTest {
+ protected:
+  void OpenItem(u32 tens, u32 ones, const char* title) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn_, panel_, picture_, monitor_));
+    ASSERT_TRUE(FindTitled(true, panel_, place_));
+    for (u32 k : {57u, tens, ones}) ClickPanelKey(panel_, place_.x, place_.y, k);
+    ASSERT_TRUE(WaitShown(panel_, picture_, monitor_, [&](const Bitmap& m) {
+      return MonitorRowText(m, 0).find(title) != std::string::npos;
+    })) << MonitorRowText(monitor_, 0);
+  }
+  void Stop() {
+    kill(zn_.pid, SIGTERM);
+    ASSERT_TRUE(zn_.WaitExit(30));
+  }
+  Child zn_;
+  std::string panel_;
+  Bitmap picture_;
+  Bitmap monitor_;
+  Geometry place_;
+};
+
+// Setup item 60 on the panel's keys, then the monitor count typed on the PC keyboard: the
+// window thread opens the second monitor window for 2 and closes it again for 1.
+TEST_F(SetupItemTest, TheMonitorCountOpensAndClosesTheSecondMonitorWindow) {
+  ASSERT_NO_FATAL_FAILURE(OpenItem(6, 0, "Monitors Configuration"));
+  EXPECT_EQ(ShownMonitorWindows(display_), 1);
+  TypeText(panel_, "2");
+  TypeKey(panel_, "Return");
+  EXPECT_TRUE(WaitFor([&] { return ShownMonitorWindows(display_) == 2; }, 30))
+      << ShownMonitorWindows(display_);
+  TypeText(panel_, "1");
+  TypeKey(panel_, "Return");
+  EXPECT_TRUE(WaitFor([&] { return ShownMonitorWindows(display_) == 1; }, 30))
+      << ShownMonitorWindows(display_);
+  Stop();
+}
+
+// Setup item 50: 48 masters typed and confirmed with a second ENTER; the panel window takes
+// its 48-fader layout once the question is answered.
+TEST_F(SetupItemTest, FortyEightMastersConfirmedWidenThePanel) {
+  ASSERT_NO_FATAL_FAILURE(OpenItem(5, 0, "Console Configuration"));
+  ASSERT_EQ(place_.width, kPanelWidth24);
+  TypeText(panel_, "48");
+  TypeKey(panel_, "Return");
+  ASSERT_TRUE(WaitShown(panel_, picture_, monitor_, [](const Bitmap& m) {
+    return MonitorRowText(m, 35).find("Apply the new configuration") != std::string::npos;
+  })) << MonitorRowText(monitor_, 35);
+  EXPECT_EQ(WindowGeometry(panel_).width, kPanelWidth24) << "nothing changes before the answer";
+  TypeKey(panel_, "Return");
+  EXPECT_TRUE(WaitFor([&] { return WindowGeometry(panel_).width == kPanelWidth48; }, 30))
+      << WindowGeometry(panel_).width;
+  Stop();
+}
+
 // The middle of a cell's top row of pixels, inside the glyph's blank top line: the cell's
 // background even where a digit fills the cell's middle.
 unsigned CellBackground(const Bitmap& monitor, int column, int row) {
@@ -951,6 +1030,55 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   ASSERT_GE(row, 0);
   EXPECT_TRUE(IsColour(CellBackground(monitor, 22, row - 1), kWhite))
       << std::hex << CellBackground(monitor, 22, row - 1);
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+}
+
+// The security code typed twice on the Security row of the setup rows (MENU 3 4) locks the
+// stored objects: CUE 1 REC is refused with "Locked by the security code" until the code
+// is typed there once more.
+TEST_F(ProgramTest, TheSecurityCodeSetInTheSetupRowsLocksRecordingUntilTypedAgain) {
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
+  const auto rowHas = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).find(text) != std::string::npos; };
+  };
+  const auto typeCode = [&] {
+    for (u32 d = 1; d <= 8; ++d) click(d);
+  };
+  click(57);
+  click(3);
+  click(4);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
+      << MonitorRowText(monitor, 24);
+  typeCode();
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Repeat!!"))) << MonitorRowText(monitor, 24);
+  typeCode();
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")))
+      << MonitorRowText(monitor, 24);
+  EXPECT_EQ(MonitorRowText(monitor, 24).find("12345678"), std::string::npos) << "never shown";
+  click(60);
+  click(54);
+  click(1);
+  click(52);
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(35, "Locked by the security code")))
+      << MonitorRowText(monitor, 35);
+
+  click(60);
+  click(57);
+  click(3);
+  click(4);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")));
+  typeCode();
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
+      << MonitorRowText(monitor, 24);
 
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));

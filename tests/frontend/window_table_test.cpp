@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "console/panel_link.h"
 #include "core/arena.h"
@@ -101,11 +102,15 @@ TEST(WindowTableTest, ALateThreadCatchesUpStepByStep) {
 
 class WantedMonitorsTest : public test::ConsoleFixture {};
 
-TEST_F(WantedMonitorsTest, TheMonitorCountIsClampedToTheSlots) {
-  for (const auto& [stored, want] : {std::pair{0, 1}, {1, 1}, {2, 2}, {4, 4}, {200, 4}}) {
+TEST_F(WantedMonitorsTest, TheMonitorCountIsNormalisedAsEveryReaderSeesIt) {
+  // A stored count of 0 or beyond the monitors the console may use is one monitor.
+  for (const auto& [available, stored, want] :
+       {std::tuple{2, 0, 1}, {2, 1, 1}, {2, 2, 2}, {2, 4, 1}, {2, 200, 1}, {4, 4, 4},
+        {4, 3, 3}, {4, 5, 1}}) {
+    g_AvailableMonitors = static_cast<u8>(available);
     Store8(kMonitorConfigCount, static_cast<u8>(stored));
     ServePanelLink();  // the console thread publishes what the window thread follows
-    EXPECT_EQ(WantedMonitorWindows(), static_cast<u32>(want)) << stored;
+    EXPECT_EQ(WantedMonitorWindows(), static_cast<u32>(want)) << available << " " << stored;
   }
 }
 

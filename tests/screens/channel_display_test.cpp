@@ -19,6 +19,7 @@
 #include "output_screen_support.h"
 #include "screens/level_colours.h"
 #include "screens/used_channels.h"
+#include "setup/setup_services.h"
 #include "support/builtin_shapes.h"
 #include "support/console_fixture.h"
 
@@ -40,6 +41,7 @@ class ChannelDisplayTest : public test::ConsoleFixture {
     LayoutChannelRows();
   }
   static void Monitors(u8 monitors, u8 base, u8 aux, u8 pagesPerStep) {
+    g_AvailableMonitors = 4;  // a console that drives four monitors
     Store8(kSettingMonitorCount, monitors);
     Store8(kSettingBaseScreens, base);
     Store8(kSettingAuxFixtureMonitors, aux);

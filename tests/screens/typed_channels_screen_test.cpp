@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "frontend/panel_side.h"
+#include "setup/setup_services.h"
 #include "screens/channel_display.h"
 
 namespace zn {
@@ -32,6 +33,7 @@ class TypedChannelsScreenTest : public test::CommandFixture {
     RunUntilIdle();
   }
   static void Monitors(u8 monitors, u8 pagesPerStep) {
+    g_AvailableMonitors = 4;  // a console that drives four monitors
     Store8(kSettingMonitorCount, monitors);
     Store8(kSettingBaseScreens, 1);
     Store8(kSettingAuxFixtureMonitors, 0);

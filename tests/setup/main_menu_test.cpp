@@ -76,9 +76,9 @@ class MainMenuTest : public test::ConsoleFixture {
   }
 
   // Ticks first, so that MENU is no second press of a MENU just before. The Shows screen
-  // keeps MENU for its own menu bar: EXIT leaves it first.
+  // keeps MENU for its own menu bar and help shows MENU's page: EXIT leaves them first.
   void OpenMenu() {
-    if (CurrentScreen() == kShowsScreen) TapKey("EXIT");
+    if (CurrentScreen() == kShowsScreen || CurrentScreen() == kHelpScreen) TapKey("EXIT");
     AdvanceTicks(11);
     TapKey("MENU");
     ASSERT_EQ(CurrentScreen(), kMainMenuScreen);

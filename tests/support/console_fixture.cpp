@@ -111,6 +111,29 @@ void ConsoleFixture::PressKey(const char* name) { PressKey(static_cast<u8>(KeyCo
 void ConsoleFixture::ReleaseKey(const char* name) { ReleaseKey(static_cast<u8>(KeyCodeOf(name))); }
 void ConsoleFixture::TapKey(const char* name) { TapKey(static_cast<u8>(KeyCodeOf(name))); }
 
+void ConsoleFixture::TapKeys(const std::string& keys) {
+  static constexpr struct {
+    const char* name;
+    u8 key;
+  } kArrows[] = {{"UP", kKeyUp}, {"DOWN", kKeyDown}, {"LEFT", kKeyLeft}, {"RIGHT", kKeyRight}};
+  std::size_t at = 0;
+  while (at < keys.size()) {
+    std::size_t end = keys.find(' ', at);
+    if (end == std::string::npos) end = keys.size();
+    const std::string key = keys.substr(at, end - at);
+    at = end + 1;
+    if (key.empty()) continue;
+    bool arrow = false;
+    for (const auto& a : kArrows) {
+      if (key == a.name) {
+        TapKey(a.key);
+        arrow = true;
+      }
+    }
+    if (!arrow) TapKey(key.c_str());
+  }
+}
+
 void ConsoleFixture::TypePcChar(char c, u8 modifiers) {
   PostInput(static_cast<u16>(kPcCharEvent | modifiers), static_cast<u8>(c));
   RunUntilIdle();

@@ -48,6 +48,9 @@ class ConsoleFixture : public ::testing::Test {
   void PressKey(const char* name);
   void ReleaseKey(const char* name);
   void TapKey(const char* name);
+  // Keys in a row, separated by blanks, as the operator presses them: key cap names
+  // ("MENU", "3", "ENTER", "CUE") and UP, DOWN, LEFT, RIGHT for the arrows.
+  void TapKeys(const std::string& keys);
   // PC keys as the window thread posts them (modifiers: 0x08 Shift, 0x10 Caps Lock held,
   // 0x20 Ctrl), each followed by running until idle. PcModifiers posts the modifier change
   // event (a scan code event of value 0 with the new modifier bits).
