@@ -24,7 +24,7 @@
 #include "engine/editor.h"
 #include "engine/masters.h"
 #include "ui/beeper.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/messages.h"
 #include "ui/modal.h"
 #include "ui/redraw.h"

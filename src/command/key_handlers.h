@@ -11,6 +11,7 @@
 // (command/key_table.h) binds them to the key slots.
 #pragma once
 
+#include "screens/command_calls.h"
 #include "command/command_line.h"
 #include "command/parser.h"
 #include "core/keys.h"
@@ -154,8 +155,7 @@ void GiveBankHint(u8 kind);
 // A key handler or executor not built yet was reached with this value.
 void NoteKeyReached(const char* name, u8 value);
 
-// 1 while an option pop-up is open; draws it over text screen 1.
-u8 OptionPopupOpen();
+// OptionPopupOpen, which the list screens ask too, is declared in screens/command_calls.h.
 void DrawOptionPopup();
 
 // The items of the open option pop-up, as a remote controller walks and picks them: how

@@ -2,13 +2,12 @@
 // keys that finish a pending question on release and the option keys' cycling.
 #pragma once
 
+#include "core/keys.h"
 #include "platform/bytes.h"
 
 namespace zn {
 
-// Handlers act on a press (1) and a second-level press (2) only.
-inline bool Pressed(u8 value) { return value == 1 || value == 2; }
-inline bool SecondPress(u8 value) { return value == 2; }
+// Pressed and SecondPress, the press tests, are the key numbers' own (core/keys.h).
 
 // Appends `token`; a second-level press appends `second` instead when `token` is last.
 void AppendPair(u8 value, u16 token, u16 second);

@@ -17,7 +17,7 @@
 #include "screens/screen_services.h"
 #include "ui/console_calls.h"
 #include "ui/input_fields.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/redraw.h"
 
 namespace zn {

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "ui/console_calls.h"
 #include "ui/input_fields.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/redraw.h"
 
 namespace zn {

@@ -7,6 +7,9 @@
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
+#include "screens/cue_list_screen.h"
+#include "screens/list_frame.h"
+#include "ui/list_window.h"
 #include "screens/screen_services.h"
 #include "ui/input_fields.h"
 #include "ui/list_window.h"
@@ -67,8 +70,7 @@ void LoadFromEditor(u16 token, u16 number) {
 
 void CueKey(u8 value) {
   if (SecondPress(value)) {
-    // SEAM: least body until the cue list screen's cursor words are built.
-    return SetScreen(kCueListScreen, CurrentScreen() == kCueListScreen ? 1 : 0);
+    return OpenCueList(0, kAllCueRows, 0, CurrentScreen() == kCueListScreen ? 1 : 0);
   }
   if (Pressed(value)) AppendToken(kTokenCue);
 }

@@ -21,6 +21,8 @@
 #include "engine/editor.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
+#include "screens/cue_list_screen.h"
+#include "screens/list_frame.h"
 #include "screens/screen_services.h"
 #include "ui/beeper.h"
 #include "ui/messages.h"
@@ -163,7 +165,7 @@ void ModifyMaster(i16 at) {
   }
   if (kind == kAssignCueListKind) {
     // The cue list screen opens on the master's own list (its player's range).
-    SetScreen(kCueListScreen, static_cast<i16>(w.master));
+    OpenCueListOfMaster(static_cast<u8>(w.master));
     return CompleteCommand(next, kCommandDone);
   }
   ReportCommandError(at, kMsgMasterContents);
@@ -311,13 +313,25 @@ void ExamModify(i16 at) {
     case kMastersViewScreen:
       return open(kMastersScreen, 0);
     case kPaletteListViewScreen:
-      return open(kPaletteListScreen, parameter);
     case kCueListViewScreen:
     case kGroupListViewScreen:
     case kEffectListViewScreen:
     case kPageListViewScreen:
-    case kMacroListViewScreen:
-      return open(static_cast<u8>(screen - kCueListViewScreen + kCueListScreen), parameter);
+    case kMacroListViewScreen: {
+      // The list with a cursor of the same kind, on the view's first shown row; EXIT goes
+      // back to the view.
+      const i16 top = ListCursor.top;
+      if (screen == kCueListViewScreen) {
+        ListCursor.rangeFirst = 0;
+        ListCursor.rangeLast = kAllCueRows;
+        ListCursor.rangeMaster = 0;
+      }
+      open(static_cast<u8>(screen - kPaletteListViewScreen + kPaletteListScreen), parameter);
+      ListCursor.top = top;
+      ListCursor.cursor = top;
+      ListCursor.returnToView = 1;
+      return;
+    }
     case kEffectContentsViewScreen:
       return open(kEffectStepsScreen, parameter);
     case kPageContentsViewScreen:

@@ -24,7 +24,7 @@
 #include "engine/editor_shapes.h"
 #include "screens/screen_services.h"
 #include "ui/beeper.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/messages.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"

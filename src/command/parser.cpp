@@ -22,10 +22,12 @@
 #include "engine/editor_calls.h"
 #include "engine/masters.h"
 #include "engine/scratch.h"
+#include "screens/cue_list_screen.h"
+#include "screens/list_window_strip.h"
 #include "screens/screen_services.h"
 #include "ui/beeper.h"
 #include "ui/input_fields.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/messages.h"
 #include "ui/redraw.h"
 
@@ -532,8 +534,7 @@ void OptionsClause() {
     return Refuse(static_cast<i16>(at + 1), kMsgMasterContents);
   }
   if (kind == kMasterKindCueList) {
-    // SEAM: least body until the cue list screen's master state is built.
-    SetScreen(kCueListScreen, static_cast<i16>(master + 1));
+    OpenCueListOfMaster(static_cast<u8>(master));
     return;
   }
   const bool effect = kind >= kMasterKindFirstEffect;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "screens/list_window_strip.h"
 #include "command/command_state.h"
 #include "command/key_handlers.h"
 #include "command/key_table.h"

@@ -29,7 +29,7 @@
 #include "screens/screen_services.h"
 #include "storage/storage_services.h"
 #include "ui/beeper.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/messages.h"
 #include "ui/screen_manager.h"
 #include "ui/text_screen.h"

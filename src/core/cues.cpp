@@ -116,24 +116,10 @@ u32 CueAttributeCells() {
 }
 
 // The live part table of a record, as a bounded list of entries.
-LevelListRef PartTableOf(u32 cue) {
-  if (cue == 0) return {};
-  return ListOfHandle(Load32(cue + kCuePartTableField));
-}
-
-template <typename Visit>
-void ForParts(LevelListRef table, Visit visit) {
-  for (u32 at = 0; at + kCuePartSize <= table.bytes; at += kCuePartSize) {
-    const u32 part = table.offset + at;
-    if (Load16(part) == kCuePartEnd) return;
-    visit(part);
-  }
-}
-
 void FreeCueParts(BlockHandle table) {
   if (table == 0) return;
   std::vector<BlockHandle> lists;
-  ForParts(ListOfHandle(table), [&](u32 part) {
+  ForEachCuePart(ListOfHandle(table), [&](u32 part) {
     lists.push_back(Load32(part + kCuePartChannelListField));
     lists.push_back(Load32(part + kCuePartAttributeListField));
   });
@@ -329,11 +315,16 @@ void DeleteOneCue(u16 number) {
 
 u32 RowsOf(u32 cue) {
   u32 rows = 1;
-  ForParts(PartTableOf(cue), [&](u32 part) { rows += Load16(part) != 0; });
+  ForEachCuePart(CuePartTableOf(cue), [&](u32 part) { rows += Load16(part) != 0; });
   return rows;
 }
 
 }  // namespace
+
+LevelListRef CuePartTableOf(u32 cue) {
+  if (cue == 0) return {};
+  return ListOfHandle(Load32(cue + kCuePartTableField));
+}
 
 u32 FindCue(u16 number) {
   if (number == 0 || TableHandle(kCueTableOffset) == 0) return 0;
@@ -361,9 +352,9 @@ bool StoreCue(u16 number, u32 image, u8 timing) {
 void ExpandCue(u32 cue, u32 room, u32 image, u32 buffer) {
   ClearLevelImage(image);
   if (cue == 0) return;
-  const LevelListRef parts = PartTableOf(cue);
+  const LevelListRef parts = CuePartTableOf(cue);
   if ((Load8(cue + kCueTimingField) & kCueHasParts) && parts.bytes != 0) {
-    ForParts(parts, [&](u32 part) { ExpandPartInto(part, room, image, buffer); });
+    ForEachCuePart(parts, [&](u32 part) { ExpandPartInto(part, room, image, buffer); });
     return;
   }
   const u32 n = ChannelCount();
@@ -401,9 +392,9 @@ bool UpdateCue(u16 number, u32 image, u16 timing) {
   u16 inTime = Load16(cue + kCueInTimeField);
   if (inTime == 0) inTime = Load16(kDefaultInTimeOffset);
   const u16 inDelay = Load16(cue + kCueInDelayField);
-  ForParts(ListOfHandle(c.parts), [&](u32 part) {
+  ForEachCuePart(ListOfHandle(c.parts), [&](u32 part) {
     u32 match = 0;
-    ForParts(oldParts, [&](u32 o) {
+    ForEachCuePart(oldParts, [&](u32 o) {
       if (Load16(o) == Load16(part)) match = o;
     });
     if (match != 0) {
@@ -453,8 +444,8 @@ bool CopyCue(u16 source, u16 target) {
   std::memcpy(ArenaPtr(t + 2), ArenaPtr(s + 2), kCueChannelListField - 2);
   Store8(t + kCueTimingField,
          static_cast<u8>((Load8(t + kCueTimingField) & ~kCueHasParts) | keepParts));
-  const LevelListRef sp = PartTableOf(s);
-  const LevelListRef tp = PartTableOf(t);
+  const LevelListRef sp = CuePartTableOf(s);
+  const LevelListRef tp = CuePartTableOf(t);
   for (u32 at = 0; at + kCuePartSize <= sp.bytes && at + kCuePartSize <= tp.bytes;
        at += kCuePartSize) {
     if (Load16(sp.offset + at) == kCuePartEnd || Load16(tp.offset + at) == kCuePartEnd) break;
@@ -497,7 +488,7 @@ void MoveCues(u16 first, u16 last, u16 target) {
 
 u32 FindCuePart(u16 number, u16 part) {
   u32 found = 0;
-  ForParts(PartTableOf(FindCue(number)), [&](u32 p) {
+  ForEachCuePart(CuePartTableOf(FindCue(number)), [&](u32 p) {
     if (found == 0 && Load16(p) == part) found = p;
   });
   return found;
@@ -505,7 +496,7 @@ u32 FindCuePart(u16 number, u16 part) {
 
 u32 CountCueParts(BlockHandle table) {
   u32 count = 0;
-  ForParts(ListOfHandle(table), [&](u32 p) { count += Load16(p) != 0; });
+  ForEachCuePart(ListOfHandle(table), [&](u32 p) { count += Load16(p) != 0; });
   return count;
 }
 
@@ -537,7 +528,7 @@ CueRow CueRowAt(u32 row) {
     if (row == 0) return {RecordKey(cue), kNoPart};
     --row;
     CueRow found;
-    ForParts(PartTableOf(cue), [&](u32 part) {
+    ForEachCuePart(CuePartTableOf(cue), [&](u32 part) {
       if (found.cue != kEndMarkKey || Load16(part) == 0) return;
       if (row == 0) {
         found = {RecordKey(cue), Load16(part)};

@@ -105,6 +105,17 @@ void MoveCues(u16 first, u16 last, u16 target);
 u32 FindCuePart(u16 number, u16 part);
 // Parts other than 0 in a part table (0 for none).
 u32 CountCueParts(BlockHandle table);
+// The part table of a cue record (empty for none), and a walk over its entries up to the
+// end mark, bounded by the table's block.
+LevelListRef CuePartTableOf(u32 cue);
+template <typename Visit>
+void ForEachCuePart(LevelListRef table, Visit visit) {
+  for (u32 at = 0; at + kCuePartSize <= table.bytes; at += kCuePartSize) {
+    const u32 part = table.offset + at;
+    if (Load16(part) == kCuePartEnd) return;
+    visit(part);
+  }
+}
 // The cue list's rows: one per cue and one more per part other than 0.
 u32 CountCueRowsUpTo(u16 number);
 u32 CueRowIndex(u16 number);

@@ -150,4 +150,8 @@ int FindKeyByName(const char* name);
 const char* GetAnalogName(u8 input);
 const char* GetWheelName(u8 wheel);
 
+// Key handlers act on a press (1) and a second-level press (2) only.
+inline bool Pressed(u8 value) { return value == 1 || value == 2; }
+inline bool SecondPress(u8 value) { return value == 2; }
+
 }  // namespace zn

@@ -96,7 +96,8 @@ inline constexpr u16 kMsgSpecialCommandsBottom = 510;  // "Special commands   EX
 inline constexpr u16 kMsgTestBottom = 511;             // "Test   EXIT leaves"
 // "Leaving the console: ENTER opens the Shows screen to save, any other key ends"
 inline constexpr u16 kMsgConfigurationClearsShow =
-    700;  // "Changing these settings clears the show"
+    700;                                       // "Changing these settings clears the show"
+inline constexpr u16 kMsgChannelUnused = 701;  // "Nothing uses this channel"
 inline constexpr u16 kMsgExitQuestion = 703;
 inline constexpr u16 kMsgMemoryFree = 704;        // "Show memory free: %u %%"
 inline constexpr u16 kMsgNoInput = 705;           // "No DMX input"

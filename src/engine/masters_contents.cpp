@@ -400,6 +400,8 @@ void ClearUnpatchedFixtureCells(u32 image) {
   }
 }
 
+void GiveImageCellsToParts(u32 cells, u32 profile) { GiveCellsToParts(cells, profile); }
+
 void SplitImageIntoParts(u32 image, const PartsArea& parts, u32 profile) {
   const u32 cells = image + kImageCellsField;
   ResolvePaletteCells(cells);

@@ -141,6 +141,9 @@ u32 ProfileOfTiming(u8 timing);
 void ClearUnpatchedFixtureCells(u32 image);
 // The base contents and the template parts of an image.
 void SplitImageIntoParts(u32 image, const PartsArea& parts, u32 profile);
+// Gives every used cell of an image's cells the part of the profile's first slot of its row
+// type (HTP, LTP, the attribute families, CHAN, Dimm, XY; a later type wins).
+void GiveImageCellsToParts(u32 cells, u32 profile);
 // Expand the object into a scratch image and split it by its profile; false when no
 // scratch image was free (message 161 shown).
 bool BuildGroupContents(u32 group, const PartsArea& parts);

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "engine/used_channels.h"
 #include "screens/fixture_rows.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
 
@@ -209,8 +209,7 @@ void PageUpKey(u8 value) {
   if (value == 0) return;
   if (ListWindow.state >= kListWindowActive) {
     // The list window takes the arrows while it is active.
-    // SEAM: least body until the ListWindow's arrow actions are built.
-    return;
+    return ListWindowArrow(kKeyUp);
   }
   const i16 lowest = LowestChannelPage();
   i32 page = CurrentChannelPage;
@@ -222,10 +221,7 @@ void PageUpKey(u8 value) {
 
 void PageDownKey(u8 value) {
   if (value == 0) return;
-  if (ListWindow.state >= kListWindowActive) {
-    // SEAM: least body until the ListWindow's arrow actions are built.
-    return;
-  }
+  if (ListWindow.state >= kListWindowActive) return ListWindowArrow(kKeyDown);
   // The step is bounded by the map: a step past its end goes back to the lowest page.
   const i32 page = CurrentChannelPage + PagesPerStep();
   CurrentChannelPage = PageIsFree(page) ? LowestChannelPage() : static_cast<i16>(page);

@@ -5,6 +5,7 @@
 #include "core/events.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
+#include "core/keys.h"
 #include "core/palettes.h"
 #include "core/settings.h"
 #include "engine/editor.h"
@@ -12,7 +13,7 @@
 #include "screens/channel_display.h"
 #include "screens/editor_view.h"
 #include "screens/level_colours.h"
-#include "ui/list_window.h"
+#include "screens/list_window_strip.h"
 #include "ui/redraw.h"
 #include "ui/text_screen.h"
 
@@ -273,10 +274,10 @@ bool TypeInUse(u8 slot) {
 }
 
 // A press moves the window unless the active list window takes the arrows.
-bool AttributeKeyActs(u8 value) {
+bool AttributeKeyActs(u8 value, u8 key) {
   if (value == 0) return false;
   if (ListWindow.state >= kListWindowActive) {
-    // SEAM: least body until the ListWindow's arrow actions are built.
+    ListWindowArrow(key);
     return false;
   }
   return true;
@@ -361,7 +362,7 @@ void DrawFixtureSection(u8 s, u8 bits, u32 firstRow, u32 first, u32 end) {
 }
 
 void MoveAttributeWindowLeft(u8 value) {
-  if (!AttributeKeyActs(value)) return;
+  if (!AttributeKeyActs(value, kKeyLeft)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot)
       SetOutputWindowStart(slot, kFamilyViewStart);
@@ -384,7 +385,7 @@ void MoveAttributeWindowLeft(u8 value) {
 }
 
 void MoveAttributeWindowRight(u8 value) {
-  if (!AttributeKeyActs(value)) return;
+  if (!AttributeKeyActs(value, kKeyRight)) return;
   if (OutputWindowStart(0) >= kFamilyViewStart) {
     for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot)
       SetOutputWindowStart(slot, kFamilyViewLast);

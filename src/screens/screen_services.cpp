@@ -9,6 +9,7 @@
 #include "engine/editor_shapes.h"
 #include "engine/time_learn.h"
 #include "screens/editor_view.h"
+#include "screens/list_frame.h"
 #include "ui/beeper.h"
 #include "ui/redraw.h"
 
@@ -27,30 +28,18 @@ void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
 void InitMasterContentsScreen(i16) {}
 // SEAM: least body until the master contents screen is built.
 void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
-// SEAM: least body until the palette list view is built.
-void InitPaletteListView(i16) {}
-// SEAM: least body until the palette list view is built.
-void DrawPaletteListView() { DrawPlaceholderTitle("PALETTE LIST VIEW"); }
-// SEAM: least body until the cue list view is built.
-void InitCueListView(i16) {}
-// SEAM: least body until the cue list view is built.
-void DrawCueListView() { DrawPlaceholderTitle("CUE LIST VIEW"); }
-// SEAM: least body until the group list view is built.
-void InitGroupListView(i16) {}
-// SEAM: least body until the group list view is built.
-void DrawGroupListView() { DrawPlaceholderTitle("GROUP LIST VIEW"); }
-// SEAM: least body until the effect list view is built.
-void InitEffectListView(i16) {}
-// SEAM: least body until the effect list view is built.
-void DrawEffectListView() { DrawPlaceholderTitle("EFFECT LIST VIEW"); }
-// SEAM: least body until the page list view is built.
-void InitPageListView(i16) {}
-// SEAM: least body until the page list view is built.
-void DrawPageListView() { DrawPlaceholderTitle("PAGE LIST VIEW"); }
-// SEAM: least body until the macro list view is built.
-void InitMacroListView(i16) {}
-// SEAM: least body until the macro list view is built.
-void DrawMacroListView() { DrawPlaceholderTitle("MACRO LIST VIEW"); }
+void InitPaletteListView(i16 parameter) { InitObjectView(kObjectPalettes, parameter); }
+void DrawPaletteListView() { DrawObjectView(kObjectPalettes); }
+void InitCueListView(i16 parameter) { InitObjectView(kObjectCues, parameter); }
+void DrawCueListView() { DrawObjectView(kObjectCues); }
+void InitGroupListView(i16 parameter) { InitObjectView(kObjectGroups, parameter); }
+void DrawGroupListView() { DrawObjectView(kObjectGroups); }
+void InitEffectListView(i16 parameter) { InitObjectView(kObjectEffects, parameter); }
+void DrawEffectListView() { DrawObjectView(kObjectEffects); }
+void InitPageListView(i16 parameter) { InitObjectView(kObjectPages, parameter); }
+void DrawPageListView() { DrawObjectView(kObjectPages); }
+void InitMacroListView(i16 parameter) { InitObjectView(kObjectMacros, parameter); }
+void DrawMacroListView() { DrawObjectView(kObjectMacros); }
 // SEAM: least body until the palette contents view is built.
 void InitPaletteContentsView(i16) {}
 // SEAM: least body until the palette contents view is built.
@@ -75,30 +64,6 @@ void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
 // SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the palette list screen is built.
-void InitPaletteListScreen(i16) {}
-// SEAM: least body until the palette list screen is built.
-void DrawPaletteListScreen() { DrawPlaceholderTitle("PALETTE LIST SCREEN"); }
-// SEAM: least body until the cue list screen is built.
-void InitCueListScreen(i16) {}
-// SEAM: least body until the cue list screen is built.
-void DrawCueListScreen() { DrawPlaceholderTitle("CUE LIST SCREEN"); }
-// SEAM: least body until the group list screen is built.
-void InitGroupListScreen(i16) {}
-// SEAM: least body until the group list screen is built.
-void DrawGroupListScreen() { DrawPlaceholderTitle("GROUP LIST SCREEN"); }
-// SEAM: least body until the effect list screen is built.
-void InitEffectListScreen(i16) {}
-// SEAM: least body until the effect list screen is built.
-void DrawEffectListScreen() { DrawPlaceholderTitle("EFFECT LIST SCREEN"); }
-// SEAM: least body until the page list screen is built.
-void InitPageListScreen(i16) {}
-// SEAM: least body until the page list screen is built.
-void DrawPageListScreen() { DrawPlaceholderTitle("PAGE LIST SCREEN"); }
-// SEAM: least body until the macro list screen is built.
-void InitMacroListScreen(i16) {}
-// SEAM: least body until the macro list screen is built.
-void DrawMacroListScreen() { DrawPlaceholderTitle("MACRO LIST SCREEN"); }
 // SEAM: least body until the effect steps screen is built.
 void InitEffectStepsScreen(i16) {}
 // SEAM: least body until the effect steps screen is built.
@@ -115,10 +80,6 @@ void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
 void InitMacroKeysScreen(i16) {}
 // SEAM: least body until the macro keys screen is built.
 void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
-// SEAM: least body until the channel uses screen is built.
-void InitChannelUsesScreen(i16) {}
-// SEAM: least body until the channel uses screen is built.
-void DrawChannelUsesScreen() { DrawPlaceholderTitle("CHANNEL USES SCREEN"); }
 // SEAM: least body until the fixture uses screen is built.
 void InitFixtureUsesScreen(i16) {}
 // SEAM: least body until the fixture uses screen is built.

@@ -88,6 +88,11 @@ void InitMacroKeysScreen(i16 parameter);
 void DrawMacroKeysScreen();
 void InitChannelUsesScreen(i16 parameter);
 void DrawChannelUsesScreen();
+// Screen 26's lists for channel index c (from 0): DIM palettes (at most 99), cues, groups,
+// effects, the masters entry (0 or 1) and pages, by list 0-5.
+void GatherChannelUses(u32 c);
+u16 ChannelUseCount(u8 list);
+void ResetWhereUsed();
 void InitFixtureUsesScreen(i16 parameter);
 void DrawFixtureUsesScreen();
 void InitShapeEditorScreen(i16 parameter);

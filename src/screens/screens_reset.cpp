@@ -1,6 +1,8 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
+#include "screens/cue_list_screen.h"
+#include "screens/list_frame.h"
 #include "screens/screen_services.h"
 #include "screens/show_info.h"
 #include "screens/shows_screen.h"
@@ -9,6 +11,9 @@ namespace zn {
 
 void ResetScreensState() {
   ResetChannelDisplay();
+  ResetListFrame();
+  ResetCueListScreen();
+  ResetWhereUsed();
   ResetScreenServices();
   ResetShowsScreen();
   ResetShowInfo();

@@ -43,22 +43,8 @@ struct ListWindowState {
 };
 extern ListWindowState ListWindow;
 
-// Draws the strip under the command line on text screen 1. (Draws nothing until the
-// screens are built.)
-void DrawListWindowInfo();
-// Picks the current item again from kind and number after an executor or key opened,
-// changed or activated the ListWindow. (Nothing yet.)
-void RefreshListWindow();
-// The index of the object number (tenths) in the table of the ListWindow's kind: the
-// palettes of the family given by the family base, cues, groups, effects, pages, macros.
-// A number without a record gives the index of the next record above it, or of the last
-// record; an empty or missing table gives 0. Shapes give 0: the shape strip is indexed by
-// the Editor layer, not by a table.
-u16 ListIndexOfNumber(u16 number);
-// Applies what was typed to the ListWindow's object. (Nothing yet.)
-void ListWindowEnter();
-// A click on the ListWindow's rows. (Nothing yet.)
-void ListWindowClick();
+// The strip's drawing, keys and clicks are the console screens' own
+// (screens/list_window_strip.h).
 
 void ResetListWindow();
 

@@ -17,7 +17,7 @@ namespace {
 
 const SetupScreenRoutines* g_SetupScreen = nullptr;
 
-bool Pressed(u8 value) { return value != 0; }
+bool KeyDown(u8 value) { return value != 0; }
 
 void MoveCursor(i8 rowStep, i8 columnStep) {
   const SetupScreenRoutines* s = g_SetupScreen;
@@ -34,7 +34,7 @@ void MoveCursor(i8 rowStep, i8 columnStep) {
 
 // Arrow keys act on press only; a refused value keeps the cursor with its message shown.
 void ArrowKey(u8 value, i8 rowStep, i8 columnStep) {
-  if (!Pressed(value)) return;
+  if (!KeyDown(value)) return;
   if (ApplySetupValue() < kApplyRefused) {
     MoveCursor(rowStep, columnStep);
     FinishSetupValue();
@@ -78,7 +78,7 @@ void SetupMenuKey(u8 value) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }
-  if (!Pressed(value)) return;
+  if (!KeyDown(value)) return;
   if (ApplySetupValue() < kApplyRefused) {
     SetupCursor.menuFlag = SetupCursor.menuFlag != 0 ? 0 : 1;
     FinishSetupValue();

@@ -233,13 +233,17 @@ TEST_F(KeysTest, AMacroBeingRecordedTakesEveryKeyButMacroTheRotaryCodesAndALoneR
   ASSERT_TRUE(StoreMacro(30));
   MacroRecording = 30;
   ReleaseKey("REC");  // the REC that began the recording lets go
-  TapKey(kKeyMacro);
   TapKey(kKeyPopupForward);
   EXPECT_EQ(MacroKeyCount(30), 0u);
   TapKey("CHANNEL");
   EXPECT_EQ(MacroKeyCount(30), 1u) << "a press and its release are one step";
   ReleaseKey("REC");
   EXPECT_EQ(MacroKeyCount(30), 2u) << "once the macro has steps, REC's release is one";
+  // MACRO is not recorded: it opens the macro list, which ends the recording.
+  TapKey(kKeyMacro);
+  EXPECT_EQ(MacroKeyCount(30), 2u);
+  EXPECT_EQ(MacroRecording, 0);
+  EXPECT_EQ(CurrentScreen(), kMacroListScreen);
   MacroRecording = 0;
 }
 

@@ -120,7 +120,7 @@ TEST_F(RedrawTest, MemoryEventClosesOneHolePerEvent) {
 }
 
 TEST_F(RedrawTest, StatusRedrawOnAListScreenLeavesMonitorOneAlone) {
-  Open(5);
+  Open(11);
   FillScreen(1, 'x', 0x12);
   FillScreen(2, 'x', 0x12);
   DispatchEvent(kRedrawEvent, kRedrawStatus);
@@ -225,9 +225,9 @@ namespace {
 class PlaceholderTitleTest : public test::ConsoleFixture {};
 
 TEST_F(PlaceholderTitleTest, ScreensNotYetDrawnShowTheirTitleOnAFullRedrawOnly) {
-  SetScreen(5, 0);
+  SetScreen(11, 0);
   DispatchEvent(Event{kRedrawEvent, 0xff});
-  EXPECT_EQ(ScreenRow(1, 0).substr(0, 13), "CUE LIST VIEW");
+  EXPECT_EQ(ScreenRow(1, 0).substr(0, 17), "CUE CONTENTS VIEW");
   SetTextChar(0, TextCell(0, 0), 'x');
   DispatchEvent(Event{kRedrawEvent, 0x80});
   EXPECT_EQ(ScreenRow(1, 0)[0], 'x');

@@ -29,6 +29,7 @@
 #include "core/arena.h"
 #include "core/cues.h"
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/level_math.h"
 #include "core/show_memory.h"
@@ -1535,6 +1536,72 @@ TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
 
   kill(zn.pid, SIGTERM);
   ASSERT_TRUE(zn.WaitExit(30));
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The cue list edited in place: CUE pressed twice opens it, the up time and the text of a
+// cue are typed into their columns and the list left with EXIT; the monitor showed the new
+// values, and a show saved from the Shows screen and loaded into a fresh console brings them
+// back.
+TEST_F(NetworkShowTest, CueTimesAndTextsEditedOnTheCueListComeBackWithTheSavedShow) {
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  Type("+1/50q1r");
+  const auto cueList = RowStarts(0, "Cue list:1");
+  // Row 3 is cue 1: its up time (column 5) and its text (column 36).
+  const auto edited = [](const Bitmap& m) {
+    const std::string row = MonitorRowText(m, 3);
+    return row.size() >= 43 && row.substr(5, 1) == "5" && row.substr(36, 7) == "Opening";
+  };
+  Click(kKeyCue);
+  Click(kKeyCue);
+  ASSERT_TRUE(Shown(cueList)) << ScreenText();
+  Click(kKeyRight);
+  Type("5");
+  Key("Return");
+  for (int column = 1; column < 9; ++column) {
+    if (column != 7) Click(kKeyRight);  // the loop column is skipped without a jump
+  }
+  Type("Opening");
+  Key("Return");
+  ASSERT_TRUE(Shown(edited)) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m); })) << ScreenText();
+
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
+  Type("2");
+  Key("Return");
+  Key("Return");
+  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+  Stop(zn);
+
+  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+  shots_ = 0;
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(Start(again));
+  Click(kKeyCue);
+  Click(kKeyCue);
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m) && !edited(m); })) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+  Click(kKeyUp);
+  Type("0");
+  Key("Return");
+  Key("Return");
+  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+  Click(kKeyExit);
+  Click(kKeyCue);
+  Click(kKeyCue);
+  EXPECT_TRUE(Shown(edited)) << ScreenText();
+  Stop(again);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Queries of the screens that read the object tables: the ListWindow's index of an object
 // and the bank buttons' palette test.
+#include "screens/list_window_strip.h"
 #include "core/object_table.h"
 #include "core/show_memory.h"
 #include "core/stores.h"

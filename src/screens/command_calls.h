@@ -1,0 +1,12 @@
+// What the console screens ask of the command line and its keys (src/command defines
+// these).
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// 1 while an option pop-up is open; draws it over text screen 1 (command/popups).
+u8 OptionPopupOpen();
+
+}  // namespace zn

@@ -1,0 +1,44 @@
+// The rows of the object lists: for each kind of stored object a header routine that writes
+// the kind's column header into a row of text screen 1 and a row routine that writes one
+// object into a row. The view lists, the contents screens and the lists with a cursor all
+// use the same pair for a kind. They write characters only (the caller has set the row's
+// attributes), except the cells drawn grey: those keep their background and get
+// foreground 7. Every field is cut to its column, so a value from a loaded show never runs
+// into the next column or off the row.
+#pragma once
+
+#include "platform/bytes.h"
+
+namespace zn {
+
+// Palettes: "POS   Text" and so on by the family base (0x4000 POS, 0x7000 DIM, 0x2000 COL,
+// 0x1000 GOB, 0x6000 BEAM, anything else XTRA).
+void DrawPaletteHeader(u32 row, u16 familyBase);
+void DrawPaletteRow(u32 row, u32 palette);
+
+// Cues. The cue row with the parts flag takes its marks from the part table's first entry
+// when that is part 0 (none when it is not); DrawCuePartRow writes one part of a cue.
+void DrawCueHeader(u32 row);
+void DrawCueRow(u32 row, u32 cue, bool partsFlag);
+void DrawCuePartRow(u32 row, u32 part);
+
+void DrawGroupHeader(u32 row);
+void DrawGroupRow(u32 row, u32 group);
+
+void DrawEffectHeader(u32 row);
+void DrawEffectRow(u32 row, u32 effect);
+// The form (mode bits 0x7C) and the fade mode (mode bits 0x1E00) of an effect's mode word.
+const char* FormatEffectForm(u16 mode);
+const char* FormatEffectMode(u16 mode);
+
+void DrawPageHeader(u32 row);
+void DrawPageRow(u32 row, u32 page);
+
+// With the keys flag the macro's steps follow the text.
+void DrawMacroHeader(u32 row, bool keys);
+void DrawMacroRow(u32 row, u32 macro, bool keys);
+
+// The family name of a palette family base ("POS", "DIM", "COL", "GOB", "BEAM", "XTRA").
+const char* PaletteFamilyName(u16 familyBase);
+
+}  // namespace zn
