@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = LoadShowFile(kFuzzShow, mode);
   ZN_FUZZ_CHECK(result == 1 || result == 2);
   const u16 message = g_Messages.current;
-  if (result == 2 && (message == kMsgDamagedFile || message == kMsgNewerVersion ||
+  if (result == 2 && (message == kMsgFileOperationFailed || message == kMsgNewerVersion ||
                       message == kMsgCannotOpen)) {
     ZN_FUZZ_CHECK(std::memcmp(g_Arena, g_Fresh.data(), kShowMemorySize) == 0);
   }
