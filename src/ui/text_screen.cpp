@@ -454,13 +454,22 @@ u32 FormatLevelOrBlank(char* out, std::size_t size, u8 level) {
   return w.Finish();
 }
 
-u32 FormatCompactNumber(char* out, std::size_t size, u32 number, bool pad) {
-  FieldWriter w{out, size};
+namespace {
+
+// A whole number in three places: below 1000 as digits (padded to `width`), else compact.
+void PutWhole(FieldWriter& w, u32 number, u32 width) {
   if (number < 1000) {
-    w.Number(number, pad ? 3 : 0);
+    w.Number(number, width);
   } else {
     PutCompact(w, number);
   }
+}
+
+}  // namespace
+
+u32 FormatCompactNumber(char* out, std::size_t size, u32 number, bool pad) {
+  FieldWriter w{out, size};
+  PutWhole(w, number, pad ? 3 : 0);
   return w.Finish();
 }
 
@@ -469,11 +478,7 @@ u32 FormatTenths(char* out, std::size_t size, u32 tenths, bool pad) {
   const u32 whole = tenths / 10;
   const u32 tenth = tenths % 10;
   if (tenth != 0) {
-    if (whole < 1000) {
-      w.Number(whole, pad ? 3 : 0);
-    } else {
-      PutCompact(w, whole);
-    }
+    PutWhole(w, whole, pad ? 3 : 0);
     w.PutGlyph(static_cast<u8>(kGlyphTenth0 + tenth));
   } else if (whole < 1000) {
     w.Number(whole, pad ? 4 : 0);
