@@ -110,9 +110,15 @@ void WriteCue(std::string& out, u32 cue) {
       if (static_cast<u8>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
     }
     for (std::size_t n = std::strlen(text); n > 0 && text[n - 1] == ' ';) text[--n] = 0;
-    out += " TEXT ";
-    out += text;
-    out += '\n';
+    // Blanks before the first character are separators to a reader: they are never read
+    // back, so they are not written either, nor a text of blanks alone.
+    const char* first = text;
+    while (*first == ' ') ++first;
+    if (*first != 0) {
+      out += " TEXT ";
+      out += first;
+      out += '\n';
+    }
   }
   AppendUp(out, " ", Load16(cue + kCueInTimeField), Load16(cue + kCueInDelayField));
   const u16 jump = Load16(cue + kCueJumpField);
