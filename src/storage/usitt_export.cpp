@@ -110,10 +110,10 @@ void WriteCue(std::string& out, u32 cue) {
       if (static_cast<u8>(text[i]) < 0x20 || text[i] == 0x7F) text[i] = ' ';
     }
     for (std::size_t n = std::strlen(text); n > 0 && text[n - 1] == ' ';) text[--n] = 0;
-    // Blanks before the first character are separators to a reader: they are never read
-    // back, so they are not written either, nor a text of blanks alone.
+    // Separators before the first other character are never read back (the reader skips
+    // them after the keyword), so they are not written either, nor a text of them alone.
     const char* first = text;
-    while (*first == ' ') ++first;
+    while (*first != 0 && IsUsittSeparator(*first)) ++first;
     if (*first != 0) {
       out += " TEXT ";
       out += first;

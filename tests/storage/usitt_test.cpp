@@ -429,10 +429,10 @@ TEST_F(UsittTest, CuesGroupsAndThePatchAreWrittenInShortHexLines) {
   Store16(FindCue(30) + kCueInDelayField, 25);
   // A text of control bytes and blanks alone reads back as no text: none is written.
   std::memcpy(g_Arena + FindCue(30) + kCueTextField, "\x7f\x01                  ", kCueTextSize);
-  // A text with line ends inside (a show file's bytes) stays on its one line, and what
-  // stands before its first character would be read back as separators.
+  // A text with line ends inside (a show file's bytes) stays on its one line, and the
+  // separators before its first character, which a reader would skip, are left out.
   StoreLook(true, 40, {});
-  std::memcpy(g_Arena + FindCue(40) + kCueTextField, "\x7f\tA\nCLEAR ALL\r\tB    ", kCueTextSize);
+  std::memcpy(g_Arena + FindCue(40) + kCueTextField, "\x7f\t@,A\nCLEAR ALL\r\tB  ", kCueTextSize);
   ScratchLevelImage image;
   ASSERT_TRUE(image);
   for (u32 ch = 0; ch < 30; ++ch) {
