@@ -64,10 +64,6 @@ void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
 // SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the page edit screen is built.
-void InitPageEditScreen(i16) {}
-// SEAM: least body until the page edit screen is built.
-void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
 // SEAM: least body until the masters screen is built.
 void InitMastersScreen(i16) {}
 // SEAM: least body until the masters screen is built.
