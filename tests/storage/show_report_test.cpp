@@ -1,0 +1,243 @@
+#include "storage/show_report.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cues.h"
+#include "core/keys.h"
+#include "core/level_lists.h"
+#include "core/message_numbers.h"
+#include "core/show_memory.h"
+#include "storage/printer.h"
+#include "storage/storage_services.h"
+#include "support/console_fixture.h"
+#include "support/show_images.h"
+#include "ui/messages.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
+#include "ui/setup_pattern.h"
+#include "ui/text_screen.h"
+
+namespace zn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr u8 kPrinterScreen = 37;
+const std::string kDashes(80, '-');
+const std::string kStars = "******************************";
+
+class ShowReportTest : public test::ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartConsole(false);
+  }
+
+  std::string ReportPath(int n) const {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.TXT", n);
+    return DataPath(std::string("C/PRINT/") + name);
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::vector<std::string> PrintedLines(int n = 0) const { return Lines(ReadFile(ReportPath(n))); }
+  std::vector<std::string> PrintFolder() const {
+    std::vector<std::string> names;
+    if (!fs::exists(DataPath("C/PRINT"))) return names;
+    for (const auto& e : fs::directory_iterator(DataPath("C/PRINT"))) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+  static void SetTitle(const char* title, u32 length) {
+    std::memset(g_Arena + kShowTitleOffset, 0, kShowTitleSize);
+    std::memcpy(g_Arena + kShowTitleOffset, title, length);
+  }
+  // Keys pressed and released in a row, then the console runs.
+  void Keys(std::initializer_list<u8> keys) {
+    for (u8 k : keys) {
+      PostInput(static_cast<u16>(kKeyEventBase + k), 1);
+      PostInput(static_cast<u16>(kKeyEventBase + k), 0);
+    }
+    RunUntilIdle();
+  }
+  void OpenPrinter() {
+    SetScreen(kPrinterScreen, 0);
+    PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
+    RunUntilIdle();
+  }
+  static void StoreOneCue(u16 number) {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.cells(), 0) + kCellValueField, 255);
+    Store16(CellAt(image.cells(), 0) + kCellFlagsField, 1);
+    ASSERT_TRUE(StoreCue(number, image.offset(), 0));
+  }
+};
+
+TEST_F(ShowReportTest, PrintLineTakesTheWidthDropsTrailingBlanksAndDrawsTheDashedLine) {
+  const std::string blanks(100, ' ');
+  std::string withNul = "ab";
+  withNul += '\0';
+  withNul += "cd";
+  withNul.resize(100, ' ');
+  const std::string longLine = std::string(99, 'x') + "yz";
+  struct Case {
+    std::string text;
+    u32 width;
+    std::string written;
+  } cases[] = {
+      {"As it stands  \n", 0, "As it stands  \n"},
+      {blanks, kPrintWidth, " \n"},
+      {withNul, kPrintWidth, "ab cd\n"},
+      {longLine, kPrintWidth, std::string(99, 'x') + "y\n"},
+      {"\f", 0, kDashes + "\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = DataPath("line.txt");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    SetPrintFile(static_cast<int>(kMessageRow), f);
+    EXPECT_FALSE(PrintLine(c.text.data(), c.width));
+    SetPrintFile(static_cast<int>(kMessageRow), nullptr);
+    std::fclose(f);
+    EXPECT_EQ(ReadFile(path), c.written) << c.text;
+  }
+  EXPECT_EQ(GetPrinterStatus(), 0x80);
+}
+
+TEST_F(ShowReportTest, NothingChosenPrintsTheBannerIntoTheNextFreeNumber) {
+  // A title of the whole 20 characters has no NUL of its own.
+  SetTitle("ABCDEFGHIJKLMNOPQRSTUV", kShowTitleSize);
+  PrintShowReport(kPrintToHardDisk);
+  EXPECT_EQ(ReadFile(ReportPath(0)),
+            kStars + "\n* SHOW: ABCDEFGHIJKLMNOPQRST *\n" + kStars + "\n");
+
+  SetTitle("DEMO", 4);
+  PrintShowReport(kPrintToHardDisk);
+  EXPECT_EQ(PrintedLines(1),
+            (std::vector<std::string>{kStars, "* SHOW: DEMO                 *", kStars}));
+  EXPECT_EQ(PrintFolder().size(), 2u) << "no temporary file is left behind";
+}
+
+TEST_F(ShowReportTest, WithEveryNumberTakenTheLastIsWrittenOver) {
+  fs::create_directories(DataPath("C/PRINT"));
+  for (int n = 0; n < 1000; ++n) std::ofstream(ReportPath(n)) << "old " << n;
+  SetTitle("FULL", 4);
+  PrintShowReport(kPrintToHardDisk);
+  EXPECT_EQ(PrintedLines(999)[1], "* SHOW: FULL                 *");
+  EXPECT_EQ(ReadFile(ReportPath(998)), "old 998");
+  EXPECT_EQ(PrintFolder().size(), 1000u);
+}
+
+// The write fails once the file would grow past its limit: message 134, and neither a
+// report nor its temporary file stays.
+TEST_F(ShowReportTest, AWriteErrorShowsTheMessageAndLeavesNoPartlyWrittenReport) {
+  struct KeyOnIdle : VirtualClock {
+    using VirtualClock::VirtualClock;
+    void IdleWait(u64 us) override {
+      PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + kKeyExit), 1);
+      VirtualClock::IdleWait(us);
+    }
+  } clock{clock_.MicrosecondTimer()};
+  SetClockSource(&clock);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  PrintShowReport(kPrintToHardDisk);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  SetClockSource(&clock_);
+
+  EXPECT_EQ(g_Messages.current, kMsgCannotWrite);
+  EXPECT_TRUE(PrintFolder().empty());
+  EXPECT_EQ(g_ScreenHooks.MouseHook, nullptr) << "the hook is as the report found it";
+}
+
+TEST_F(ShowReportTest, TheCueListIsLeftOutWhenNoCueIsStored) {
+  SetPrintListFlag(kPrintCues, true);
+  PrintShowReport(kPrintToHardDisk);
+  EXPECT_EQ(PrintedLines(0).size(), 3u);
+
+  StoreOneCue(10);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(1);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3],
+            "Cue    TI   TO   TW   Ti   To   Tm Jump   Lp Text                 Command        TC  "
+            "cf\x1D");
+  EXPECT_EQ(lines[4].substr(0, 2), "1 ");
+  EXPECT_EQ(lines[5], kDashes);
+}
+
+TEST_F(ShowReportTest, AllOrNoneSetsEveryFlagAndLeavesTheRanges) {
+  OpenPrinter();
+  SetPrintFrom(kPrintCues, 20);
+  SetPrintTo(kPrintMacros, 50);
+  // MENU to the top row, on All/None: 1 ENTER.
+  Keys({kKeyMenu, 1, kKeyEnter});
+  for (u8 item = 0; item < kPrintItemCount; ++item) EXPECT_TRUE(PrintListFlag(item)) << int{item};
+  for (u8 item = 0; item < kPrintObjectItemCount; ++item) {
+    EXPECT_TRUE(PrintDataFlag(item)) << int{item};
+  }
+  EXPECT_EQ(PrintFrom(kPrintCues), 20);
+  EXPECT_EQ(PrintTo(kPrintMacros), 50);
+  Keys({0, kKeyEnter});
+  for (u8 item = 0; item < kPrintItemCount; ++item) EXPECT_FALSE(PrintListFlag(item)) << int{item};
+  EXPECT_EQ(PrintFrom(kPrintCues), 20);
+}
+
+TEST_F(ShowReportTest, OnlyTheDestinationsThatExistPrint) {
+  OpenPrinter();
+  ASSERT_EQ(DriveState.usbStickCount, 0);
+  // The Print column: 2 (the floppy) and 3 (no stick) write nothing; 1 the hard disk.
+  Keys({kKeyMenu, kKeyRight, 2, kKeyEnter, 3, kKeyEnter});
+  EXPECT_TRUE(PrintFolder().empty());
+  EXPECT_FALSE(fs::exists(DataPath("E/PRINT")));
+  Keys({1, kKeyEnter});
+  EXPECT_EQ(PrintFolder(), std::vector<std::string>{"000.TXT"});
+}
+
+TEST_F(ShowReportTest, TheItemRowsTakeTypedFlagsAndRanges) {
+  OpenPrinter();
+  // Cue (item 7): List 1, Data 1, From 2, To 5; then Macro's Data 1 and 0 again.
+  Keys({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown});
+  Keys({1, kKeyRight, 1, kKeyRight, 2, kKeyRight, 5, kKeyEnter});
+  EXPECT_TRUE(PrintListFlag(kPrintCues));
+  EXPECT_TRUE(PrintDataFlag(kPrintCues));
+  EXPECT_EQ(PrintFrom(kPrintCues), 20);
+  EXPECT_EQ(PrintTo(kPrintCues), 50);
+  // A number other than 0 or 1 leaves a flag as it is; 0 sets NO.
+  Keys({kKeyRight, 7, kKeyEnter});
+  EXPECT_TRUE(PrintListFlag(kPrintCues));
+  Keys({0, kKeyEnter});
+  EXPECT_FALSE(PrintListFlag(kPrintCues));
+  // Item 14 is List only: LEFT keeps column 0; UP from item 0 wraps to Help (21).
+  Keys({kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyLeft, 1,
+        kKeyEnter});
+  EXPECT_TRUE(PrintListFlag(kPrintFixturesPatch));
+  EXPECT_EQ(SetupCursor.column, 0);
+  EXPECT_NE(ScreenRow(1, 18).find("Fixtures Patch   YES"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zn
