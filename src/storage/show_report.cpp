@@ -43,6 +43,9 @@ bool PrintSections() {
   for (u8 item = 0; item < kPrintObjectItemCount; ++item) {
     if (PrintObjectItem(item)) return true;
   }
+  for (u8 item = kPrintObjectItemCount; item < kPrintItemCount; ++item) {
+    if (PrintListFlag(item) && PrintSettingsItem(item)) return true;
+  }
   return false;
 }
 

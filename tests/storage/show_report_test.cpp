@@ -15,7 +15,9 @@
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/message_numbers.h"
+#include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/patch.h"
 #include "storage/printer.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
@@ -237,6 +239,59 @@ TEST_F(ShowReportTest, TheItemRowsTakeTypedFlagsAndRanges) {
   EXPECT_TRUE(PrintListFlag(kPrintFixturesPatch));
   EXPECT_EQ(SetupCursor.column, 0);
   EXPECT_NE(ScreenRow(1, 18).find("Fixtures Patch   YES"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The headings that open each section, in the report's order.
+const char* const kSectionHeadings[] = {
+    "POS   Text", "DIM   Text",     "COL   Text",    "GOB   Text",     "BEAM  Text",
+    "XTRA  Text", "Shape Text",     "Cue    TI",     "Group TI",       "Effect of",
+    "Page Text",  "Macro Text",     "Channels Patch", "Dimmers Patch", "Fixtures Patch",
+    "Curves",     "Pos Palette",    "Time Code",      "ZN console help"};
+
+TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  for (u8 item = 0; item < kPrintItemCount; ++item) SetPrintListFlag(item, true);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(0);
+  ASSERT_GT(lines.size(), 100u);
+
+  std::size_t at = 0;
+  for (const char* heading : kSectionHeadings) {
+    std::size_t found = at;
+    while (found < lines.size() && lines[found].rfind(heading, 0) != 0) ++found;
+    ASSERT_LT(found, lines.size()) << heading << " missing or out of order";
+    at = found + 1;
+  }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), kPrintWidth) << line;
+
+  // The channel patch: one line per channel and patched output, as the patch holds them.
+  std::size_t first = 0;
+  while (lines[first] != "Channel Dmx   Li Cu") ++first;
+  std::size_t row = first + 1;
+  for (u32 channel = 0; channel < ChannelCount(); ++channel) {
+    u32 n = 0;
+    do {
+      ASSERT_LT(row, lines.size());
+      const std::string& line = lines[row++];
+      EXPECT_EQ(line.substr(0, 8).find_first_not_of(' ') == std::string::npos,
+                n != 0) << line;
+      const u16 output = FindPatchedOutput(static_cast<u16>(channel), n);
+      if (output >= 1024) {
+        EXPECT_EQ(line.size(), std::to_string(channel + 1).size()) << line;
+        break;
+      }
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "%u.%u", output % 512 + 1, output / 512 + 1);
+      EXPECT_EQ(line.substr(8, std::strlen(expected)), expected) << line;
+    } while (FindPatchedOutput(static_cast<u16>(channel), ++n) < 1024);
+  }
+  EXPECT_EQ(lines[row], kDashes);
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// The show report's patch, library and settings sections: the channel, dimmer and fixture
+// patches, the user curves, the built-in fixture palettes, the time code events and the
+// help text.
+#include <cstring>
+
+#include "core/arena.h"
+#include "core/cues.h"
+#include "core/fixture_accessors.h"
+#include "core/fixture_patch.h"
+#include "core/fixture_types.h"
+#include "core/macros.h"
+#include "core/message_numbers.h"
+#include "core/patch_table.h"
+#include "core/settings.h"
+#include "engine/editor_calls.h"
+#include "engine/patch.h"
+#include "engine/time_code.h"
+#include "library/library_services.h"
+#include "setup/curves_screen.h"
+#include "storage/report_writer.h"
+#include "ui/input_fields.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
+
+namespace zn {
+
+namespace {
+
+constexpr u16 kNoOutput = 0xFFFE;
+constexpr u8 kExternalOffset = 98;
+
+// The console keeps no choice of address form: outputs are written as address and line.
+bool AddressForm() { return true; }
+
+bool PrintChannelsPatch() {
+  if (PrintFixed("Channels Patch\n\nChannel Dmx   Li Cu\n")) return true;
+  const u32 channels = ChannelCount();
+  for (u32 channel = 0; channel < channels; ++channel) {
+    ReportLine line;
+    line.Printf(0, "%u", channel + 1);
+    // Every further output of the channel has a line of its own, without the channel.
+    u32 n = 0;
+    for (;; ++n) {
+      const u16 output = FindPatchedOutput(static_cast<u16>(channel), n);
+      if (output >= kPatchEntryCount) break;
+      line.PutDmx(8, output, AddressForm());
+      line.PutLevel(14, static_cast<u8>(GetPatchField(output, 3)));
+      line.Printf(17, "%u", static_cast<u32>(GetPatchField(output, 4)));
+      if (line.Emit()) return true;
+    }
+    if (n == 0 && line.Emit()) return true;
+  }
+  return PrintDashed();
+}
+
+bool PrintDimmersPatch() {
+  if (PrintFixed("Dimmers Patch\n\nDmx   Li Cu Cha  Fxt\n")) return true;
+  const u32 channels = ChannelCount();
+  for (u32 output = 0; output < kPatchEntryCount; ++output) {
+    const u16 target = GetPatchField(output, 0);
+    if (target >= kNoOutput) continue;
+    ReportLine line;
+    line.PutDmx(0, static_cast<u16>(output), AddressForm());
+    if (target < channels) {
+      line.PutLevel(6, static_cast<u8>(GetPatchField(output, 3)));
+      line.Printf(9, "%u", static_cast<u32>(GetPatchField(output, 4)));
+      line.Printf(12, "%u", target + 1u);
+    } else {
+      line.Printf(17, "%u", (target - channels) / kFixtureTargetBytes + 1);
+    }
+    if (line.Emit()) return true;
+  }
+  return PrintDashed();
+}
+
+// The output patched to a byte of a fixture; kNoOutput when none.
+u16 FixtureByteOutput(u32 fixture, u32 byte) {
+  u16 target = 0;
+  if (!FixtureByteTarget(fixture, byte, target)) return kNoOutput;
+  return FindPatchedOutput(target, 0);
+}
+
+bool PrintFixturesPatch() {
+  if (PrintFixed("Fixtures Patch\n\nFix Type  Dmx---dmx   X-Y dm\n")) return true;
+  const u32 fixtures = FixturePatchInfo.fixtureCount;
+  for (u32 fixture = 0; fixture < fixtures && fixture < kFixtureCount; ++fixture) {
+    ReportLine line;
+    line.Printf(0, "%u", fixture + 1);
+    const u8 slot = FixtureSlotOf(fixture);
+    if (slot != kNoFixtureType && FixtureSlotUsed(slot)) {
+      const u32 type = FixtureSlotOffset(slot);
+      char name[kTypeNameSize] = {};
+      for (u32 i = 0; i + 1 < kTypeNameSize; ++i) name[i] = static_cast<char>(TypeByte(type + kTypeName + i));
+      line.Put(4, name, kTypeNameSize - 1);
+      const u8 footprint = TypeByte(type + kTypeFootprint);
+      const u16 last = FixtureByteOutput(fixture, LastChannelSlot(slot));
+      if (last != kNoOutput && footprint != 0 && last + 1u >= footprint) {
+        line.PutDmx(10, static_cast<u16>(last - footprint + 1), true);
+        line.PutDmx(16, last, true);
+      }
+      if (OrderEntry(slot, 1) < kFixtureAttributes) {
+        line.Printf(23, "%u", static_cast<u32>(Load8(FixturePatchEntry(fixture) + kFixturePatchOption)));
+      }
+      const u8 dimmer = OrderEntry(slot, 0);
+      if (dimmer < kFixtureAttributes &&
+          TypeByte(FixtureParameterAt(slot, dimmer) + kParamCoarseOffset) == kExternalOffset) {
+        const u16 output = FixtureByteOutput(fixture, 1);
+        if (output != kNoOutput) line.PutDmx(26, output, true);
+      }
+    }
+    if (line.Emit()) return true;
+  }
+  return PrintDashed();
+}
+
+bool PrintCurves() {
+  if (PrintFixed("Curves\n\n")) return true;
+  const u16 hardBits = Load16(kCurveEditorWordOffset);
+  for (int curve = kFirstUserCurve; curve < kFirstUserCurve + static_cast<int>(kUserOutputCurves); ++curve) {
+    char text[kPrintWidth];
+    FormatConsole(text, sizeof text, "US%u-%s\n", static_cast<u32>(curve),
+                  (hardBits >> (curve - kFirstUserCurve) & 1) != 0 ? "Hard" : "Soft");
+    if (PrintFixed(text)) return true;
+    for (u8 point = 0; point <= 10; ++point) {
+      const u8 level = OutputCurves[static_cast<u32>(curve - 1) * kOutputCurveSize +
+                                    GetCurvePointLevel(point)];
+      char percent[kFieldTextSize];
+      FormatLevel(percent, sizeof percent, level);
+      char digits[8];
+      FormatConsole(digits, sizeof digits, "%03u", u32{level});
+      FormatConsole(text, sizeof text, "%c - %c%c%% - %c%c%c\n",
+                    point == 10 ? 'F' : static_cast<char>('0' + point), percent[0], percent[1],
+                    digits[0], digits[1], digits[2]);
+      if (PrintFixed(text)) return true;
+    }
+    if (PrintFixed("\n")) return true;
+  }
+  return PrintDashed();
+}
+
+bool PrintFixturePalettes() {
+  struct Family {
+    const char* heading;
+    u16 count;
+  };
+  static constexpr Family kFamilies[] = {
+      {"Pos Palette\n", 9},    {"\nDim Palette\n", 17}, {"\nCol Palette\n", 39},
+      {"\nGob Palette\n", 10}, {"\nBeam Palette\n", 14}, {"\nXtra Palette\n", 8},
+  };
+  for (u8 family = 0; family < 6; ++family) {
+    if (PrintFixed(kFamilies[family].heading)) return true;
+    for (u16 n = 1; n <= kFamilies[family].count; ++n) {
+      ReportLine line;
+      line.Printf(0, "  %2u : ", u32{n});
+      char name[kPrintWidth] = {};
+      GetBuiltinPaletteName(name, sizeof name - 1, n, family, 1);
+      line.Put(7, name, sizeof name - 1);
+      if (line.Emit()) return true;
+    }
+  }
+  return PrintDashed();
+}
+
+bool PrintTimeCode() {
+  if (PrintFixed("Time Code\n\nTC          Pl Item   Text                 Mo Tu We Th Fr Sa Su\n")) {
+    return true;
+  }
+  static constexpr const char* kDays[7] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  const u32 count = CountTimeCodeEvents();
+  for (u32 index = 0; index < count; ++index) {
+    const u32 event = TimeCodeEventAt(index);
+    if (event == 0) break;
+    ReportLine line;
+    char time[12] = {};
+    FormatTimeCode(time, Load32(event));
+    line.Put(0, time, sizeof time - 1);
+    const u8 target = Load8(event + kEventTargetField);
+    const u16 item = Load16(event + kEventItemField);
+    if (target < kTimeCodeTargetMacro) {
+      line.Put(12, target == 0 ? "X" : "Y");
+      if (item != 0) {
+        line.PutTenths(15, item);
+        const u32 cue = FindCue(item);
+        if (cue != 0) line.PutStored(22, cue + kCueTextField, kCueTextSize);
+      }
+    } else if (target == kTimeCodeTargetMacro) {
+      line.Put(12, "Ma:");
+      if (item != 0) {
+        line.PutTenths(15, item);
+        const u32 macro = FindMacroRecord(item);
+        if (macro != 0) line.PutStored(22, macro + kMacroTextField, kMacroTextSize);
+      }
+    } else {
+      char label[24] = {};
+      FormatDeviceCommandLabel(label, static_cast<u8>(target - kTimeCodeTargetDevice), item);
+      line.Put(12, label, sizeof label - 1);
+    }
+    const u8 days = Load8(event + kEventWeekdaysField);
+    // Monday first: mask bits 1..6, then Sunday (bit 0).
+    for (u32 d = 0; d < 7; ++d) {
+      const u32 bit = (d + 1) % 7;
+      if ((days >> bit & 1) != 0) line.Put(43 + 3 * d, kDays[bit]);
+    }
+    if (line.Emit()) return true;
+  }
+  return PrintDashed();
+}
+
+// The help screen's bytes as the report writes them; 0 drops the byte.
+char HelpByte(u8 c) {
+  struct Swap {
+    u8 from;
+    u8 to;
+  };
+  static constexpr Swap kSwaps[] = {
+      {0x01, 0x7C}, {0x02, 0x86}, {0x1A, 0xBB}, {0x1B, 0xAB}, {0x81, 0xFC},
+      {0x85, 0xE0}, {0x87, 0xE7}, {0x88, 0xEA}, {0x8A, 0xE8}, {0x93, 0xF4},
+      {0xA0, 0xE1}, {0xA1, 0xED}, {0xA2, 0xF3}, {0xA3, 0xFA}, {0x82, 0xE9},
+      {0xA4, 0xF1}, {0xA5, 0xD1}, {0xA7, 0xBA}, {0xA8, 0xBF}, {0xFA, 0x95},
+  };
+  if (c == 0xC0) return 0;
+  for (const Swap& s : kSwaps) {
+    if (s.from == c) return static_cast<char>(s.to);
+  }
+  return static_cast<char>(c);
+}
+
+bool PrintHelp() {
+  constexpr u32 kPageLines = 34;
+  const char* text = MessageText(kMsgHelpText);
+  char line[kPrintWidth + 2];
+  u32 length = 0;
+  u32 lines = 0;
+  auto endLine = [&]() {
+    line[length++] = '\n';
+    line[length] = '\0';
+    length = 0;
+    if (PrintFixed(line)) return true;
+    if (++lines % kPageLines == 0) return PrintDashed();
+    return false;
+  };
+  for (const char* p = text; *p != '\0'; ++p) {
+    const u8 c = static_cast<u8>(*p);
+    if (c == '\n') {
+      if (endLine()) return true;
+      continue;
+    }
+    if (c == '\t') {
+      do {
+        if (length < kPrintWidth) line[length++] = ' ';
+      } while (length % 8 != 0 && length < kPrintWidth);
+      continue;
+    }
+    const char out = HelpByte(c);
+    // A help line longer than a report line is cut at the report line's width.
+    if (out != 0 && length < kPrintWidth) line[length++] = out;
+  }
+  if (length != 0 && endLine()) return true;
+  return lines % kPageLines == 0 && lines != 0 ? false : PrintDashed();
+}
+
+}  // namespace
+
+bool PrintSettingsItem(u8 item) {
+  switch (item) {
+    case kPrintChannelsPatch:
+      return PrintChannelsPatch();
+    case kPrintDimmersPatch:
+      return PrintDimmersPatch();
+    case kPrintFixturesPatch:
+      return PrintFixturesPatch();
+    case kPrintCurves:
+      return PrintCurves();
+    case kPrintFixturePalettes:
+      return PrintFixturePalettes();
+    case kPrintTimeCode:
+      return PrintTimeCode();
+    case kPrintHelp:
+      return PrintHelp();
+    default:
+      return false;
+  }
+}
+
+}  // namespace zn
