@@ -347,7 +347,7 @@ u32 MacroStepWord(u32 step, char (&name)[kMacroStepNameSize + 1]) {
 bool PrintObjectItem(u8 item) {
   if (item >= kPrintObjectItemCount) return false;
   if (PrintListFlag(item) && PrintObjectList(item)) return true;
-  return false;
+  return PrintDataFlag(item) && PrintObjectData(item);
 }
 
 }  // namespace zn

@@ -71,6 +71,9 @@ u32 MacroStepWord(u32 step, char (&name)[9]);
 // The object sections of one item (storage/report_lists.cpp): its list when its List flag
 // is set, then its data when its Data flag is set.
 bool PrintObjectItem(u8 item);
+// The data section of an object item (storage/report_data.cpp): the effects and the
+// macros; the other items' data sections are not written yet.
+bool PrintObjectData(u8 item);
 // The patch, library and settings sections of items 12..21 (storage/report_sections.cpp).
 bool PrintSettingsItem(u8 item);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cues.h"
+#include "core/effects.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/message_numbers.h"
@@ -292,6 +293,45 @@ TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
     } while (FindPatchedOutput(static_cast<u16>(channel), ++n) < 1024);
   }
   EXPECT_EQ(lines[row], kDashes);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+TEST_F(ShowReportTest, EffectDataListsTheStepsOfTheEffectsInRange) {
+  ASSERT_TRUE(StoreEffect(50, 3));
+  SetEffectModeBits(50, kEffectItemKindMask, kEffectOnChannels);
+  for (u32 i = 0; i < 3; ++i) ASSERT_TRUE(SetEffectStep(50, i, static_cast<u16>(5 + i)));
+  ASSERT_TRUE(StoreEffect(60, 1));
+  ASSERT_TRUE(SetEffectStep(60, 0, 15));
+  struct Case {
+    u16 from;
+    u16 to;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {0, 0, {"5      6      7", "1.5"}},
+      {55, 0, {"1.5"}},
+      {0, 50, {"5      6      7"}},
+      {70, 0, {}},
+  };
+  SetPrintDataFlag(kPrintEffects, true);
+  int n = 0;
+  for (const Case& c : cases) {
+    SetPrintFrom(kPrintEffects, c.from);
+    SetPrintTo(kPrintEffects, c.to);
+    PrintShowReport(kPrintToHardDisk);
+    const std::vector<std::string> lines = PrintedLines(n++);
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      if (lines[i] != "Steps") continue;
+      steps.push_back(lines[i + 1]);
+      EXPECT_EQ(lines[i + 2], kDashes);
+    }
+    EXPECT_EQ(steps, c.steps) << c.from << "-" << c.to;
+  }
 }
 
 }  // namespace
