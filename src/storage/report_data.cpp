@@ -18,25 +18,10 @@ constexpr u32 kEffectCellsPerLine = 14;
 constexpr u32 kMacroCellWidth = 10;
 constexpr u32 kMacroCellsPerLine = 8;
 
-// The records of a table from the first whose number is at least `from` while the number
-// is at most `to` (0: to the last), with `write` for each; stops when it says so.
-template <typename Write>
-bool EachInRange(u32 table, u16 from, u16 to, Write write) {
-  if (TableHandle(table) == 0) return false;
-  u32 record = FindRecord(table, kFindAtOrAbove, from);
-  while (record != 0 && !IsEndMark(record)) {
-    const u16 number = RecordKey(record);
-    if (PastTo(number, to)) break;
-    if (write(number)) return true;
-    if (number >= 0xFFFE) break;
-    record = FindRecord(table, kFindAtOrAbove, static_cast<u16>(number + 1));
-  }
-  return false;
-}
-
 bool PrintEffectData() {
-  return EachInRange(kEffectTableOffset, PrintFrom(kPrintEffects), PrintTo(kPrintEffects),
-                     [](u16 number) {
+  return EachRecordInRange(kEffectTableOffset, PrintFrom(kPrintEffects), PrintTo(kPrintEffects),
+                     [](u32 record) {
+                       const u16 number = RecordKey(record);
                        if (PrintEffectHeading()) return true;
                        const u32 effect = FindEffectRecord(number);
                        if (effect == 0) return false;
@@ -65,8 +50,9 @@ bool PrintEffectData() {
 }
 
 bool PrintMacroData() {
-  return EachInRange(kMacroTableOffset, PrintFrom(kPrintMacros), PrintTo(kPrintMacros),
-                     [](u16 number) {
+  return EachRecordInRange(kMacroTableOffset, PrintFrom(kPrintMacros), PrintTo(kPrintMacros),
+                     [](u32 record) {
+                       const u16 number = RecordKey(record);
                        if (PrintFixed("Macro Text\n")) return true;
                        ReportLine line;
                        const u32 macro = FindMacroRecord(number);

@@ -58,18 +58,9 @@ void PutTiming(ReportLine& line, u32 column, u8 profile) {
               profile != 0 ? u32{profile} : static_cast<u32>(Load16(kDefaultTimingOffset) % 10u));
 }
 
-// The records of a table from its first, with `write` for each; stops when it says so.
 template <typename Write>
 bool EachRecord(u32 table, Write write) {
-  if (TableHandle(table) == 0) return false;
-  for (u32 record = FindRecord(table, kFindFirst, 0); record != 0 && !IsEndMark(record);) {
-    const u16 key = RecordKey(record);
-    if (write(record)) return true;
-    // A write may touch the heap: look the next record up again by its number.
-    record = FindRecord(table, kFindAtOrAbove, static_cast<u16>(key + 1));
-    if (key == 0xFFFE) break;
-  }
-  return false;
+  return EachRecordInRange(table, 0, 0, write);
 }
 
 constexpr u8 kFamilyOfItem[6] = {kPaletteFamilyPos,  kPaletteFamilyDim, kPaletteFamilyCol,

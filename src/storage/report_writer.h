@@ -9,6 +9,7 @@
 // stops at once.
 #pragma once
 
+#include "core/object_table.h"
 #include "platform/bytes.h"
 #include "storage/printer.h"
 
@@ -48,6 +49,24 @@ bool PrintDashed();
 
 // Where a data section's walk of a table ends: past `to` (0: no upper bound).
 inline bool PastTo(u16 number, u16 to) { return to != 0 && number > to; }
+
+// The records of a table from the first whose number is at least `from` while the number
+// is at most `to` (0: to the last), with `write` (record) for each; true as soon as a write
+// says the report must stop. A write may move the table's block: the walk looks the next
+// record up again by number.
+template <typename Write>
+bool EachRecordInRange(u32 table, u16 from, u16 to, Write write) {
+  if (TableHandle(table) == 0) return false;
+  u32 record = FindRecord(table, kFindAtOrAbove, from);
+  while (record != 0 && !IsEndMark(record)) {
+    const u16 number = RecordKey(record);
+    if (PastTo(number, to)) break;
+    if (write(record)) return true;
+    if (number >= 0xFFFE) break;
+    record = FindRecord(table, kFindAtOrAbove, static_cast<u16>(number + 1));
+  }
+  return false;
+}
 
 // The lines the object lists and the data sections share (storage/report_lists.cpp).
 // The PaletteId of number 0 of a palette item's family (items 0..5).
