@@ -90,9 +90,17 @@ u32 MacroStepWord(u32 step, char (&name)[9]);
 // The object sections of one item (storage/report_lists.cpp): its list when its List flag
 // is set, then its data when its Data flag is set.
 bool PrintObjectItem(u8 item);
-// The data section of an object item (storage/report_data.cpp): the effects and the
-// macros; the other items' data sections are not written yet.
+// The data section of an object item (storage/report_data.cpp).
 bool PrintObjectData(u8 item);
+// The expanded levels of one LevelImage (storage/report_images.cpp): the channel block and
+// then the fixture tables (plain or palette layout); the fixture tables alone; the POS
+// family tables by fixture and the tables by type slot of family group 2..5, each ended by
+// the dashed line.
+bool PrintChannelBlock(u32 image, bool paletteLayout);
+bool PrintFixtureTables(u32 image, bool paletteLayout);
+bool PrintPosPaletteTables(u32 image);
+bool PrintTypePaletteTables(u32 image, u8 group);
+
 // The patch, library and settings sections of items 12..21 (storage/report_sections.cpp).
 bool PrintSettingsItem(u8 item);
 

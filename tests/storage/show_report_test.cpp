@@ -13,6 +13,8 @@
 
 #include "core/cues.h"
 #include "core/effects.h"
+#include "core/fixture_patch.h"
+#include "core/fixture_types.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/message_numbers.h"
@@ -293,6 +295,18 @@ TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
     } while (FindPatchedOutput(static_cast<u16>(channel), ++n) < 1024);
   }
   EXPECT_EQ(lines[row], kDashes);
+
+  // With every Data flag as well: the same order, fixture table lines within 800.
+  for (u8 item = 0; item < kPrintObjectItemCount; ++item) SetPrintDataFlag(item, true);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> all = PrintedLines(1);
+  ASSERT_GT(all.size(), lines.size());
+  at = 0;
+  for (const char* heading : kSectionHeadings) {
+    while (at < all.size() && all[at].rfind(heading, 0) != 0) ++at;
+    ASSERT_LT(at, all.size()) << heading << " missing or out of order";
+  }
+  for (const std::string& line : all) EXPECT_LE(line.size(), kPrintFixtureWidth) << line;
 }
 
 }  // namespace
@@ -332,6 +346,80 @@ TEST_F(ShowReportTest, EffectDataListsTheStepsOfTheEffectsInRange) {
     }
     EXPECT_EQ(steps, c.steps) << c.from << "-" << c.to;
   }
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The lines of the cue data section of one cue, from its shape size line on.
+std::vector<std::string> CueData(const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind("--------------Shape Size", 0) != 0) ++at;
+  return std::vector<std::string>(lines.begin() + static_cast<long>(at), lines.end());
+}
+
+void SetImageCell(u32 image, u32 cell, u16 value, u16 flags) {
+  Store16(CellAt(image, cell) + kCellValueField, value);
+  Store16(CellAt(image, cell) + kCellFlagsField, flags);
+}
+
+TEST_F(ShowReportTest, AFixtureRunGetsOneHeaderAndARowForEachOfItsFixtures) {
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  const u8 slot = FixtureSlotOf(0);
+  for (u32 f = 1; f < 4; ++f) SetFixtureType(f, slot);
+  {
+    ScratchLevelImage image;
+    for (u32 a = 0; a < 64; ++a) SetImageCell(image.cells(), ChannelCount() + 2 * 64 + a, 0x8000, 1);
+    ASSERT_TRUE(StoreCue(70, image.offset(), 0));
+  }
+  SetPrintDataFlag(kPrintCues, true);
+  SetPrintFrom(kPrintCues, 70);
+  SetPrintTo(kPrintCues, 70);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> data = CueData(PrintedLines(0));
+  ASSERT_EQ(data.size(), 9u);
+  EXPECT_EQ(data[1].substr(0, 3), "Cue");
+  EXPECT_EQ(data[2].substr(0, 2), "7 ");
+  char name[6] = {};
+  for (u32 i = 0; i < 5; ++i) name[i] = static_cast<char>(TypeByte(FixtureSlotOffset(slot) + i));
+  EXPECT_EQ(data[3].rfind(name, 0), 0u) << data[3];
+  EXPECT_EQ(data[4], "  1");
+  EXPECT_EQ(data[5], "  2");
+  EXPECT_GT(data[6].size(), 3u);
+  EXPECT_EQ(data[6].substr(0, 6), "  3   ");
+  EXPECT_NE(data[6].find("50"), std::string::npos) << data[6];
+  EXPECT_EQ(data[7], "  4");
+  EXPECT_EQ(data[8], kDashes);
+}
+
+TEST_F(ShowReportTest, ACueWithPartsButNoPartZeroPrintsABlockPerPart) {
+  {
+    ScratchLevelImage image;
+    SetImageCell(image.cells(), 0, 0xFF00, 0x0101);
+    SetImageCell(image.cells(), 1, 0x8000, 0x0201);
+    ASSERT_TRUE(StoreCue(30, image.offset(), 0));
+  }
+  SetPrintDataFlag(kPrintCues, true);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> data = CueData(PrintedLines(0));
+  const std::string header = data.at(1);
+  ASSERT_EQ(data.size(), 16u);
+  EXPECT_EQ(data[2].substr(0, 3), "3  ");
+  EXPECT_EQ(data[2].substr(32, 2), "P2");
+  EXPECT_EQ(data[3], kDashes);
+  std::vector<std::string> blocks(data.begin() + 4, data.end());
+  // A part's line: its number, its fade time and its content marks.
+  EXPECT_EQ(blocks[1].substr(0, 4), " +P1");
+  EXPECT_EQ(blocks[7].substr(0, 4), " +P2");
+  EXPECT_EQ(blocks[1].substr(85), "c");
+  blocks[1].clear();
+  blocks[7].clear();
+  EXPECT_EQ(blocks, (std::vector<std::string>{header, "", "Channels", " 1", " FF", kDashes,
+                                              header, "", "Channels", " 2", " 50", kDashes}))
+      << "each part: its heading, its line, its channels and its shapes' dashed line";
 }
 
 }  // namespace
