@@ -9,9 +9,14 @@
 #include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/object_table.h"
+#include "core/pages.h"
 #include "core/palettes.h"
+#include "core/settings.h"
+#include "engine/crossfaders.h"
+#include "engine/engine_init.h"
 #include "core/show_memory.h"
 #include "storage/report_writer.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -203,6 +208,100 @@ bool PrintGroupData() {
   });
 }
 
+constexpr u32 kMastersPerBand = 12;
+constexpr u32 kMasterCellWidth = 8;
+constexpr u16 kOpenEnd = 0xFFFF;
+
+// The three lines of a master's cell under its number (the number is the band's first).
+void PutMasterCell(ReportLine& text, ReportLine& what, ReportLine& range, u32 k, const u8* entry) {
+  char target[8] = {};
+  if (PageEntryTargetText(entry, target) != 0) text.Put(k, target, 5);
+  const u16 kind = LoadLE16(entry + kPageEntryKindField);
+  const u16 number = LoadLE16(entry + kPageEntryNumberField);
+  const u16 last = LoadLE16(entry + kPageEntryLastField);
+  static constexpr const char* kMarks[10] = {"", "c", "G", " ", "GA", "A", "GI", "I", "EL", "ER"};
+  switch (kind) {
+    case 1: case 2: case 4: case 6: case 8: case 9:
+      what.Put(k, kMarks[kind]);
+      what.PutTenths(k + 2, number);
+      break;
+    case 3: case 5: case 7:
+      what.Put(k, kMarks[kind]);
+      what.PutTenths(k + 1, number);
+      break;
+    case kAssignCueList:
+      what.PutTenths(k + 1, number);
+      range.PutTenths(k + 1, last);
+      break;
+    case 11:
+    case 12: {
+      what.Put(k, kind == 11 ? "Le " : "Ra ");
+      if ((number & 1) != 0) what.PutChar(k + 3, 'X');
+      if ((number & 2) != 0) what.PutChar(k + 4, 'Y');
+      const u16 first = last;
+      const u16 end = LoadLE16(entry + kPageEntryLastField + 2);
+      if (first != 0) range.Printf(k, "%02u-%02u", u32{first}, u32{end});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool PrintPageData() {
+  return EachRecordInRange(kPageTableOffset, PrintFrom(kPrintPages), PrintTo(kPrintPages),
+                           [](u32 record) {
+    const u16 number = RecordKey(record);
+    if (PrintFixed("Page Text\n") || PrintPageLine(record)) return true;
+    u8 page[kPageSize];
+    const u32 at = FindPageRecord(number);
+    if (at == 0) return false;
+    for (u32 i = 0; i < kPageSize; ++i) page[i] = Load8(at + i);
+    const u32 masters = MasterCount();
+    for (u32 band = 0; band * kMastersPerBand < masters; ++band) {
+      ReportLine numbers, text, what, range;
+      for (u32 j = 0; j < kMastersPerBand; ++j) {
+        const u32 master = band * kMastersPerBand + j;
+        const u32 k = 4 + kMasterCellWidth * j;
+        numbers.Printf(k, "%02u", master + 1);
+        PutMasterCell(text, what, range, k, page + PageMasterEntry(master));
+      }
+      if (numbers.Emit() || text.Emit() || what.Emit() || range.Emit() || PrintFixed("\n")) {
+        return true;
+      }
+    }
+    if (PrintFixed("\n\n")) return true;
+    const u8 crossfaders = g_CrossfaderCount == 2 ? 2 : 1;
+    for (u8 x = 0; x < crossfaders; ++x) {
+      const char c = x == 0 ? 'X' : 'Y';
+      char heading[48];
+      FormatConsole(heading, sizeof heading, "%c-Cues       %c1     %c2     Text\n", c, c, c);
+      if (PrintFixed(heading)) return true;
+      const u8* entry = page + PageCrossfaderEntry(x);
+      const u16 out = LoadLE16(entry + kPageEntryOutCueField);
+      const u16 in = LoadLE16(entry + kPageEntryInCueField) & 0x7FFF;
+      const u16 first = LoadLE16(entry + 4);
+      const u16 last = LoadLE16(entry + 6);
+      ReportLine line;
+      if (first != 0) {
+        char padded[kFieldTextSize];
+        FormatTenthsDot(padded, sizeof padded, first, true);
+        line.Put(0, padded);
+      }
+      line.PutChar(6, '-');
+      if (last != kOpenEnd) line.PutTenths(7, last);
+      if (out != 0 || in != 0) {
+        line.PutTenths(14, out);
+        line.PutTenths(21, in);
+      }
+      char cueText[24] = {};
+      if (CueListEntryText(entry, cueText) != 0) line.Put(28, cueText, 20);
+      if (line.Emit()) return true;
+    }
+    return PrintDashed();
+  });
+}
+
 }  // namespace
 
 bool PrintObjectData(u8 item) {
@@ -211,6 +310,8 @@ bool PrintObjectData(u8 item) {
       return PrintCueData();
     case kPrintGroups:
       return PrintGroupData();
+    case kPrintPages:
+      return PrintPageData();
     case kPrintEffects:
       return PrintEffectData();
     case kPrintMacros:

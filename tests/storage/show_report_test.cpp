@@ -18,6 +18,7 @@
 #include "core/keys.h"
 #include "core/level_lists.h"
 #include "core/message_numbers.h"
+#include "core/pages.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/patch.h"
@@ -420,6 +421,40 @@ TEST_F(ShowReportTest, ACueWithPartsButNoPartZeroPrintsABlockPerPart) {
   EXPECT_EQ(blocks, (std::vector<std::string>{header, "", "Channels", " 1", " FF", kDashes,
                                               header, "", "Channels", " 2", " 50", kDashes}))
       << "each part: its heading, its line, its channels and its shapes' dashed line";
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+TEST_F(ShowReportTest, PageDataShowsEachMasterInItsCell) {
+  u8 page[kPageSize] = {};
+  auto entry = [&](u32 master, u16 kind, u16 a, u16 b) {
+    u8* e = page + PageMasterEntry(master);
+    StoreLE16(e + kPageEntryKindField, kind);
+    StoreLE16(e + kPageEntryNumberField, a);
+    StoreLE16(e + kPageEntryLastField, b);
+  };
+  entry(0, kAssignCueList, 30, 70);
+  entry(1, 2, 50, 0);
+  entry(13, 1, 120, 0);
+  ASSERT_TRUE(StorePage(10, page));
+  SetPrintDataFlag(kPrintPages, true);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(0);
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at] != "Page Text") ++at;
+  ASSERT_LT(at + 12, lines.size());
+  EXPECT_EQ(lines[at + 2].substr(0, 22), "    01      02      03");
+  // Cues 3 to 7 at k + 1 on the third and fourth lines; group 5 as "G" and its number.
+  EXPECT_EQ(lines[at + 4], "     3      G 5");
+  EXPECT_EQ(lines[at + 5], "     7");
+  EXPECT_EQ(lines[at + 6], "");
+  // The second band: master 14 holds channel 12.
+  EXPECT_EQ(lines[at + 7].substr(0, 14), "    13      14");
+  EXPECT_EQ(lines[at + 9], "            c 12");
 }
 
 }  // namespace
