@@ -12,6 +12,7 @@
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/settings.h"
+#include "core/shapes.h"
 #include "engine/crossfaders.h"
 #include "engine/engine_init.h"
 #include "core/show_memory.h"
@@ -97,35 +98,30 @@ bool PrintMacroData() {
 constexpr const char* kShapeSizeLine =
     "--------------Shape Size (u:up arrow, d:down arrow, b:both arrows)--------------\n";
 
-// The shapes a cue, part or group keeps: per shape its selection line and its channels and
-// fixtures; then the dashed line.
-bool PrintShapeList(BlockHandle list) {
-  bool stop = false;
-  u32 index = 0;
-  WalkShapes(ListOfHandle(list), [&](u32 shape, u32, u32) {
-    const u32 targets = Load16(shape);
-    ReportLine line(kPrintShapeWidth);
-    line.Printf(0, "Shape Selection:%-2u    Channels+Fixtures:%u", index++, targets);
-    u32 cell = 0;
-    for (u32 t = 0; t < targets; ++t) {
-      const u16 word = Load16(shape + 2 + 2 * t);
-      line.Printf(22 + 6 * cell, "%c%c%u", (word & 0x4000) != 0 ? '-' : ' ',
-                  (word & 0x8000) != 0 ? 'c' : 'f', (word & 0x3FFFu) + 1);
-      if (++cell == 20) {
-        cell = 0;
-        if (line.Emit()) return !(stop = true);
-      }
-    }
-    if (cell != 0 || targets == 0) {
-      if (line.Emit()) return !(stop = true);
-    }
-    return true;
-  });
-  if (stop) return true;
-  return PrintDashed();
-}
-
 bool PaletteLayoutOf(BlockHandle attributes) { return PlainListRefersToPalette(attributes, 0); }
+
+bool PrintShapeData() {
+  bool first = true;
+  return EachRecordInRange(kShapeTableOffset, PrintFrom(kPrintShapes), PrintTo(kPrintShapes),
+                           [&](u32 record) {
+    const u16 number = RecordKey(record);
+    if (first && PrintFixed(kShapeSizeLine)) return true;
+    first = false;
+    const LevelListRef block = ListOfHandle(ShapeLayerBlock(number));
+    u32 count = block.bytes >= 2 ? Load16(block.offset) : 0;
+    if (ShapeLayerBlockSize(count) > block.bytes) count = block.bytes < 2 ? 0 : (block.bytes - 2) / kShapeLayerSize;
+    const u32 layers = block.offset + 2;
+    const u32 games = PrintShapeHeader(layers, count, true);
+    if (games > 4) return true;
+    // The shape's number and text begin its first layer's line.
+    ReportLine line(kPrintShapeWidth);
+    line.PutTenths(0, number);
+    line.PutStored(4, FindShapeRecord(number) + kShapeTextField, kShapeTextSize);
+    if (count == 0 && line.Emit()) return true;
+    if (PrintShapeLayers(layers, count, games, &line)) return true;
+    return PrintDashed();
+  });
+}
 
 bool PrintPaletteData(u8 item) {
   ScratchLevelImage image(false);
@@ -312,6 +308,8 @@ bool PrintObjectData(u8 item) {
       return PrintGroupData();
     case kPrintPages:
       return PrintPageData();
+    case kPrintShapes:
+      return PrintShapeData();
     case kPrintEffects:
       return PrintEffectData();
     case kPrintMacros:

@@ -9,6 +9,7 @@
 // stops at once.
 #pragma once
 
+#include "core/heap.h"
 #include "core/object_table.h"
 #include "platform/bytes.h"
 #include "storage/printer.h"
@@ -100,6 +101,14 @@ bool PrintChannelBlock(u32 image, bool paletteLayout);
 bool PrintFixtureTables(u32 image, bool paletteLayout);
 bool PrintPosPaletteTables(u32 image);
 bool PrintTypePaletteTables(u32 image, u8 group);
+
+// The shape lines (storage/report_shapes.cpp). `layers` is the first of `count` layers. The
+// heading gives the Game slots in use (0..4), or above 4 when the report must stop; the
+// layer lines take that many Game columns, the first line continuing `first` when given.
+u32 PrintShapeHeader(u32 layers, u32 count, bool withText);
+bool PrintShapeLayers(u32 layers, u32 count, u32 games, ReportLine* first);
+// The shapes kept with a cue, part or group, then the dashed line.
+bool PrintShapeList(BlockHandle list);
 
 // The patch, library and settings sections of items 12..21 (storage/report_sections.cpp).
 bool PrintSettingsItem(u8 item);

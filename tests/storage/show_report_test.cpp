@@ -20,6 +20,7 @@
 #include "core/message_numbers.h"
 #include "core/pages.h"
 #include "core/settings.h"
+#include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/patch.h"
 #include "storage/printer.h"
@@ -455,6 +456,51 @@ TEST_F(ShowReportTest, PageDataShowsEachMasterInItsCell) {
   // The second band: master 14 holds channel 12.
   EXPECT_EQ(lines[at + 7].substr(0, 14), "    13      14");
   EXPECT_EQ(lines[at + 9], "            c 12");
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+TEST_F(ShowReportTest, ShapeDataShowsTheBaseAndTheGameColumnsInUse) {
+  constexpr u32 kLayers = 3;
+  std::vector<u8> block(2 + kLayers * kShapeLayerSize, 0);
+  StoreLE16(block.data(), kLayers);
+  const i8 bases[kLayers] = {-1, 0, 1};
+  for (u32 l = 0; l < kLayers; ++l) {
+    u8* layer = block.data() + 2 + l * kShapeLayerSize;
+    std::memcpy(layer, "Circle", 6);
+    layer[12] = 120;  // pan and tilt
+    layer[16] = static_cast<u8>(bases[l]);
+    layer[17] = 50;
+    layer[18] = static_cast<u8>(-30);
+    layer[24] = 1;
+  }
+  // Only Game slot 2 of the first layer: SizeIt, Sin, +20, count 5.
+  u8* game2 = block.data() + 2 + 26 + 4;
+  game2[0] = 1;
+  game2[1] = 3;
+  game2[2] = 20;
+  game2[3] = 5;
+  ASSERT_TRUE(AddShape(500, block.data()));
+  SetPrintDataFlag(kPrintShapes, true);
+  SetPrintFrom(kPrintShapes, 500);
+  SetPrintTo(kPrintShapes, 500);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(0);
+  ASSERT_EQ(lines.size(), 3u + 6u);
+  EXPECT_EQ(lines[3].rfind("--------------Shape Size", 0), 0u);
+  EXPECT_EQ(lines[4], "Shp Text          Palette      Type   Effect Nm Size Rate  Game1  Nm Mod/Par "
+                      "Game2  Nm Mod/Par");
+  // A 7-character attribute name runs up to the type's column.
+  EXPECT_EQ(lines[5], "50                Circle       PanTiltFree1  0  u50  -30   None              "
+                      "SizeIt 5  Sin+20");
+  EXPECT_EQ(lines[6].substr(48, 1), "b");
+  EXPECT_EQ(lines[7].substr(48, 1), "d");
+  EXPECT_EQ(lines[6].substr(59), "None              None");
+  EXPECT_EQ(lines[8], kDashes);
 }
 
 }  // namespace
