@@ -1,6 +1,7 @@
 // The show report's patch, library and settings sections: the channel, dimmer and fixture
 // patches, the user curves, the built-in fixture palettes, the time code events and the
 // help text.
+#include <algorithm>
 #include <cstring>
 
 #include "core/arena.h"
@@ -8,10 +9,12 @@
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
+#include "core/keys.h"
 #include "core/macros.h"
 #include "core/message_numbers.h"
 #include "core/patch_table.h"
 #include "core/settings.h"
+#include "core/show_memory.h"
 #include "engine/editor_calls.h"
 #include "engine/patch.h"
 #include "engine/time_code.h"
@@ -206,6 +209,124 @@ bool PrintTimeCode() {
   return PrintDashed();
 }
 
+// A text of the device cache, at most `size` characters.
+void PutDeviceText(char* out, u32 at, u32 size) {
+  u32 i = 0;
+  for (; i < size && at + i < kDeviceCacheSize && g_DeviceCache.bytes[at + i] != 0; ++i) {
+    out[i] = static_cast<char>(g_DeviceCache.bytes[at + i]);
+  }
+  out[i] = '\0';
+}
+
+bool PrintDevicesCache() {
+  if (PrintFixed("Devices Cache\n\n")) return true;
+  static constexpr const char* kBauds[5] = {"9600  ", "19200 ", "38400 ", "57600 ", "115200"};
+  static constexpr const char* kParities[3] = {"None", "Odd ", "Even"};
+  constexpr u32 kCommandNameSize = 12;
+  constexpr u32 kCommandDataSize = 40;
+  for (u32 slot = 0; slot < kDeviceSlotCount; ++slot) {
+    const u32 at = DeviceSlotOffset(slot);
+    const u8* d = g_DeviceCache.bytes + at;
+    char fileName[kTypeFileNameSize] = {};
+    PutDeviceText(fileName, at + kDeviceSlotFileName, kTypeFileNameLength);
+    const u8 baud = d[kDeviceSlotBaud];
+    const u8 parity = d[kDeviceSlotParity];
+    const u32 commands = std::min<u32>(LoadLE16(d + kDeviceSlotCommandCount), kDeviceCommandSlots);
+    char text[kPrintWidth + 1];
+    FormatConsole(text, sizeof text, "%u      %s  %s  %c         %s    %c         %u\n", slot + 1,
+                  fileName, baud < 5 ? kBauds[baud] : "      ", d[kDeviceSlotDataBits] != 0 ? '8' : '7',
+                  parity < 3 ? kParities[parity] : "    ", d[kDeviceSlotStopBits] != 0 ? '2' : '1',
+                  commands);
+    if (PrintFixed("Device FileName      Bauds   DataBits  Parity  StopBits  Commands\n") ||
+        PrintFixed(text) || PrintFixed("          Cmd Name         Data\n")) {
+      return true;
+    }
+    for (u32 c = 0; c < commands; ++c) {
+      const u32 command = at + kDeviceSlotCommands + c * kDeviceCommandSize;
+      char name[kCommandNameSize + 1];
+      char data[kCommandDataSize + 1];
+      PutDeviceText(name, command, kCommandNameSize);
+      PutDeviceText(data, command + 14, kCommandDataSize);
+      FormatConsole(text, sizeof text, "          %-3u %-12s %s\n", c + 1, name, data);
+      if (PrintFixed(text)) return true;
+    }
+  }
+  return PrintDashed();
+}
+
+// The MIDI patch's words (the show memory's MidiPatch).
+constexpr u32 kMidiFaders = 0;
+constexpr u32 kMidiAnalogs = 96;
+constexpr u32 kMidiWheels = 112;
+constexpr u32 kMidiMasterKeys = 128;
+constexpr u32 kMidiConsoleKeys = 224;
+constexpr u32 kMidiProgramChange = 870;
+constexpr u32 kMidiMouseKeyboard = 872;
+constexpr u16 kMidiNone = 0xFFFF;
+constexpr u16 kMidiInactive = 0x8000;
+constexpr u16 kMidiController = 0x4000;
+constexpr u32 kMidiConsoleKeyCount = 95;
+constexpr u16 kMidiNumberMask = 0x1FFF;
+
+u16 MidiWord(u32 at) { return Load16(kMidiPatchOffset + at); }
+
+// An element's line: its name at 0 and its MIDI code at `column`, or "-" one further.
+bool PrintMidiElement(const char* name, u32 at, u32 column) {
+  ReportLine line;
+  line.Put(0, name);
+  const u16 code = MidiWord(at);
+  if (code == kMidiNone) {
+    line.Put(column + 1, "-");
+  } else {
+    line.Printf(column, "%c%c%u", (code & kMidiInactive) != 0 ? ' ' : '*',
+                (code & kMidiController) != 0 ? 'C' : 'N', static_cast<u32>(code & kMidiNumberMask));
+  }
+  return line.Emit();
+}
+
+bool PrintMidiPatch() {
+  if (PrintFixed("Midi Patch\n\n")) return true;
+  const u32 masters = MasterCount();
+  char name[16];
+  for (u32 m = 0; m < masters; ++m) {
+    FormatConsole(name, sizeof name, "M%u", m + 1);
+    if (PrintMidiElement(name, kMidiFaders + 2 * m, 3)) return true;
+  }
+  static constexpr const char* kAnalogs[5] = {"X1", "X2", "SX", "SM", "GM"};
+  for (u32 j = 0; j < 5; ++j) {
+    if (PrintMidiElement(kAnalogs[j], kMidiAnalogs + 2 * j, 3)) return true;
+  }
+  for (u8 j = 0; j < 8; ++j) {
+    if (PrintMidiElement(GetWheelName(j), kMidiWheels + 2u * j, 3)) return true;
+  }
+  for (u32 m = 0; m < masters; ++m) {
+    FormatConsole(name, sizeof name, "M%u", m + 1);
+    if (PrintMidiElement(name, kMidiMasterKeys + 2 * m, 3)) return true;
+  }
+  for (u32 k = 0; k < kMidiConsoleKeyCount; ++k) {
+    if (PrintMidiElement(GetKeyName(static_cast<u8>(k)), kMidiConsoleKeys + 2 * k, 7)) return true;
+  }
+  const u16 program = MidiWord(kMidiProgramChange);
+  const u32 firstPage = (program & 0x7FFFu) + 1;
+  char text[kPrintWidth];
+  FormatConsole(text, sizeof text, "PC Page%c%u\n", (program & kMidiInactive) != 0 ? ' ' : '*',
+                firstPage);
+  if (PrintFixed(text)) return true;
+  FormatConsole(text, sizeof text, "     to %u\n", std::min<u32>(firstPage + 127, 999));
+  if (PrintFixed(text) || PrintFixed("Keyboard\n")) return true;
+  ReportLine mouse;
+  ReportLine to;
+  mouse.Put(0, "& Mouse -");
+  const u16 keyboard = MidiWord(kMidiMouseKeyboard);
+  if (keyboard != kMidiNone) {
+    const u32 first = keyboard & kMidiNumberMask;
+    mouse.Printf(7, "%cC%u", (keyboard & kMidiInactive) != 0 ? ' ' : '*', first);
+    to.Printf(0, "     to C%u", first + 4);
+  }
+  if (mouse.Emit() || to.Emit()) return true;
+  return PrintDashed();
+}
+
 // The help screen's bytes as the report writes them; 0 drops the byte.
 char HelpByte(u8 c) {
   struct Swap {
@@ -273,6 +394,10 @@ bool PrintSettingsItem(u8 item) {
       return PrintCurves();
     case kPrintFixturePalettes:
       return PrintFixturePalettes();
+    case kPrintDevicesCache:
+      return PrintDevicesCache();
+    case kPrintMidiPatch:
+      return PrintMidiPatch();
     case kPrintTimeCode:
       return PrintTimeCode();
     case kPrintHelp:

@@ -23,6 +23,7 @@
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "engine/patch.h"
+#include "engine/time_code.h"
 #include "storage/printer.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
@@ -257,7 +258,8 @@ const char* const kSectionHeadings[] = {
     "POS   Text", "DIM   Text",     "COL   Text",    "GOB   Text",     "BEAM  Text",
     "XTRA  Text", "Shape Text",     "Cue    TI",     "Group TI",       "Effect of",
     "Page Text",  "Macro Text",     "Channels Patch", "Dimmers Patch", "Fixtures Patch",
-    "Curves",     "Pos Palette",    "Time Code",      "ZN console help"};
+    "Curves",     "Pos Palette",    "Devices Cache",  "Midi Patch",    "Time Code",
+    "ZN console help"};
 
 TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
   ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
@@ -501,6 +503,65 @@ TEST_F(ShowReportTest, ShapeDataShowsTheBaseAndTheGameColumnsInUse) {
   EXPECT_EQ(lines[7].substr(48, 1), "d");
   EXPECT_EQ(lines[6].substr(59), "None              None");
   EXPECT_EQ(lines[8], kDashes);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+// The lines after the first line that starts with `heading`, up to and with the dashed line.
+std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& heading) {
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(heading, 0) != 0) ++at;
+  std::vector<std::string> out;
+  for (++at; at < lines.size(); ++at) {
+    out.push_back(lines[at]);
+    if (lines[at] == kDashes) break;
+  }
+  return out;
+}
+
+TEST_F(ShowReportTest, TheSettingsSectionsWriteTheirEdgeCases) {
+  const i32 event = InsertTimeCodeEvent(PackTime(1, 2, 3, 4));
+  ASSERT_GE(event, 0);
+  SetTimeCodeEventTarget(static_cast<u32>(event), kTimeCodeTargetMacro);
+  SetTimeCodeEventItem(static_cast<u32>(event), 70);
+  SetTimeCodeEventWeekdays(static_cast<u32>(event), 0x03);
+  for (u8 item : {kPrintCurves, kPrintDevicesCache, kPrintTimeCode, kPrintHelp}) {
+    SetPrintListFlag(item, true);
+  }
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(0);
+
+  // A straight user curve ends at full: F, FF and 255.
+  const std::vector<std::string> curves = Section(lines, "Curves");
+  ASSERT_GE(curves.size(), 13u);
+  EXPECT_EQ(curves[1], "US6-Soft");
+  EXPECT_EQ(curves[12], "F - FF% - 255");
+
+  // A slot without commands: its heading, its values and the command heading only.
+  const std::vector<std::string> devices = Section(lines, "Devices Cache");
+  ASSERT_EQ(devices.size(), 1u + 6u * 3u + 1u);
+  EXPECT_EQ(devices[1], "Device FileName      Bauds   DataBits  Parity  StopBits  Commands");
+  EXPECT_EQ(devices[2], "1        9600    7         None    1         0");
+  EXPECT_EQ(devices[3], "          Cmd Name         Data");
+  EXPECT_EQ(devices[17].substr(0, 1), "6");
+
+  // A macro that is not stored: "Ma:" and its number, no text; Sunday and Monday.
+  const std::vector<std::string> timeCode = Section(lines, "TC ");
+  ASSERT_EQ(timeCode.size(), 2u);
+  const std::string& tc = timeCode[0];
+  EXPECT_EQ(tc.substr(0, 16), "01:02:03:04 Ma:7");
+  EXPECT_EQ(tc.substr(16, 27), std::string(27, ' '));
+  EXPECT_EQ(tc.substr(43), "Mo                Su");
+
+  // The help text's last page, cut short by its end, still ends with the dashed line.
+  const std::vector<std::string> help = Section(lines, "ZN console help");
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help.back(), kDashes);
+  EXPECT_EQ(lines.back(), kDashes);
 }
 
 }  // namespace
