@@ -566,3 +566,123 @@ TEST_F(ShowReportTest, TheSettingsSectionsWriteTheirEdgeCases) {
 
 }  // namespace
 }  // namespace zn
+
+namespace zn {
+namespace {
+
+// ENTER while the lines are written stops the report: message 727 on row 35 until ENTER,
+// and the file keeps the lines written so far.
+TEST_F(ShowReportTest, EnterStopsTheReportAndKeepsTheLinesWritten) {
+  struct EnterAfterIdles : VirtualClock {
+    using VirtualClock::VirtualClock;
+    int idles = 0;
+    void IdleWait(u64 us) override {
+      if (++idles >= 3) PostEvent(InputQueue, static_cast<u16>(kKeyEventBase + kKeyEnter), 1);
+      VirtualClock::IdleWait(us);
+    }
+  } clock{clock_.MicrosecondTimer()};
+  ASSERT_TRUE(test::FillShow(test::SmallShowContents()));
+  for (u8 item = 0; item < kPrintItemCount; ++item) SetPrintListFlag(item, true);
+  SetClockSource(&clock);
+  PrintShowReport(kPrintToHardDisk);
+  SetClockSource(&clock_);
+  EXPECT_EQ(ScreenRow(1, 35).rfind(MessageText(kMsgPrintingStopped), 0), 0u);
+  EXPECT_EQ(PrintedLines(0).size(), 3u);
+  EXPECT_EQ(PrintFolder(), std::vector<std::string>{"000.TXT"});
+}
+
+TEST_F(ShowReportTest, TheRangesShowTheTablesFirstAndLastNumbersDimmed) {
+  StoreOneCue(10);
+  StoreOneCue(25);
+  SetPrintTo(kPrintMacros, 35);
+  OpenPrinter();
+  EXPECT_EQ(ScreenRow(1, 0).find("Printer") != std::string::npos, true);
+  const std::string cueRow = ScreenRow(1, 10);
+  EXPECT_EQ(cueRow.substr(2, 3), "Cue");
+  EXPECT_EQ(cueRow.substr(13, 9), "List  NO ");
+  EXPECT_EQ(cueRow[41], '1');
+  EXPECT_EQ(cueRow[45], '-');
+  EXPECT_EQ(cueRow.substr(46, 2), "2\xB5");
+  EXPECT_EQ(ScreenAttr(1, 10, 41) & 0x0F, 0x07);
+  // An empty table: dimmed blanks; a range that is set: not dimmed.
+  EXPECT_EQ(ScreenRow(1, 3).substr(41, 4), "    ");
+  EXPECT_EQ(ScreenAttr(1, 3, 41) & 0x0F, 0x07);
+  EXPECT_EQ(ScreenRow(1, 14).substr(46, 2), "3\xB5");
+  EXPECT_NE(ScreenAttr(1, 14, 46) & 0x0F, 0x07);
+  // Printing from the screen gives the hook back.
+  Keys({kKeyMenu, kKeyRight, 1, kKeyEnter});
+  EXPECT_EQ(g_ScreenHooks.MouseHook, SetupMouseHook);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+TEST_F(ShowReportTest, HelpIsWrittenInPagesWithLongLinesCut) {
+  std::string help = "\xC0Title\xC0\n" + std::string(150, 'h') + "\n" + "a\tb\x81\n";
+  for (int i = 3; i < 40; ++i) help += "line " + std::to_string(i) + "\n";
+  std::vector<u8> file = {'T', 0};
+  auto record = [&](u16 number, const std::string& text) {
+    file.push_back(static_cast<u8>(number & 0xFF));
+    file.push_back(static_cast<u8>(number >> 8));
+    file.push_back(0);
+    file.push_back(0);
+    file.insert(file.end(), text.begin(), text.end());
+    file.push_back(0);
+  };
+  record(kMsgHelpText, help);
+  record(1000, "");
+  ParseMessageFile(file.data(), file.size());
+  SetPrintListFlag(kPrintHelp, true);
+  PrintShowReport(kPrintToHardDisk);
+  const std::vector<std::string> lines = PrintedLines(0);
+  ASSERT_EQ(lines.size(), 3u + 40u + 2u);
+  EXPECT_EQ(lines[3], "Title");
+  EXPECT_EQ(lines[4], std::string(100, 'h'));
+  EXPECT_EQ(lines[5], "a       b\xFC");
+  EXPECT_EQ(lines[3 + 34], kDashes);
+  EXPECT_EQ(lines[3 + 35], "line 34");
+  EXPECT_EQ(lines.back(), kDashes);
+}
+
+}  // namespace
+}  // namespace zn
+
+namespace zn {
+namespace {
+
+TEST_F(ShowReportTest, AClickPutsTheCursorOnTheItemAndColumnUnderIt) {
+  OpenPrinter();
+  struct Case {
+    u8 column;
+    u8 row;
+    i16 item;
+    i16 itemColumn;
+    i16 topRow;
+    i16 topColumn;
+  } cases[] = {
+      {20, 10, kPrintCues, 0, 0, 0},   {30, 10, kPrintCues, 1, 0, 0},
+      {43, 10, kPrintCues, 2, 0, 0},   {60, 10, kPrintCues, 3, 0, 0},
+      {30, 15, kPrintMacros, 1, 0, 0},  // the gap row belongs to the item above
+      {60, 18, kPrintFixturesPatch, 0, 0, 0},  // a List-only item keeps column 0
+      {30, 33, kPrintHelp, 0, 0, 0},   {50, 1, kPrintHelp, 0, 1, 1},
+      {20, 1, kPrintHelp, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    MoveMouse(c.column, c.row);
+    MouseButtons(1);
+    MouseButtons(0);
+    EXPECT_EQ(SetupCursor.menuFlag, c.topRow) << int{c.column} << "," << int{c.row};
+    if (c.topRow != 0) {
+      EXPECT_EQ(SetupCursor.menuRow, c.topColumn) << int{c.column} << "," << int{c.row};
+      continue;
+    }
+    EXPECT_EQ(SetupCursor.row, c.item) << int{c.column} << "," << int{c.row};
+    EXPECT_EQ(SetupCursor.column, c.itemColumn) << int{c.column} << "," << int{c.row};
+  }
+}
+
+}  // namespace
+}  // namespace zn
