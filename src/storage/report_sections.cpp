@@ -19,6 +19,7 @@
 #include "engine/patch.h"
 #include "engine/time_code.h"
 #include "library/library_services.h"
+#include "library/type_names.h"
 #include "setup/curves_screen.h"
 #include "storage/report_writer.h"
 #include "ui/input_fields.h"
@@ -209,6 +210,134 @@ bool PrintTimeCode() {
   return PrintDashed();
 }
 
+// A text of the fixture type cache, at most `size` characters, up to its NUL.
+void TypeText(char* out, u32 at, u32 size) {
+  u32 i = 0;
+  for (; i < size; ++i) {
+    const char c = static_cast<char>(TypeByte(at + i));
+    if (c == '\0') break;
+    out[i] = c;
+  }
+  out[i] = '\0';
+}
+
+bool PrintTypeCommands(u32 type) {
+  const u8 offset = TypeByte(type + kTypeControlOffset);
+  if (offset > kExternalOffset) return false;
+  char text[kPrintWidth + 1];
+  char channel[8];
+  if (offset == kExternalOffset) {
+    FormatConsole(channel, sizeof channel, "ALL");
+  } else {
+    FormatConsole(channel, sizeof channel, "%-2u ", offset + 1u);
+  }
+  FormatConsole(text, sizeof text, "          Par=0  Control  Ch=%s Home=%u\n", channel,
+                u32{TypeByte(type + kTypeControlHome)});
+  if (PrintFixed(text) || PrintFixed("                    Step Name   Level Time Pal\n")) return true;
+  const u32 controls = type + TypeLong(type + kTypeControlsOffset);
+  const u32 count = std::min<u32>(TypeByte(type + kTypeControlCount), kMaxControls);
+  for (u32 c = 0; c < count; ++c) {
+    const u32 control = controls + c * kControlSize;
+    char name[kParamNameSize + 1];
+    TypeText(name, control + kControlName, 6);
+    static constexpr const char* kKinds[3] = {"On ", "Off", "Rst"};
+    const u8 kind = TypeByte(control + kControlCode);
+    FormatConsole(text, sizeof text, "                    %-2u   %-6s %-3u   %-2u   %s\n", c + 1,
+                  name, u32{TypeByte(control + kControlValue)}, u32{TypeByte(control + kControlTime)},
+                  kind < 3 ? kKinds[kind] : "   ");
+    if (PrintFixed(text)) return true;
+  }
+  return false;
+}
+
+bool PrintTypeParameter(u32 position, u32 parameter) {
+  char text[kPrintWidth + 1];
+  char name[kParamNameSize + 1];
+  TypeText(name, parameter + kParamName, kParamNameSize);
+  const u8 function = TypeByte(parameter + kParamFunction);
+  const u8 coarse = TypeByte(parameter + kParamCoarseOffset);
+  const u8 fine = TypeByte(parameter + kParamFineOffset);
+  char coarseText[8];
+  char fineText[8];
+  if (coarse < kExternalOffset) {
+    FormatConsole(coarseText, sizeof coarseText, "%-2u ", coarse + 1u);
+  } else {
+    FormatConsole(coarseText, sizeof coarseText, coarse == kExternalOffset ? "EXT" : "   ");
+  }
+  if (fine <= kExternalOffset) {
+    FormatConsole(fineText, sizeof fineText, "+%-2u", fine + 1u);
+  } else {
+    FormatConsole(fineText, sizeof fineText, "   ");
+  }
+  static constexpr const char* kFamilies[6] = {"    ", "pos ", "col ", "gob ", "beam", "xtra"};
+  const u8 family = TypeByte(parameter + kParamGroup);
+  FormatConsole(text, sizeof text, "          Par=%-2u %-8s Num=%-3u Ch=%s%s %c %s %c Home=%u\n",
+                position + 1, name, u32{function}, coarseText, fineText,
+                TypeByte(parameter + kParamInvert) != 0 ? 'i' : ' ',
+                family < 6 ? kFamilies[family] : "    ", TypeByte(parameter + kParamFade) != 0 ? 'f' : ' ',
+                static_cast<u32>(TypeWord(parameter + kParamHome) >> 8));
+  if (PrintFixed(text)) return true;
+  const bool palettes = FunctionHasStepPalettes(function);
+  const bool scroller = function == 50;
+  FormatConsole(text, sizeof text, palettes ? "                    Step Name   Min Max %s Palette\n"
+                                            : "                    Step Name   Min Max %s\n",
+                scroller ? "Dark" : "Stop");
+  if (PrintFixed(text)) return true;
+  const u32 steps = std::min<u32>(TypeWord(parameter + kParamStepCount), kMaxSteps);
+  for (u32 k = 0; k < steps; ++k) {
+    const u32 step = FixtureStepAt(parameter, k);
+    char stepName[kStepNameSize + 1];
+    TypeText(stepName, step + kStepName, 6);
+    const char flag = TypeByte(step + kStepStop) != 0 ? (scroller ? 'd' : 's') : ' ';
+    FormatConsole(text, sizeof text, "                    %-2u   %-6s %3u %3u %c    %s\n", k + 1,
+                  stepName, static_cast<u32>(TypeWord(step + kStepMinimum) >> 8),
+                  static_cast<u32>(TypeWord(step + kStepMaximum) >> 8), flag,
+                  palettes ? StepPaletteName(function, TypeByte(step + kStepPaletteCode)) : "");
+    if (PrintFixed(text)) return true;
+  }
+  return false;
+}
+
+bool PrintFixturesCache() {
+  if (PrintFixed("Fixtures Cache\n\n")) return true;
+  for (u8 slot = 0; slot < kFixtureTypeSlotCount; ++slot) {
+    if (PrintFixed("Fixt Name  Ch Comment                   Manuf Id   File         Move   X\xBA  "
+                   "Y\xBA\n")) {
+      return true;
+    }
+    const bool used = FixtureSlotUsed(slot);
+    const u32 type = used ? FixtureSlotOffset(slot) : 0;
+    char name[kTypeNameSize] = {};
+    char comment[kTypeCommentSize + 1] = {};
+    char file[kTypeFileNameSize] = {};
+    if (used) {
+      TypeText(name, type + kTypeName, kTypeNameSize - 1);
+      TypeText(comment, type + kTypeComment, kTypeCommentSize);
+      TypeText(file, type + kTypeFileName, kTypeFileNameLength);
+    }
+    static constexpr const char* kMounts[3] = {"      ", "MIRROR", "HEAD  "};
+    const u8 mount = used ? TypeByte(type + kTypeMount) : 0;
+    char text[kPrintWidth + 1];
+    FormatConsole(text, sizeof text, "%-2u   %-5s %-2u %-25s %-5s %02u%02u %-12s %s %-3u %u\n",
+                  slot + 1u, name, used ? u32{TypeByte(type + kTypeFootprint)} : 0u, comment,
+                  used ? ManufacturerCode(TypeByte(type + kTypeManufacturer)) : "",
+                  used ? u32{TypeByte(type + kTypeManufacturer)} : 0u,
+                  used ? u32{TypeByte(type + kTypeModel)} : 0u, file, mount < 3 ? kMounts[mount] : kMounts[0],
+                  used ? u32{TypeWord(type + kTypePanDegrees)} : 0u,
+                  used ? u32{TypeWord(type + kTypeTiltDegrees)} : 0u);
+    if (PrintFixed(text)) return true;
+    if (!used) continue;
+    if (PrintTypeCommands(type)) return true;
+    const u8 parameters = TypeByte(type + kTypeParameterCount);
+    for (u32 p = 0; p < kOrderPositions; ++p) {
+      const u8 entry = OrderEntry(slot, static_cast<u8>(p));
+      if (entry >= kOrderEmpty || entry >= parameters) continue;
+      if (PrintTypeParameter(p, FixtureParameterAt(slot, entry))) return true;
+    }
+  }
+  return PrintDashed();
+}
+
 // A text of the device cache, at most `size` characters.
 void PutDeviceText(char* out, u32 at, u32 size) {
   u32 i = 0;
@@ -392,6 +521,8 @@ bool PrintSettingsItem(u8 item) {
       return PrintFixturesPatch();
     case kPrintCurves:
       return PrintCurves();
+    case kPrintFixturesCache:
+      return PrintFixturesCache();
     case kPrintFixturePalettes:
       return PrintFixturePalettes();
     case kPrintDevicesCache:

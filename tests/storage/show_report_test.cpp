@@ -258,7 +258,7 @@ const char* const kSectionHeadings[] = {
     "POS   Text", "DIM   Text",     "COL   Text",    "GOB   Text",     "BEAM  Text",
     "XTRA  Text", "Shape Text",     "Cue    TI",     "Group TI",       "Effect of",
     "Page Text",  "Macro Text",     "Channels Patch", "Dimmers Patch", "Fixtures Patch",
-    "Curves",     "Pos Palette",    "Devices Cache",  "Midi Patch",    "Time Code",
+    "Curves",     "Fixtures Cache", "Pos Palette",    "Devices Cache",  "Midi Patch",    "Time Code",
     "ZN console help"};
 
 TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
@@ -299,6 +299,11 @@ TEST_F(ShowReportTest, ARealisticShowPrintsEverySectionInOrderWithinItsWidth) {
     } while (FindPatchedOutput(static_cast<u16>(channel), ++n) < 1024);
   }
   EXPECT_EQ(lines[row], kDashes);
+
+  // The fixture type cache: every one of the 24 slots, in use or not, with its heading.
+  u32 slots = 0;
+  for (const std::string& line : lines) slots += line.rfind("Fixt Name  Ch Comment", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(slots, 24u);
 
   // With every Data flag as well: the same order, fixture table lines within 800.
   for (u8 item = 0; item < kPrintObjectItemCount; ++item) SetPrintDataFlag(item, true);
