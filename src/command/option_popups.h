@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "screens/command_calls.h"
 #include "ui/popup_items.h"
 
 namespace zn {
@@ -71,10 +72,6 @@ u16 ParamStepCount();
 
 // The fixed option menus (option_menus.cpp): pop-ups 11..16 and 23..25, 27.
 void DrawOptionMenu(u16 popup);
-
-// X1 and X2 on an open paged pop-up (no result).
-void PagePopupForward(u8 value);
-void PagePopupBack(u8 value);
 
 // Program-start state.
 void ResetOptionPopups();

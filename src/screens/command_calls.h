@@ -6,7 +6,11 @@
 
 namespace zn {
 
-// 1 while an option pop-up is open; draws it over text screen 1 (command/popups).
+// 1 while an option pop-up is open; draws it over text screen 1 (command/option_popups).
 u8 OptionPopupOpen();
+// X1 and X2 on the open pop-up: screens that page their own lists with these keys hand
+// them over while a pop-up is open.
+void PagePopupForward(u8 value);
+void PagePopupBack(u8 value);
 
 }  // namespace zn
