@@ -230,6 +230,46 @@ TEST_F(WheelKeysTest, TurnsWhileWheelIsHeldReachTheSelectionOnRelease) {
   EXPECT_EQ(WheelPage.stepHeld, 0);
 }
 
+TEST_F(WheelKeysTest, TheStepperStopsAtTheBoundsOfItsFirstUseAndMarksTheSteps) {
+  // Steps A | B C: A ends in a stop, so a value in B is held to B .. C.
+  test::TypeSpec t;
+  t.footprint = 4;
+  t.params = {{"Dimmer", 20, 0},
+              {"Pan", 0, 1},
+              {"Tilt", 1, 2},
+              {"Colour", 47, 3, kOffsetNone,
+               {{"A", 0, 0x3FFF, 1}, {"B", 0x4000, 0x7FFF}, {"C", 0x8000, 0xFFFF}}}};
+  test::LoadType(0, t);
+  Type({"FIXTURE", "1", "ENTER"});
+  SetTypeParameter(3, 0x5000);
+  RunUntilIdle();
+  struct Case {
+    i32 delta;
+    u16 value;
+    u8 mark;  // 0 none, 1 a new step, 2 held at a bound inside the range
+  };
+  const Case cases[] = {
+      {0x1000, 0x6000, 0},    // within B
+      {0x3000, 0x9000, 1},    // into C
+      {0x8000, 0xFFFF, 0},    // held at the last step's end: no mark
+      {-0xA000, 0x5FFF, 1},   // back into B
+      {-0x3000, 0x4000, 2},   // held at B's start, the stop of A below
+  };
+  PressKey(kKeyWheel);
+  for (const Case& c : cases) {
+    g_Beeper = BeeperState{};
+    EXPECT_EQ(WheelStepMove(3, c.delta), 1);
+    EXPECT_EQ(WheelStepTable[3].value, c.value) << c.delta;
+    EXPECT_EQ(GetFeedbackMark(), c.mark) << c.delta;
+  }
+  // The step keys jump to the middle of the next step.
+  EXPECT_EQ(WheelStepJump(3, 1), 1);
+  EXPECT_EQ(WheelStepTable[3].value, (0x8000 + 0xFFFF) / 2);
+  ReleaseKey(kKeyWheel);
+  EXPECT_EQ(test::EntryOfFixture(1, 3).value, (0x8000 + 0xFFFF) / 2) << "set on release";
+  EXPECT_EQ(WheelStepMove(3, 1), 0) << "the key is up";
+}
+
 TEST_F(WheelKeysTest, ANewFocusTypeWhileWheelIsHeldBeepsThreeTimesAndForgetsTheSteps) {
   Type({"FIXTURE", "1", "ENTER"});
   PressKey(kKeyWheel);
