@@ -16,6 +16,7 @@
 #include "core/tokens.h"
 #include "engine/editor_calls.h"
 #include "engine/wheel_page.h"
+#include "ui/console_calls.h"
 #include "ui/popup_items.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
@@ -260,6 +261,7 @@ void SelectPopupFromCommandLine() {
   OptionPopup = chosen;
   if (chosen != kPopupParam && chosen != kPopupParamLevels && chosen != kPopupParamDmx)
     ParamPopupState = ParamPopupRecord{};
+  ResetRemotePopupCursor();
   PopupTopRow = 0;
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
