@@ -13,6 +13,8 @@
 #include "command_test_support.h"
 #include "core/fixture_record_builder.h"
 #include "core/keys.h"
+#include "core/level_lists.h"
+#include "core/engine_calls.h"
 #include "core/macros.h"
 #include "core/settings.h"
 #include "core/tokens.h"
@@ -264,6 +266,27 @@ TEST_F(OptionPopupsTest, TheOptionMenusDimWhatTheCommandCannotTakeAndMarkTheCurr
   EXPECT_EQ(ScreenAttr(1, 11, 40), 0x47);
   EXPECT_EQ(ScreenAttr(1, 5, 40), 0x4E);
   EXPECT_EQ(Items().size(), 7u);
+}
+
+TEST_F(OptionPopupsTest, RescueOffersOnlyTheScratchMemoriesInUse) {
+  {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), 0) + kCellValueField, 200);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    StoreScratchMemory(20, image.offset(), 1);  // source 0 would mark it empty
+  }
+  SetLine({kTokenRescue});
+  SelectPopupFromCommandLine();
+  RunUntilIdle();
+  ASSERT_EQ(OptionPopup, kPopupRescue);
+  const std::vector<PopupItem> items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].row, 17);
+  EXPECT_EQ(items[0].firstColumn, 37);
+  EXPECT_EQ(items[0].value, 200);
+  EXPECT_EQ(Text(17, 41, 1), "*");
+  EXPECT_EQ(Text(17, 30, 1), " ");
 }
 
 TEST_F(OptionPopupsTest, ModifyOptionsOfferTheModesFirstAndTheAttributeOptionsAfterADigit) {

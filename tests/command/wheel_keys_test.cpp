@@ -200,6 +200,39 @@ TEST_F(WheelKeysTest, TheWheelKeysChooseTheWheelOnTheTypesPage) {
   EXPECT_NE(LineText().find("@Extra2"), std::string::npos) << LineText();
 }
 
+TEST_F(WheelKeysTest, PaletteWheelsStepThroughTheFamiliesPalettesAndTheirPages) {
+  Type({"FIXTURE", "1", "ENTER"});
+  SetTypeWheelMode(0, kPaletteWheelPage);  // POS, DIM, COL
+  // Wheel 1 moves the POS wheel by palettes of 8; at the first palette it holds with mark 2.
+  g_Beeper = BeeperState{};
+  TurnWheel1(8);
+  RunUntilIdle();
+  EXPECT_EQ(WheelPage.page, kPaletteWheelPage);
+  EXPECT_EQ(WheelPage.paletteWheel[0], 8);
+  EXPECT_EQ(GetFeedbackMark(), 1) << "a new palette";
+  g_Beeper = BeeperState{};
+  TurnWheel1(-8);
+  RunUntilIdle();
+  EXPECT_EQ(WheelPage.paletteWheel[0], 8);
+  EXPECT_EQ(GetFeedbackMark(), 2) << "held at the first palette";
+  // The parameter keys walk the families; from DIM on every type shows the second bank.
+  struct Step {
+    u8 key;
+    u8 page;
+    u8 mode;
+  };
+  const Step steps[] = {
+      {kKeyWheelParam3, 82, 80}, {kKeyNextParam, 83, 83}, {kKeyNextParam, 84, 83},
+      {kKeyNextParam, 85, 83},   {kKeyNextParam, 85, 83}, {kKeyWheelParam1, 83, 83},
+      {kKeyPrevParam, 82, 80},   {kKeyPrevParam, 81, 80},
+  };
+  for (const Step& st : steps) {
+    Keys({st.key});
+    EXPECT_EQ(WheelPage.page, st.page) << int{st.key};
+    EXPECT_EQ(TypeWheelMode(0), st.mode) << int{st.key};
+  }
+}
+
 TEST_F(WheelKeysTest, RateAndTheStepUpKeyGoFasterThenCutAndStayThere) {
   ASSERT_EQ(GetCrossfaderRateClass(0), 2);
   Keys({kKeyRate});
