@@ -8,6 +8,7 @@
 
 #include "command/command_line.h"
 #include "command/command_state.h"
+#include "command/executors.h"
 #include "command/key_handlers.h"
 #include "command/option_popups.h"
 #include "command_test_support.h"
@@ -287,6 +288,28 @@ TEST_F(OptionPopupsTest, RescueOffersOnlyTheScratchMemoriesInUse) {
   EXPECT_EQ(items[0].value, 200);
   EXPECT_EQ(Text(17, 41, 1), "*");
   EXPECT_EQ(Text(17, 30, 1), " ");
+}
+
+TEST_F(OptionPopupsTest, TheAttributeIdMenuOffersOnlyWhatTheSelectedTypesHave) {
+  SetFixtureType(4, 1);  // fixture 5: a dimmer alone
+  RunUntilIdle();
+  Type("FIXTURE 5 ENTER");
+  NewShapeFlag = 1;  // NEW: the selection decides
+  SetLine({kTokenId});
+  SelectPopupFromCommandLine();
+  RunUntilIdle();
+  ASSERT_EQ(OptionPopup, kPopupAttributeId);
+  EXPECT_EQ(Text(4, 50, 28), "------------POS-------------");
+  EXPECT_EQ(Text(8, 50, 28), "  20: Dimmer    21: Shutter ");
+  const std::vector<PopupItem> items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].row, 8);
+  EXPECT_EQ(items[0].firstColumn, 50);
+  EXPECT_EQ(items[0].endColumn, 63);
+  EXPECT_EQ(items[0].value, 200);
+  EXPECT_EQ(items[0].followUp, kTokenEnter);
+  EXPECT_EQ(ScreenAttr(1, 8, 64), 0x47) << "the shutter is not there";
+  EXPECT_EQ(ScreenAttr(1, 5, 50), 0x47);
 }
 
 TEST_F(OptionPopupsTest, ModifyOptionsOfferTheModesFirstAndTheAttributeOptionsAfterADigit) {
