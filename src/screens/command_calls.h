@@ -12,5 +12,8 @@ u8 OptionPopupOpen();
 // them over while a pop-up is open.
 void PagePopupForward(u8 value);
 void PagePopupBack(u8 value);
+// Opens the ListWindow on an object (its command token and number), shown or active, with
+// the mouse on its rows (command/cue_group_commands.cpp).
+void OpenObjectListWindow(i16 token, u16 number, bool active);
 
 }  // namespace zn
