@@ -267,6 +267,43 @@ TEST_F(EditorShapesTest, ARecordedCueCarriesTheEditorShapesAndCallsThemBack) {
   EXPECT_EQ(Targets(), (std::vector<u16>{0, 1}));
 }
 
+// MODIFY takes the Editor's shapes into the cue: the record image names the Editor's own
+// table, not a stored list.
+TEST_F(EditorShapesTest, AModifiedCueTakesTheEditorShapes) {
+  SelectChannels(3, 3);
+  ASSERT_TRUE(StoreCue(50, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ASSERT_EQ(Load32(FindCue(50) + kCueShapeListField), 0u);
+  InitEditor();
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  ASSERT_TRUE(ModifyCue(50, 0, BuildEditorLevelImage(kRecordModify, 0)));
+  const BlockHandle list = Load32(FindCue(50) + kCueShapeListField);
+  ASSERT_NE(list, 0u);
+  EXPECT_EQ(ShapeListLayers(list), 1u);
+  EXPECT_EQ(Load16(BlockAddress(list) + 2), 2);
+}
+
+// CALL REC's capture runs the output's shapes in row 100 while the cue is recorded; the
+// Editor's own table then comes back running, its paused layer still paused.
+TEST_F(EditorShapesTest, RestoredEditorShapesRunAgainWithTheirStates) {
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  SelectFixtures(3, 3);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  RunUntilIdle();
+  PauseShapeRow(100, 1);
+  ASSERT_EQ(Load8(kRow100 + 4 + 1), kShapeStatePause);
+  CaptureOutputKeepEditor(kEditorShapeSaveOffset);
+  RestoreEditorShapes(kEditorShapeSaveOffset);
+  RunUntilIdle();
+  EXPECT_EQ(LastEditorLayerIndex(), 1);
+  EXPECT_EQ(RowElements(), 2u);
+  EXPECT_EQ(Load8(kRow100 + 4), kShapeStatePlay);
+  EXPECT_EQ(Load8(kRow100 + 4 + 1), kShapeStatePause);
+  // Four pan and tilt cells of fixtures 1 and 2, two of fixture 3, and the end record.
+  EXPECT_EQ(ShapeRowRecords(100), 7u);
+}
+
 // Row 4 plays at shape level and rate 128 and drives fixture 1's pan and tilt but only
 // fixture 2's pan: fixture 2 is switched off, a shape that drives nothing of the row is
 // left out, size and rate follow the row.
