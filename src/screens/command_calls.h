@@ -8,5 +8,9 @@ namespace zn {
 
 // 1 while an option pop-up is open; draws it over text screen 1 (command/popups).
 u8 OptionPopupOpen();
+// 1 when a stored shape (its record) suits the filter and at least one of its layers can
+// act on the selection (mode 1) or the current Editor shape's targets (mode 0)
+// (command/palette_shape_commands.cpp).
+u8 ShapeFitsSelection(u32 record, u8 filter, u8 mode);
 
 }  // namespace zn

@@ -25,6 +25,10 @@ void DrawCuePartRow(u32 row, u32 part);
 void DrawGroupHeader(u32 row);
 void DrawGroupRow(u32 row, u32 group);
 
+// Shapes: the number and the text (the shape list draws the layers beside them).
+void DrawShapeHeader(u32 row);
+void DrawShapeRow(u32 row, u32 shape);
+
 void DrawEffectHeader(u32 row);
 void DrawEffectRow(u32 row, u32 effect);
 // The form (mode bits 0x7C) and the fade mode (mode bits 0x1E00) of an effect's mode word.
@@ -37,6 +41,9 @@ void DrawPageRow(u32 row, u32 page);
 // With the keys flag the macro's steps follow the text.
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);
+
+// A text cut to `width` cells at a column of a row of text screen 1, never past the row.
+void PutRowText(u32 row, u32 column, const char* text, u32 width);
 
 // The family name of a palette family base ("POS", "DIM", "COL", "GOB", "BEAM", "XTRA").
 const char* PaletteFamilyName(u16 familyBase);
