@@ -84,10 +84,6 @@ void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
 void InitFixtureUsesScreen(i16) {}
 // SEAM: least body until the fixture uses screen is built.
 void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
-// SEAM: least body until the playback shapes screen is built.
-void InitPlaybackShapesScreen(i16) {}
-// SEAM: least body until the playback shapes screen is built.
-void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN"); }
 // SEAM: least body until the @User page is built.
 void InitUserPageScreen(i16) {}
 // SEAM: least body until the @User page is built.

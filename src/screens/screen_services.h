@@ -99,6 +99,7 @@ void InitShapeEditorScreen(i16 parameter);
 void DrawShapeEditorScreen();
 void InitPlaybackShapesScreen(i16 parameter);
 void DrawPlaybackShapesScreen();
+void ResetPlaybackShapesScreen();
 void InitShapeListScreen(i16 parameter);
 void DrawShapeListScreen();
 

@@ -17,6 +17,7 @@ void ResetScreensState() {
   ResetWhereUsed();
   ResetScreenServices();
   ResetShapeEditor();
+  ResetPlaybackShapesScreen();
   ResetShowsScreen();
   ResetShowInfo();
 }

@@ -70,11 +70,6 @@ u8 FieldColumn(i16 column) {
   return static_cast<u8>(kFieldAt[10 + (column - 10) % 5] + ((g & 1) != 0 ? kSecondGame : 0));
 }
 
-u8 DimAttr() {
-  static constexpr u8 kDim[3] = {0xF7, 0x87, 0x07};
-  return kDim[std::min<u8>(ColourScheme(), 2)];
-}
-
 bool PartModeOn() { return (GetPartMode() & kPartByHand) != 0; }
 i16 LastSettingsRow() { return PartModeOn() ? 3 : 1; }
 
@@ -585,7 +580,7 @@ void DrawSettings() {
     PrintAt(kScreen, TextCell(2, 12), "T%u", mode);
   } else {
     PrintAt(kScreen, TextCell(2, 12), "T%u", Load16(kDefaultTimingOffset));
-    FillRows(kScreen, kAttrPlane, TextCell(2, 12), 1, DimAttr(), 2);
+    FillRows(kScreen, kAttrPlane, TextCell(2, 12), 1, ShapeDimAttr(), 2);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/arena.h"
 #include "core/object_table.h"
+#include "core/settings.h"
 #include "core/show_memory.h"
 #include "core/shapes.h"
 #include "engine/editor_shapes.h"
@@ -35,6 +36,11 @@ const char* ShapeLayerAttributeName(u8 code) {
   if (code == kShapeCodePanTilt) return "PanTilt";
   if (code == kShapeCodeColourMix) return "ColMix";
   return ShapeAttributeName(ShapeAttributeIndex(code));
+}
+
+u8 ShapeDimAttr() {
+  static constexpr u8 kDim[3] = {0xF7, 0x87, 0x07};
+  return kDim[std::min<u8>(ColourScheme(), 2)];
 }
 
 u8 ShapeBaseGlyph(i8 base) {

@@ -8,6 +8,8 @@ namespace zn {
 
 // The attribute of a layer code: "PanTilt", "ColMix", or its shape attribute name.
 const char* ShapeLayerAttributeName(u8 code);
+// The attribute of a dimmed field by the colour scheme (0xF7, 0x87, 0x07).
+u8 ShapeDimAttr();
 // The base glyph: up arrow for -1, up-down arrow for 0, down arrow for +1.
 u8 ShapeBaseGlyph(i8 base);
 // A Game slot's parameter name: a function for modes 1-4, a component for mode 5 ("Pan",

@@ -7,13 +7,20 @@
 #include <vector>
 
 #include "core/arena.h"
+#include "core/cues.h"
+#include "core/events.h"
 #include "core/keys.h"
 #include "core/message_numbers.h"
 #include "core/object_table.h"
 #include "core/shapes.h"
 #include "core/show_memory.h"
 #include "ui/command_calls.h"
+#include "engine/crossfaders.h"
+#include "engine/editor.h"
 #include "engine/editor_shapes.h"
+#include "engine/masters.h"
+#include "engine/output.h"
+#include "frontend/panel_side.h"
 #include "engine/shapes_runtime.h"
 #include "screens/list_frame.h"
 #include "screens/screen_services.h"
@@ -52,12 +59,29 @@ class ShapeScreensTest : public test::ConsoleFixture {
     ASSERT_TRUE(AddShape(number, block));
   }
   static u32 ShapeCount() { return TableCount(kShapeTableOffset); }
-  // The built-in sine on channels 1-4 through the SHAPE dialogue.
-  void SineOnChannels() {
-    TapKeys("CHANNEL 1 THRU 4 SHAPE ENTER");
-    TypePcText(std::to_string(test::BuiltinShapeNumber("Sine") / 10).c_str());
+  // A built-in shape on channels first..last through the SHAPE dialogue.
+  void ShapeOnChannels(const char* shape = "Sine", u32 first = 1, u32 last = 4) {
+    TapKeys("CHANNEL " + std::to_string(first) + " THRU " + std::to_string(last) + " SHAPE ENTER");
+    TypePcText(std::to_string(test::BuiltinShapeNumber(shape) / 10).c_str());
     TapKey("ENTER");
     ASSERT_TRUE(EditorHasShapes());
+  }
+  void SineOnChannels() { ShapeOnChannels(); }
+  // The DMX levels of channels 1-4 at each of `ticks` ticks.
+  std::vector<std::vector<u8>> Levels(int ticks) {
+    std::vector<std::vector<u8>> out;
+    for (int t = 0; t < ticks; ++t) {
+      AdvanceTicks(1);
+      const u8* frame = GetDmxOutputFrame();
+      out.emplace_back(frame, frame + 4);
+    }
+    return out;
+  }
+  static bool AllSame(const std::vector<std::vector<u8>>& levels) {
+    for (const auto& l : levels) {
+      if (l != levels.front()) return false;
+    }
+    return true;
   }
   void ToColumn(i16 column) {
     for (int i = 0; i < 40 && ShapeEditorState.column != column; ++i) TapKey(kKeyRight);
@@ -306,6 +330,97 @@ TEST_F(ShapeScreensTest, TheItemChoicesActOnTheCurrentShape) {
   Enter("999");
   EXPECT_EQ(g_Messages.current, kMsgInvalidChannel);
   EXPECT_EQ(items().size(), 4u);
+}
+
+// ---- the playback shapes ----
+
+// The Editor's row: pausing its element freezes the channels, play moves them again, and
+// Call to Editor is not the Editor's own.
+TEST_F(ShapeScreensTest, PausingAnElementFreezesItsChannelsAndPlayResumesThem) {
+  // The panel's GM fader is up when the console asks for the panel's state.
+  g_PanelSide.analog[kAnalogGm].store(255);
+  AdvanceTicks(20);
+  TapKeys("CHANNEL 1 THRU 4 @ 5 0 ENTER");
+  SineOnChannels();
+  Open(kPlaybackShapesScreen);
+  EXPECT_EQ(Cells(33, 0, 2), "Ed");
+  EXPECT_EQ(Cells(33, 3, 9), " 1 Play  ");
+  TapKey(kKeyUp);  // from master 1 up to the Editor
+  Enter("3");
+  EXPECT_EQ(g_Messages.current, kMsgValueNotAllowed);
+  AdvanceTicks(100);  // the level has faded in: what moves now is the shape
+  EXPECT_FALSE(AllSame(Levels(10)));
+  TapKey(kKeyRight);
+  TapKey("ENTER");
+  EXPECT_EQ(Cells(4, 36, 4), "Sine");
+  EXPECT_EQ(Cells(4, 49, 6), "Dimmer");
+  EXPECT_EQ(Cells(4, 66, 4), "Play");
+  Enter("2");
+  EXPECT_EQ(Cells(4, 66, 5), "Pause");
+  Levels(1);
+  EXPECT_TRUE(AllSame(Levels(10)));
+  Enter("1");
+  EXPECT_FALSE(AllSame(Levels(10)));
+  TapKey("EXIT");  // leaves the element mode only
+  EXPECT_EQ(CurrentScreen(), kPlaybackShapesScreen);
+  // Stop on the Editor's state field holds the levels too.
+  TapKey(kKeyLeft);
+  Enter("0");
+  EXPECT_EQ(Cells(33, 6, 4), "Stop");
+  Levels(1);
+  EXPECT_TRUE(AllSame(Levels(10)));
+}
+
+// With 24 masters: up from master 1 goes to the Editor, then X, then master 24; left and
+// right only switch the field.
+TEST_F(ShapeScreensTest, TheArrowsWalkThePlaybacksInTheirOrder) {
+  Open(kPlaybackShapesScreen);
+  const auto cursorRow = [] {
+    for (u32 row = 4; row <= 33; ++row) {
+      const u8 a = ScreenAttr(1, row, 2);
+      if (a == 0xE0 || a == 0xE7) return row;
+    }
+    return 0u;
+  };
+  EXPECT_EQ(cursorRow(), 4u);
+  struct Step {
+    u8 key;
+    u32 row;
+  };
+  for (const Step step : {Step{kKeyUp, 33}, Step{kKeyUp, 31}, Step{kKeyUp, 27}, Step{kKeyDown, 31},
+                          Step{kKeyDown, 33}, Step{kKeyDown, 4}, Step{kKeyRight, 4}, Step{kKeyRight, 4}}) {
+    TapKey(step.key);
+    EXPECT_EQ(cursorRow(), step.row);
+  }
+}
+
+TEST_F(ShapeScreensTest, ACueListMasterListsTheOutCuesShapesBeforeTheInCues) {
+  ShapeOnChannels("Sine", 1, 2);
+  ASSERT_TRUE(StoreCue(10, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ClearEditor(1);
+  RunUntilIdle();
+  ShapeOnChannels("Cosine", 3, 4);
+  ASSERT_TRUE(StoreCue(20, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ClearEditor(1);
+  TapKeys("C C");
+  ASSERT_TRUE(AssignMasterCueList(0, 10, 20));
+  PostInput(static_cast<u16>(kFaderEventBase + 0), 255);
+  RunUntilIdle();
+  AdvanceTicks(100);
+  const u32 player = MasterOffset(0) + kMasterPlayerField;
+  ASSERT_EQ(Mem16(player + kPlayerOutCueField), 10);
+  ASSERT_EQ(Mem16(player + kPlayerInCueField), 20);
+  Open(kPlaybackShapesScreen);
+  EXPECT_EQ(Cells(4, 0, 5), "01  2");
+  TapKey(kKeyRight);
+  TapKey("ENTER");
+  EXPECT_EQ(Cells(4, 36, 4), "Sine");
+  EXPECT_EQ(Cells(5, 36, 6), "Cosine");
+  // Call to Editor takes the master's stored shapes into the Editor.
+  TapKey("EXIT");
+  TapKey(kKeyLeft);
+  Enter("3");
+  EXPECT_TRUE(EditorHasShapes());
 }
 
 }  // namespace
