@@ -380,7 +380,11 @@ void StepWheelField(i16 column, i32 steps) {
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
 
-bool TakesWheel() { return S.view == 0 && S.editMode == 0 && S.column >= 1 && EditorHasShapes(); }
+// On the shape editor only its layer rows take the wheel; the shape ListWindow always does.
+bool TakesWheel() {
+  const bool rows = CurrentScreen() != kShapeEditorScreen || (S.view == 0 && S.editMode == 0);
+  return rows && S.column >= 1 && EditorHasShapes();
+}
 
 void StepKey(u8 value, i32 direction) {
   if (!Pressed(value) || !TakesWheel()) return;

@@ -26,6 +26,7 @@
 #include "screens/screen_services.h"
 #include "screens/shape_editor_screen.h"
 #include "ui/beeper.h"
+#include "ui/list_window.h"
 #include "support/builtin_shapes.h"
 #include "support/console_fixture.h"
 #include "ui/messages.h"
@@ -421,6 +422,45 @@ TEST_F(ShapeScreensTest, ACueListMasterListsTheOutCuesShapesBeforeTheInCues) {
   TapKey(kKeyLeft);
   Enter("3");
   EXPECT_TRUE(EditorHasShapes());
+}
+
+// ---- the shape ListWindow ----
+
+// The strip stays within the shape of its layer, edits the layer's fields and closes once
+// the Editor has no layer left.
+TEST_F(ShapeScreensTest, TheShapeStripEditsTheLayerUnderEditWithinItsShape) {
+  SetScreen(0, 0);
+  RunUntilIdle();
+  ShapeOnChannels("Sine", 1, 2);
+  TapKeys("CHANNEL 3 THRU 4 SHAPE ENTER");
+  TypePcText(std::to_string(test::BuiltinShapeNumber("Cosine") / 10).c_str());
+  TapKey("OPTIONS");
+  ASSERT_EQ(ListWindow.kind, kListShapes);
+  ASSERT_EQ(ListWindow.state, kListWindowActive);
+  ASSERT_EQ(GetCurrentEditorLayer(), 1);
+  EXPECT_EQ(Cells(1, 0, 10), "SS Palette");
+  EXPECT_EQ(Cells(2, 0, 9), "\x10" "1 Cosine");
+  EXPECT_EQ(ScreenAttr(1, 2, 40), 0xE0);
+  // Up on the first layer of its shape and down onto another shape's first layer stay.
+  TapKey(kKeyUp);
+  EXPECT_EQ(GetCurrentEditorLayer(), 1);
+  TapKey(kKeyDown);
+  EXPECT_EQ(GetCurrentEditorLayer(), 1);
+  // Column 7, the size: a typed value goes to the strip's layer.
+  for (int i = 0; i < 6; ++i) TapKey(kKeyRight);
+  ASSERT_EQ(ShapeEditorState.column, 7);
+  Enter("40");
+  EXPECT_EQ(LayerByte(kLayerSizeField), 40);
+  EXPECT_EQ(Cells(2, 34, 2), "40");
+  // Column 2, 0 deletes the layer; the last one gone, the strip closes.
+  for (int i = 0; i < 5; ++i) TapKey(kKeyLeft);
+  ASSERT_EQ(ShapeEditorState.column, 2);
+  Enter("0");
+  EXPECT_EQ(LastEditorLayerIndex(), 0);
+  EXPECT_EQ(Cells(2, 3, 4), "Sine");
+  Enter("0");
+  EXPECT_FALSE(EditorHasShapes());
+  EXPECT_EQ(ListWindow.state, kListWindowClosed);
 }
 
 }  // namespace
