@@ -8,6 +8,7 @@
 #include "core/shapes.h"
 #include "editor_test_support.h"
 #include "engine/editor_shapes.h"
+#include "engine/masters.h"
 #include "engine/shapes_runtime.h"
 #include "support/builtin_shapes.h"
 #include "ui/beeper.h"
@@ -283,9 +284,19 @@ TEST_F(EditorShapesTest, AModifiedCueTakesTheEditorShapes) {
   EXPECT_EQ(Load16(BlockAddress(list) + 2), 2);
 }
 
-// CALL REC's capture runs the output's shapes in row 100 while the cue is recorded; the
-// Editor's own table then comes back running, its paused layer still paused.
+// CALL REC's capture runs the output's shapes in row 100 while the cue is recorded (here a
+// cue master's circle); the Editor's own table then comes back running alone, its paused
+// layer still paused.
 TEST_F(EditorShapesTest, RestoredEditorShapesRunAgainWithTheirStates) {
+  SelectFixtures(4, 4);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  ASSERT_TRUE(StoreCue(60, BuildEditorLevelImage(kRecordCue, 0), 0));
+  InitEditor();
+  ASSERT_TRUE(AssignMasterCue(0, kAssignCue, 60));
+  PostInput(static_cast<u16>(kFaderEventBase + 0), 255);
+  RunUntilIdle();
+  AdvanceTicks(40);
+  ASSERT_GT(ShapeRowRecords(0), 1u) << "the master plays the cue's circle";
   SelectFixtures(1, 2);
   AddShapeToEditor(Builtin("Circle"), 255);
   SelectFixtures(3, 3);
@@ -294,6 +305,7 @@ TEST_F(EditorShapesTest, RestoredEditorShapesRunAgainWithTheirStates) {
   PauseShapeRow(100, 1);
   ASSERT_EQ(Load8(kRow100 + 4 + 1), kShapeStatePause);
   CaptureOutputKeepEditor(kEditorShapeSaveOffset);
+  ASSERT_GT(RowElements(), 2u) << "the capture runs the master's shapes too";
   RestoreEditorShapes(kEditorShapeSaveOffset);
   RunUntilIdle();
   EXPECT_EQ(LastEditorLayerIndex(), 1);
