@@ -291,6 +291,24 @@ TEST_F(ShapeScreensTest, TheShapeColumnWheelStaysWithinTheFittingShapes) {
   EXPECT_EQ(ShapeEditorState.pickPosition, static_cast<i16>(count - 1));
 }
 
+// X1 and X2 page the shape pick list by 30: X2 from the first page goes to the last one.
+TEST_F(ShapeScreensTest, TheShapePickListPagesByThirty) {
+  for (u16 n = 0; n < 40; ++n) AddUserShape(static_cast<u16>(2000 + 10 * n));
+  SineOnChannels();
+  Open(kShapeEditorScreen);
+  ToColumn(2);
+  const u32 count = CountMatchingShapes(0x01, 0);
+  ASSERT_GE(count, 40u);
+  TapKey(kKeyPopupBack);
+  EXPECT_EQ(ShapeEditorState.pickFirst, static_cast<i16>((count - 1) / 30 * 30));
+  TapKey(kKeyPopupForward);
+  EXPECT_EQ(ShapeEditorState.pickFirst, 0);
+  TapKey(kKeyPopupForward);
+  EXPECT_EQ(ShapeEditorState.pickFirst, 30);
+  TapKey(kKeyPopupBack);
+  EXPECT_EQ(ShapeEditorState.pickFirst, 0);
+}
+
 // The items of the current shape: MOVE at either end changes nothing, DISABLED marks one.
 TEST_F(ShapeScreensTest, TheItemChoicesActOnTheCurrentShape) {
   SineOnChannels();
