@@ -12,5 +12,8 @@ u8 OptionPopupOpen();
 // act on the selection (mode 1) or the current Editor shape's targets (mode 0)
 // (command/palette_shape_commands.cpp).
 u8 ShapeFitsSelection(u32 record, u8 filter, u8 mode);
+// Opens the ListWindow on an object (its command token and number), shown or active, with
+// the mouse on its rows (command/cue_group_commands.cpp).
+void OpenObjectListWindow(i16 token, u16 number, bool active);
 
 }  // namespace zn
