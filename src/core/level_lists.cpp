@@ -316,8 +316,9 @@ void RegisterImageShapeTable(u32 index, u32 offset, u32 bytes) {
   if (index < kImageShapeTableSlots) g_ImageShapeTables[index] = {offset, bytes};
 }
 
-LevelListRef ImageShapeList(u32 image) {
-  const u32 ref = Load32(image + kImageShapeListField);
+LevelListRef ImageShapeList(u32 image) { return ShapeListOfRef(Load32(image + kImageShapeListField)); }
+
+LevelListRef ShapeListOfRef(u32 ref) {
   if (!ShapeRefIsBuffer(ref)) return ListOfHandle(ref);
   const u32 buffer = ref & ~kShapeRefBufferTag;
   for (const LevelListRef& table : g_ImageShapeTables) {
