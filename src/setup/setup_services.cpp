@@ -32,7 +32,6 @@ void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
-  g_PortTestFlag = 0;
   g_PatchScreenInDmxColumn = 0;
 }
 
