@@ -9,6 +9,7 @@
 #include "core/arena.h"
 #include "core/events.h"
 #include "core/show_memory.h"
+#include "library/devices_screen.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/redraw.h"
@@ -17,12 +18,7 @@ namespace zn {
 
 // SEAM: least body until the fixtures patch screen is built.
 int CommitFixtureEdit(u8, u8) { return 0; }
-int CommitDeviceEdit() { return 0; }  // SEAM: least body until the devices screen is built.
 
-// SEAM: least body until the devices screen is built.
-void InitDevicesScreen(i16) {}
-// SEAM: least body until the devices screen is built.
-void DrawDevicesScreen() { DrawPlaceholderTitle("DEVICES SCREEN"); }
 // SEAM: least body until the fixtures patch screen is built.
 void InitFixturesPatchScreen(i16) {}
 // SEAM: least body until the fixtures patch screen is built.
@@ -36,6 +32,9 @@ void AddPositionTestTurn(u8 axis, i32 turns) {
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
 }
 
-void ResetLibraryServices() { ResetDeviceLibrary(); }
+void ResetLibraryServices() {
+  ResetDeviceLibrary();
+  ResetDevicesScreenState();
+}
 
 }  // namespace zn

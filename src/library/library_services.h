@@ -14,13 +14,17 @@
 
 namespace zn {
 
-// The leave checks of SetScreen: non-zero refuses leaving screen 48 / screen 39. Nothing
-// to commit yet: 0.
+// The leave checks of SetScreen: non-zero refuses leaving screen 48 / screen 39. Screen
+// 39's (devices_screen.cpp): outside the definition view, or in choice mode, 0; else the
+// edited definition checked (its name unused by the other slots, every "*" of its data an
+// escape), the empty commands at its end dropped, and, when it differs from the slot, the
+// store question: any key but ENTER drops the changes (0), ENTER with an error shows it and
+// keeps the screen (1), ENTER stores the slot and its working files (0).
 int CommitFixtureEdit(u8 slot, u8 mode);
 int CommitDeviceEdit();
 
 // Screens 39 devices and 48 fixtures patch (its draw routine takes the redraw bits): the
-// screen contract of screens/screen_services.h. Nothing until the screens are built.
+// screen contract of screens/screen_services.h. Screen 48 does nothing until it is built.
 void InitDevicesScreen(i16 parameter);
 void DrawDevicesScreen();
 void InitFixturesPatchScreen(i16 parameter);

@@ -62,7 +62,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave
-    {20, 20, kDevicesScreen, 0, false, false},         // Devices
+    {20, 20, kDevicesScreen, 0, false, true},          // Devices
     {21, 21, kMidiScreen, 0, false, false},            // Midi
     {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
     {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
