@@ -21,10 +21,6 @@ void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 void InitDmxInScreen(i16) {}
 // SEAM: least body until the DMX input screen is built.
 void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
-// SEAM: least body until the MIDI screen is built.
-void InitMidiScreen(i16) {}
-// SEAM: least body until the MIDI screen is built.
-void DrawMidiScreen() { DrawPlaceholderTitle("MIDI SCREEN"); }
 // SEAM: least body until the external sound screen is built.
 void InitExtSoundScreen(i16) {}
 // SEAM: least body until the external sound screen is built.
