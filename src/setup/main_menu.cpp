@@ -64,7 +64,7 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave
     {20, 20, kDevicesScreen, 0, false, true},          // Devices
     {21, 21, kMidiScreen, 0, false, true},             // Midi
-    {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
+    {22, 22, kExtSoundScreen, 0, false, true},         // Ext & Sound
     {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
     {30, 36, kSetupScreen, 0, true, true},             // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration

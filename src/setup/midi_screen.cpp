@@ -191,12 +191,9 @@ u8 ApplyGrid(u8 kind, u32 n) {
 }
 
 u8 EditMidiPatchValue() {
-  i32 tenths = -1;
-  const u8 kind = ReadNumberToken(nullptr, &tenths);
+  u32 n = 0;
+  const u8 kind = TakeSetupNumber(&n);
   if (kind == 0) return kApplyNothingTyped;
-  FinishCommand();
-  if (tenths < 0) return kApplyHandled;
-  const u32 n = static_cast<u32>(tenths) / 10;
   if (InHeader()) return ApplyHeader(kind, n);
   if (kind == 1 && (Column() & 1) != 0) return kApplyHandled;
   return ApplyGrid(kind, n);

@@ -21,10 +21,6 @@ void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 void InitDmxInScreen(i16) {}
 // SEAM: least body until the DMX input screen is built.
 void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
-// SEAM: least body until the external sound screen is built.
-void InitExtSoundScreen(i16) {}
-// SEAM: least body until the external sound screen is built.
-void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
