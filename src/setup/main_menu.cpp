@@ -54,7 +54,7 @@ constexpr u32 kExitTextRow = 16;
 constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {1, 1, kPatchScreen, 0, false, false},             // Channels: channel patch
     {2, 2, kPatchScreen, 1, false, false},             // Dimmers: dimmer patch
-    {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
+    {3, 3, kDmxInScreen, 0, false, true},              // Dmx In
     {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
     {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
     {6, 6, kTimingsScreen, 0, false, true},            // Define Timings

@@ -17,10 +17,6 @@ u8 IsPatchNumberTooLarge(u16 number) {
 void InitPatchScreen(i16) {}
 // SEAM: least body until the patch screen is built.
 void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
-// SEAM: least body until the DMX input screen is built.
-void InitDmxInScreen(i16) {}
-// SEAM: least body until the DMX input screen is built.
-void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
