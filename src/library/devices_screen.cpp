@@ -572,9 +572,13 @@ void DrawCursorField() {
       if (s.column == 0) DrawSetupChoiceList("-------- 0: OFF  1: ON  ", 8, 0, 4, 5);
       else DrawNumberEntry(6, 4, 12);
       break;
-    case 1:
-      DrawSetupChoiceList("--------- 0: Edit  1: New   2: Load  3: Save ", 9, 0, static_cast<u8>(18 + s.row), 1);
+    case 1: {
+      // New and Load dimmed for port A's device.
+      static constexpr u8 kPortDeviceItems[] = {1, kDimAttr, 2, kDimAttr, 0xFF};
+      DrawSetupChoiceList("--------- 0: Edit  1: New   2: Load  3: Save ", 9, 0, static_cast<u8>(18 + s.row), 1,
+                          s.row == DevicePortSlot() ? kPortDeviceItems : nullptr);
       break;
+    }
     case 2:
       if (TextEntryLine.active != 0) {
         DrawTextEntryLine();
