@@ -183,7 +183,7 @@ void DrawCueRow(u32 row, u32 cue, bool partsFlag) {
     }
   } else if (kind >= 2) {
     char label[24] = {};
-    FormatDeviceCommandLabel(label, static_cast<u8>(kind - 2), commandNumber);
+    FormatDeviceCommandName(label, static_cast<u8>(kind - 2), commandNumber);
     Put(row, 57, label, 16);
   }
   if ((command & kCueTimeCodeMark) != 0) PutChar(row, 73, kGlyphTimeCode);

@@ -5,6 +5,7 @@
 // InitMainMenuScreen and DrawMainMenuScreen are the screen's routines (setup_services.h).
 #pragma once
 
+#include "library/setup_calls.h"
 #include "platform/bytes.h"
 #include "ui/screen_manager.h"
 
@@ -33,20 +34,8 @@ struct SetupMenuTarget {
 // The target of an item, none for 72, 99 and numbers that are no item.
 const SetupMenuTarget* FindSetupMenuTarget(i16 item);
 
-// The storage and menu questions: two beeps, the message's text over the message line
-// (attribute 0xCF), then one key, with the mouse hooks away meanwhile; true only for ENTER.
-bool AskOnMessageLine(u16 message);
-
-// Takes the screen's mouse hooks away for the life of a wait that runs its own event loop:
-// with the hooks in place a click would act on the screen under the open question.
-struct MouseHooksAway {
-  MouseHooksAway();
-  ~MouseHooksAway();
-  MouseHooksAway(const MouseHooksAway&) = delete;
-  MouseHooksAway& operator=(const MouseHooksAway&) = delete;
-  HookRoutine mouse;
-  HookRoutine popup;
-};
+// AskOnMessageLine and MouseHooksAway, which the devices screen uses too, are declared in
+// library/setup_calls.h.
 
 // A security code below this value is set (item 72 is then locked).
 inline constexpr u32 kNoSecurityCode = 100'000'000;

@@ -17,22 +17,9 @@ u8 IsPatchNumberTooLarge(u16 number) {
 void InitPatchScreen(i16) {}
 // SEAM: least body until the patch screen is built.
 void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
-// SEAM: least body until the DMX input screen is built.
-void InitDmxInScreen(i16) {}
-// SEAM: least body until the DMX input screen is built.
-void DrawDmxInScreen() { DrawPlaceholderTitle("DMX IN SCREEN"); }
-// SEAM: least body until the MIDI screen is built.
-void InitMidiScreen(i16) {}
-// SEAM: least body until the MIDI screen is built.
-void DrawMidiScreen() { DrawPlaceholderTitle("MIDI SCREEN"); }
-// SEAM: least body until the external sound screen is built.
-void InitExtSoundScreen(i16) {}
-// SEAM: least body until the external sound screen is built.
-void DrawExtSoundScreen() { DrawPlaceholderTitle("EXT SOUND SCREEN"); }
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;
-  g_PortTestFlag = 0;
   g_PatchScreenInDmxColumn = 0;
 }
 
