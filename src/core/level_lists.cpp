@@ -499,15 +499,16 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
   const u32 channels = ChannelCount();
   CheckArenaRange(mixCells, channels * kMixCellSize);
   u8* const mix = ArenaPtr(mixCells);
+  // A taken cell is written as one word: the level (its high byte 0) and the owner.
+  const u32 ownerWord = static_cast<u32>(owner) << 16;
   const auto take = [&](u32 c, u8 v) {
     u8* cell = mix + c * kMixCellSize;
     if (cell[0] > v) return;
-    StoreLE16(cell, v);
-    StoreLE16(cell + 2, owner);
+    StoreLE32(cell, v | ownerWord);
   };
   for (u32 pos = second; pos + 2 <= end;) {
     const u16 word = Load16(pos);
-    if (word == kListEnd) return;
+    // The end mark has the run bit: single entries, the most, are told by one test.
     if ((word & kListRunBit) == 0) {
       if (pos + 4 > end) return;
       const u32 c = word & kRangedIndexMask;
@@ -515,7 +516,7 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
       pos += 4;
       continue;
     }
-    if (pos + 6 > end) return;
+    if (word == kListEnd || pos + 6 > end) return;
     const u32 last = std::min<u32>(Load16(pos + 2), channels == 0 ? 0 : channels - 1);
     const u8 v = ScaleLevel(static_cast<u8>(Load16(pos + 4)), scale);
     if (channels != 0)
@@ -578,8 +579,7 @@ void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef f
       const u32 start = Load16(entry + kFadeStartField);
       level = (start * (255u - fraction) + target * fraction) / 255u;
     }
-    Store16(mixCells + cell * kMixCellSize, static_cast<u16>(level));
-    Store16(mixCells + cell * kMixCellSize + 2, owner);
+    Store32(mixCells + cell * kMixCellSize, level | static_cast<u32>(owner) << 16);
   });
 }
 
