@@ -69,8 +69,12 @@ u8 EditorFadesTick(u8 ticks) {
   return ran;
 }
 
-void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
-  const bool channel = channelFlag != 0;
+namespace {
+
+// The walk of MixEditorList, made once for the channel list and once for the fixtures'
+// (whose runs are one cell each).
+template <bool channel>
+void MixEditorRuns(u32 cells, u32 list) {
   const u32 cellCount = channel ? FixtureEntryBase() : FixtureEntries();
   // What the walk changed of the Editor's own state, marked once after it.
   bool newer = false;
@@ -160,6 +164,16 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
   if (wheelsStale) {
     Store8(WheelOffset(kLiveEditorOffset, kIntensityWheel) + kWheelValid, 0);
     Store8(WheelOffset(kLiveEditorOffset, 0) + kWheelValid, 0);
+  }
+}
+
+}  // namespace
+
+void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
+  if (channelFlag != 0) {
+    MixEditorRuns<true>(cells, list);
+  } else {
+    MixEditorRuns<false>(cells, list);
   }
 }
 
