@@ -37,11 +37,12 @@ constexpr u8 kMouseModeLeds[] = {kMouseLed, kTrackballMouseLed};
 void ResetRunTimeState() {
   NormaliseMonitorConfig();
   CheckUserPageEmpty();
+  ClampUserPageCursor();
   InitFadeRateStepper();
 
   UpdateTarget = UpdateTargetRecord{};
   SetKeyLed(kUpdateTargetLed, kLedOff);
-  std::memset(PrintHeader, 0, sizeof PrintHeader);
+  std::memset(PrintSettings, 0, sizeof PrintSettings);
 
   // Held attribute levels are still driven after a restart.
   ClearMixBuffer();
