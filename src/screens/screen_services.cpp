@@ -4,6 +4,7 @@
 #include "core/fixture_patch.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
+#include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_shapes.h"
@@ -20,10 +21,6 @@ u16 EditedEffectNumber = 0;
 u16 EditedPageNumber = 0;
 
 // Until the screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the masters view is built.
-void InitMastersView(i16) {}
-// SEAM: least body until the masters view is built.
-void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
 // SEAM: least body until the master contents screen is built.
 void InitMasterContentsScreen(i16) {}
 // SEAM: least body until the master contents screen is built.
@@ -72,10 +69,6 @@ void DrawEffectStepsScreen() { DrawPlaceholderTitle("EFFECT STEPS SCREEN"); }
 void InitPageEditScreen(i16) {}
 // SEAM: least body until the page edit screen is built.
 void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
-// SEAM: least body until the masters screen is built.
-void InitMastersScreen(i16) {}
-// SEAM: least body until the masters screen is built.
-void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
 // SEAM: least body until the macro keys screen is built.
 void InitMacroKeysScreen(i16) {}
 // SEAM: least body until the macro keys screen is built.
@@ -169,21 +162,6 @@ u16 CountMatchingShapes(u16, u8) { return 0; }  // SEAM: least body until the sh
 
 namespace {
 
-struct BankFamily {
-  u16 base;
-  u16 builtinRange;  // bank values up to this name built-in palettes
-  u16 builtinLast;   // the last built-in index
-};
-
-constexpr BankFamily kBankFamilies[] = {
-    {0x4000, 100, 9},   // POS
-    {0x7000, 200, 17},  // DIM
-    {0x2000, 400, 39},  // COL
-    {0x1000, 100, 10},  // GOB
-    {0x6000, 200, 14},  // BEAM
-    {0x5000, 100, 8},   // XTRA
-};
-
 bool StoredPaletteExists(u16 familyBase, u32 number) {
   if (number == 0 || number > kPaletteNumberTop) return false;
   const u32 table = PaletteFamilyTable(familyBase);
@@ -197,10 +175,10 @@ bool StoredPaletteExists(u16 familyBase, u32 number) {
 u8 ResolveBankPalette(u16 familyBase, u16 value) {
   for (const BankFamily& family : kBankFamilies) {
     if (family.base != familyBase) continue;
-    if (value > family.builtinRange) {
-      return StoredPaletteExists(familyBase, value - family.builtinRange) ? 1 : 0;
+    if (value > family.threshold) {
+      return StoredPaletteExists(familyBase, value - family.threshold) ? 1 : 0;
     }
-    return value / 10 <= family.builtinLast ? 1 : 0;
+    return value / 10 <= family.lastIndex ? 1 : 0;
   }
   return 0;
 }

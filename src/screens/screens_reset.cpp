@@ -2,6 +2,7 @@
 
 #include "screens/channel_display.h"
 #include "screens/cue_list_screen.h"
+#include "screens/editor_view.h"
 #include "screens/list_frame.h"
 #include "screens/screen_services.h"
 #include "screens/show_info.h"
@@ -13,6 +14,7 @@ void ResetScreensState() {
   ResetChannelDisplay();
   ResetListFrame();
   ResetCueListScreen();
+  ResetEditorView();
   ResetWhereUsed();
   ResetScreenServices();
   ResetShowsScreen();
