@@ -27,6 +27,20 @@ void DrawGroupRow(u32 row, u32 group);
 
 void DrawEffectHeader(u32 row);
 void DrawEffectRow(u32 row, u32 effect);
+// The columns of an effect's fields (what its steps are, text, in/out time, step time,
+// direction, form, mode, cue, effect time), for the rows that place them elsewhere.
+struct EffectRowColumns {
+  u8 items, text, inOut, step, direction, form, mode, cue, time;
+};
+void DrawEffectFields(u32 row, u32 effect, const EffectRowColumns& columns);
+
+// The cells the rows are made of, for the screens that lay an object out in their own
+// columns: a time or the show default (drawn grey) when it is 0; a stored text when it is
+// not empty; the marks 'c', 'f', the shape arrow and '~' or '-' of a cue or group.
+void DrawTimeOrDefault(u32 row, u32 column, u16 tenths, u32 defaultOffset);
+void DrawObjectText(u32 row, u32 column, u32 field, u32 size);
+void DrawCueMarks(u32 row, u32 column, u32 cue);
+void DrawGroupMarks(u32 row, u32 column, u32 group);
 // The form (mode bits 0x7C) and the fade mode (mode bits 0x1E00) of an effect's mode word.
 const char* FormatEffectForm(u16 mode);
 const char* FormatEffectMode(u16 mode);
@@ -37,6 +51,11 @@ void DrawPageRow(u32 row, u32 page);
 // With the keys flag the macro's steps follow the text.
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);
+// The word of the macro step at `step` (`room` bytes of the list from it): "*mouse*" for a
+// mouse step, else the key name up to its first blank and the release-only or press-only
+// glyph. Returns its length; 0 at the end of the list.
+inline constexpr u32 kMacroWordSize = 12;
+u32 MacroStepWord(u32 step, u32 room, char (&word)[kMacroWordSize]);
 
 // The family name of a palette family base ("POS", "DIM", "COL", "GOB", "BEAM", "XTRA").
 const char* PaletteFamilyName(u16 familyBase);

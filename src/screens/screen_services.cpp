@@ -21,10 +21,6 @@ u16 EditedEffectNumber = 0;
 u16 EditedPageNumber = 0;
 
 // Until the screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the master contents screen is built.
-void InitMasterContentsScreen(i16) {}
-// SEAM: least body until the master contents screen is built.
-void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
 void InitPaletteListView(i16 parameter) { InitObjectView(kObjectPalettes, parameter); }
 void DrawPaletteListView() { DrawObjectView(kObjectPalettes); }
 void InitCueListView(i16 parameter) { InitObjectView(kObjectCues, parameter); }
@@ -37,30 +33,6 @@ void InitPageListView(i16 parameter) { InitObjectView(kObjectPages, parameter); 
 void DrawPageListView() { DrawObjectView(kObjectPages); }
 void InitMacroListView(i16 parameter) { InitObjectView(kObjectMacros, parameter); }
 void DrawMacroListView() { DrawObjectView(kObjectMacros); }
-// SEAM: least body until the palette contents view is built.
-void InitPaletteContentsView(i16) {}
-// SEAM: least body until the palette contents view is built.
-void DrawPaletteContentsView() { DrawPlaceholderTitle("PALETTE CONTENTS VIEW"); }
-// SEAM: least body until the cue contents view is built.
-void InitCueContentsView(i16) {}
-// SEAM: least body until the cue contents view is built.
-void DrawCueContentsView() { DrawPlaceholderTitle("CUE CONTENTS VIEW"); }
-// SEAM: least body until the group contents view is built.
-void InitGroupContentsView(i16) {}
-// SEAM: least body until the group contents view is built.
-void DrawGroupContentsView() { DrawPlaceholderTitle("GROUP CONTENTS VIEW"); }
-// SEAM: least body until the effect contents view is built.
-void InitEffectContentsView(i16) {}
-// SEAM: least body until the effect contents view is built.
-void DrawEffectContentsView() { DrawPlaceholderTitle("EFFECT CONTENTS VIEW"); }
-// SEAM: least body until the page contents view is built.
-void InitPageContentsView(i16) {}
-// SEAM: least body until the page contents view is built.
-void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
-// SEAM: least body until the macro contents view is built.
-void InitMacroContentsView(i16) {}
-// SEAM: least body until the macro contents view is built.
-void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
 // SEAM: least body until the effect steps screen is built.
 void InitEffectStepsScreen(i16) {}
 // SEAM: least body until the effect steps screen is built.

@@ -1,6 +1,8 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
+#include "screens/contents_screens.h"
+#include "screens/contents_view.h"
 #include "screens/cue_list_screen.h"
 #include "screens/editor_view.h"
 #include "screens/list_frame.h"
@@ -15,6 +17,8 @@ void ResetScreensState() {
   ResetListFrame();
   ResetCueListScreen();
   ResetEditorView();
+  ResetContentsView();
+  ResetContentsScreens();
   ResetWhereUsed();
   ResetScreenServices();
   ResetShowsScreen();
