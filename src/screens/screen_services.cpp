@@ -67,11 +67,6 @@ void InitUserPageScreen(i16) {}
 void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
 
-// The bank lines go to the panel display, never over the console screen: nothing to
-// draw until they are built.
-void DrawBankLines() {}       // SEAM: least body until the bank line is built.
-void DefaultInfoLine(u8&) {}  // SEAM: least body until the info line is built.
-
 void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is built.
 void StepShapeParamUp(u8) {}    // SEAM: least body until the shape editor is built.
 void StepShapeParamDown(u8) {}  // SEAM: least body until the shape editor is built.
