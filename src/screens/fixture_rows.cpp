@@ -248,12 +248,7 @@ void DrawFixtureRow(u8 s, u32 row, u32 fixture, u8 slot) {
     SetTextChar(s, rowCell + 1, 0x10);
     SetTextAttr(s, rowCell + 1, SchemeFg(selection == kFixtureSelected ? 0xC : 4));
   }
-  const u8 start = SectionWindowStart(slot);
-  if (start >= kFamilyViewStart) {
-    DrawFamilyViewCells(s, rowCell, fixture, slot);
-  } else {
-    DrawAttributeViewCells(s, rowCell, fixture, slot, start);
-  }
+  DrawFixtureCells(s, row, fixture, slot);
   DrawVirtualDimmer(s, rowCell, fixture, slot);
 }
 
@@ -298,6 +293,16 @@ void Moved() {
 }  // namespace
 
 u8 OutputWindowStart(u8 slot) { return OutputWindowStartOf(slot); }
+
+void DrawFixtureCells(u8 s, u32 row, u32 fixture, u8 slot) {
+  const u32 rowCell = TextCell(row, 0);
+  const u8 start = SectionWindowStart(slot);
+  if (start >= kFamilyViewStart) {
+    DrawFamilyViewCells(s, rowCell, fixture, slot);
+  } else {
+    DrawAttributeViewCells(s, rowCell, fixture, slot, start);
+  }
+}
 
 namespace {
 u8 OutputWindowStartOf(u8 slot) {

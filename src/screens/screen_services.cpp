@@ -45,10 +45,6 @@ void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
 void InitMacroKeysScreen(i16) {}
 // SEAM: least body until the macro keys screen is built.
 void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
-// SEAM: least body until the fixture uses screen is built.
-void InitFixtureUsesScreen(i16) {}
-// SEAM: least body until the fixture uses screen is built.
-void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
 // SEAM: least body until the shape editor screen is built.
 void InitShapeEditorScreen(i16) {}
 // SEAM: least body until the shape editor screen is built.
