@@ -99,6 +99,7 @@ inline constexpr u16 kMsgListTitle = 508;              // "Shows"
 inline constexpr u16 kMsgViewTitle = 509;              // "Load Selected"
 inline constexpr u16 kMsgSpecialCommandsBottom = 510;  // "Special commands   EXIT leaves"
 inline constexpr u16 kMsgTestBottom = 511;             // "Test   EXIT leaves"
+inline constexpr u16 kMsgUserPageBottom = 513;         // "@User page   EXIT leaves"
 // "Leaving the console: ENTER opens the Shows screen to save, any other key ends"
 inline constexpr u16 kMsgConfigurationClearsShow =
     700;                                       // "Changing these settings clears the show"

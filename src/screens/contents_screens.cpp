@@ -437,10 +437,13 @@ void DrawMacroContentsView() {
   const LevelListRef steps = ListOfHandle(Load32(record + kMacroStepsField));
   const u32 room = (kStepLastRow - kStepFirstRow + 1) * kMacroKeysPerRow;
   u32 i = 0;
-  for (u32 at = 0; at < steps.bytes && i < room; at += kMacroStepSize, ++i) {
-    char word[kMacroWordSize];
-    const u32 length = MacroStepWord(steps.offset + at, steps.bytes - at, word);
-    if (length == 0) break;
+  for (u32 at = 0; at + 2 <= steps.bytes && i < room; at += kMacroStepSize, ++i) {
+    const u32 step = steps.offset + at;
+    const u16 code = Load16(step);
+    if (code == kMacroStepsEnd) break;
+    if (code != kMacroMouseStep && at + kMacroStepSize > steps.bytes) break;
+    char word[kMacroStepWordSize + 1] = {};
+    const u32 length = FormatMacroStep(step, word);
     const u32 cell = TextCell(kStepFirstRow + i / kMacroKeysPerRow, i % kMacroKeysPerRow * kMacroCellColumns);
     PutTextFieldN(kScreen, cell, word, length, kMacroCellColumns);
   }

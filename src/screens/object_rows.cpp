@@ -312,21 +312,14 @@ void DrawPageRow(u32 row, u32 page) {
   PutStoredText(row, 5, page + kPageTextField, kPageTextSize);
 }
 
-void DrawMacroHeader(u32 row, bool keys) {
-  PutHeader(row, keys ? "Macro Text         Keys" : "Macro Text");
-}
-
-u32 MacroStepWord(u32 step, u32 room, char (&word)[kMacroWordSize]) {
-  for (char& c : word) c = 0;
-  if (room < 2) return 0;
+u32 FormatMacroStep(u32 step, char* word) {
   const u16 code = Load16(step);
-  if (code == kMacroStepsEnd) return 0;
   u32 length = 0;
   if (code == kMouseStep) {
     for (const char* m = "*mouse*"; *m != 0; ++m) word[length++] = *m;
+    word[length] = 0;
     return length;
   }
-  if (room < kMacroStepSize) return 0;
   for (u32 i = 0; i < kMacroStepNameSize; ++i) {
     const char c = static_cast<char>(Load8(step + kMacroStepNameField + i));
     if (c == ' ' || c == 0) break;
@@ -337,7 +330,12 @@ u32 MacroStepWord(u32 step, u32 room, char (&word)[kMacroWordSize]) {
   } else if ((code & 0x4000) != 0) {
     word[length++] = static_cast<char>(kGlyphPressOnly);
   }
+  word[length] = 0;
   return length;
+}
+
+void DrawMacroHeader(u32 row, bool keys) {
+  PutHeader(row, keys ? "Macro Text         Keys" : "Macro Text");
 }
 
 void DrawMacroRow(u32 row, u32 macro, bool keys) {
@@ -346,10 +344,13 @@ void DrawMacroRow(u32 row, u32 macro, bool keys) {
   if (!keys) return;
   const LevelListRef steps = ListOfHandle(Load32(macro + kMacroStepsField));
   u32 column = 19;
-  for (u32 at = 0; at < steps.bytes && column < kTextColumns; at += kMacroStepSize) {
-    char word[kMacroWordSize];
-    const u32 length = MacroStepWord(steps.offset + at, steps.bytes - at, word);
-    if (length == 0) break;
+  for (u32 at = 0; at + 2 <= steps.bytes && column < kTextColumns; at += kMacroStepSize) {
+    const u32 step = steps.offset + at;
+    const u16 code = Load16(step);
+    if (code == kMacroStepsEnd) break;
+    if (code != kMouseStep && at + kMacroStepSize > steps.bytes) break;
+    char word[kMacroStepWordSize] = {};
+    const u32 length = FormatMacroStep(step, word);
     // A word is written only when it ends before the row's last cell.
     if (column + length > kTextColumns) break;
     Put(row, column, word, length);

@@ -48,14 +48,15 @@ const char* FormatEffectMode(u16 mode);
 void DrawPageHeader(u32 row);
 void DrawPageRow(u32 row, u32 page);
 
+// One macro step (its arena offset) as the lists show it: "*mouse*", or the key's name up
+// to its first blank with the down triangle of a release-only step (bit 15) or the up
+// triangle of a press-only one (bit 14). Writes at most kMacroStepWordSize characters with
+// the NUL into word; returns the length.
+inline constexpr u32 kMacroStepWordSize = 11;
+u32 FormatMacroStep(u32 step, char* word);
 // With the keys flag the macro's steps follow the text.
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);
-// The word of the macro step at `step` (`room` bytes of the list from it): "*mouse*" for a
-// mouse step, else the key name up to its first blank and the release-only or press-only
-// glyph. Returns its length; 0 at the end of the list.
-inline constexpr u32 kMacroWordSize = 12;
-u32 MacroStepWord(u32 step, u32 room, char (&word)[kMacroWordSize]);
 
 // The family name of a palette family base ("POS", "DIM", "COL", "GOB", "BEAM", "XTRA").
 const char* PaletteFamilyName(u16 familyBase);

@@ -33,18 +33,6 @@ void InitPageListView(i16 parameter) { InitObjectView(kObjectPages, parameter); 
 void DrawPageListView() { DrawObjectView(kObjectPages); }
 void InitMacroListView(i16 parameter) { InitObjectView(kObjectMacros, parameter); }
 void DrawMacroListView() { DrawObjectView(kObjectMacros); }
-// SEAM: least body until the effect steps screen is built.
-void InitEffectStepsScreen(i16) {}
-// SEAM: least body until the effect steps screen is built.
-void DrawEffectStepsScreen() { DrawPlaceholderTitle("EFFECT STEPS SCREEN"); }
-// SEAM: least body until the page edit screen is built.
-void InitPageEditScreen(i16) {}
-// SEAM: least body until the page edit screen is built.
-void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
-// SEAM: least body until the macro keys screen is built.
-void InitMacroKeysScreen(i16) {}
-// SEAM: least body until the macro keys screen is built.
-void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
 // SEAM: least body until the shape editor screen is built.
 void InitShapeEditorScreen(i16) {}
 // SEAM: least body until the shape editor screen is built.
@@ -57,10 +45,6 @@ void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN")
 void InitShapeListScreen(i16) {}
 // SEAM: least body until the shape list screen is built.
 void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
-// SEAM: least body until the @User page is built.
-void InitUserPageScreen(i16) {}
-// SEAM: least body until the @User page is built.
-void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
 
 void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is built.

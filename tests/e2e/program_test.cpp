@@ -1604,6 +1604,51 @@ TEST_F(NetworkShowTest, CueTimesAndTextsEditedOnTheCueListComeBackWithTheSavedSh
   Stop(again);
 }
 
+
+// Notes typed on the @User page with the PC keyboard are on the monitor at once, go into the
+// saved show and come back with it into a fresh console.
+TEST_F(NetworkShowTest, NotesTypedOnTheUserPageComeBackWithTheSavedShow) {
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  const auto userPage = RowStarts(0, "@User");
+  const auto notes = RowStarts(1, "Hi");
+  Type("@");
+  ASSERT_TRUE(Shown(userPage)) << ScreenText();
+  Type("Hi");
+  ASSERT_TRUE(Shown(notes)) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return !userPage(m); })) << ScreenText();
+
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
+  Type("2");
+  Key("Return");
+  Key("Return");
+  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+  Stop(zn);
+
+  // A fresh console has an empty page until the show is loaded.
+  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+  shots_ = 0;
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(Start(again));
+  Type("@");
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && !notes(m); })) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
+  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+  Click(kKeyUp);
+  Type("0");
+  Key("Return");
+  Key("Return");
+  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+  Click(kKeyExit);
+  Type("@");
+  EXPECT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && notes(m); })) << ScreenText();
+  Stop(again);
+}
+
 }  // namespace
 }  // namespace zn
 
