@@ -107,6 +107,7 @@ const ScreenTableRows kRows = {{
 
 ScreenTableRows BuildScreenTable() {
   ScreenTableRows table = kRows;
+  table[kPatchScreen].leave = LeavePatchScreen;
   table[kFixturesPatchScreen].leave = LeaveFixturesPatchScreen;
   table[kDevicesScreen].leave = CommitDeviceEdit;
   table[kFileToolsScreen].leave = LeaveFileToolsScreen;

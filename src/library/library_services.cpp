@@ -234,7 +234,8 @@ u8 BuildDeviceCommandList(char* rows, i16* ids, u8 port, u16 first) {
   return lines;
 }
 
-// SEAM: least body until the fixtures patch screen is built.
+// The patch and cache views hold no edits of their own: a patch change acts at once.
+// SEAM: least body until the fixture type editor is built.
 int CommitFixtureEdit(u8, u8) { return 0; }
 int CommitDeviceEdit() { return 0; }  // SEAM: least body until the devices screen is built.
 
@@ -242,10 +243,6 @@ int CommitDeviceEdit() { return 0; }  // SEAM: least body until the devices scre
 void InitDevicesScreen(i16) {}
 // SEAM: least body until the devices screen is built.
 void DrawDevicesScreen() { DrawPlaceholderTitle("DEVICES SCREEN"); }
-// SEAM: least body until the fixtures patch screen is built.
-void InitFixturesPatchScreen(i16) {}
-// SEAM: least body until the fixtures patch screen is built.
-void DrawFixturesPatchScreen(u8) { DrawPlaceholderTitle("FIXTURES PATCH SCREEN"); }
 
 void AddPositionTestTurn(u8 axis, i32 turns) {
   if (axis >= 3) return;

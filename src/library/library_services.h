@@ -121,7 +121,7 @@ int CommitFixtureEdit(u8 slot, u8 mode);
 int CommitDeviceEdit();
 
 // Screens 39 devices and 48 fixtures patch (its draw routine takes the redraw bits): the
-// screen contract of screens/screen_services.h. Nothing until the screens are built.
+// screen contract of screens/screen_services.h. Screen 48 is fixture_patch_screen.cpp's.
 void InitDevicesScreen(i16 parameter);
 void DrawDevicesScreen();
 void InitFixturesPatchScreen(i16 parameter);

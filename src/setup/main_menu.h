@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "ui/modal.h"
 #include "ui/screen_manager.h"
 
 namespace zn {
@@ -33,20 +34,7 @@ struct SetupMenuTarget {
 // The target of an item, none for 72, 99 and numbers that are no item.
 const SetupMenuTarget* FindSetupMenuTarget(i16 item);
 
-// The storage and menu questions: two beeps, the message's text over the message line
-// (attribute 0xCF), then one key, with the mouse hooks away meanwhile; true only for ENTER.
-bool AskOnMessageLine(u16 message);
-
-// Takes the screen's mouse hooks away for the life of a wait that runs its own event loop:
-// with the hooks in place a click would act on the screen under the open question.
-struct MouseHooksAway {
-  MouseHooksAway();
-  ~MouseHooksAway();
-  MouseHooksAway(const MouseHooksAway&) = delete;
-  MouseHooksAway& operator=(const MouseHooksAway&) = delete;
-  HookRoutine mouse;
-  HookRoutine popup;
-};
+// AskOnMessageLine and MouseHooksAway, which the menus use, are the modal loops' (ui/modal.h).
 
 // A security code below this value is set (item 72 is then locked).
 inline constexpr u32 kNoSecurityCode = 100'000'000;

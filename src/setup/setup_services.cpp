@@ -13,10 +13,6 @@ u8 IsPatchNumberTooLarge(u16 number) {
 }
 
 // Until the setup screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the patch screen is built.
-void InitPatchScreen(i16) {}
-// SEAM: least body until the patch screen is built.
-void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
 // SEAM: least body until the DMX input screen is built.
 void InitDmxInScreen(i16) {}
 // SEAM: least body until the DMX input screen is built.
