@@ -1095,6 +1095,26 @@ class NetworkProgramTest : public ProgramTest {
     const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
     return olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why);
   }
+  // The program at its console screen, sending Art-Net to olad.
+  struct OladConsole {
+    test::Olad olad;
+    Child zn;
+    std::string panel;
+    Bitmap picture;
+    Bitmap monitor;
+    Geometry place;
+  };
+  // Starts both and waits until olad hears the console; skips the test when olad cannot run
+  // (the caller returns when IsSkipped()).
+  void StartBesideOlad(OladConsole& c) {
+    std::string why;
+    if (!StartOlad(c.olad, why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(c.zn, c.panel, c.picture, c.monitor));
+    c.place = WindowGeometry(c.panel);
+    ASSERT_TRUE(c.place.known);
+    ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(c.panel, c.place, c.picture, c.monitor));
+    ASSERT_TRUE(OladLevelIs(c.olad, 1, 0)) << "no Art-Net at olad\n" << ScreenText(c.panel, c.picture, c.monitor);
+  }
   // True once olad holds `level` on DMX channel `channel` (from 1).
   static bool OladLevelIs(const test::Olad& olad, size_t channel, int level) {
     return WaitFor(
@@ -1180,6 +1200,33 @@ class NetworkShowTest : public NetworkProgramTest {
   void Stop(Child& zn) {
     kill(zn.pid, SIGTERM);
     ASSERT_TRUE(zn.WaitExit(30));
+  }
+  // The show saved as NEW_000.ZN from the Shows screen (2 ENTER on the new line, ENTER),
+  // the console ended, and a fresh one started without the working snapshot.
+  void SaveAndStartFresh(Child& zn, Child& again) {
+    ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
+    Type("2");
+    Key("Return");
+    Key("Return");
+    const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
+    ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+    ASSERT_NO_FATAL_FAILURE(Stop(zn));
+    ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+    shots_ = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(again));
+  }
+  // NEW_000.ZN loaded whole from the Shows screen (up to it, 0 ENTER, ENTER), then EXIT
+  // from the show information that follows.
+  void LoadAllSaved() {
+    ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
+    ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+    Click(63);
+    Type("0");
+    Key("Return");
+    Key("Return");
+    ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+    Click(60);
   }
 
   static constexpr u32 kSxFader = 2;
@@ -1323,19 +1370,11 @@ int CueChannelOneLevel(u16 cue) {
 // +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
 // receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
 TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
-  test::Olad olad;
-  std::string why;
-  if (!StartOlad(olad, why)) GTEST_SKIP() << why;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  Child zn;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  OladConsole c;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  if (IsSkipped()) return;
+  auto& [olad, zn, panel, picture, monitor, place] = c;
   const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
-  ASSERT_TRUE(levelIs(1, 0)) << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
 
   ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
   ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
@@ -1582,31 +1621,13 @@ TEST_F(NetworkShowTest, CueTimesAndTextsEditedOnTheCueListComeBackWithTheSavedSh
   Click(kKeyExit);
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m); })) << ScreenText();
 
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
-  Type("2");
-  Key("Return");
-  Key("Return");
-  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Stop(zn);
-
-  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
-  shots_ = 0;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(Start(again));
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
   Click(kKeyCue);
   Click(kKeyCue);
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m) && !edited(m); })) << ScreenText();
   Click(kKeyExit);
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Click(kKeyUp);
-  Type("0");
-  Key("Return");
-  Key("Return");
-  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
-  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
   Click(kKeyCue);
   Click(kKeyCue);
   EXPECT_TRUE(Shown(edited)) << ScreenText();
@@ -1648,19 +1669,11 @@ bool ShowsFourMovingHeads(const Bitmap& m) {
 // The patch feeds a real Art-Net receiver: FIXTURE 2 @ 50 puts half on its intensity, the
 // MC500's second channel, DMX 18 (its shutter is DMX 17).
 TEST_F(NetworkProgramTest, FixturesPatchedOnTheirScreenPlayOnArtNetAtTheirAddresses) {
-  test::Olad olad;
-  std::string why;
-  if (!StartOlad(olad, why)) GTEST_SKIP() << why;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  Child zn;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  OladConsole c;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  if (IsSkipped()) return;
+  auto& [olad, zn, panel, picture, monitor, place] = c;
   const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
-  ASSERT_TRUE(levelIs(18, 0)) << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
   ClickPanelKey(panel, place.x, place.y, 60);
   TypeFourMovingHeads([&](const char* t) { TypeText(panel, t); }, [&](const char* k) { TypeKey(panel, k); });
   ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
@@ -1687,32 +1700,14 @@ TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) 
   Type("04");
   ASSERT_TRUE(Shown(ShowsFourMovingHeads)) << ScreenText();
   Key("End");
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
-  Type("2");
-  Key("Return");
-  Key("Return");
-  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Stop(zn);
-
-  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
-  shots_ = 0;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(Start(again));
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
   Key("Tab");
   Type("04");
   ASSERT_TRUE(Shown([](const Bitmap& m) { return MonitorRowText(m, 4).compare(52, 5, "     ") == 0; }))
       << "a fresh start has no patch\n" << ScreenText();
   Key("End");
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Click(63);
-  Type("0");
-  Key("Return");
-  Key("Return");
-  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
-  Click(60);
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
   Key("Tab");
   Type("04");
   EXPECT_TRUE(Shown(ShowsFourMovingHeads)) << ScreenText();
