@@ -40,61 +40,53 @@ constexpr u8 kObjectKindGroupCall = 4;
 constexpr u8 kObjectKindTime = 6;
 
 struct LookKind {
-  i16 token;
+  ObjectCommandKind common;  // cues in tenths, groups whole
   bool cue;
-  u16 notStored;      // 125, 126
-  u16 noneStored;     // 154, 157
   u16 askOverwrite;   // 303, 304
   u16 askDelete;      // 310, 312
   u16 askDeleteAll;   // 311, 313
-  u32 table;
   u8 modifyScreen;
   u8 examScreen;
   u8 contentsScreen;
-  u32 channelField;
-  u32 attributeField;
-  u32 shapeField;
-  u32 partField;  // 0: no part table
   u8 objectKindCall;
-  bool (*exists)(u16);
   u32 (*find)(u16);
   bool (*store)(u16, u32, u8);
   bool (*update)(u16, u32, u16);
   void (*remove)(u16, u16);
-  bool (*copy)(u16, u16, u16);
-  void (*move)(u16, u16, u16);
 };
 
-const LookKind kCues = {kTokenCue,        true,
-                        125,              154,
-                        303,              310,
-                        311,              kCueTableOffset,
-                        kCueListScreen,   kCueListViewScreen,
-                        kCueContentsViewScreen,
-                        kCueChannelListField,
-                        kCueAttributeListField,
-                        kCueShapeListField,
-                        kCuePartTableField,
-                        kObjectKindCueCall,
-                        CueExists,        FindCue,
-                        StoreCue,         UpdateCue,
-                        DeleteCues,       CopyCueRange,
-                        MoveCues};
-const LookKind kGroups = {kTokenGroup,      false,
-                          126,              157,
-                          304,              312,
-                          313,              kGroupTableOffset,
-                          kGroupListScreen, kGroupListViewScreen,
-                          kGroupContentsViewScreen,
-                          kGroupChannelListField,
-                          kGroupAttributeListField,
-                          kGroupShapeListField,
-                          0,
-                          kObjectKindGroupCall,
-                          GroupExists,      FindGroup,
-                          StoreGroup,       UpdateGroup,
-                          DeleteGroups,     CopyGroupRange,
-                          MoveGroups};
+const LookKind kCues = {
+    {kTokenCue, 125, 154, kCueTableOffset, CueExists, CopyCueRange, MoveCues, false},
+    true,
+    303,
+    310,
+    311,
+    kCueListScreen,
+    kCueListViewScreen,
+    kCueContentsViewScreen,
+    kObjectKindCueCall,
+    FindCue,
+    StoreCue,
+    UpdateCue,
+    DeleteCues};
+const LookKind kGroups = {
+    {kTokenGroup, 126, 157, kGroupTableOffset, GroupExists, CopyGroupRange, MoveGroups, true},
+    false,
+    304,
+    312,
+    313,
+    kGroupListScreen,
+    kGroupListViewScreen,
+    kGroupContentsViewScreen,
+    kObjectKindGroupCall,
+    FindGroup,
+    StoreGroup,
+    UpdateGroup,
+    DeleteGroups};
+
+// The LOAD options a cue takes (3-5 its kinds, 6 a cue list) and a group or part (0-2).
+constexpr u16 kCueLoadOptions = 0x78;
+constexpr u16 kGroupLoadOptions = 0x07;
 
 constexpr u32 kChangedPaletteRoom = 100;
 constexpr u8 kPartTemplateMask = 0x7F;
@@ -124,7 +116,7 @@ void Refuse(i16 at, u16 message) { ReportCommandError(at, message); }
 
 // What a command acted on, for NEXT and PREV and the bare numbers that follow.
 void Acted(const LookKind& kind, u16 number) {
-  NumberObject = kind.token;
+  NumberObject = kind.common.token;
   StepWithinSelection = 0;
   LastNumber = number;
 }
@@ -141,33 +133,20 @@ LookLists ListsOf(const LookKind& kind, u16 number) { return ListsOfObject(!kind
 
 template <class Visit>
 void ForEachStored(const LookKind& kind, u16 first, u16 last, Visit visit) {
-  ForEachStoredNumber(kind.table, first, last, visit);
+  ForEachStoredNumber(kind.common.table, first, last, visit);
 }
-
-// The index of a stored record in its table.
-i16 RecordIndex(const LookKind& kind, u16 number) {
-  const u32 record = kind.find(number);
-  const u16 size = TableRecordSize(kind.table);
-  if (record == 0 || size == 0) return 0;
-  return static_cast<i16>((record - TableBlock(kind.table)) / size);
-}
-
-u16 FirstStored(const LookKind& kind) { return FirstStoredNumber(kind.table); }
-bool InsertNumber(i16 at, u16 number) { return InsertNumberBefore(at, number); }
 
 i16 CallTime() { return CommandTimeOr(static_cast<i16>(EditorTime())); }
 
-u16 NextStored(const LookKind& kind, u16 number) { return NextStoredNumber(kind.table, number); }
-
 // Only the output screens show the strip.
 void OpenListWindowOnOutput(const LookKind& kind, u16 number) {
-  if (CurrentScreen() <= kOutputScreenLast) OpenObjectListWindow(kind.token, number, false);
+  if (CurrentScreen() <= kOutputScreenLast) OpenObjectListWindow(kind.common.token, number, false);
 }
 
 // ---- Actions ----
 
 void Record(const LookKind& kind, u16 number, i16 next) {
-  const bool stored = kind.exists(number);
+  const bool stored = kind.common.exists(number);
   if (stored && g_Messages.confirmHandler != RecKey) {
     AskMessage(kind.askOverwrite, RecKey);
     return Wait();
@@ -196,7 +175,7 @@ void Record(const LookKind& kind, u16 number, i16 next) {
 
 void Modify(const LookKind& kind, u16 first, u16 last, bool range, i16 next) {
   if (!IsEditorEmpty()) return Refuse(L().position, kMsgEditorNotEmpty);
-  UpdateTarget = {static_cast<u16>(kind.token), last, first};
+  UpdateTarget = {static_cast<u16>(kind.common.token), last, first};
   SetKeyLed(kUpdateTargetLed, kLedOn);
   const LookLists lists = ListsOf(kind, first);
   CallObjectContents(lists.channels, lists.attributes, lists.shapes, lists.parts, CallTime());
@@ -287,41 +266,7 @@ void AssignCrossfader(const LookKind& kind, u16 first, u16 last, bool range, i16
 
 // COPY and EXCHANGE: [CUE] t ENTER.
 void CopyOrMove(const LookKind& kind, u16 first, u16 last, i16 at) {
-  i16 i = static_cast<i16>(at + 1);
-  if (At(i) == kind.token) ++i;
-  if (!Typed(i)) return Wait();
-  const NumberRead t = ReadLookNumber(kind, i);
-  if (t.state == NumberRead::kTyping) return Wait();
-  if (t.state == NumberRead::kRefused) return;
-  if (t.state == NumberRead::kNone) return Refuse(i, kMsgNeedsNumber);
-  if (t.value == 0) return Refuse(i, kMsgValueNotAllowed);
-  if (At(t.next) != kTokenEnter) return ExecTrailingMacro(t.next);
-  ShowErrorLine("      WAIT...");
-  if (At(at) == kTokenCopy) {
-    if (kind.copy(first, last, t.value)) StartBeeps(1);
-  } else {
-    kind.move(first, last, t.value);
-    StartBeeps(1);
-  }
-  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawMessageLine);
-  Acted(kind, last);
-  Complete(static_cast<i16>(t.next + 1), kCommandDone);
-}
-
-// Writes OBJECT n LOADo behind the command just executed, which then waits there for its
-// master; false when the line has no room (the command then ends as it is).
-bool ContinueLoad(const LookKind& kind, u16 number, i16 option, i16 end) {
-  // The object word, the room a number takes and the option.
-  constexpr i16 kWords = 9;
-  CommandLineRecord& l = L();
-  if (end != l.count || l.count + kWords > static_cast<i16>(kCommandLineRoom)) return false;
-  l.tokens[l.count++] = kind.token;
-  AppendNumberTokens(number, 0);
-  l.tokens[l.count++] = option;
-  l.position = end;
-  l.start = end;
-  l.pendingConfirmation = option;
-  return true;
+  if (CopyOrMoveRange(kind.common, first, last, at)) Acted(kind, last);
 }
 
 // LOAD o M k (or FLmT): the objects onto masters. Options 3-5 are the cue kinds 3, 5, 7,
@@ -331,10 +276,7 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   i16 option = At(at) == kTokenLoad ? -1 : static_cast<i16>(At(at) - kTokenLoadOption0);
   // A bare LOAD waits for its option (the digit hook and the pop-up read what is offered)
   // or the master.
-  if (!Typed(at + 1)) {
-    for (u8 o = 0; o < 10; ++o) LoadOptionAllowed[o] = kind.cue ? (o >= 3 && o <= 6) : (o <= 2);
-    return Wait();
-  }
+  if (!Typed(at + 1)) return OfferLoadOptions(kind.cue ? kCueLoadOptions : kGroupLoadOptions);
   if (option < 0) {
     // A bare LOAD is the first option offered.
     option = kind.cue ? (range ? 6 : 3) : 0;
@@ -364,14 +306,9 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
     Acted(kind, first);
     return Complete(static_cast<i16>(target + 1), kCommandDone);
   }
-  if (At(target) != kTokenMaster) return ExecTrailingMacro(target);
-  if (!Typed(target + 1)) return Wait();
-  const i32 master = At(target + 1) - kValueWordBase;
-  if (IsTokenWord(At(target + 1)) || master < 0 || master >= masters) {
-    return Refuse(target, kMsgNotAllowedHere);
-  }
+  u8 m = 0;
+  if (!ReadMasterTarget(target, m)) return;
   StartBeeps(1);
-  u8 m = static_cast<u8>(master);
   const i16 end = static_cast<i16>(target + 2);
   if (option == 6) {
     AssignMasterCueList(m, first, last);
@@ -382,8 +319,9 @@ void LoadOntoMasters(const LookKind& kind, u16 first, u16 last, bool range, i16 
   } else {
     assign(m, first);
     // While LOAD is held the next object waits for the next M key.
-    const u16 following = NextStored(kind, first);
-    if (KeyStates.load != 0 && following != 0 && ContinueLoad(kind, following, At(at), end)) {
+    const u16 following = NextStoredNumber(kind.common.table, first);
+    if (KeyStates.load != 0 && following != 0 &&
+        ContinueLoadWith(kind.common.token, following, At(at), end)) {
       Acted(kind, first);
       return;
     }
@@ -407,20 +345,13 @@ LookLists PartListsOf(u16 cue, u16 part) {
 // LOAD o M k: the part recorded as a new group onto master k (options 0-2, the group kinds).
 void PartOntoMaster(const LookKind& kind, u16 cue, u16 part, i16 at) {
   CommandLineRecord& l = L();
-  if (!Typed(at + 1)) {
-    for (u8 o = 0; o < 10; ++o) LoadOptionAllowed[o] = o <= 2;
-    return Wait();
-  }
+  if (!Typed(at + 1)) return OfferLoadOptions(kGroupLoadOptions);
   i16 option = At(at) == kTokenLoad ? 0 : static_cast<i16>(At(at) - kTokenLoadOption0);
   if (option > 2) return Refuse(at, kMsgNotAllowedHere);
   l.tokens[at] = static_cast<i16>(kTokenLoadOption0 + option);
   const i16 target = static_cast<i16>(at + 1);
-  if (At(target) != kTokenMaster) return ExecTrailingMacro(target);
-  if (!Typed(target + 1)) return Wait();
-  const i32 master = At(target + 1) - kValueWordBase;
-  if (IsTokenWord(At(target + 1)) || master < 0 || master >= MasterCount()) {
-    return Refuse(target, kMsgNotAllowedHere);
-  }
+  u8 master = 0;
+  if (!ReadMasterTarget(target, master)) return;
   ScratchLevelImage image;
   // No free image: its message is shown and the command ends there.
   if (!image) {
@@ -429,8 +360,7 @@ void PartOntoMaster(const LookKind& kind, u16 cue, u16 part, i16 at) {
     return;
   }
   ExpandCuePart(FindCuePart(cue, part), image.offset());
-  const u8 result = RecordGroupToMaster(static_cast<u8>(master), static_cast<u8>(2 * option + 2),
-                                        image.offset());
+  const u8 result = RecordGroupToMaster(master, static_cast<u8>(2 * option + 2), image.offset());
   if (result == 0) {
     DropEmptySelection();
     StartBeeps(1);
@@ -486,124 +416,86 @@ void PartForms(const LookKind& kind, u16 cue, i16 at) {
   }
 }
 
-void Exec(const LookKind& kind) {
-  CommandLineRecord& l = L();
-  i16 i = l.position;
-  const bool word = At(i) == kind.token;
-  // The clause object: ASSIGN pressed twice and NEXT/PREV read it after the command is done.
-  if (word) l.mode = static_cast<i16>(kind.token);
-  if (word) ++i;
-  if (!Typed(i)) return Wait();
+void Exec(const LookKind& kind);
 
-  // The object alone: its screens and the question of deleting all.
-  if (word && !IsNumberWord(At(i))) {
-    switch (At(i)) {
-      case kTokenModify:
-        SetScreen(kind.modifyScreen, 0);
-        return Complete(static_cast<i16>(i + 1), kCommandDone);
-      case kTokenExam:
-        SetScreen(kind.examScreen, 0);
-        return Complete(static_cast<i16>(i + 1), kCommandDone);
-      case kTokenDelete:
-        return Delete(kind, 0, 0, true, static_cast<i16>(i + 1));
-      case kTokenRec: {
-        // REC without a number records the next free number.
-        const u16 next = NextRecordNumber(kind.table);
-        if (!InsertNumber(i, next)) return;
-        l.position = static_cast<i16>(i - 1);
-        return Exec(kind);
-      }
-      case kTokenThru:
-      case kTokenAssign:
-      case kTokenAssignY: {
-        if (At(i) != kTokenThru && !kind.cue) return ExecTrailingMacro(i);
-        const u16 first = FirstStored(kind);
-        if (first == 0) return Refuse(i, kind.noneStored);
-        if (!InsertNumber(i, first)) return;
-        l.position = static_cast<i16>(i - 1);
-        return Exec(kind);
-      }
-      case kTokenEnter:
-      case kTokenRelease:
-      case kTokenCall:
-      case kTokenTest:
-      case kTokenPercentStep:
-      case kTokenLevelStep:
-      case kTokenCopy:
-      case kTokenExchange:
-      case kTokenChannel:
-      case kTokenFixture:
-      case kTokenOptions:
-      case kTokenTime:
+// The object word alone, with the word behind it at `i`: its screens and the question of
+// deleting all.
+void ExecAlone(const LookKind& kind, i16 i) {
+  const i16 next = static_cast<i16>(i + 1);
+  switch (At(i)) {
+    case kTokenModify:
+      SetScreen(kind.modifyScreen, 0);
+      return Complete(next, kCommandDone);
+    case kTokenExam:
+      SetScreen(kind.examScreen, 0);
+      return Complete(next, kCommandDone);
+    case kTokenDelete:
+      return Delete(kind, 0, 0, true, next);
+    case kTokenRec:
+      // REC without a number records the next free number.
+      if (GoOnWithNumber(i, NextRecordNumber(kind.common.table))) Exec(kind);
+      return;
+    case kTokenThru:
+    case kTokenAssign:
+    case kTokenAssignY: {
+      if (At(i) != kTokenThru && !kind.cue) return ExecTrailingMacro(i);
+      const u16 first = FirstStoredNumber(kind.common.table);
+      if (first == 0) return Refuse(i, kind.common.noneStored);
+      if (GoOnWithNumber(i, first)) Exec(kind);
+      return;
+    }
+    case kTokenEnter:
+    case kTokenRelease:
+    case kTokenCall:
+    case kTokenTest:
+    case kTokenPercentStep:
+    case kTokenLevelStep:
+    case kTokenCopy:
+    case kTokenExchange:
+    case kTokenChannel:
+    case kTokenFixture:
+    case kTokenOptions:
+    case kTokenTime:
+      return Refuse(i, kMsgNeedsNumber);
+    default:
+      if ((TokenClass(static_cast<u16>(At(i))) & kClassLoad) != 0 ||
+          (kind.cue && At(i) == kTokenPart)) {
         return Refuse(i, kMsgNeedsNumber);
-      default:
-        if ((TokenClass(static_cast<u16>(At(i))) & kClassLoad) != 0 ||
-            (kind.cue && At(i) == kTokenPart)) {
-          return Refuse(i, kMsgNeedsNumber);
-        }
-        return ExecTrailingMacro(i);
-    }
+      }
+      return ExecTrailingMacro(i);
   }
+}
 
-  const NumberRead a = ReadLookNumber(kind, i);
-  if (a.state == NumberRead::kTyping) return Wait();
-  if (a.state != NumberRead::kRead) return;
-  if (a.value == 0) return Refuse(a.next, kMsgValueNotAllowed);
-  const u16 n = a.value;
-  i = a.next;
-  const i16 action = At(i);
-  if (action != kTokenRec && !kind.exists(n)) return Refuse(i, kind.notStored);
-
-  // A range.
-  u16 m = n;
-  bool range = false;
-  if (action == kTokenThru) {
-    const ObjectRangeRead b = ReadRangeEnd(kind.table, kind.exists, kind.notStored, i, !kind.cue);
-    if (b.state != ObjectRangeRead::kRead) return;
-    m = b.last;
-    i = b.next;
-    range = true;
-    if (!Typed(i)) return Wait();
-    switch (At(i)) {
-      case kTokenModify:
-      case kTokenDelete:
-      case kTokenEnter:
-      case kTokenRelease:
-      case kTokenCall:
-      case kTokenTest:
-      case kTokenPercentStep:
-      case kTokenLevelStep:
-      case kTokenCopy:
-      case kTokenExchange:
-        break;
-      case kTokenRec:
-        return Refuse(i, kMsgNotAllowedHere);
-      case kTokenLoad:
-        break;
-      case kTokenAssign:
-      case kTokenAssignY:
-        if (kind.cue) break;
-        return ExecTrailingMacro(i);
-      default:
-        if ((TokenClass(static_cast<u16>(At(i))) & kClassLoad) != 0) break;
-        return ExecTrailingMacro(i);
-    }
+// What the word behind a range does: acts on the range, is refused there (REC), or is no
+// action of the object (the command goes on as a trailing macro).
+enum class RangeWord : u8 { kActs, kRefused, kOther };
+RangeWord ReadRangeWord(const LookKind& kind, i16 word) {
+  switch (word) {
+    case kTokenModify:
+    case kTokenDelete:
+    case kTokenEnter:
+    case kTokenRelease:
+    case kTokenCall:
+    case kTokenTest:
+    case kTokenPercentStep:
+    case kTokenLevelStep:
+    case kTokenCopy:
+    case kTokenExchange:
+    case kTokenLoad:
+      return RangeWord::kActs;
+    case kTokenRec:
+      return RangeWord::kRefused;
+    case kTokenAssign:
+    case kTokenAssignY:
+      return kind.cue ? RangeWord::kActs : RangeWord::kOther;
+    default:
+      return (TokenClass(static_cast<u16>(word)) & kClassLoad) != 0 ? RangeWord::kActs
+                                                                    : RangeWord::kOther;
   }
-  u16 first = n;
-  u16 last = m;
-  if (first > last) std::swap(first, last);
+}
 
-  // TIME t before the action.
-  if (At(i) == kTokenTime) {
-    i16 j = static_cast<i16>(i + 1);
-    i32 t = -1;
-    if (!Typed(j)) return Wait();
-    if (ReadNumberToken(&j, &t) == 0) return ExecTrailingMacro(j);
-    if (!Typed(j)) return Wait();
-    CommandTime = static_cast<i16>(t);
-    SetCommandObjectKind(kObjectKindTime);
-    i = j;
-  }
+// The action at `i` behind the number `n` or the range first..last.
+void ExecAction(const LookKind& kind, u16 n, u16 first, u16 last, bool range, i16 i) {
   const i16 next = static_cast<i16>(i + 1);
   switch (At(i)) {
     case kTokenRec:
@@ -611,7 +503,7 @@ void Exec(const LookKind& kind) {
     case kTokenModify:
       return Modify(kind, first, last, range, next);
     case kTokenExam:
-      SetScreen(kind.contentsScreen, RecordIndex(kind, n));
+      SetScreen(kind.contentsScreen, RecordIndexOf(kind.common.table, n));
       Acted(kind, n);
       return Complete(next, kCommandDone);
     case kTokenDelete:
@@ -632,10 +524,10 @@ void Exec(const LookKind& kind) {
       return CopyOrMove(kind, first, last, i);
     case kTokenChannel:
     case kTokenFixture:
-      l.position = i;
+      L().position = i;
       return ExecCallRange(n, kind.cue ? 0 : 1);
     case kTokenOptions:
-      OpenObjectListWindow(kind.token, n, true);
+      OpenObjectListWindow(kind.common.token, n, true);
       Acted(kind, n);
       return Complete(next, kCommandDone);
     case kTokenAssign:
@@ -651,6 +543,59 @@ void Exec(const LookKind& kind) {
       }
       return ExecTrailingMacro(i);
   }
+}
+
+void Exec(const LookKind& kind) {
+  CommandLineRecord& l = L();
+  i16 i = l.position;
+  const bool word = At(i) == kind.common.token;
+  // The clause object: ASSIGN pressed twice and NEXT/PREV read it after the command is done.
+  if (word) l.mode = static_cast<i16>(kind.common.token);
+  if (word) ++i;
+  if (!Typed(i)) return Wait();
+  if (word && !IsNumberWord(At(i))) return ExecAlone(kind, i);
+
+  const NumberRead a = ReadLookNumber(kind, i);
+  if (a.state == NumberRead::kTyping) return Wait();
+  if (a.state != NumberRead::kRead) return;
+  if (a.value == 0) return Refuse(a.next, kMsgValueNotAllowed);
+  const u16 n = a.value;
+  i = a.next;
+  if (At(i) != kTokenRec && !kind.common.exists(n)) return Refuse(i, kind.common.notStored);
+
+  u16 m = n;
+  bool range = false;
+  if (At(i) == kTokenThru) {
+    const ObjectRangeRead b = ReadRangeEnd(kind.common, i);
+    if (b.state != ObjectRangeRead::kRead) return;
+    m = b.last;
+    i = b.next;
+    range = true;
+    if (!Typed(i)) return Wait();
+    switch (ReadRangeWord(kind, At(i))) {
+      case RangeWord::kActs:
+        break;
+      case RangeWord::kRefused:
+        return Refuse(i, kMsgNotAllowedHere);
+      case RangeWord::kOther:
+        return ExecTrailingMacro(i);
+    }
+  }
+  const u16 first = n < m ? n : m;
+  const u16 last = n < m ? m : n;
+
+  // TIME t before the action.
+  if (At(i) == kTokenTime) {
+    i16 j = static_cast<i16>(i + 1);
+    i32 t = -1;
+    if (!Typed(j)) return Wait();
+    if (ReadNumberToken(&j, &t) == 0) return ExecTrailingMacro(j);
+    if (!Typed(j)) return Wait();
+    CommandTime = static_cast<i16>(t);
+    SetCommandObjectKind(kObjectKindTime);
+    i = j;
+  }
+  ExecAction(kind, n, first, last, range, i);
 }
 
 }  // namespace

@@ -193,28 +193,10 @@ u16 NextEffectWithSteps(u16 number) {
   return 0;
 }
 
-// Writes EFFECT n LOADo behind the command just executed, which then waits there for its
-// master while LOAD is held; false when the line has no room.
-bool ContinueLoad(u16 number, i16 option, i16 end) {
-  constexpr i16 kWords = 9;  // the object word, the room a number takes and the option
-  CommandLineRecord& l = L();
-  if (end != l.count || l.count + kWords > static_cast<i16>(kCommandLineRoom)) return false;
-  l.tokens[l.count++] = kTokenEffect;
-  AppendNumberTokens(number, 0);
-  l.tokens[l.count++] = option;
-  l.position = end;
-  l.start = end;
-  l.pendingConfirmation = option;
-  return true;
-}
-
 // EFFECT n [THRU m] LOAD o M k.
 void LoadEffects(u16 first, u16 last, bool range, i16 at) {
   CommandLineRecord& l = L();
-  if (!Typed(at + 1)) {
-    for (u8 o = 0; o < 10; ++o) LoadOptionAllowed[o] = o == kEffectRateOption || o == kEffectLevelOption;
-    return Wait();
-  }
+  if (!Typed(at + 1)) return OfferLoadOptions((1u << kEffectRateOption) | (1u << kEffectLevelOption));
   i16 option = At(at) == kTokenLoad ? kEffectRateOption : static_cast<i16>(At(at) - kTokenLoadOption0);
   if (option != kEffectRateOption && option != kEffectLevelOption) {
     return ReportCommandError(at, kMsgNotAllowedHere);
@@ -222,17 +204,12 @@ void LoadEffects(u16 first, u16 last, bool range, i16 at) {
   l.tokens[at] = static_cast<i16>(kTokenLoadOption0 + option);
   const u8 assignKind = option == kEffectRateOption ? kEffectRateKind : kEffectLevelKind;
   const i16 target = static_cast<i16>(at + 1);
-  if (At(target) != kTokenMaster) return ExecTrailingMacro(target);
-  if (!Typed(target + 1)) return Wait();
-  const i32 master = At(target + 1) - kValueWordBase;
+  u8 m = 0;
+  if (!ReadMasterTarget(target, m)) return;
   const u8 masters = MasterCount();
-  if (IsTokenWord(At(target + 1)) || master < 0 || master >= masters) {
-    return ReportCommandError(target, kMsgNotAllowedHere);
-  }
   if (!range && EffectStepCount(first) == 0) return ReportCommandError(at, kEffects.common.notStored);
   StartBeeps(1);
   const i16 end = static_cast<i16>(target + 2);
-  u8 m = static_cast<u8>(master);
   if (range) {
     ForEachStoredNumber(kEffectTableOffset, first, last, [&](u16 n) {
       if (m < masters && EffectStepCount(n) != 0) AssignMasterEffect(m++, assignKind, n);
@@ -241,7 +218,10 @@ void LoadEffects(u16 first, u16 last, bool range, i16 at) {
     AssignMasterEffect(m, assignKind, first);
     // While LOAD is held the next effect waits for the next M key.
     const u16 following = NextEffectWithSteps(first);
-    if (KeyStates.load != 0 && following != 0 && ContinueLoad(following, At(at), end)) return;
+    if (KeyStates.load != 0 && following != 0 &&
+        ContinueLoadWith(kTokenEffect, following, At(at), end)) {
+      return;
+    }
   }
   l.pendingConfirmation = kNoConfirmation;
   CompleteCommand(end, kCommandDone);
@@ -279,6 +259,76 @@ bool TakesRange(const PlayKind& kind, i16 word) {
   return kind.object == Object::kEffect && (TokenClass(static_cast<u16>(word)) & kClassLoad) != 0;
 }
 
+void Exec(const PlayKind& kind);
+
+// The object word alone, with the word behind it at `i`.
+void ExecAlone(const PlayKind& kind, i16 i) {
+  const ObjectCommandKind& common = kind.common;
+  const i16 next = static_cast<i16>(i + 1);
+  switch (At(i)) {
+    case kTokenModify:
+      return OpenScreen(kind.listScreen, 0, next);
+    case kTokenExam:
+      return OpenScreen(kind.examScreen, 0, next);
+    case kTokenDelete:
+      return Delete(kind, 0, 0, true, next);
+    case kTokenRec:
+      if (kind.object == Object::kMacro && RecordingMacro() != 0) return CancelRecording();
+      // REC without a number takes the next free number.
+      if (GoOnWithNumber(i, NextRecordNumber(common.table))) Exec(kind);
+      return;
+    case kTokenThru: {
+      const u16 first = FirstStoredNumber(common.table);
+      if (first == 0) return ReportCommandError(i, common.noneStored);
+      if (GoOnWithNumber(i, first)) Exec(kind);
+      return;
+    }
+    default:
+      if (TakesAction(kind, At(i))) return ReportCommandError(i, kMsgNeedsNumber);
+      return ExecTrailingMacro(i);
+  }
+}
+
+// The action at `i` behind the number `n` or the range first..last.
+void ExecAction(const PlayKind& kind, u16 n, u16 first, u16 last, bool range, i16 i,
+                i16 clauseMode) {
+  const ObjectCommandKind& common = kind.common;
+  const i16 next = static_cast<i16>(i + 1);
+  const i16 word = At(i);
+  if (!TakesAction(kind, word)) return ExecTrailingMacro(i);
+  switch (word) {
+    case kTokenModify:
+      return Modify(kind, n, next);
+    case kTokenExam:
+      return OpenScreen(kind.contentsScreen,
+                        static_cast<i16>(RecordIndexOf(common.table, n)), next);
+    case kTokenDelete:
+      return Delete(kind, first, last, false, next);
+    case kTokenCopy:
+    case kTokenExchange:
+      CopyOrMoveRange(common, first, last, i);
+      return;
+    case kTokenOptions:
+      OpenObjectListWindow(kind.common.token, n, true);
+      return CompleteCommand(next, kCommandDone);
+    case kTokenRec:
+      if (kind.object == Object::kEffect) return RecordEffect(n, next);
+      if (kind.object == Object::kPage) return RecordPageCommand(kind, n, next);
+      return RecordMacroCommand(kind, n, next);
+    case kTokenEnter:
+      if (kind.object == Object::kMacro) return RunMacroCommand(n, L().position, clauseMode);
+      return PageLoads(n, i);
+    case kTokenAssign:
+    case kTokenAssignY:
+      return PageLoads(n, i);
+    case kTokenLoad:
+      if (kind.object == Object::kPage) return PageLoads(n, i);
+      return LoadEffects(first, last, range, i);
+    default:
+      return LoadEffects(first, last, range, i);
+  }
+}
+
 void Exec(const PlayKind& kind) {
   CommandLineRecord& l = L();
   const ObjectCommandKind& common = kind.common;
@@ -287,35 +337,7 @@ void Exec(const PlayKind& kind) {
   l.mode = static_cast<i16>(common.token);
   ++i;
   if (!Typed(i)) return Wait();
-
-  // The object alone.
-  if (!IsNumberWord(At(i))) {
-    const i16 next = static_cast<i16>(i + 1);
-    switch (At(i)) {
-      case kTokenModify:
-        return OpenScreen(kind.listScreen, 0, next);
-      case kTokenExam:
-        return OpenScreen(kind.examScreen, 0, next);
-      case kTokenDelete:
-        return Delete(kind, 0, 0, true, next);
-      case kTokenRec:
-        if (kind.object == Object::kMacro && RecordingMacro() != 0) return CancelRecording();
-        // REC without a number takes the next free number.
-        if (!InsertNumberBefore(i, NextRecordNumber(common.table))) return;
-        l.position = static_cast<i16>(i - 1);
-        return Exec(kind);
-      case kTokenThru: {
-        const u16 first = FirstStoredNumber(common.table);
-        if (first == 0) return ReportCommandError(i, common.noneStored);
-        if (!InsertNumberBefore(i, first)) return;
-        l.position = static_cast<i16>(i - 1);
-        return Exec(kind);
-      }
-      default:
-        if (TakesAction(kind, At(i))) return ReportCommandError(i, kMsgNeedsNumber);
-        return ExecTrailingMacro(i);
-    }
-  }
+  if (!IsNumberWord(At(i))) return ExecAlone(kind, i);
 
   const ObjectNumberRead a = ReadWholeObjectNumber(i);
   if (a.state == ObjectNumberRead::kTyping) return Wait();
@@ -340,40 +362,7 @@ void Exec(const PlayKind& kind) {
   u16 first = n;
   u16 last = m;
   if (first > last) std::swap(first, last);
-
-  const i16 next = static_cast<i16>(i + 1);
-  const i16 word = At(i);
-  if (!TakesAction(kind, word)) return ExecTrailingMacro(i);
-  switch (word) {
-    case kTokenModify:
-      return Modify(kind, n, next);
-    case kTokenExam:
-      return OpenScreen(kind.contentsScreen,
-                        static_cast<i16>(RecordIndexOf(common.table, n)), next);
-    case kTokenDelete:
-      return Delete(kind, first, last, false, next);
-    case kTokenCopy:
-    case kTokenExchange:
-      return CopyOrMoveRange(common, first, last, i);
-    case kTokenOptions:
-      OpenObjectListWindow(kind.common.token, n, true);
-      return CompleteCommand(next, kCommandDone);
-    case kTokenRec:
-      if (kind.object == Object::kEffect) return RecordEffect(n, next);
-      if (kind.object == Object::kPage) return RecordPageCommand(kind, n, next);
-      return RecordMacroCommand(kind, n, next);
-    case kTokenEnter:
-      if (kind.object == Object::kMacro) return RunMacroCommand(n, l.position, clauseMode);
-      return PageLoads(n, i);
-    case kTokenAssign:
-    case kTokenAssignY:
-      return PageLoads(n, i);
-    case kTokenLoad:
-      if (kind.object == Object::kPage) return PageLoads(n, i);
-      return LoadEffects(first, last, range, i);
-    default:
-      return LoadEffects(first, last, range, i);
-  }
+  ExecAction(kind, n, first, last, range, i, clauseMode);
 }
 
 }  // namespace

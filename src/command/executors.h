@@ -6,6 +6,7 @@
 
 #include "core/heap.h"
 #include "platform/bytes.h"
+#include "screens/command_calls.h"
 
 namespace zn {
 
@@ -69,10 +70,10 @@ void ScaleImageLevels(u32 image, u8 level);
 // already; the new count.
 u32 AddDistinctKey(u16* list, u16 key, u32 count, u32 room);
 
-// Shared by the executors: the family word of a PaletteId ("POS" .. "XTRA"), and the
-// strip of an object (CUE or GROUP and its number) under the command line.
+// Shared by the executors: the family word of a PaletteId ("POS" .. "XTRA"); the strip of
+// an object under the command line, OpenObjectListWindow, is declared with what the
+// screens ask of the command line (screens/command_calls.h).
 const char* PaletteFamilyWord(u16 id);
-void OpenObjectListWindow(i16 token, u16 number, bool active);
 // A palette question on the message line (two beeps, the mouse held): the key that
 // answered it.
 u8 AskPaletteQuestion(const char* line);

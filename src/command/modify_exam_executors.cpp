@@ -333,11 +333,20 @@ void ExamModify(i16 at) {
       return;
     }
     case kEffectContentsViewScreen:
-      return open(kEffectStepsScreen, parameter);
     case kPageContentsViewScreen:
-      return open(kPageEditScreen, parameter);
-    case kMacroContentsViewScreen:
-      return open(kMacroKeysScreen, parameter);
+    case kMacroContentsViewScreen: {
+      // The editor of the object the view shows (its index in the table), back to the view
+      // with EXIT.
+      static constexpr u8 kEditors[3] = {kEffectStepsScreen, kPageEditScreen, kMacroKeysScreen};
+      static constexpr u32 kTables[3] = {kEffectTableOffset, kPageTableOffset, kMacroTableOffset};
+      const u32 kind = screen - kEffectContentsViewScreen;
+      const u32 table = kTables[kind];
+      const bool shown = TableHandle(table) != 0 && parameter >= 0 && parameter < TableCount(table);
+      if (!shown) return ReportCommandError(at, kMsgNotAllowedHere);
+      open(kEditors[kind], static_cast<i16>(RecordKey(RecordAt(table, static_cast<u32>(parameter)))));
+      ListCursor.returnToView = 1;
+      return;
+    }
     case kMasterContentsScreen:
     case kPaletteContentsViewScreen:
     case kCueContentsViewScreen:

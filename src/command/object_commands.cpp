@@ -1,19 +1,14 @@
 #include "command/object_commands.h"
-#include "core/message_numbers.h"
 
+#include "command/key_handlers.h"
 #include "core/events.h"
+#include "core/message_numbers.h"
 #include "core/record_numbers.h"
 #include "ui/beeper.h"
 #include "ui/messages.h"
 #include "ui/redraw.h"
 
 namespace zn {
-
-void CompleteCommand(i16 next, u16 flags) {
-  CommandLine.position = next;
-  CommandLine.start = next;
-  CommandFlags |= flags;
-}
 
 ObjectNumberRead ReadWholeObjectNumber(i16 at) { return ReadObjectNumber(at, true); }
 
@@ -44,17 +39,13 @@ ObjectNumberRead ReadObjectNumber(i16 at, bool whole) {
 }
 
 ObjectRangeRead ReadRangeEnd(const ObjectCommandKind& kind, i16 thruAt) {
-  return ReadRangeEnd(kind.table, kind.exists, kind.notStored, thruAt, true);
-}
-
-ObjectRangeRead ReadRangeEnd(u32 table, bool (*exists)(u16), u16 notStored, i16 thruAt, bool whole) {
   ObjectRangeRead r;
   const i16 j = static_cast<i16>(thruAt + 1);
   if (!CommandWordTyped(j)) {
     WaitForMoreTokens();
     return r;
   }
-  const ObjectNumberRead b = ReadObjectNumber(j, whole);
+  const ObjectNumberRead b = ReadObjectNumber(j, kind.whole);
   if (b.state == ObjectNumberRead::kTyping) {
     WaitForMoreTokens();
     return r;
@@ -65,15 +56,15 @@ ObjectRangeRead ReadRangeEnd(u32 table, bool (*exists)(u16), u16 notStored, i16 
   }
   r.next = b.next;
   if (b.state == ObjectNumberRead::kNone) {
-    r.last = LastStoredNumber(table);
+    r.last = LastStoredNumber(kind.table);
   } else {
     r.state = ObjectRangeRead::kRefused;
     if (b.value == 0) {
       ReportCommandError(b.next, kMsgValueNotAllowed);
       return r;
     }
-    if (!exists(b.value)) {
-      ReportCommandError(b.next, notStored);
+    if (!kind.exists(b.value)) {
+      ReportCommandError(b.next, kind.notStored);
       return r;
     }
     r.last = b.value;
@@ -118,16 +109,40 @@ bool InsertNumberBefore(i16 at, u16 number) {
   return true;
 }
 
-void CopyOrMoveRange(const ObjectCommandKind& kind, u16 first, u16 last, i16 at) {
+bool GoOnWithNumber(i16 at, u16 number) {
+  if (!InsertNumberBefore(at, number)) return false;
+  CommandLine.position = static_cast<i16>(at - 1);
+  return true;
+}
+
+bool CopyOrMoveRange(const ObjectCommandKind& kind, u16 first, u16 last, i16 at) {
   i16 i = static_cast<i16>(at + 1);
   if (CommandWordAt(i) == kind.token) ++i;
-  if (!CommandWordTyped(i)) return WaitForMoreTokens();
-  const ObjectNumberRead t = ReadWholeObjectNumber(i);
-  if (t.state == ObjectNumberRead::kTyping) return WaitForMoreTokens();
-  if (t.state == ObjectNumberRead::kRefused) return;
-  if (t.state == ObjectNumberRead::kNone) return ReportCommandError(i, kMsgNeedsNumber);
-  if (t.value == 0) return ReportCommandError(t.next, kMsgValueNotAllowed);
-  if (CommandWordAt(t.next) != kTokenEnter) return ExecTrailingMacro(t.next);
+  if (!CommandWordTyped(i)) {
+    WaitForMoreTokens();
+    return false;
+  }
+  const ObjectNumberRead t = ReadObjectNumber(i, kind.whole);
+  switch (t.state) {
+    case ObjectNumberRead::kTyping:
+      WaitForMoreTokens();
+      return false;
+    case ObjectNumberRead::kRefused:
+      return false;
+    case ObjectNumberRead::kNone:
+      ReportCommandError(i, kMsgNeedsNumber);
+      return false;
+    case ObjectNumberRead::kRead:
+      break;
+  }
+  if (t.value == 0) {
+    ReportCommandError(t.next, kMsgValueNotAllowed);
+    return false;
+  }
+  if (CommandWordAt(t.next) != kTokenEnter) {
+    ExecTrailingMacro(t.next);
+    return false;
+  }
   ShowErrorLine("      WAIT...");
   if (CommandWordAt(at) == kTokenCopy) {
     if (kind.copy(first, last, t.value)) StartBeeps(1);
@@ -137,6 +152,36 @@ void CopyOrMoveRange(const ObjectCommandKind& kind, u16 first, u16 last, i16 at)
   }
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawMessageLine);
   CompleteCommand(static_cast<i16>(t.next + 1), kCommandDone);
+  return true;
+}
+
+void OfferLoadOptions(u16 options) {
+  for (u8 o = 0; o < 10; ++o) LoadOptionAllowed[o] = ((options >> o) & 1) != 0;
+  WaitForMoreTokens();
+}
+
+bool ReadMasterTarget(i16 target, u8& master) {
+  if (CommandWordAt(target) != kTokenMaster) {
+    ExecTrailingMacro(target);
+    return false;
+  }
+  const MasterWord w = ReadMasterWord(target);
+  if (w.state == MasterWord::kTyping) WaitForMoreTokens();
+  master = w.master;
+  return w.state == MasterWord::kRead;
+}
+
+bool ContinueLoadWith(i16 token, u16 number, i16 option, i16 end) {
+  constexpr i16 kWords = 9;  // the object word, the room a number takes and the option
+  CommandLineRecord& l = CommandLine;
+  if (end != l.count || l.count + kWords > static_cast<i16>(kCommandLineRoom)) return false;
+  l.tokens[l.count++] = token;
+  AppendNumberTokens(number, 0);
+  l.tokens[l.count++] = option;
+  l.position = end;
+  l.start = end;
+  l.pendingConfirmation = option;
+  return true;
 }
 
 }  // namespace zn

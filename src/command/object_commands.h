@@ -1,9 +1,10 @@
-// What the executors of the stored objects share: reading a typed object number and the
-// end of a range, walking the stored numbers of a table, writing a number into the line,
-// and COPY and EXCHANGE of a range.
+// What the executors of the stored objects share: reading a typed object number, the end
+// of a range and a master behind LOAD, walking the stored numbers of a table, writing a
+// number into the line, the LOAD options offered, and COPY and EXCHANGE of a range.
 #pragma once
 
 #include "command/command_line.h"
+#include "command/executor_helpers.h"
 #include "core/object_table.h"
 #include "platform/bytes.h"
 
@@ -12,7 +13,7 @@ namespace zn {
 // The output screens, the only ones that show the ListWindow after a record.
 inline constexpr u8 kOutputScreenLast = 1;
 
-// One object family of the numbered stores (effects, pages, macros).
+// One object family of the numbered stores (cues, groups, effects, pages, macros).
 struct ObjectCommandKind {
   i16 token;
   u16 notStored;
@@ -21,10 +22,8 @@ struct ObjectCommandKind {
   bool (*exists)(u16);
   bool (*copy)(u16, u16, u16);
   void (*move)(u16, u16, u16);
+  bool whole = true;  // numbers without tenths (all but cues)
 };
-
-// The command is complete up to `next`.
-void CompleteCommand(i16 next, u16 flags);
 
 // A whole number typed from `at`: none, still being typed (the line ends in it), refused
 // (a point: message 106, the line cut before it), or read with the index behind it.
@@ -46,8 +45,6 @@ struct ObjectRangeRead {
   u16 last = 0;
 };
 ObjectRangeRead ReadRangeEnd(const ObjectCommandKind& kind, i16 thruAt);
-// The same for any numbered table, with tenths allowed unless `whole`.
-ObjectRangeRead ReadRangeEnd(u32 table, bool (*exists)(u16), u16 notStored, i16 thruAt, bool whole);
 
 u16 FirstStoredNumber(u32 table);
 u16 LastStoredNumber(u32 table);
@@ -76,8 +73,27 @@ void ForEachStoredNumber(u32 table, u16 first, u16 last, Visit visit) {
 // when the line has no room, the command then refused.
 bool InsertNumberBefore(i16 at, u16 number);
 
-// COPY or EXCHANGE at `at`: [object] t ENTER, t whole and not 0; the range is copied or
-// moved to t with "      WAIT..." on the message line meanwhile.
-void CopyOrMoveRange(const ObjectCommandKind& kind, u16 first, u16 last, i16 at);
+// The object word alone at `at` (REC, or THRU and the like) goes on as if `number` had
+// been typed before that word; false when the line has no room (the command refused).
+bool GoOnWithNumber(i16 at, u16 number);
+
+// COPY or EXCHANGE at `at`: [object] t ENTER, t not 0 (and whole when the kind's numbers
+// are); the range is copied or moved to t with "      WAIT..." on the message line
+// meanwhile. True when done; otherwise the command waits or was refused.
+bool CopyOrMoveRange(const ObjectCommandKind& kind, u16 first, u16 last, i16 at);
+
+// A bare LOAD waits for its option: the options whose bit is set in `options` (bit o for
+// option o) are the ones the digit hook and the pop-up offer.
+void OfferLoadOptions(u16 options);
+
+// M k behind LOAD at `target`: true with the master read; otherwise the command waits for
+// it, was refused (message 105 for a master the console does not have) or goes on as a
+// trailing macro.
+bool ReadMasterTarget(i16 target, u8& master);
+
+// Writes OBJECT n LOADo behind the command just executed, which ends at `end` and then
+// waits there for its master while LOAD is held; false when the line has no room (the
+// command then ends as it is).
+bool ContinueLoadWith(i16 token, u16 number, i16 option, i16 end);
 
 }  // namespace zn

@@ -37,6 +37,7 @@ constexpr u8 kMouseModeLeds[] = {kMouseLed, kTrackballMouseLed};
 void ResetRunTimeState() {
   NormaliseMonitorConfig();
   CheckUserPageEmpty();
+  ClampUserPageCursor();
   InitFadeRateStepper();
 
   UpdateTarget = UpdateTargetRecord{};

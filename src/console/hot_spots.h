@@ -19,8 +19,8 @@ enum RemoteKind : u8 {
 };
 
 // The hot-spot event classes.
-inline constexpr u8 kHandheldHotSpotClass = 0x08;
-inline constexpr u8 kPocketPcHotSpotClass = 0x0E;
+inline constexpr u8 kHandheldHotSpotClass = EventClass(kHandheldHotSpotBase);
+inline constexpr u8 kPocketPcHotSpotClass = EventClass(kPocketPcHotSpotBase);
 // The highest item there is.
 inline constexpr u16 kLastHotSpotItem = 262;
 

@@ -455,9 +455,7 @@ bool CopyCue(u16 source, u16 target) {
 }
 
 bool CopyCueRange(u16 first, u16 last, u16 target) {
-  return ForEachPlannedNumber(
-      PlanCopyRange(first, last, target, kRecordNumberTop),
-      [](u16 from, u16 to) { return !CueExists(from) || CopyCue(from, to); });
+  return CopyStoredRange(first, last, target, CueExists, CopyCue);
 }
 
 void MoveCues(u16 first, u16 last, u16 target) {

@@ -326,9 +326,7 @@ bool CopyEffect(u16 source, u16 target) {
 }
 
 bool CopyEffectRange(u16 first, u16 last, u16 target) {
-  return ForEachPlannedNumber(
-      PlanCopyRange(first, last, target, kRecordNumberTop),
-      [](u16 from, u16 to) { return !EffectExists(from) || CopyEffect(from, to); });
+  return CopyStoredRange(first, last, target, EffectExists, CopyEffect);
 }
 
 void MoveEffects(u16 first, u16 last, u16 target) {

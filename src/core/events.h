@@ -28,6 +28,7 @@ enum EventCode : u16 {
   kWheelEventBase = 0x0500,
   kDmxInputEvent = 0x0600,
   kTimeCodeEvent = 0x0700,
+  kHandheldHotSpotBase = 0x0800,  // + item: a REMOTE's hot spot
   kPcCharEvent = 0x0901,
   kPcControlEvent = 0x0902,
   kPcScanEvent = 0x0904,
@@ -54,6 +55,7 @@ enum EventCode : u16 {
   kMemoryEvent = 0x0c0d,
   kRedrawEvent = 0x0c0e,
   kBankRedrawEvent = 0x0c0f,
+  kPocketPcHotSpotBase = 0x0e00,  // + item: a POCKETpc's hot spot
 };
 
 // The class of a code is its bits 8-11; the marks above them are set apart.
@@ -105,6 +107,7 @@ enum WheelNumber : u8 {
   kWheelTrackballY = 6,
   kWheelLevel = 7,
 };
+inline constexpr u16 WheelEvent(u8 wheel) { return static_cast<u16>(kWheelEventBase + wheel); }
 
 // Marks in the high bits of a code.
 inline constexpr u16 kRemoteInputMark = 0x1000;

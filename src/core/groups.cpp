@@ -172,9 +172,7 @@ bool CopyGroup(u16 source, u16 target) {
 }
 
 bool CopyGroupRange(u16 first, u16 last, u16 target) {
-  return ForEachPlannedNumber(
-      PlanCopyRange(first, last, target, kRecordNumberTop),
-      [](u16 from, u16 to) { return !GroupExists(from) || CopyGroup(from, to); });
+  return CopyStoredRange(first, last, target, GroupExists, CopyGroup);
 }
 
 void MoveGroups(u16 first, u16 last, u16 target) {

@@ -307,9 +307,7 @@ bool CopyMacro(u16 source, u16 target) {
 }
 
 bool CopyMacroRange(u16 first, u16 last, u16 target) {
-  return ForEachPlannedNumber(
-      PlanCopyRange(first, last, target, kRecordNumberTop),
-      [](u16 from, u16 to) { return !MacroExists(from) || CopyMacro(from, to); });
+  return CopyStoredRange(first, last, target, MacroExists, CopyMacro);
 }
 
 void MoveMacros(u16 first, u16 last, u16 target) {

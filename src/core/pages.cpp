@@ -247,9 +247,7 @@ bool CopyPage(u16 source, u16 target) {
 }
 
 bool CopyPageRange(u16 first, u16 last, u16 target) {
-  return ForEachPlannedNumber(
-      PlanCopyRange(first, last, target, kRecordNumberTop),
-      [](u16 from, u16 to) { return !PageExists(from) || CopyPage(from, to); });
+  return CopyStoredRange(first, last, target, PageExists, CopyPage);
 }
 
 void MovePages(u16 first, u16 last, u16 target) {

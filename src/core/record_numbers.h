@@ -76,4 +76,12 @@ bool ForEachPlannedNumber(const RangePlan& plan, Step step) {
   return true;
 }
 
+// Copies every stored number of first..last to its place from target on, as the plan of a
+// record family walks it; false as soon as one copy fails.
+template <typename Exists, typename Copy>
+bool CopyStoredRange(u16 first, u16 last, u16 target, Exists exists, Copy copy) {
+  return ForEachPlannedNumber(PlanCopyRange(first, last, target, kRecordNumberTop),
+                              [&](u16 from, u16 to) { return !exists(from) || copy(from, to); });
+}
+
 }  // namespace zn

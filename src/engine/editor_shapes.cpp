@@ -41,8 +41,6 @@ constexpr const char* kShapeTypeNames[] = {"Free0", "Free1", "Free2", "Free3",  
 constexpr const char* kShapeModeNames[] = {"None", "SizeIt", "RateIt", "SizeCy", "RateCy", "Form"};
 constexpr const char* kShapeFunctionNames[] = {"Lin", "Fn1", "Fn2", "Sin", "Rnd"};
 
-constexpr u16 kShapeLayerChangedEvent = 0x0c01;
-constexpr u16 kEditorUpdateEvent = 0x0c0b;
 constexpr u8 kIntensityCode = 20;
 constexpr u8 kFullShapeLevel = 255;
 constexpr u32 kMaxFormCount = 30;
@@ -438,7 +436,7 @@ i16 GetCurrentEditorLayer() { return CurrentLayerOf(CurrentBuffer()); }
 
 void SetCurrentEditorLayer(i16 index) {
   StoreCurrentLayer(CurrentBuffer(), std::min(index, LastEditorLayerIndex()));
-  PostEventSet(UpdateQueue, kShapeLayerChangedEvent, 0);
+  PostEventSet(UpdateQueue, kShapeUpdateEvent, 0);
 }
 
 u32 GetEditorLayer(i16 index, u8* first) { return GetShapeLayer(Ref(Table()), index, first); }

@@ -28,10 +28,16 @@ constexpr u16 kConsoleEndWord = 248;
 constexpr u16 kDeviceEndWord = 249;
 constexpr u8 kDeviceTypeConsole = 2;
 constexpr u8 kRedrawStatusDisplay = 3;
-// IdentPacket fields past the name.
+// The identification packet's fields behind the common head.
+constexpr std::size_t kIdentFormatOffset = 20;  // u16, 1
+constexpr std::size_t kIdentVersionOffset = 22;  // u32
+constexpr std::size_t kIdentNameLengthOffset = 26;
+constexpr std::size_t kIdentNameOffset = 27;
 constexpr std::size_t kIdentRoleOffset = 50;
 constexpr std::size_t kIdentNetOffset = 51;
 constexpr std::size_t kIdentEndWordOffset = 202;
+constexpr std::size_t kIdentDeviceTypeOffset = 204;
+constexpr std::size_t kIdentMonitorsOffset = 205;
 constexpr std::size_t kIdentGroupOffset = 206;
 constexpr std::size_t kIdentUniverseOffset = 207;
 
@@ -165,6 +171,12 @@ u8 FindOrTakeConsoleEntry(const u8* node) {
   return entry;
 }
 
+// The sender's name of an identification padded to its whole size.
+void CopyIdentName(char* name, const u8* p) {
+  const u8 length = p[kIdentNameLengthOffset];
+  CopyPacketName(name, p + kIdentNameOffset, length < kNameLength ? length : kNameLength);
+}
+
 // `p` is the identification padded to its whole size; `received` says how many of its bytes
 // came. Bytes past them are padding and decide nothing.
 void HandleConsoleIdent(const u8* p, std::size_t received) {
@@ -183,12 +195,12 @@ void HandleConsoleIdent(const u8* p, std::size_t received) {
   MarkHeard(c);
   c.consoleFlag = (roleByte & 0xC0) == 0x80 ? 1 : 0;
   std::memcpy(c.node, node, kIpxNodeSize);
-  CopyPacketName(c.name, p + 27, p[26] < kNameLength ? p[26] : kNameLength);
+  CopyIdentName(c.name, p);
   c.heardOverUdp = 0;
   // Without its tail the packet names no output: its group is the net it was heard on.
   c.group = received > kIdentGroupOffset ? p[kIdentGroupOffset] : g_Transport.netNumber;
   c.universe = received > kIdentUniverseOffset ? p[kIdentUniverseOffset] : kUniverseUnassigned;
-  c.version = LoadLE32(p + 22);
+  c.version = LoadLE32(p + kIdentVersionOffset);
   const u8 senderState = roleByte & 0x0F;
   if (g_NetLists.memberOfConsole[entry] != kNoIndex) {
     IdentFromMember(g_NetLists.memberOfConsole[entry], senderState);
@@ -205,7 +217,7 @@ void HandleConsoleIdent(const u8* p, std::size_t received) {
 void HandleDeviceIdent(const u8* p, NetConsole* list, u8& count, u8 capacity) {
   NetConsole* entry = FindOrAddDevice(list, count, capacity, p + kPacketNodeOffset);
   if (entry == nullptr) return;
-  CopyPacketName(entry->name, p + 27, p[26] < kNameLength ? p[26] : kNameLength);
+  CopyIdentName(entry->name, p);
   entry->age = 3;
 }
 
@@ -447,16 +459,16 @@ void SendIdent(const char* name, u32 version, u8 roleByte, u8 deviceType, u8 mon
   std::memset(p, 0, kIdentSize);
   std::memcpy(p, g_Transport.ownNode, kIpxNodeSize);
   StoreLE16(p + kPacketKindOffset, kKindIdent);
-  StoreLE16(p + 20, 1);
-  StoreLE32(p + 22, version);
+  StoreLE16(p + kIdentFormatOffset, 1);
+  StoreLE32(p + kIdentVersionOffset, version);
   const std::size_t length = strnlen(name, kNameLength);
-  p[26] = static_cast<u8>(length);
-  std::memcpy(p + 27, name, length);
+  p[kIdentNameLengthOffset] = static_cast<u8>(length);
+  std::memcpy(p + kIdentNameOffset, name, length);
   p[kIdentRoleOffset] = roleByte;
   p[kIdentNetOffset] = static_cast<u8>(g_Transport.netNumber + 20);
   StoreLE16(p + kIdentEndWordOffset, kConsoleEndWord);
-  p[204] = deviceType;
-  p[205] = monitors;
+  p[kIdentDeviceTypeOffset] = deviceType;
+  p[kIdentMonitorsOffset] = monitors;
   p[kIdentGroupOffset] = g_Transport.netNumber;
   p[kIdentUniverseOffset] = universeByte;
   SendIpx(kIpxIdentSocket, kEveryNode, kIdentSize);

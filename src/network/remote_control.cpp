@@ -42,7 +42,7 @@ bool AcceptsRemote() {
 void ActOnCommand(u16 command, u16 first, u16 second) {
   if (command == kCommandKey) {
     const u8 value = static_cast<u8>(second + ((first >> 8) & 1 ? 0x80 : 0));
-    PostEvent(InputQueue, static_cast<u16>(0x0E00 + (first & 0xFF)), value);
+    PostEvent(InputQueue, static_cast<u16>(kPocketPcHotSpotBase + (first & 0xFF)), value);
     return;
   }
   if (RemoteControlState() != kPocketPcInControl) return;
@@ -50,13 +50,14 @@ void ActOnCommand(u16 command, u16 first, u16 second) {
     case kCommandCharacter:
       // A code past 255 has no event value: it would arrive as another character.
       if (first > 255) return;
-      PostEvent(InputQueue, first >= 32 ? 0x1901 : 0x1902, static_cast<u8>(first));
+      PostEvent(InputQueue, kRemoteInputMark | (first >= 32 ? kPcCharEvent : kPcControlEvent),
+                static_cast<u8>(first));
       return;
     case kCommandClick:
-      PostEvent(InputQueue, 0x1A00, static_cast<u8>(first));
-      PostEvent(InputQueue, 0x1A01, static_cast<u8>(second));
-      PostEvent(InputQueue, 0x1A02, 1);
-      PostEvent(InputQueue, 0x1A02, 0);
+      PostEvent(InputQueue, kRemoteInputMark | kMouseColumnEvent, static_cast<u8>(first));
+      PostEvent(InputQueue, kRemoteInputMark | kMouseRowEvent, static_cast<u8>(second));
+      PostEvent(InputQueue, kRemoteInputMark | kMouseButtonEvent, 1);
+      PostEvent(InputQueue, kRemoteInputMark | kMouseButtonEvent, 0);
       return;
     case kCommandFader: {
       const u8 master = static_cast<u8>(first);
@@ -66,8 +67,8 @@ void ActOnCommand(u16 command, u16 first, u16 second) {
       return;
     }
     case kCommandPointer:
-      PostEvent(InputQueue, 0x1505, static_cast<u8>(first));
-      PostEvent(InputQueue, 0x1506, static_cast<u8>(second));
+      PostEvent(InputQueue, kRemoteInputMark | WheelEvent(kWheelTrackballX), static_cast<u8>(first));
+      PostEvent(InputQueue, kRemoteInputMark | WheelEvent(kWheelTrackballY), static_cast<u8>(second));
       return;
     default:
       return;

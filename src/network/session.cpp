@@ -211,7 +211,7 @@ void TakeControlAsSlave() {
   if (own != 0) {
     // The panel's faders are read again before the rebuild takes them.
     SyncPanelFaders();
-    PostEvent(InputQueue, 0x0B02, 0);
+    PostEvent(InputQueue, kBuildDmxEvent, 0);
   }
   SendSessionList();
 }

@@ -17,6 +17,7 @@
 #include "ui/text_screen.h"
 #include "engine/masters.h"
 #include "screens/cue_list_screen.h"
+#include "screens/effect_fields.h"
 #include "screens/list_frame.h"
 #include "screens/screen_services.h"
 
@@ -25,7 +26,6 @@ namespace zn {
 namespace {
 
 constexpr u8 kScreen = kMainTextScreen;
-constexpr i16 kChoiceIds[8] = {-1, 0, 10, 20, 30, 40, 50, 60};
 constexpr i16 kProfileIds[7] = {-1, 10, 20, 30, 40, 50, 60};
 
 u32 RecordAtCursor(u8 kind) {
@@ -156,13 +156,13 @@ void DrawGroupEntry(u8 row) {
     case 4:
       return DrawListBox("------------- 0: TdEFAULT  1: T1        2: T2        3: T3        "
                          "4: T4        5: T5        6: T6       ",
-                         18, row, 13, 8, 2, nullptr, kChoiceIds);
+                         18, row, 13, 8, 2, nullptr, kPopupChoiceIds);
     case 5:
       if (TextEntryLine.active != 0) DrawTextEntryLine();
       return;
     case 6:
       return DrawListBox("------------- 0: Default   1: ~(Free)   2: -(Fixed) ", 37, row, 13, 4, 1,
-                         nullptr, kChoiceIds);
+                         nullptr, kPopupChoiceIds);
     default:
       return DrawNumberEntry(kGroupAt[std::clamp<i16>(ListCursor.column, 0, 3)], row, 4);
   }
@@ -175,7 +175,7 @@ void DrawGroupHeaderEntry() {
                          nullptr, kProfileIds);
     case 4:
       return DrawListBox("------------- 0: -(Fixed)  1: ~(Free)  ", 37, 1, 13, 3, 1, nullptr,
-                         kChoiceIds);
+                         kPopupChoiceIds);
     default:
       return DrawNumberEntry(kGroupHeaderAt[std::clamp<i16>(ListCursor.headerField, 0, 2)], 1, 4);
   }
@@ -185,17 +185,7 @@ void DrawGroupHeaderEntry() {
 
 constexpr u8 kEffectColumns = 8;
 constexpr u8 kEffectTextColumn = 1;
-constexpr u8 kEffectAt[kEffectColumns] = {0, 15, 27, 32, 38, 42, 45, 53};
 constexpr u8 kEffectMouseStarts[kEffectColumns] = {0, 6, 28, 32, 38, 42, 45, 53};
-
-struct ModeChoices {
-  u16 mask;
-  u8 count;
-  u16 bits[7];
-};
-constexpr ModeChoices kDirections = {0x0003, 3, {0, 1, 2}};
-constexpr ModeChoices kForms = {0x007C, 6, {0x00, 0x08, 0x10, 0x20, 0x40, 0x04}};
-constexpr ModeChoices kModes = {0x1E00, 7, {0x000, 0x200, 0x400, 0x600, 0x800, 0xC00, 0xE00}};
 
 void RefreshEffectList(u8 mode) {
   const u32 rows = ObjectListRowCount(kObjectEffects);
@@ -203,7 +193,7 @@ void RefreshEffectList(u8 mode) {
   ListCursor.column = std::clamp<i16>(ListCursor.column, 0, kEffectColumns - 1);
   const u32 effect = RecordAtCursor(kObjectEffects);
   if (effect != 0 && ListCursor.column == kEffectTextColumn) {
-    OpenListText(mode, effect + kEffectTextField, kEffectAt[kEffectTextColumn], kEffectTextSize);
+    OpenListText(mode, effect + kEffectTextField, kEffectFieldAt[kEffectTextColumn], kEffectTextSize);
   }
 }
 
@@ -213,54 +203,13 @@ u8 CommitEffectRow() {
   if (e.code == 0 && column != kEffectTextColumn) return 0;
   const u32 effect = RecordAtCursor(kObjectEffects);
   if (effect == 0) return 0;
-  const u16 number = RecordKey(effect);
-  const u16 v = Tenths(e.value);
-  switch (column) {
-    case 0:
-      return JumpTo(kObjectEffects, e.value);
-    case 1:
-      if (CommitListText(effect + kEffectTextField, kEffectTextSize, kEffectUpdateEvent) == 0) return 0;
-      RefreshMastersForEffect(number);
-      return 1;
-    case 2:
-      SetEffectInOutTime(number, v);
-      return 1;
-    case 3:
-      SetEffectStepTime(number, v);
-      return 1;
-    case 4:
-    case 5:
-    case 6: {
-      const ModeChoices& c = column == 4 ? kDirections : (column == 5 ? kForms : kModes);
-      // A value that names no choice is ignored.
-      if (e.value % 10 != 0 || e.value / 10 >= c.count) return 1;
-      SetEffectModeBits(number, c.mask, c.bits[e.value / 10]);
-      return 1;
-    }
-    default:
-      if (v != 0 && !CueExists(v)) return Refuse(kMsgNotStored);
-      SetEffectCueWord(number, v);
-      return 1;
-  }
+  if (column == 0) return JumpTo(kObjectEffects, e.value);
+  return CommitEffectField(RecordKey(effect), static_cast<u8>(column), e);
 }
 
 void DrawEffectEntry(u8 row) {
-  switch (ListCursor.column) {
-    case 1:
-      if (TextEntryLine.active != 0) DrawTextEntryLine();
-      return;
-    case 4:
-      return DrawListBox("------- 0: >   1: <   2: >< ", 38, row, 7, 4, 2, nullptr, kChoiceIds);
-    case 5:
-      return DrawListBox("------- 0: _|  1: /|  2: |\\  3: /\\  4: XX  5: XF ", 42, row, 7, 7, 2,
-                         nullptr, kChoiceIds);
-    case 6:
-      return DrawListBox("----------- 0: NORMAL  1: INVERT  2: BUILD+  3: BUILD-  4: SHADOW  "
-                         "5: RANDOM  6: CHAOS  ",
-                         45, row, 11, 8, 6, nullptr, kChoiceIds);
-    default:
-      return DrawNumberEntry(kEffectAt[std::clamp<i16>(ListCursor.column, 0, 7)], row, 4);
-  }
+  if (ListCursor.column == 0) return DrawNumberEntry(0, row, 4);
+  DrawEffectFieldEntry(static_cast<u8>(std::clamp<i16>(ListCursor.column, 1, 7)), row);
 }
 
 const CursorListRoutines kGroupRoutines = {

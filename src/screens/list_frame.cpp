@@ -165,7 +165,10 @@ void PageViewDown(u8 value) {
 
 // ---- the cursor frame ----
 
-u32 CursorRows() { return g_Cursor == nullptr ? 0 : ObjectListRowCount(g_Cursor->kind); }
+u32 CursorRows() {
+  if (g_Cursor == nullptr) return 0;
+  return g_Cursor->rows != nullptr ? g_Cursor->rows() : ObjectListRowCount(g_Cursor->kind);
+}
 u8 Commit() { return g_Cursor != nullptr && g_Cursor->commit != nullptr ? g_Cursor->commit() : 0; }
 void Refresh() {
   if (g_Cursor != nullptr && g_Cursor->refresh != nullptr) g_Cursor->refresh(0);
@@ -254,7 +257,9 @@ void CursorMouseHook() {
   if (n == 0 || (g_Mouse.buttons & 1) == 0) return;
   if (Commit() >= 2 || ClickPickList() != 0) return;
   const u8 row = g_Mouse.row;
-  if (row == 0) {
+  if (g_Cursor->click != nullptr) {
+    g_Cursor->click(g_Mouse.column, row);
+  } else if (row == 0) {
     const i32 c = ListCursor.cursor;
     ListCursor.cursor = g_Mouse.column > 74
                             ? static_cast<i16>(c + kCursorPage < static_cast<i32>(n) ? c + kCursorPage

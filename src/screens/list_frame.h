@@ -25,6 +25,9 @@ struct ListCursorRecord {
 };
 extern ListCursorRecord ListCursor;
 
+// The ids of a pop-up list box whose first row is its dashes: choice n types 10 x n.
+inline constexpr i16 kPopupChoiceIds[8] = {-1, 0, 10, 20, 30, 40, 50, 60};
+
 // The highest cue number a cue row count runs to.
 inline constexpr u16 kAllCueRows = 20009;
 
@@ -75,6 +78,11 @@ struct CursorListRoutines {
   i16 (*headerFieldAt)(u8 column) = nullptr;
   // The entry field of the cursor's column, drawn at a screen row.
   void (*entry)(u8 row) = nullptr;
+  // The editors of one object (optional): the rows their cursor moves over in place of the
+  // kind's objects, and their own pick of a left click that neither the commit refused nor
+  // a list box took, at the mouse cell (the frame refreshes and redraws after it).
+  u32 (*rows)() = nullptr;
+  void (*click)(u8 column, u8 row) = nullptr;
 };
 // The routines of each kind's list with a cursor (the ListWindow uses them in mode 1).
 const CursorListRoutines* CursorListOfKind(u8 kind);

@@ -292,6 +292,28 @@ void DrawPageRow(u32 row, u32 page) {
   PutStoredText(row, 5, page + kPageTextField, kPageTextSize);
 }
 
+u32 FormatMacroStep(u32 step, char* word) {
+  const u16 code = Load16(step);
+  u32 length = 0;
+  if (code == kMouseStep) {
+    for (const char* m = "*mouse*"; *m != 0; ++m) word[length++] = *m;
+    word[length] = 0;
+    return length;
+  }
+  for (u32 i = 0; i < kMacroStepNameSize; ++i) {
+    const char c = static_cast<char>(Load8(step + kMacroStepNameField + i));
+    if (c == ' ' || c == 0) break;
+    word[length++] = c;
+  }
+  if ((code & 0x8000) != 0) {
+    word[length++] = static_cast<char>(kGlyphReleaseOnly);
+  } else if ((code & 0x4000) != 0) {
+    word[length++] = static_cast<char>(kGlyphPressOnly);
+  }
+  word[length] = 0;
+  return length;
+}
+
 void DrawMacroHeader(u32 row, bool keys) {
   PutHeader(row, keys ? "Macro Text         Keys" : "Macro Text");
 }
@@ -306,23 +328,9 @@ void DrawMacroRow(u32 row, u32 macro, bool keys) {
     const u32 step = steps.offset + at;
     const u16 code = Load16(step);
     if (code == kMacroStepsEnd) break;
-    char word[kMacroStepNameSize + 3] = {};
-    u32 length = 0;
-    if (code == kMouseStep) {
-      for (const char* m = "*mouse*"; *m != 0; ++m) word[length++] = *m;
-    } else {
-      if (at + kMacroStepSize > steps.bytes) break;
-      for (u32 i = 0; i < kMacroStepNameSize; ++i) {
-        const char c = static_cast<char>(Load8(step + kMacroStepNameField + i));
-        if (c == ' ' || c == 0) break;
-        word[length++] = c;
-      }
-      if ((code & 0x8000) != 0) {
-        word[length++] = static_cast<char>(kGlyphReleaseOnly);
-      } else if ((code & 0x4000) != 0) {
-        word[length++] = static_cast<char>(kGlyphPressOnly);
-      }
-    }
+    if (code != kMouseStep && at + kMacroStepSize > steps.bytes) break;
+    char word[kMacroStepWordSize] = {};
+    const u32 length = FormatMacroStep(step, word);
     // A word is written only when it ends before the row's last cell.
     if (column + length > kTextColumns) break;
     Put(row, column, word, length);

@@ -34,6 +34,12 @@ const char* FormatEffectMode(u16 mode);
 void DrawPageHeader(u32 row);
 void DrawPageRow(u32 row, u32 page);
 
+// One macro step (its arena offset) as the lists show it: "*mouse*", or the key's name up
+// to its first blank with the down triangle of a release-only step (bit 15) or the up
+// triangle of a press-only one (bit 14). Writes at most kMacroStepWordSize characters with
+// the NUL into word; returns the length.
+inline constexpr u32 kMacroStepWordSize = 11;
+u32 FormatMacroStep(u32 step, char* word);
 // With the keys flag the macro's steps follow the text.
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);

@@ -64,22 +64,10 @@ void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
 void InitMacroContentsView(i16) {}
 // SEAM: least body until the macro contents view is built.
 void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the effect steps screen is built.
-void InitEffectStepsScreen(i16) {}
-// SEAM: least body until the effect steps screen is built.
-void DrawEffectStepsScreen() { DrawPlaceholderTitle("EFFECT STEPS SCREEN"); }
-// SEAM: least body until the page edit screen is built.
-void InitPageEditScreen(i16) {}
-// SEAM: least body until the page edit screen is built.
-void DrawPageEditScreen() { DrawPlaceholderTitle("PAGE EDIT SCREEN"); }
 // SEAM: least body until the masters screen is built.
 void InitMastersScreen(i16) {}
 // SEAM: least body until the masters screen is built.
 void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
-// SEAM: least body until the macro keys screen is built.
-void InitMacroKeysScreen(i16) {}
-// SEAM: least body until the macro keys screen is built.
-void DrawMacroKeysScreen() { DrawPlaceholderTitle("MACRO KEYS SCREEN"); }
 // SEAM: least body until the fixture uses screen is built.
 void InitFixtureUsesScreen(i16) {}
 // SEAM: least body until the fixture uses screen is built.
@@ -96,10 +84,6 @@ void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN")
 void InitShapeListScreen(i16) {}
 // SEAM: least body until the shape list screen is built.
 void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
-// SEAM: least body until the @User page is built.
-void InitUserPageScreen(i16) {}
-// SEAM: least body until the @User page is built.
-void DrawUserPage() { DrawPlaceholderTitle("USER PAGE"); }
 
 
 // The bank lines go to the panel display, never over the console screen: nothing to

@@ -1,4 +1,5 @@
 #include "screens/shows_screen.h"
+#include "screens/shows_layout.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -41,79 +42,7 @@ ShowsScreenState ShowsScreen;
 
 namespace {
 
-constexpr u8 kApplyNothing = 0;
-constexpr u8 kApplyDone = 1;
-constexpr u8 kApplyFailed = 2;
-
-constexpr u8 kMenuRow = 1;
-constexpr u8 kHeaderRow = 2;
-constexpr u8 kFirstEntryRow = 3;
-constexpr u8 kExamRow = 17;
-constexpr u8 kViewColumn = 41;
-constexpr u8 kCursorAttr = 0xE0;
-constexpr u8 kGreyedChoiceAttr = 0xC7;
-constexpr u8 kConfigBoxAttr = 0x2F;
-constexpr u8 kPageStep = 11;
-constexpr u8 kNameWidth = 12;
-constexpr u8 kTitleColumn = 13;
-constexpr u8 kTitleWidth = 20;
-constexpr u8 kChoiceColumn = 34;
-constexpr u8 kMenuColumns[4] = {0, 13, 26, 34};
-constexpr u8 kGlyphFieldMark = 0x1F;
-constexpr u32 kAsciiLineLimit = 80;
-constexpr u32 kNewNameLimit = 300;
-constexpr u32 kFolderNameLimit = 100;  // FOLDER00-FOLDER99: the names that stay 8.3
-
-constexpr const char* kShowsDir = "SHOWS\\";
-constexpr const char* kChoiceBox =
-    "-------------------- 0: Load All         1: Load Selected    2: Save            "
-    "-------------------- 3: Delete Show     -------------------- 4: New Folder      "
-    " 5: Select Folder    6: Previous Folder -------------------- 7: Delete Folder   ";
-constexpr u8 kChoiceWidth = 20;
-constexpr const char* kKindChoices = "---------------- 0: ZN Shows     1: ASCII Shows ";
-constexpr const char* kUpdateChoices = "----------- 0: UPDATE ";
-constexpr const char* kFormatChoices = "----------------------- 0: FORMAT FLOPPY DISK ";
-constexpr const char* kYesNoChoices = "-------- 0: NO   1: YES ";
-constexpr u8 kDriveChoiceWidth = 16;
-
-enum Choice : u8 {
-  kChoiceLoadAll = 0,
-  kChoiceLoadSelected = 1,
-  kChoiceSave = 2,
-  kChoiceDeleteShow = 3,
-  kChoiceNewFolder = 4,
-  kChoiceSelectFolder = 5,
-  kChoicePreviousFolder = 6,
-  kChoiceDeleteFolder = 7,
-};
-
-// The rows of the Load Selected table: label, screen row, and how many of the columns
-// Load, Overwrite, From, To it offers (in that order).
-struct ViewRow {
-  const char* label;
-  u8 screenRow;
-  u8 columns;
-};
-constexpr ViewRow kViewRows[kLoadSelectedRows] = {
-    {"Cue", 17, 4},        {"Group", 18, 4},      {"Effect", 19, 4},
-    {"Page", 20, 4},       {"Macro", 21, 4},      {"Shape", 23, 4},
-    {"Channels Patch", 25, 2}, {"Fixtures Patch +Libraries", 26, 2}, {"Curves", 27, 1},
-    {"Midi Patch", 29, 1}, {"Time Code", 30, 2},  {"Setup", 32, 1},
-};
-constexpr u8 kViewLoadColumn = 66;
-constexpr u8 kViewOverwriteColumn = 71;
-constexpr u8 kViewFromColumn = 52;
-constexpr u8 kViewToColumn = 57;
-
-constexpr const char* kExamLabels[kShowStatsListCount] = {
-    "POS", "DIM", "COL", "GOB", "BEAM", "XTRA", "Shape", "Cue", "Group", "Effect", "Page", "Macro"};
-
-ShowDriveRecord& Drive() { return ShowDrives[ShowBrowserSelection.drive & 3]; }
-bool AsciiKind() { return ShowBrowserSelection.fileKind != 0; }
-ShowListEntry& Selected() { return ShowsScreen.entries[ShowsScreen.selected]; }
-bool OnNewLine() { return ShowsScreen.selected >= ShowsScreen.count; }
-bool OnFolder() { return !OnNewLine() && Selected().folder != 0; }
-bool OnFile() { return !OnNewLine() && Selected().folder == 0; }
+using namespace shows;
 
 void PostRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }
 
@@ -210,6 +139,10 @@ void SelectByName(const char* name) {
   }
 }
 
+}  // namespace
+
+namespace shows {
+
 void KeepSelectionShown() {
   ShowsScreen.first = ShowsScreen.first > ShowsScreen.count ? 0 : ShowsScreen.first;
   if (ShowsScreen.selected > ShowsScreen.count) ShowsScreen.selected = ShowsScreen.count;
@@ -218,6 +151,10 @@ void KeepSelectionShown() {
     ShowsScreen.first = static_cast<u16>(ShowsScreen.selected - kShowsVisibleRows + 1);
   }
 }
+
+}  // namespace shows
+
+namespace {
 
 void MoveSelection(u16 to) {
   if (to != ShowsScreen.selected) ShowsScreen.savedEntry = kNoSavedEntry;
@@ -247,6 +184,10 @@ bool EditorColumn() {
   return ShowsScreen.column == 0 || (ShowsScreen.column == 1 && OnFile() && !AsciiKind());
 }
 
+}  // namespace
+
+namespace shows {
+
 void FollowEditor() {
   if (!EditorColumn()) {
     TextEntryLine.active = 0;
@@ -261,6 +202,10 @@ void FollowEditor() {
     OpenTextEntry(Selected().title, column, row, kTitleWidth);
   }
 }
+
+}  // namespace shows
+
+namespace {
 
 // ---- Questions and messages ----
 
@@ -404,6 +349,10 @@ void DeleteFolder() {
   Rescan();
 }
 
+}  // namespace
+
+namespace shows {
+
 bool ChoiceGreyed(u8 choice) {
   const bool depthRoom = Drive().depth < kMaxFolderDepth;
   switch (choice) {
@@ -426,6 +375,10 @@ bool ChoiceGreyed(u8 choice) {
       return true;
   }
 }
+
+}  // namespace shows
+
+namespace {
 
 u8 ListChoice(u8 choice) {
   if (ChoiceGreyed(choice)) return kApplyDone;
@@ -739,196 +692,6 @@ void ShowsMouseHook() {
   PostRedraw();
 }
 
-// ---- Drawing ----
-
-void DrawChoices(const char* text, u8 width, u8 column, u8 row, const u8* attributes) {
-  const std::size_t entries = std::strlen(text) / width;
-  const u8 count = static_cast<u8>(entries < kPickListRows ? entries : kPickListRows);
-  i16 ids[kPickListRows];
-  for (u8 k = 0; k < count; ++k) {
-    const char* entry = text + static_cast<std::size_t>(k) * width;
-    ids[k] = entry[0] == ' ' && entry[1] >= '0' && entry[1] <= '9' && entry[2] == ':'
-                 ? static_cast<i16>((entry[1] - '0') * 10)
-                 : kPickNoItem;
-  }
-  DrawListBox(text, column, row, width, count, 2, attributes, ids);
-}
-
-void DrawDriveChoices() {
-  char text[5 * kDriveChoiceWidth + 1];
-  std::memset(text, '-', kDriveChoiceWidth);
-  u8 attributes[9];
-  u8 n = 0;
-  for (u8 kind = 0; kind < 4; ++kind) {
-    std::snprintf(text + (kind + 1) * kDriveChoiceWidth, kDriveChoiceWidth + 1, " %u: %-11s",
-                  kind, GetDriveKindName(kind));
-    if (!IsDriveOffered(kind)) {
-      attributes[n++] = kind;
-      attributes[n++] = kGreyedChoiceAttr;
-    }
-  }
-  attributes[n] = 0xFF;
-  DrawChoices(text, kDriveChoiceWidth, kMenuColumns[0], kMenuRow, attributes);
-}
-
-void DrawMenuBar() {
-  PutText(kMainTextScreen, TextCell(kMenuRow, 0), GetDriveKindName(ShowBrowserSelection.drive));
-  SetTextChar(kMainTextScreen, TextCell(kMenuRow, 12), kGlyphFieldMark);
-  PutText(kMainTextScreen, TextCell(kMenuRow, 13), AsciiKind() ? "ASCII Shows" : "ZN Shows");
-  SetTextChar(kMainTextScreen, TextCell(kMenuRow, 25), kGlyphFieldMark);
-  PutText(kMainTextScreen, TextCell(kMenuRow, 26), "Update");
-  SetTextChar(kMainTextScreen, TextCell(kMenuRow, 33), kGlyphFieldMark);
-  PutText(kMainTextScreen, TextCell(kMenuRow, 34), "Format");
-  const char* path = Drive().path;
-  PutText(kMainTextScreen, TextCell(kMenuRow, 42), std::strlen(path) > 2 ? path + 2 : "");
-  if (ShowsScreen.menuOpen == 0) return;
-  const u8 field = ShowsScreen.menuField;
-  const u8 width = field == 0 ? 12 : field == 1 ? 12 : field == 2 ? 7 : 6;
-  FillRows(kMainTextScreen, kAttrPlane, TextCell(kMenuRow, kMenuColumns[field]), 1, kCursorAttr, width);
-}
-
-void DrawEntryRow(u16 index, u8 row) {
-  const ShowListEntry& e = ShowsScreen.entries[index];
-  const u32 cell = TextCell(row, 0);
-  if (index < ShowsScreen.count) {
-    const unsigned day = e.dosDate & 0x1F;
-    const unsigned month = (e.dosDate >> 5) & 0x0F;
-    const unsigned year = 1980 + (e.dosDate >> 9);
-    const unsigned hour = e.dosTime >> 11;
-    const unsigned minute = (e.dosTime >> 5) & 0x3F;
-    if (e.folder != 0) {
-      PrintAt(kMainTextScreen, cell, "%-12s", e.name);
-    } else if (AsciiKind()) {
-      PrintAt(kMainTextScreen, cell, "%-12s%43s%4u  %02u-%02u-%04u %02u:%02u", e.name, "",
-              e.size / 1024, day, month, year, hour, minute);
-    } else {
-      PrintAt(kMainTextScreen, cell, "%-12s %20s %11s %4s     %4u  %02u-%02u-%04u %02u:%02u",
-              e.name, e.title, e.model, e.version, e.size / 1024, day, month, year, hour, minute);
-    }
-  }
-  if (index == ShowsScreen.selected) FillRows(kMainTextScreen, kAttrPlane, cell, 1, kCursorAttr, kTextColumns);
-}
-
-void PutStatsTriple(u8 row, u8 column, const u8* triple) {
-  const u16 count = LoadLE16(triple);
-  if (count == 0) return;
-  char first[16];
-  char last[16];
-  FormatTenths(first, sizeof first, LoadLE16(triple + 2), true);
-  FormatTenths(last, sizeof last, LoadLE16(triple + 4), false);
-  PrintAt(kMainTextScreen, TextCell(row, column), "%4u  %s-%s", static_cast<unsigned>(count), first, last);
-}
-
-void DrawExam() {
-  if (!OnFile() || AsciiKind()) return;
-  const ShowListEntry& e = Selected();
-  for (u8 i = 0; i < kShowStatsListCount; ++i) {
-    const u8 row = static_cast<u8>(kExamRow + i);
-    PutText(kMainTextScreen, TextCell(row, 0), kExamLabels[i]);
-    PutStatsTriple(row, 15, e.statistics + kShowStatsListsField + i * 6);
-  }
-  PrintAt(kMainTextScreen, TextCell(29, 0), "Channels %4u   Fixtures %4u", e.channels, e.fixtures);
-  const struct {
-    u8 row;
-    const char* label;
-    u32 field;
-  } usage[2] = {{30, "Channels Used", kShowStatsChannelsField},
-                {31, "Fixtures Used", kShowStatsFixturesField}};
-  for (const auto& u : usage) {
-    PutText(kMainTextScreen, TextCell(u.row, 0), u.label);
-    const u8* triple = e.statistics + u.field;
-    if (LoadLE16(triple) != 0) {
-      PrintAt(kMainTextScreen, TextCell(u.row, 15), "%4u   %4u-%u", LoadLE16(triple),
-              LoadLE16(triple + 2), LoadLE16(triple + 4));
-    }
-  }
-  const u16 flags = LoadLE16(e.statistics);
-  const auto edited = [flags](u16 bit) { return (flags & bit) != 0 ? "EDITED " : "default"; };
-  PrintAt(kMainTextScreen, TextCell(32, 0), "Channels Patch:%s  Curves:%s",
-          edited(kShowStatsPatchEdited), edited(kShowStatsCurvesEdited));
-  PrintAt(kMainTextScreen, TextCell(33, 0), "Midi Patch:%s       Time Code:%s",
-          edited(kShowStatsMidiEdited), (flags & kShowStatsTimeCode) != 0 ? "YES" : "no ");
-}
-
-void DrawView() {
-  static constexpr u8 kNoOverwriteAttr[3] = {0xF7, 0x87, 0x07};
-  for (u8 r = 0; r < kLoadSelectedRows; ++r) {
-    const ViewRow& v = kViewRows[r];
-    const LoadSelectedItem& item = LoadSelectedTable[r];
-    PutText(kMainTextScreen, TextCell(v.screenRow, kViewColumn), v.label);
-    if (v.columns == 4) {
-      char from[16];
-      char to[16];
-      FormatTenths(from, sizeof from, item.from, true);
-      FormatTenths(to, sizeof to, item.to, false);
-      PrintAt(kMainTextScreen, TextCell(v.screenRow, kViewFromColumn), "%s-%s", from, to);
-    }
-    PutText(kMainTextScreen, TextCell(v.screenRow, kViewLoadColumn), item.load != 0 ? "YES" : "NO ");
-    if (v.columns >= 2) {
-      PutText(kMainTextScreen, TextCell(v.screenRow, kViewOverwriteColumn),
-              item.overwrite != 0 ? "YES" : "NO ");
-    } else {
-      FillRows(kMainTextScreen, kAttrPlane, TextCell(v.screenRow, kViewOverwriteColumn), 1,
-               kNoOverwriteAttr[ColourScheme() <= 2 ? ColourScheme() : 0], 9);
-    }
-  }
-  const ViewRow& v = kViewRows[ShowsScreen.viewRow];
-  switch (ShowsScreen.viewColumn) {
-    case 0:
-    case 1: {
-      const u8 column = ShowsScreen.viewColumn == 0 ? kViewLoadColumn : kViewOverwriteColumn;
-      FillRows(kMainTextScreen, kAttrPlane, TextCell(v.screenRow, column), 1, kCursorAttr, 3);
-      DrawChoices(kYesNoChoices, 8, column, v.screenRow, nullptr);
-      break;
-    }
-    default:
-      DrawNumberEntry(ShowsScreen.viewColumn == 2 ? kViewFromColumn : kViewToColumn, v.screenRow, 4);
-      break;
-  }
-}
-
-void DrawOpenElement() {
-  if (ShowsScreen.menuOpen != 0) {
-    switch (ShowsScreen.menuField) {
-      case 0:
-        DrawDriveChoices();
-        break;
-      case 1:
-        DrawChoices(kKindChoices, 16, kMenuColumns[1], kMenuRow, nullptr);
-        break;
-      case 2:
-        DrawChoices(kUpdateChoices, 11, kMenuColumns[2], kMenuRow, nullptr);
-        break;
-      default: {
-        const u8 greyed[3] = {0, kGreyedChoiceAttr, 0xFF};
-        DrawChoices(kFormatChoices, 23, kMenuColumns[3], kMenuRow,
-                    DriveState.floppyPresent != 0 ? nullptr : greyed);
-        break;
-      }
-    }
-    return;
-  }
-  if (ShowsScreen.viewOpen != 0) {
-    DrawView();
-    return;
-  }
-  if (TextEntryLine.active != 0) {
-    DrawTextEntryLine();
-    return;
-  }
-  if (ShowsScreen.column != 2) return;
-  u8 attributes[2 * 8 + 1];
-  u8 n = 0;
-  for (u8 choice = 0; choice < 8; ++choice) {
-    if (!ChoiceGreyed(choice)) continue;
-    attributes[n++] = choice;
-    attributes[n++] = kGreyedChoiceAttr;
-  }
-  attributes[n] = 0xFF;
-  const u8 row = static_cast<u8>(kFirstEntryRow + ShowsScreen.selected - ShowsScreen.first);
-  DrawChoices(kChoiceBox, kChoiceWidth, kChoiceColumn, row, attributes);
-}
-
 }  // namespace
 
 // ---- The screen's routines ----
@@ -956,36 +719,6 @@ void InitShowsScreen(i16 parameter) {
   }
 }
 
-void DrawShowsScreen() {
-  if (ShowBrowserSelection.freeSpace == kFreeSpaceNotScanned) ScanShowFolder();
-  ClearPickList();
-  KeepSelectionShown();
-  FollowEditor();
-  const bool view = ShowsScreen.viewOpen != 0;
-  DrawScreenTitle("Shows", nullptr, BandAttr());
-  PutText(kMainTextScreen, TextCell(kTitleRow, 20), MessageText(view ? kMsgViewTitle : kMsgListTitle));
-  if (ShowBrowserSelection.freeSpace >= 0xFFFFFFFEu) {
-    PutText(kMainTextScreen, TextCell(kTitleRow, 48), "+4 Gbytes free");
-  } else {
-    PrintAt(kMainTextScreen, TextCell(kTitleRow, 48), "%u Kbytes free",
-            ShowBrowserSelection.freeSpace / 1024);
-  }
-  if (g_Mouse.pointerShown != 0) PutText(kMainTextScreen, TextCell(kTitleRow, 70), "\x02\x02\x02\x02 \x01\x01\x01\x01");
-  DrawMenuBar();
-  PutText(kMainTextScreen, TextCell(kHeaderRow, 0),
-          "Name         Title                Board       Ver  F Kbytes Date       Time");
-  for (u8 r = 0; r < kShowsVisibleRows; ++r) {
-    const u32 index = ShowsScreen.first + r;
-    if (index > ShowsScreen.count) break;
-    DrawEntryRow(static_cast<u16>(index), static_cast<u8>(kFirstEntryRow + r));
-  }
-  PutText(kMainTextScreen, TextCell(15, 0), "Exam");
-  PutText(kMainTextScreen, TextCell(15, kViewColumn), "Load Selected");
-  PutText(kMainTextScreen, TextCell(16, 0),
-          "Item           Number From-To    Config  Item       From-To       Load Overwrite");
-  DrawExam();
-  DrawOpenElement();
-}
 
 void ScanShowFolder() {
   ShowErrorLine("      WAIT...");

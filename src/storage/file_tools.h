@@ -13,12 +13,10 @@
 #include <string>
 
 #include "platform/bytes.h"
+#include "storage/folder_walks.h"
 
 namespace zn {
 
-inline constexpr u16 kMaxPaneEntries = 1000;
-inline constexpr std::size_t kPaneFolderSize = 100;
-inline constexpr std::size_t kMaxDiskPath = kPaneFolderSize - 1;
 inline constexpr u8 kShortNameSize = 13;
 
 struct PaneEntry {
@@ -60,14 +58,6 @@ extern FileToolsState g_FileTools;
 // Rereads both panes and merges them into the rows.
 void ReadDirectoryPane();
 
-// The recursive helpers, by disk list index and disk path: 0 done or equal, -1 failed or
-// different.
-int CompareFiles(u8 diskA, const std::string& pathA, u8 diskB, const std::string& pathB);
-int CompareFolders(u8 diskA, const std::string& pathA, u8 diskB, const std::string& pathB);
-int CopyFile(u8 source, const std::string& sourcePath, u8 target, const std::string& targetPath);
-int CopyFolder(u8 source, const std::string& sourcePath, u8 target,
-               const std::string& targetPath);
-void DeleteFolderContents(u8 disk, const std::string& folder, bool recursive);
 
 // Whether Copy may act on the cursor row now.
 bool CopyAllowed();

@@ -514,6 +514,10 @@ u16 UserPageCursorColumn() {
   return column < kUserPageColumns ? column : kUserPageColumns - 1;
 }
 
+void ClampUserPageCursor() {
+  StoreUserPageCursor(u32{UserPageCursorRow()} * kUserPageColumns + UserPageCursorColumn());
+}
+
 u8 TypeUserPage(u8 flags, u8 character) {
   const u32 row = UserPageCursorRow();
   const u32 column = UserPageCursorColumn();

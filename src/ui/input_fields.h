@@ -164,6 +164,8 @@ u8 TypeUserPage(u8 flags, u8 character);
 // The cursor as stored, brought into the page.
 u16 UserPageCursorRow();
 u16 UserPageCursorColumn();
+// Stores the cursor brought into the page, after a snapshot or a show put its words back.
+void ClampUserPageCursor();
 
 // Program-start state of this file's globals.
 void ResetInputFields();

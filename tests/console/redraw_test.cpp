@@ -4,11 +4,15 @@
 #include <vector>
 
 #include "console/dispatcher.h"
+#include "core/effects.h"
 #include "core/events.h"
+#include "core/macros.h"
+#include "core/pages.h"
 #include "core/heap.h"
 #include "core/message_numbers.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "core/stores.h"
 #include "support/console_fixture.h"
 #include "ui/beeper.h"
 #include "ui/messages.h"
@@ -32,8 +36,11 @@ class RedrawTest : public ConsoleFixture {
     Store8(kSettingBaseScreens, 1);
   }
   // Opens a screen and lets its own redraw run, so only what a test posts is pending.
+  // The editors of one object open on object 1, which the tests store.
   void Open(u8 screen) {
-    SetScreen(screen, 0);
+    const bool editor =
+        screen == kEffectStepsScreen || screen == kPageEditScreen || screen == kMacroKeysScreen;
+    SetScreen(screen, editor ? 10 : 0);
     RunUntilIdle();
   }
   // What the update posted: the pending redraw bits (0 none) and whether the bank lines
@@ -80,6 +87,12 @@ TEST_F(RedrawTest, UpdatesBecomeTheRedrawBitsOfWhatIsOnScreen) {
       {0x0c0a, 0, 1, 0x00, false},  {0x0c0b, 0, 1, 0xc0, true},   {0x0c0b, 29, 1, 0xff, true},
       {0x0c0c, 0, 1, 0x80, false},  {0x0c0c, 5, 1, 0x00, false},
   };
+  InitEffects();
+  InitPages();
+  InitMacros(0);
+  ASSERT_TRUE(StoreEffect(10, 0));
+  ASSERT_TRUE(StoreMacro(10));
+  ASSERT_TRUE(RecordPage(10));
   for (const UpdateCase& c : cases) {
     Store8(kSettingMonitorCount, c.monitors);
     Open(c.screen);

@@ -1719,5 +1719,31 @@ TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) 
   Stop(again);
 }
 
+// Notes typed on the @User page with the PC keyboard are on the monitor at once, go into the
+// saved show and come back with it into a fresh console.
+TEST_F(NetworkShowTest, NotesTypedOnTheUserPageComeBackWithTheSavedShow) {
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  const auto userPage = RowStarts(0, "@User");
+  const auto notes = RowStarts(1, "Hi");
+  Type("@");
+  ASSERT_TRUE(Shown(userPage)) << ScreenText();
+  Type("Hi");
+  ASSERT_TRUE(Shown(notes)) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return !userPage(m); })) << ScreenText();
+
+  // A fresh console has an empty page until the show is loaded.
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
+  Type("@");
+  ASSERT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && !notes(m); })) << ScreenText();
+  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
+  Type("@");
+  EXPECT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && notes(m); })) << ScreenText();
+  Stop(again);
+}
+
 }  // namespace
 }  // namespace zn
