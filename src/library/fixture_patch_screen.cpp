@@ -246,6 +246,61 @@ u8 ApplyCacheView(const Typed& t) {
   }
 }
 
+// ---- The scroller table ----------------------------------------------------------------
+
+// The fixture type shown in the scroller table: that of the patch row it was opened from.
+u8 ScrollerSlot() { return SlotOfRow(static_cast<i16>(S().patchTop)); }
+u32 ScrollerFixture(i16 row) { return FindNthFixtureOfType(ScrollerSlot(), row < 0 ? 0 : static_cast<u32>(row)); }
+i16 ScrollerSteps() {
+  const u16 steps = TypeWord(FindScrollParameter(ScrollerSlot()) + kParamStepCount);
+  return static_cast<i16>(steps > kMaxScrollFrames ? kMaxScrollFrames : steps);
+}
+i16 ScrollerRows() { return static_cast<i16>(CountFixturesOfType(ScrollerSlot())); }
+u32 FrameAt(u32 fixture, i16 step) { return kFixtureRowsOffset + fixture * kFixtureRowSize + static_cast<u32>(step) * 2; }
+
+// A frame value keeps the fixture's table ascending: above the step before, below the next.
+bool FrameFits(u32 fixture, i16 step, u16 value) {
+  if (step > 0 && value <= Load16(FrameAt(fixture, static_cast<i16>(step - 1)))) return false;
+  if (step + 1 < ScrollerSteps() && value >= Load16(FrameAt(fixture, static_cast<i16>(step + 1)))) return false;
+  return true;
+}
+
+u8 SetFrame(u32 fixture, i16 step, u16 value) {
+  if (!FrameFits(fixture, step, value)) return Refuse();
+  Store16(FrameAt(fixture, step), value);
+  PostEventSet(InputQueue, kBuildDmxEvent, 0);
+  return kApplyHandled;
+}
+
+u8 ApplyScrollerView(const Typed& t) {
+  if (S().row < 0 || S().column < 0) return kApplyHandled;
+  if (!t.Whole() || t.Number() > 255) return Refuse();
+  return SetFrame(ScrollerFixture(S().row), S().column, static_cast<u16>(t.Number() << 8));
+}
+
+// INSERT: the previous fixture's table, or its value of one step, which must keep the
+// table in order as a typed one must.
+void InsertScrollerFrames() {
+  if (S().row < 1) return;
+  const u32 f = ScrollerFixture(S().row);
+  const u32 previous = ScrollerFixture(static_cast<i16>(S().row - 1));
+  if (S().column >= 0) {
+    SetFrame(f, S().column, Load16(FrameAt(previous, S().column)));
+    return;
+  }
+  for (i16 k = 0; k < static_cast<i16>(kMaxScrollFrames); ++k) Store16(FrameAt(f, k), Load16(FrameAt(previous, k)));
+  PostEventSet(InputQueue, kBuildDmxEvent, 0);
+}
+
+// DELETE on the Fxt column: the type's own table again.
+void ResetScrollerFrames() {
+  if (S().row < 0 || S().column != -1) return;
+  const u32 f = ScrollerFixture(S().row);
+  const u32 table = FixtureSlotOffset(ScrollerSlot()) + kTypeFrameTable;
+  for (i16 k = 0; k < static_cast<i16>(kMaxScrollFrames); ++k) Store16(FrameAt(f, k), TypeWord(table + static_cast<u32>(k) * 2));
+  PostEventSet(InputQueue, kBuildDmxEvent, 0);
+}
+
 u8 EditFixturesPatchEntry() {
   Typed t{};
   t.kind = ReadNumberToken(nullptr, &t.tenths);
@@ -259,6 +314,8 @@ u8 EditFixturesPatchEntry() {
       return ApplyCacheView(t);
     case kFixtureViewLibrary:
       return ApplyLibraryEntry(t.kind, t.tenths);
+    case kFixtureViewScroller:
+      return ApplyScrollerView(t);
     default:
       return kApplyHandled;
   }
@@ -303,6 +360,17 @@ void RefreshFixturesPatchScreen() {
     case kFixtureViewLibrary:
       ClampLibraryCursor();
       break;
+    case kFixtureViewScroller: {
+      const i16 rows = ScrollerRows();
+      const i16 steps = ScrollerSteps();
+      if (S().row >= rows) S().row = static_cast<i16>(rows - 1);
+      if (S().row < 0) S().row = 0;
+      if (S().column >= steps) S().column = static_cast<i16>(steps - 1);
+      if (S().column < -1) S().column = -1;
+      if (S().row < S().firstRow) S().firstRow = S().row;
+      if (S().row >= S().firstRow + 27) S().firstRow = static_cast<i16>(S().row - 26);
+      break;
+    }
     default:
       break;
   }
@@ -339,6 +407,10 @@ void MoveFixturesPatchCursor(i8 rowStep, i8 columnStep) {
       break;
     case kFixtureViewLibrary:
       MoveLibraryCursor(rowStep, columnStep);
+      break;
+    case kFixtureViewScroller:
+      if (rowStep != 0) S().row = WrapSetupStep(S().row, rowStep, ScrollerRows());
+      if (columnStep != 0) S().column = static_cast<i16>(WrapSetupStep(static_cast<i16>(S().column + 1), columnStep, static_cast<i16>(ScrollerSteps() + 1)) - 1);
       break;
     default:
       break;
@@ -416,6 +488,22 @@ void FixturesPatchDownKey(u8 value) {
   SetupDownKey(value);
 }
 
+void FixturesPatchEnterKey(u8 value) {
+  if (Pressed(value) && S().choiceMode == 0 && S().view == kFixtureViewPatch &&
+      S().column == kColumnScroller && IsCommandLineEmpty() != 0) {
+    S().view = kFixtureViewScroller;
+    S().patchTop = static_cast<u16>(S().row);
+    const u32 fixture = static_cast<u32>(S().row);
+    S().row = 0;
+    while (ScrollerFixture(S().row) < fixture) ++S().row;
+    S().column = 0;
+    S().firstRow = 0;
+    PostSetupRedraw();
+    return;
+  }
+  SetupEnterKey(value);
+}
+
 void FixturesPatchExitKey(u8 value) {
   if (!Pressed(value)) return;
   FinishCommand();
@@ -439,7 +527,13 @@ void FixturesPatchExitKey(u8 value) {
 }
 
 void FixturesPatchDeleteKey(u8 value) {
-  if (!Pressed(value) || S().choiceMode != 0 || S().view != kFixtureViewPatch) return;
+  if (!Pressed(value) || S().choiceMode != 0) return;
+  if (S().view == kFixtureViewScroller) {
+    if (ApplySetupValue() != kApplyRefused) ResetScrollerFrames();
+    FinishSetupValue();
+    return PostSetupRedraw();
+  }
+  if (S().view != kFixtureViewPatch) return;
   if (ApplySetupValue() == kApplyRefused) return PostSetupRedraw();
   const u32 f = static_cast<u32>(S().row);
   if (FixtureSlotOf(f) != kNoFixtureType) {
@@ -463,9 +557,14 @@ void FixturesPatchDeleteKey(u8 value) {
 }
 
 void FixturesPatchInsertKey(u8 value) {
-  if (!Pressed(value) || S().choiceMode != 0 || S().view != kFixtureViewPatch) return;
+  if (!Pressed(value) || S().choiceMode != 0) return;
+  if (S().view != kFixtureViewPatch && S().view != kFixtureViewScroller) return;
   if (ApplySetupValue() == kApplyRefused) return PostSetupRedraw();
-  InsertLikePrevious();
+  if (S().view == kFixtureViewScroller) {
+    InsertScrollerFrames();
+  } else {
+    InsertLikePrevious();
+  }
   FinishSetupValue();
   PostSetupRedraw();
 }
@@ -560,6 +659,38 @@ void DrawPatchList() {
   }
 }
 
+void DrawScrollerTable() {
+  const u8 slot = ScrollerSlot();
+  char name[kTypeNameSize] = {};
+  for (u32 i = 0; i + 1 < kTypeNameSize; ++i) name[i] = static_cast<char>(TypeByte(FixtureSlotOffset(slot) + kTypeName + i));
+  char text[48];
+  std::snprintf(text, sizeof text, "Fixture(Scroller)  %s  Definition", name);
+  Put(2, 0, text);
+  Put(6, 0, "Steps->");
+  const i16 page = static_cast<i16>(S().column < 0 ? 0 : S().column / 10 * 10);
+  const i16 steps = ScrollerSteps();
+  for (i16 k = 0; k < 10 && page + k < steps; ++k) {
+    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(page + k + 1));
+    Put(6, 10 + 7u * static_cast<u32>(k), text);
+  }
+  const i16 rows = ScrollerRows();
+  for (i16 r = 0; r < 27 && S().firstRow + r < rows; ++r) {
+    const i16 row = static_cast<i16>(S().firstRow + r);
+    const u32 f = ScrollerFixture(row);
+    const u32 screenRow = 7u + static_cast<u32>(r);
+    std::snprintf(text, sizeof text, "Fxt %u", f + 1);
+    Put(screenRow, 0, text);
+    for (i16 k = 0; k < 10 && page + k < steps; ++k) {
+      std::snprintf(text, sizeof text, "%03u", Load16(FrameAt(f, static_cast<i16>(page + k))) >> 8);
+      Put(screenRow, 10 + 7u * static_cast<u32>(k), text);
+    }
+    if (row == S().row) {
+      const u8 column = static_cast<u8>(S().column < 0 ? 0 : 10 + 7 * (S().column - page));
+      DrawNumberEntry(column, static_cast<u8>(screenRow), S().column < 0 ? 7 : 3);
+    }
+  }
+}
+
 void DrawCursor() {
   if (S().choiceMode != 0) return;
   switch (S().view) {
@@ -617,6 +748,7 @@ bool RetypeFixture(u32 fixture, u8 slot) {
 void InitFixturesPatchScreen(i16 parameter) {
   InstallSetupScreen(&kFixturesPatchRoutines, parameter);
   KeyHandlerTable[kKeyDown] = FixturesPatchDownKey;
+  KeyHandlerTable[kKeyEnter] = FixturesPatchEnterKey;
   KeyHandlerTable[kKeyExit] = FixturesPatchExitKey;
   KeyHandlerTable[kKeyMenu] = FixturesPatchMenuKey;
   KeyHandlerTable[kKeyDelete] = FixturesPatchDeleteKey;
@@ -632,6 +764,10 @@ void DrawFixturesPatchScreen(u8) {
   DrawChoiceLine();
   if (S().view == kFixtureViewLibrary) {
     DrawFixtureLibrary();
+    return;
+  }
+  if (S().view == kFixtureViewScroller) {
+    DrawScrollerTable();
     return;
   }
   DrawCacheList();

@@ -7,6 +7,7 @@
 #include "core/fixture_types.h"
 #include "core/message_numbers.h"
 #include "core/settings.h"
+#include "core/show_memory.h"
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "library/fixture_patch_screen.h"
@@ -149,6 +150,45 @@ TEST_F(FixturesPatchScreenTest, DeleteUnpatchesByColumnAndTheFootprintLimitHolds
   TypeValue(std::to_string(kScroller + 1));
   EXPECT_EQ(FixtureSlotOf(1), kScroller);
   Store32(kSettingChannelCount, 100);
+}
+
+// The scroller table: frame values typed and copied only in ascending order, and the
+// type's own table back with DELETE.
+TEST_F(FixturesPatchScreenTest, ScrollerFramesStayInOrderWhetherTypedOrCopied) {
+  Patch(1, kScroller, "301.1");
+  Patch(2, kScroller, "302.1");
+  GoTo(1, kColumnScroller);
+  Keys("ENTER");
+  ASSERT_EQ(FixturePatchScreen.view, kFixtureViewScroller);
+  EXPECT_NE(ScreenRow(1, 2).find("Fixture(Scroller)  SCR11  Definition"), std::string::npos);
+  const auto frame = [](u32 fixture, u32 step) {
+    return Load16(kFixtureRowsOffset + fixture * kFixtureRowSize + step * 2);
+  };
+  const u16 step0 = frame(0, 0);
+  const u16 step2 = frame(0, 2);
+  ASSERT_LT(step0 >> 8, (step2 >> 8) - 1);
+  Keys("RIGHT");  // step 2 of fixture 1
+  const u16 middle = static_cast<u16>(((step0 >> 8) + (step2 >> 8)) / 2);
+  TypeValue(std::to_string(middle));
+  EXPECT_EQ(frame(0, 1), middle << 8);
+  TypeValue(std::to_string((step2 >> 8) + 1));
+  EXPECT_TRUE(MessageIs(kMsgValueNotAllowed));
+  EXPECT_EQ(frame(0, 1), middle << 8);
+  // Fixture 2's step 3 below fixture 1's step 2: copying that step down is refused.
+  Keys("C");
+  Store16(kFixtureRowsOffset + kFixtureRowSize + 4, static_cast<u16>((middle - 1) << 8));
+  const u16 kept = frame(1, 1);
+  Keys("DOWN INSERT");
+  EXPECT_TRUE(MessageIs(kMsgValueNotAllowed));
+  EXPECT_EQ(frame(1, 1), kept);
+  // The whole table copies; DELETE on the Fxt column gives the type's table back.
+  Keys("LEFT LEFT INSERT");
+  EXPECT_EQ(frame(1, 1), middle << 8);
+  EXPECT_EQ(frame(1, 2), step2);
+  Keys("DELETE");
+  EXPECT_EQ(frame(1, 1), TypeWord(FixtureSlotOffset(kScroller) + kTypeFrameTable + 2));
+  Keys("EXIT");
+  EXPECT_EQ(FixturePatchScreen.view, kFixtureViewPatch);
 }
 
 // The patched fixture plays: FIXTURE 2 @ 50 puts half on its intensity output.
