@@ -32,7 +32,12 @@ void DrawBaseScreen(u8 bits, void (*panel)(u8, u8)) {
 void DrawMastersBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawMastersPanel); }
 void DrawPartsBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawPartsPanel); }
 
-int LeaveFixturesPatchScreen() { return CommitFixtureEdit(0, 0); }
+// Leaving screen 48 also ends its position test: its offsets must not stay on stage.
+int LeaveFixturesPatchScreen() {
+  const int stay = CommitFixtureEdit(0, 0);
+  if (stay == 0) EndPositionTest();
+  return stay;
+}
 // Leaving the File Tools screen ends its remote disk list.
 int LeaveFileToolsScreen() {
   EndDiskList();

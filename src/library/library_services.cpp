@@ -244,6 +244,11 @@ void InitDevicesScreen(i16) {}
 // SEAM: least body until the devices screen is built.
 void DrawDevicesScreen() { DrawPlaceholderTitle("DEVICES SCREEN"); }
 
+void EndPositionTest() {
+  FixturePositionTest = FixturePositionTestState{};
+  PostEventSet(InputQueue, kRebuildMixEvent, 0);
+}
+
 void AddPositionTestTurn(u8 axis, i32 turns) {
   if (axis >= 3) return;
   const i64 sum = i64{FixturePositionTest.offsets[axis]} + i64{turns} * 256;

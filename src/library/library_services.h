@@ -127,6 +127,8 @@ void DrawDevicesScreen();
 void InitFixturesPatchScreen(i16 parameter);
 void DrawFixturesPatchScreen(u8 redrawBits);
 
+// The position test off, its offsets 0, and the output rebuilt (screen 48 left).
+void EndPositionTest();
 // Adds turns x 256 to offset `axis` (0 intensity, 1 X, 2 Y), clamped to +-65,535, and
 // posts the output rebuild 0x0b00.
 void AddPositionTestTurn(u8 axis, i32 turns);

@@ -11,6 +11,7 @@
 #include "engine/output.h"
 #include "engine/patch.h"
 #include "library/fixture_patch_screen.h"
+#include "library/library_services.h"
 #include "support/hardware_screens_fixture.h"
 #include "ui/messages.h"
 #include "ui/text_screen.h"
@@ -189,6 +190,20 @@ TEST_F(FixturesPatchScreenTest, ScrollerFramesStayInOrderWhetherTypedOrCopied) {
   EXPECT_EQ(frame(1, 1), TypeWord(FixtureSlotOffset(kScroller) + kTypeFrameTable + 2));
   Keys("EXIT");
   EXPECT_EQ(FixturePatchScreen.view, kFixtureViewPatch);
+}
+
+// The "dm & X-Y Test" runs while the cursor is in the X-Y column, and ends with the screen.
+TEST_F(FixturesPatchScreenTest, ThePositionTestHoldsOnlyInTheXyColumnOfTheScreen) {
+  Patch(1, kMc500, "201.1");
+  GoTo(1, kColumnXy);
+  EXPECT_EQ(FixturePositionTest.active, 1);
+  EXPECT_NE(ScreenRow(1, 1).find("dm & X-Y Test"), std::string::npos);
+  AddPositionTestTurn(1, 10);
+  EXPECT_EQ(FixturePositionTest.offsets[1], 2560);
+  Keys("EXIT");
+  EXPECT_NE(CurrentScreen(), kFixturesPatchScreen);
+  EXPECT_EQ(FixturePositionTest.active, 0);
+  EXPECT_EQ(FixturePositionTest.offsets[1], 0);
 }
 
 // The patched fixture plays: FIXTURE 2 @ 50 puts half on its intensity output.
