@@ -7,9 +7,11 @@
 #include "command/parser.h"
 #include "command/security_lock.h"
 #include "command/setup_calls.h"
+#include "command/wheel_page.h"
 #include "core/cues.h"
 #include "core/events.h"
 #include "core/fixture_patch.h"
+#include "core/fixture_types.h"
 #include "core/message_numbers.h"
 #include "core/settings.h"
 #include "engine/editor.h"
@@ -29,6 +31,7 @@ i16 CommandTime = -1;
 u16 LastNumber = 0;
 u8 StepWithinSelection = 0;
 u16 StepItem = 0;
+u8 TestStepFlag = 0;
 
 // clang-format off
 const char* const TokenNames[kTokenKinds] = {
@@ -148,6 +151,27 @@ i32 ClampValue(u16 token, i32 value) {
   if (value < kLowest) value = kLowest;
   if (value > kHighest) value = kHighest;
   return value;
+}
+
+// The name of the parameter wheel 0..2 drives on the focus type's page, at most 8
+// characters ("Virtual" for a virtual dimmer); empty when it drives none.
+void WheelParameterName(u8 wheel, char (&name)[kParamNameSize + 1]) {
+  name[0] = 0;
+  const u8 type = GetFocusFixtureType();
+  if (type >= kFixtureTypeSlotCount || PaletteWheels(type)) return;
+  const u8 position = WheelDrivenPosition(wheel);
+  const u8 entry = WheelOrderEntry(type, position);
+  if (entry >= kOrderEmpty) {
+    if (position == 0 && WheelPositionUsable(type, 0)) std::snprintf(name, sizeof name, "Virtual");
+    return;
+  }
+  const u32 parameter = FixtureParameterAt(type, entry);
+  for (u32 c = 0; c < kParamNameSize; ++c) {
+    const u8 ch = TypeByte(parameter + kParamName + c);
+    name[c] = static_cast<char>(ch >= 0x20 && ch < 0x7F ? ch : 0);
+    if (name[c] == 0) break;
+  }
+  name[kParamNameSize] = 0;
 }
 
 i32 WheelPercentOf(u16 token) {
@@ -503,8 +527,10 @@ i16 FormatToken(i16 index, char* out, u32 size) {
   if (w == kTokenMaster) {
     std::snprintf(out, size, "M%02d ", l.tokens[index + 1] - kValueWordBase + 1);
   } else {
-    // SEAM: least body until the fixture parameter names of the wheels are built.
-    std::snprintf(out, size, "@%+d ", WheelPercentOf(static_cast<u16>(w)));
+    char name[kParamNameSize + 1] = {};
+    if (w >= kTokenWheel1Turn && w <= kTokenWheel3Turn)
+      WheelParameterName(static_cast<u8>(w - kTokenWheel1Turn), name);
+    std::snprintf(out, size, "@%s%+d ", name, WheelPercentOf(static_cast<u16>(w)));
   }
   return 2;
 }
@@ -550,6 +576,7 @@ void ResetCommandLineState() {
   LastNumber = 0;
   StepWithinSelection = 0;
   StepItem = 0;
+  TestStepFlag = 0;
 }
 
 }  // namespace zn

@@ -54,6 +54,8 @@ extern u16 LastNumber;
 extern u8 StepWithinSelection;
 // The item NEXT and PREV stepped to last.
 extern u16 StepItem;
+// Set by the TEST key: a TEST that raised nothing steps on with NEXT once and tests again.
+extern u8 TestStepFlag;
 
 // The word at an index of the line, -1 outside it; whether it is typed; and an executor's
 // way of waiting for the next token (the parse position at the end of the line).

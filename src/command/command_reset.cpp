@@ -4,7 +4,7 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
-#include "command/wheel_page.h"
+#include "command/option_popups.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
 
@@ -14,9 +14,9 @@ void ResetCommandState() {
   ResetCommandRecords();
   ResetKeyStates();
   ResetCommandLineState();
-  ResetCommandWheelPage();
   ClearExecutorLog();
   ResetShapeDialogue();
+  ResetOptionPopups();
 }
 
 }  // namespace zn

@@ -1,5 +1,7 @@
 #include "command/command_state.h"
 
+#include "engine/command_calls.h"
+
 namespace zn {
 
 u8 MouseMode = 0;
@@ -7,6 +9,8 @@ UpdateTargetRecord UpdateTarget;
 ParamPopupRecord ParamPopupState;
 u16 ListPosition = kNoListPosition;
 u8 ExamFlag = 0;
+
+bool MouseModeOn() { return MouseMode != 0; }
 
 void ResetCommandRecords() {
   MouseMode = 0;

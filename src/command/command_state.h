@@ -3,6 +3,7 @@
 // or continued. The command line itself and its handlers build on these.
 #pragma once
 
+#include "engine/command_calls.h"
 #include "platform/bytes.h"
 #include "ui/command_calls.h"
 
@@ -26,6 +27,8 @@ extern UpdateTargetRecord UpdateTarget;
 // The parameter pop-ups' choice, 255 = none: the fixture type slot of the selection when
 // PARAM was read, the type slot the pop-ups show, and the chosen parameter.
 inline constexpr u8 kNoPopupSelection = 255;
+// The chosen parameter that stands for the type's control list (PARAM 0).
+inline constexpr u8 kControlListParameter = 67;
 struct ParamPopupRecord {
   u8 selectionType = kNoPopupSelection;
   u8 shownType = kNoPopupSelection;

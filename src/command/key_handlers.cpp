@@ -65,15 +65,6 @@ void NoteKeyReached(const char* name, u8 value) {
   CommandLine.position = position;
 }
 
-// SEAM: least body until the option pop-ups are built.
-void SelectPopupFromCommandLine() {}
-u8 OptionPopupOpen() { return 0; }       // SEAM: least body until the option pop-up is built.
-void DrawOptionPopup() {}                // SEAM: least body until the option pop-up is built.
-u8 OptionPopupItemCount() { return 0; }  // SEAM: least body until the option pop-up is built.
-// SEAM: least body until the option pop-up is built.
-OptionPopupItem OptionPopupItemAt(u8) { return OptionPopupItem{}; }
-void RemoteFocusText(char*, u8) {}  // SEAM: least body until the option pop-up is built.
-
 void ChangeWheelModeFlags(u8 clear, u8 set) {
   WheelModeFlags = static_cast<u8>((WheelModeFlags & ~clear) | set);
 }

@@ -22,8 +22,8 @@
 namespace zn {
 
 // The last value given to the keys that record their state: PRIO, STEP, PAUSE-B, CALL,
-// ENTER, DELETE, LOAD, and the WHEEL key's held flag. The flash keys read PRIO, STEP and
-// PAUSE-B.
+// ENTER, DELETE and LOAD (the WHEEL key's held flag is the wheel page's). The flash keys
+// read PRIO, STEP and PAUSE-B.
 struct KeyStatesRecord {
   u8 prio = 0;
   u8 step = 0;
@@ -32,7 +32,6 @@ struct KeyStatesRecord {
   u8 enter = 0;
   u8 del = 0;
   u8 load = 0;
-  u8 wheelHeld = 0;
 };
 extern KeyStatesRecord KeyStates;
 

@@ -1,6 +1,7 @@
 // The keys that open screens and pop-ups: HELP, @USER, MENU, EXIT, OPTIONS, RmONITOR, the
 // pop-up pages and the external inputs; and the ListWindow's mouse hook.
 #include "command/key_handlers.h"
+#include "command/option_popups.h"
 #include "command/key_helpers.h"
 #include "core/events.h"
 #include "core/settings.h"
@@ -83,10 +84,8 @@ void MonitorKey(u8 value) {
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
 }
 
-// SEAM: least body until the option pop-ups' pages are built.
-void PopupForwardKey(u8 value) { NoteKeyReached("PopupForwardKey", value); }
-// SEAM: least body until the option pop-ups' pages are built.
-void PopupBackKey(u8 value) { NoteKeyReached("PopupBackKey", value); }
+void PopupForwardKey(u8 value) { PagePopupForward(value); }
+void PopupBackKey(u8 value) { PagePopupBack(value); }
 
 void ExtInputKey1(u8 value) { ExtInput(kSettingExt1Binding, kSettingExt1SecondBinding, value); }
 void ExtInputKey2(u8 value) { ExtInput(kSettingExt2Binding, kSettingExt2SecondBinding, value); }

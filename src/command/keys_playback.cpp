@@ -1,7 +1,7 @@
-// The keys of the playbacks, the banks and the wheels: the bank buttons and pages, SM,
-// FLmT, PRIO, STEP, PAUSE-B, LNtM, ENDjUMP, ASSIGN, SX, BLKoUT, GO, PSbACK, TEST, NEXT,
-// PREV, the step keys, the crossfader and wheel keys, and the default wheel hooks. PRIO,
-// STEP and PAUSE-B only record their value for the flash keys.
+// The keys of the playbacks and the banks: the bank buttons and pages, SM, FLmT, PRIO,
+// STEP, PAUSE-B, LNtM, ENDjUMP, ASSIGN, SX, BLKoUT, GO and PSbACK. PRIO, STEP and PAUSE-B
+// only record their value for the flash keys. The wheel keys are in keys_wheels.cpp, NEXT,
+// PREV and TEST in keys_stepping.cpp.
 #include "command/command_line.h"
 #include "command/key_handlers.h"
 #include "command/key_helpers.h"
@@ -183,63 +183,6 @@ void PlaybackKey(u8 value) {
   if (state == kPlayerWaiting || state == kPlayerFading || state == kPlayerFadingBack) return PauseCrossfader(0);
   if (TimeLearnState == 48 || TimeLearnState == 50) CancelTimeLearn();
   BackCrossfader(0);
-}
-
-// SEAM: least body until the TEST key's step mode is built.
-void TestKey(u8 value) {
-  if (Pressed(value)) AppendToken(kTokenTest);
-}
-// SEAM: least body until NEXT and PREV are built.
-void NextKey(u8 value) { Reached("NextKey", value); }
-// SEAM: least body until NEXT and PREV are built.
-void PrevKey(u8 value) { Reached("PrevKey", value); }
-
-// SEAM: least body until the wheel keys are built.
-void StepUpKey(u8 value) {
-  if (Pressed(value)) AppendToken(kTokenStepUp);
-}
-// SEAM: least body until the wheel keys are built.
-void StepDownKey(u8 value) {
-  if (Pressed(value)) AppendToken(kTokenStepDown);
-}
-// SEAM: least body until the wheel keys are built.
-void RateKey(u8 value) { Reached("RateKey", value); }
-// SEAM: least body until the wheel keys are built.
-void FineKey(u8 value) { Reached("FineKey", value); }
-// SEAM: least body until the wheel keys are built.
-void WheelKey(u8 value) { Reached("WheelKey", value); }
-// SEAM: least body until the wheel keys are built.
-void FanOutKey(u8 value) { Reached("FanOutKey", value); }
-// SEAM: least body until the wheel keys are built.
-void TrackballKey(u8 value) { Reached("TrackballKey", value); }
-// SEAM: least body until the wheel keys are built.
-void WheelParamKey1(u8 value) { Reached("WheelParamKey1", value); }
-// SEAM: least body until the wheel keys are built.
-void WheelParamKey2(u8 value) { Reached("WheelParamKey2", value); }
-// SEAM: least body until the wheel keys are built.
-void WheelParamKey3(u8 value) { Reached("WheelParamKey3", value); }
-// SEAM: least body until the wheel keys are built.
-void PrevParamKey(u8 value) { Reached("PrevParamKey", value); }
-// SEAM: least body until the wheel keys are built.
-void NextParamKey(u8 value) { Reached("NextParamKey", value); }
-
-// The wheels turn as value tokens of the command line; in the crossfader wheel mode wheel 1
-// drives crossfader X's rate and the other two do nothing.
-// SEAM: least body until the wheel page is built.
-void TurnWheel1(i16 turns) {
-  if (CrossfaderWheelMode != 0) {
-    CrossfaderWheelTarget = 0;
-    return TurnCrossfaderWheel(turns);
-  }
-  AppendTokenValue(kTokenWheel1Turn, turns);
-}
-// SEAM: least body until the wheel page is built.
-void TurnWheel2(i16 turns) {
-  if (CrossfaderWheelMode == 0) AppendTokenValue(kTokenWheel1Turn + 1, turns);
-}
-// SEAM: least body until the wheel page is built.
-void TurnWheel3(i16 turns) {
-  if (CrossfaderWheelMode == 0) AppendTokenValue(kTokenWheel1Turn + 2, turns);
 }
 
 }  // namespace zn

@@ -8,6 +8,7 @@
 #include "command/command_state.h"
 #include "command/executors.h"
 #include "command/key_handlers.h"
+#include "command/option_popups.h"
 #include "command/wheel_page.h"
 #include "core/cues.h"
 #include "core/events.h"
@@ -48,7 +49,7 @@ constexpr u8 kMasterKindFirstContent = 2;
 constexpr u8 kMasterKindFirstEffect = 8;
 constexpr u8 kMasterKindCueList = 10;
 // The built-in palettes of each family, POS DIM COL GOB BEAM XTRA.
-constexpr u8 kBuiltInPalettes[6] = {9, 17, 39, 10, 14, 8};
+
 // Family codes of SelectFamily and HomeFamily by family token order (POS DIM COL GOB BEAM
 // XTRA).
 constexpr u8 kFamilyCodes[6] = {1, 6, 2, 3, 4, 5};
@@ -189,7 +190,7 @@ void StepClause(i16 token) {
     case kTokenStepDown:
       if (!FocusType()) return Refuse(at, kMsgNothingSelected);
       ReuseLastSelection();
-      StepEditedAttribute(token == kTokenStepUp ? 1 : 0);
+      StepEditedAttribute(token == kTokenStepUp ? 1 : 0, CommandTimeOr(0));
       break;
     case kTokenAttribute1Step:
     case kTokenAttribute2Step:
@@ -199,7 +200,7 @@ void StepClause(i16 token) {
       break;
     default:  // wheels 1..3
       if (!FocusType()) return Cut(at);
-      if (!TurnCommandWheel(static_cast<u8>(token - kTokenWheel1Turn), v)) return Cut(at);
+      if (!TurnCommandWheel(static_cast<u8>(token - kTokenWheel1Turn), v, CommandTimeOr(0))) return Cut(at);
       break;
   }
   // The clause may have moved the command behind the kept selection.
@@ -234,7 +235,7 @@ void FamilyClause(i16 token) {
       }
       if (!Typed(i)) return Wait();
       if (digits == 0 || At(i) != kTokenEnter) return Refuse(i, kMsgNotAllowedHere);
-      if (n < 1 || n > kBuiltInPalettes[family])
+      if (n < 1 || n > kBuiltInPaletteChoices[family])
         return Refuse(static_cast<i16>(at + 2), kMsgNotAllowedHere);
       SetPaletteWheel(family, static_cast<u16>(n * 8));
       RecallPalette(n, family, CommandTimeOr(0));
@@ -281,6 +282,11 @@ void ParamClause() {
   CommandLineRecord& l = L();
   const i16 at = l.position;
   if (!FocusType()) return Refuse(at, kMsgNothingSelected);
+  // The parameter pop-ups show the focus type, with the lamp commands while it is the
+  // selection's own.
+  const u16 first = FirstSelectedFixture();
+  ParamPopupState.selectionType = first == kNoSelectedFixture ? kNoPopupSelection : FixtureSlotOf(first);
+  ParamPopupState.shownType = Focus();
   if (!Typed(at + 1)) return Wait();
   if (At(at + 1) == kTokenEnter) {
     SelectFamily(0);
@@ -291,6 +297,7 @@ void ParamClause() {
   u8 n = static_cast<u8>(At(i++));
   if (IsDigitWord(At(i))) n = static_cast<u8>(n * 10 + At(i++));
   const bool twoDigits = i - at == 3;
+  ParamPopupState.parameter = n == 0 ? kControlListParameter : static_cast<u8>(n - 1);
   if (twoDigits && n >= 91 && n <= 93) {
     SendFixtureControl(n);
     return Complete(i, kDonePlus);
@@ -387,12 +394,18 @@ void TestClause() {
   const i16 at = L().position;
   SetCommandObjectKind(kObjectKindTest);
   const i16 time = CommandTimeOr(static_cast<i16>(EditorTime()));
-  CallSelectionFull(time);
+  const bool raised = CallSelectionFull(time);
   InvertSelection();
   ReleaseSelection(0);
   InvertSelection();
   L().pendingNumber = 0;
   Complete(static_cast<i16>(at + 1), kDonePlus);
+  const bool stepOn = TestStepFlag != 0 && !raised;
+  TestStepFlag = 0;
+  if (!stepOn) return;
+  // The TEST key found nothing to raise: the next item is tested instead.
+  NextKey(1);
+  AppendToken(kTokenTest);
 }
 
 void RescueClause() {
@@ -503,7 +516,7 @@ void FlipClause() {
 void WheelClause() {
   const i16 at = L().position;
   if (!FocusType()) return Refuse(at, kMsgNothingSelected);
-  SyncWheelsToSelection();
+  SyncWheelsToSelection(CommandTimeOr(0));
   Complete(static_cast<i16>(at + 1), kDonePlus);
 }
 

@@ -1,42 +1,33 @@
-// The wheel page: which attributes wheels 1-3 drive for the focus fixture type, the
-// palette wheels' positions (the mode flags are the engine's WheelModeFlags). The parser's value clauses turn the
-// wheels through here; the wheel keys and pop-ups that change the page are built on it.
+// The command line's side of the wheel page (engine/wheel_page.h keeps the state): the
+// parser's value clauses turn the wheels and step the edited attribute through here.
 #pragma once
 
+#include "engine/wheel_page.h"
 #include "platform/bytes.h"
 
 namespace zn {
 
-// Pages of the 67-entry channel order (0 the dimmer, 1 and 2 the position pair, 3 and up
-// a parameter); 80 + family in palette wheel mode.
-inline constexpr u8 kWheelPositions = 67;
-inline constexpr u8 kPaletteWheelPage = 80;
-struct WheelPageRecord {
-  u8 page = 0;
-  u8 basicPage = 1;  // the three wheels drive attributes 0..2
-  u8 attributeSelected = 0;
-  u16 paletteWheel[6] = {};  // palette index x 8 per family
-  u8 typePage[24] = {};      // each type's stored parameter page
-};
-extern WheelPageRecord WheelPage;
-
 void SelectDimmerWheelPage();
 void SelectParameterWheelPage(u8 position);
 void SetPaletteWheel(u8 family, u16 position);
-// ▲▲ / ▼▼ on the edited attribute.
-void StepEditedAttribute(u8 forward);
+// ▲▲ / ▼▼ on the page's attribute: the WHEEL key's stepper first, else the attribute's
+// next or previous step; on palette wheels the page's family moves by one palette. `time`
+// is the command's fade time for a recalled palette.
+void StepEditedAttribute(u8 forward, i16 time);
 // The trackball's relative X or Y step.
 void MovePositionWheel(u8 attribute, i32 turns);
 // Wheel 0..2 turned on the current page; false when the page names no attribute of the
 // focus type there (the caller cuts the line).
-bool TurnCommandWheel(u8 wheel, i32 turns);
+bool TurnCommandWheel(u8 wheel, i32 turns, i16 time);
 // The wheel token 23..25 that Rn stands for on the current page, -1 when none.
 i16 PageWheelToken();
-// WHEEL: the wheels take the values of the selection.
-void SyncWheelsToSelection();
+// WHEEL: the selection takes the first selected fixture's value of the page's attribute;
+// on palette wheels every family's wheel takes the first fixture's palette.
+void SyncWheelsToSelection(i16 time);
 // The focus type's number of fixture controls (PARAM 0 @ n).
 u8 FocusTypeControlCount();
-
-void ResetCommandWheelPage();
+// The order position wheel 0..2 drives on the current page of the focus type; 255 when
+// none (past the order table).
+u8 WheelDrivenPosition(u8 wheel);
 
 }  // namespace zn

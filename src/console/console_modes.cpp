@@ -34,6 +34,12 @@ bool FocusTypeStartsWithAttribute() {
   return slot < kFixtureTypeSlots && OrderEntry(slot, 1) < kOrderEmpty;
 }
 
+void LeaveMouseMode() {
+  MouseMode = 0;
+  for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
+  if (FocusTypeStartsWithAttribute()) SetKeyLed(kTrackballAttributeLed, kLedOn);
+}
+
 void ResetPlaybackModes() {
   LeaveBlind();
   MacroRecording = 0;
@@ -74,15 +80,18 @@ void ResetOutputModes() {
   SetKeyLed(kTrackballLed, kLedOff);
   SetKeyLed(kTrackballPointerLed, kLedOff);
   ResetSelectionStepping();
-  if (MouseMode != 0) {
-    MouseMode = 0;
-    for (const u8 led : kMouseModeLeds) SetKeyLed(led, kLedOff);
-    if (FocusTypeStartsWithAttribute()) SetKeyLed(kTrackballAttributeLed, kLedOn);
-  }
+  if (MouseMode != 0) LeaveMouseMode();
   Redraw(kRedrawCommandBand);
 }
 
 }  // namespace
+
+void EndMouseMode() {
+  if (MouseMode == 0) return;
+  LeaveMouseMode();
+  g_Mouse = g_Dispatcher.savedMouse;
+  Redraw(kRedrawCommandBand);
+}
 
 void ReturnToBaseScreen() {
   const u8 saved = SavedScreen();

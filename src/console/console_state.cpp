@@ -42,7 +42,7 @@ void ResetRunTimeState() {
 
   UpdateTarget = UpdateTargetRecord{};
   SetKeyLed(kUpdateTargetLed, kLedOff);
-  std::memset(PrintHeader, 0, sizeof PrintHeader);
+  std::memset(PrintSettings, 0, sizeof PrintSettings);
 
   // Held attribute levels are still driven after a restart.
   ClearMixBuffer();

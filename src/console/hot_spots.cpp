@@ -414,6 +414,8 @@ void UpdateRemoteDisplay() {
   FillRemoteDisplay(command.c_str(), focus, message.c_str());
 }
 
+void ResetRemotePopupCursor() { RemotePopupCursor = 0; }
+
 void ResetHotSpots() {
   RemoteControlActive = 0;
   HeldHotSpot = kNoHeldHotSpot;

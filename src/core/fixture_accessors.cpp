@@ -8,21 +8,7 @@ namespace zn {
 
 namespace {
 
-u16 StepCount(u32 parameter) { return TypeWord(parameter + kParamStepCount); }
-u16 StepMin(u32 parameter, u32 i) { return TypeWord(FixtureStepAt(parameter, i) + kStepMinimum); }
-u16 StepMax(u32 parameter, u32 i) { return TypeWord(FixtureStepAt(parameter, i) + kStepMaximum); }
-u8 StepStop(u32 parameter, u32 i) { return TypeByte(FixtureStepAt(parameter, i) + kStepStop); }
 bool IsScroll(u32 parameter) { return TypeByte(parameter + kParamFunction) == kFunctionScroll; }
-
-// The first step whose Maximum is at or above the value, else the last.
-u32 StepHolding(u32 parameter, u16 value) {
-  const u32 n = StepCount(parameter);
-  for (u32 i = 0; i < n; ++i) {
-    if (StepMax(parameter, i) >= value) return i;
-  }
-  return n - 1;
-}
-
 u8 GroupStart(u8 slot, u32 index) {
   if (!FixtureSlotUsed(slot)) return kNoGroupStart;
   return TypeByte(FixtureSlotOffset(slot) + kTypeGroupStarts + index);
@@ -39,6 +25,23 @@ u8 FirstValidStart(u8 slot, u32 from) {
 
 }  // namespace
 
+u16 ParameterStepCount(u32 parameter) { return TypeWord(parameter + kParamStepCount); }
+u16 StepMinimumOf(u32 parameter, u32 step) {
+  return TypeWord(FixtureStepAt(parameter, step) + kStepMinimum);
+}
+u16 StepMaximumOf(u32 parameter, u32 step) {
+  return TypeWord(FixtureStepAt(parameter, step) + kStepMaximum);
+}
+u8 StepFlagOf(u32 parameter, u32 step) { return TypeByte(FixtureStepAt(parameter, step) + kStepStop); }
+
+u32 StepIndexOfValue(u32 parameter, u16 value) {
+  const u32 n = ParameterStepCount(parameter);
+  for (u32 i = 0; i < n; ++i) {
+    if (StepMaximumOf(parameter, i) >= value) return i;
+  }
+  return n == 0 ? 0 : n - 1;
+}
+
 u32 FindFixtureParameter(u32 attributeIndex) {
   const u32 fixture = attributeIndex >> 6;
   const u8 attribute = attributeIndex & 63;
@@ -54,7 +57,7 @@ u32 FindFixtureParameter(u32 attributeIndex) {
 }
 
 u32 FindStepCode7(u32 parameter) {
-  const u32 n = StepCount(parameter);
+  const u32 n = ParameterStepCount(parameter);
   for (u32 i = 0; i < n; ++i) {
     const u32 s = FixtureStepAt(parameter, i);
     if (TypeByte(s + kStepPaletteCode) == kDimmerPaletteCode) return s;
@@ -63,29 +66,29 @@ u32 FindStepCode7(u32 parameter) {
 }
 
 u16 StepLowerBound(u32 parameter, u16 value) {
-  const u32 n = StepCount(parameter);
+  const u32 n = ParameterStepCount(parameter);
   if (n == 0) return 0;
-  if (IsScroll(parameter)) return StepMin(parameter, 0);
-  u32 i = StepHolding(parameter, value);
-  while (i > 0 && StepStop(parameter, i - 1) == 0) --i;
-  return StepMin(parameter, i);
+  if (IsScroll(parameter)) return StepMinimumOf(parameter, 0);
+  u32 i = StepIndexOfValue(parameter, value);
+  while (i > 0 && StepFlagOf(parameter, i - 1) == 0) --i;
+  return StepMinimumOf(parameter, i);
 }
 
 u16 StepUpperBound(u32 parameter, u16 value) {
-  const u32 n = StepCount(parameter);
+  const u32 n = ParameterStepCount(parameter);
   if (n == 0) return 0xFFFF;
-  if (IsScroll(parameter)) return StepMax(parameter, n - 1);
-  u32 i = StepHolding(parameter, value);
-  while (StepStop(parameter, i) == 0 && i + 1 < n) ++i;
-  return StepMax(parameter, i);
+  if (IsScroll(parameter)) return StepMaximumOf(parameter, n - 1);
+  u32 i = StepIndexOfValue(parameter, value);
+  while (StepFlagOf(parameter, i) == 0 && i + 1 < n) ++i;
+  return StepMaximumOf(parameter, i);
 }
 
 void StepNameOfValue(char (&buffer)[7], u32 parameter, u16 value) {
-  const u32 n = StepCount(parameter);
+  const u32 n = ParameterStepCount(parameter);
   std::memcpy(buffer, "??????", 7);
-  if (n == 0 || value > StepMax(parameter, n - 1)) return;
-  const u32 i = StepHolding(parameter, value);
-  if (value < StepMin(parameter, i)) return;
+  if (n == 0 || value > StepMaximumOf(parameter, n - 1)) return;
+  const u32 i = StepIndexOfValue(parameter, value);
+  if (value < StepMinimumOf(parameter, i)) return;
   const u32 s = FixtureStepAt(parameter, i);
   for (u32 c = 0; c < 6; ++c) buffer[c] = static_cast<char>(TypeByte(s + kStepName + c));
   buffer[6] = 0;

@@ -29,6 +29,13 @@ struct ParameterByCode {
 };
 
 u32 FindFixtureParameter(u32 attributeIndex);
+// A parameter's steps: the count, a step's minimum, maximum and step flag (the u8 after
+// the maximum), and the first step whose maximum is at or above the value (else the last).
+u16 ParameterStepCount(u32 parameter);
+u16 StepMinimumOf(u32 parameter, u32 step);
+u16 StepMaximumOf(u32 parameter, u32 step);
+u8 StepFlagOf(u32 parameter, u32 step);
+u32 StepIndexOfValue(u32 parameter, u16 value);
 u32 FindStepCode7(u32 parameter);
 u16 StepLowerBound(u32 parameter, u16 value);
 u16 StepUpperBound(u32 parameter, u16 value);

@@ -100,6 +100,8 @@ inline constexpr u32 kTypeWheelMode = 276;
 inline constexpr u32 kTypeScreenByte = 277;
 inline constexpr u32 kTypeInUse = 278;
 inline constexpr u32 kTypeHeaderSize = 280;
+// A bit of ColourCaps: the type allows a virtual dimmer.
+inline constexpr u8 kCapsVirtualDimmer = 0x10;
 static_assert(kTypeFrameTable + 64 * 2 == kTypeWheelMode);
 static_assert(kTypeOrderTable + kTypeOrderTableSize == kTypeGroupStarts);
 

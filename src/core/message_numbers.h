@@ -122,6 +122,8 @@ inline constexpr u16 kMsgLoading = 714;           // "Loading..."
 inline constexpr u16 kMsgSaving = 715;            // "Saving..."
 inline constexpr u16 kMsgFormatFailed = 721;      // "Format failed or stopped"
 inline constexpr u16 kMsgFormatSystemArea = 722;  // "Writing the system area..."
+inline constexpr u16 kMsgPrinting = 726;          // "Printing: ENTER stops"
+inline constexpr u16 kMsgPrintingStopped = 727;   // "Printing stopped: press ENTER"
 // The help screen's text.
 inline constexpr u16 kMsgPortPassed = 731;  // "%s test passed"
 inline constexpr u16 kMsgPortFailed = 732;  // "Loopback test failed"

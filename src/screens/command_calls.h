@@ -6,8 +6,12 @@
 
 namespace zn {
 
-// 1 while an option pop-up is open; draws it over text screen 1 (command/popups).
+// 1 while an option pop-up is open; draws it over text screen 1 (command/option_popups).
 u8 OptionPopupOpen();
+// X1 and X2 on the open pop-up: screens that page their own lists with these keys hand
+// them over while a pop-up is open.
+void PagePopupForward(u8 value);
+void PagePopupBack(u8 value);
 // Opens the ListWindow on an object (its command token and number), shown or active, with
 // the mouse on its rows (command/cue_group_commands.cpp).
 void OpenObjectListWindow(i16 token, u16 number, bool active);

@@ -10,10 +10,12 @@
 #include "core/settings.h"
 #include "engine/editor.h"
 #include "engine/output.h"
+#include "engine/wheel_page.h"
 #include "screens/channel_display.h"
 #include "screens/editor_view.h"
 #include "screens/level_colours.h"
 #include "screens/list_window_strip.h"
+#include "ui/beeper.h"
 #include "ui/redraw.h"
 #include "ui/text_screen.h"
 
@@ -24,6 +26,8 @@ namespace {
 constexpr u32 kFixedColumns[3] = {5, 14, 23};
 constexpr u32 kWindowColumns[5] = {33, 42, 51, 60, 69};
 constexpr u32 kWindowCells = 5;
+constexpr u32 kWindowColumn = kWindowColumns[0];
+constexpr u8 kWheelMarkAttr = 0xE0;
 constexpr u8 kLastCellPosition = 66;
 constexpr u32 kFamilyColumns = 6;
 constexpr const char* kFamilyNames[kFamilyColumns] = {" Pos", " Dim",  " Col",
@@ -206,7 +210,7 @@ void DrawFamilyViewCells(u8 s, u32 rowCell, u32 fixture, u8 slot) {
   }
 }
 
-constexpr u8 kCapsVirtualDimmer = 0x10;
+
 constexpr u16 kOwnerVirtualDimmer = kOwnerEditorHeld + 1;
 constexpr u16 kEditorStateSelected = 0x10;
 
@@ -250,6 +254,38 @@ void DrawFixtureRow(u8 s, u32 row, u32 fixture, u8 slot) {
   DrawVirtualDimmer(s, rowCell, fixture, slot);
 }
 
+// The wheel marks of a type header while a fixture type is in focus: the columns of the
+// three attributes the wheels drive, and the mark on the wheel target.
+void DrawWheelMarks(u8 s, u32 rowCell, u8 slot, u8 start) {
+  const u8 focus = GetFocusFixtureType();
+  if (focus >= kFixtureTypeSlotCount) return;
+  const u8 target = WheelPage.page;
+  const u8 mark = GetFeedbackMark() == 2 ? '#' : '*';
+  auto put = [&](u32 column) {
+    SetTextChar(s, rowCell + column, mark);
+    SetTextAttr(s, rowCell + column, kWheelMarkAttr);
+  };
+  if (start >= kFamilyViewStart) {
+    const u32 first = start >= kFamilyViewLast ? 47 : 14;
+    FillRows(s, kAttrPlane, rowCell + first, 1, kWheelMarkAttr, 33);
+    if (target >= kPaletteWheelPage && target <= kLastPaletteWheelPage)
+      put(14 + 11u * (target - kPaletteWheelPage));
+    return;
+  }
+  const bool fixed = WheelPage.basicPage != 0;
+  if (slot == focus && fixed) {
+    FillRows(s, kAttrPlane, rowCell + 5, 1, kWheelMarkAttr, 27);
+  } else if (slot == focus) {
+    u32 cells = 0;
+    for (u32 k = 0; k < 3; ++k) {
+      if (ParameterAtPosition(slot, start + k) != 0) cells = k + 1;
+    }
+    FillRows(s, kAttrPlane, rowCell + kWindowColumn, 1, kWheelMarkAttr, 9 * cells);
+    if (target >= start && target < start + cells) put(kWindowColumn + 9u * (target - start));
+  }
+  if (target < 3 && (!fixed || slot == focus)) put(kFixedColumns[target]);
+}
+
 void DrawHeader(u8 s, u32 row, u8 slot) {
   const u8 start = OutputWindowStart(slot);
   const u32 rowCell = TextCell(row, 0);
@@ -260,9 +296,7 @@ void DrawHeader(u8 s, u32 row, u8 slot) {
     DrawFixtureTypeHeader(s, rowCell, slot, start);
   }
   if (ShowsVirtualDimmer(slot)) PutText(s, rowCell + 5, " Virtual");
-  // The wheel marks of the focus type's header follow the wheel target and the
-  // fixed-wheels flag.
-  // SEAM: least body until the wheel state is built.
+  DrawWheelMarks(s, rowCell, slot, start);
 }
 
 bool FocusTypeExists() { return FocusFixtureType() < kFixtureTypeSlotCount; }
@@ -281,6 +315,13 @@ bool AttributeKeyActs(u8 value, u8 key) {
     return false;
   }
   return true;
+}
+
+// The wheel target moved by the attribute window keys: the page's attribute is chosen
+// afresh.
+void SetWheelTarget(u8 position) {
+  WheelPage.page = position;
+  WheelPage.attributeSelected = 0;
 }
 
 void Moved() {
@@ -377,9 +418,19 @@ void MoveAttributeWindowLeft(u8 value) {
         SetOutputWindowStart(slot, target);
     }
   } else {
-    // With a focus type the window moves by three and the fixed-wheels flag and wheel
-    // target follow it.
-    // SEAM: least body until the wheel state is built.
+    // With a focus type the window moves by three; at its first start the wheels go back
+    // to the fixed positions.
+    const u8 focus = FocusFixtureType();
+    const u8 start = OutputWindowStart(focus);
+    if (WheelPage.basicPage != 0) return Moved();
+    if (start <= kFirstWindowStart) {
+      WheelPage.basicPage = 1;
+      if (WheelPage.page != 0) SetWheelTarget(0);
+    } else {
+      const u8 moved = start < kFirstWindowStart + 3 ? kFirstWindowStart : static_cast<u8>(start - 3);
+      SetOutputWindowStart(focus, moved);
+      if (WheelPage.page >= 3 && WheelPage.page < kWheelPositions) SetWheelTarget(moved);
+    }
   }
   Moved();
 }
@@ -396,7 +447,16 @@ void MoveAttributeWindowRight(u8 value) {
         SetOutputWindowStart(slot, static_cast<u8>(start + kWindowCells));
     }
   } else {
-    // SEAM: least body until the wheel state is built.
+    const u8 focus = FocusFixtureType();
+    const u8 start = OutputWindowStart(focus);
+    if (WheelPage.basicPage != 0) {
+      WheelPage.basicPage = 0;
+      SetWheelTarget(start);
+    } else if (ParameterAtPosition(focus, start + 3u) != 0) {
+      const u8 moved = static_cast<u8>(start + 3);
+      SetOutputWindowStart(focus, moved);
+      if (WheelPage.page >= 3 && WheelPage.page < kWheelPositions) SetWheelTarget(moved);
+    }
   }
   Moved();
 }

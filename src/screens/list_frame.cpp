@@ -244,11 +244,11 @@ i16 PageBack(i32 cursor, i32 n) {
 }
 
 void CursorX1Key(u8 value) {
-  if (OptionPopupOpen() != 0) return;  // the pop-up's own paging
+  if (OptionPopupOpen() != 0) return PagePopupForward(value);  // the pop-up pages first
   MoveKey(value, kKeyPopupForward, [](i32 n) { ListCursor.cursor = PageForward(ListCursor.cursor, n); });
 }
 void CursorX2Key(u8 value) {
-  if (OptionPopupOpen() != 0) return;
+  if (OptionPopupOpen() != 0) return PagePopupBack(value);
   MoveKey(value, kKeyPopupBack, [](i32 n) { ListCursor.cursor = PageBack(ListCursor.cursor, n); });
 }
 

@@ -30,9 +30,9 @@ constexpr u8 kPerRow = 8;
 constexpr u8 kCellWidth = 10;
 constexpr u8 kTextColumn = 6;
 constexpr i16 kActionIds[5] = {-1, 0, 10, 20, 30};
-// The choices' InsertMacroKey modes: 1 a full press; 2 the release only (bit 15); 3 the
-// press only (bit 14).
-constexpr u8 kInsertModes[4] = {0, kInsertPressAndRelease, 1, 0};
+// The choices' InsertMacroKey modes: 1 a full press; 2 the key going down only (bit 15,
+// marked \x1F); 3 its coming up only (bit 14, marked \x1E).
+constexpr u8 kInsertModes[4] = {0, kInsertPressAndRelease, kInsertPressOnly, kInsertReleaseOnly};
 constexpr u16 kReplayedClassBits = 0xB0;  // replayed, remote and take-over classes
 constexpr u16 kRemoteClassBit = 0x40;
 

@@ -20,8 +20,9 @@ namespace {
 constexpr u8 kScreen = kMainTextScreen;
 constexpr u8 kGlyphLeftRight = 0x1D;
 constexpr u8 kGlyphTimeCode = 0x0E;
-constexpr u8 kGlyphPressOnly = 0x1E;
-constexpr u8 kGlyphReleaseOnly = 0x1F;
+// The step marks: a key going down (press only) and coming up (release only).
+constexpr u8 kGlyphPressOnly = 0x1F;
+constexpr u8 kGlyphReleaseOnly = 0x1E;
 constexpr u16 kMouseStep = 0xFFFE;
 
 // A text cut to `width` cells at a column of the row.
@@ -305,10 +306,10 @@ u32 FormatMacroStep(u32 step, char* word) {
     if (c == ' ' || c == 0) break;
     word[length++] = c;
   }
-  if ((code & 0x8000) != 0) {
-    word[length++] = static_cast<char>(kGlyphReleaseOnly);
-  } else if ((code & 0x4000) != 0) {
+  if ((code & kMacroPressOnly) != 0) {
     word[length++] = static_cast<char>(kGlyphPressOnly);
+  } else if ((code & kMacroReleaseOnly) != 0) {
+    word[length++] = static_cast<char>(kGlyphReleaseOnly);
   }
   word[length] = 0;
   return length;

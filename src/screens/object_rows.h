@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "storage/screens_calls.h"
 
 namespace zn {
 
@@ -27,9 +28,8 @@ void DrawGroupRow(u32 row, u32 group);
 
 void DrawEffectHeader(u32 row);
 void DrawEffectRow(u32 row, u32 effect);
-// The form (mode bits 0x7C) and the fade mode (mode bits 0x1E00) of an effect's mode word.
-const char* FormatEffectForm(u16 mode);
-const char* FormatEffectMode(u16 mode);
+// FormatEffectForm and FormatEffectMode (the form and fade mode of an effect's mode word)
+// are declared with what the show report takes of these rows, storage/screens_calls.h.
 
 void DrawPageHeader(u32 row);
 void DrawPageRow(u32 row, u32 page);
@@ -44,7 +44,6 @@ u32 FormatMacroStep(u32 step, char* word);
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);
 
-// The family name of a palette family base ("POS", "DIM", "COL", "GOB", "BEAM", "XTRA").
-const char* PaletteFamilyName(u16 familyBase);
+// PaletteFamilyName, the family name of a palette family base, is declared there too.
 
 }  // namespace zn

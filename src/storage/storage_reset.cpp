@@ -2,6 +2,7 @@
 
 #include "storage/autosave.h"
 #include "storage/file_tools.h"
+#include "storage/printer.h"
 #include "storage/remote_disk.h"
 #include "storage/show_loader.h"
 #include "storage/storage_services.h"
@@ -13,6 +14,7 @@ void ResetStorageState() {
   ResetStorageServices();
   ResetRemoteDisk();
   ResetFileTools();
+  ResetPrinter();
   ResetLoadSelectedTable();
 }
 

@@ -13,7 +13,7 @@ DriveStateRecord DriveState;
 u8 g_NextRestoreSlot = 0;
 int g_PrinterMessageRow = 0;
 ShowBrowserSelectionState ShowBrowserSelection;
-u8 PrintHeader[kPrintHeaderSize] = {};
+u8 PrintSettings[kPrintSettingsSize] = {};
 
 namespace {
 
@@ -50,22 +50,15 @@ u8 GetDriveNumber(u8 kind) {
   }
 }
 
-// SEAM: least body until the printer emulation is built.
-void InitPrinter(int row) { g_PrinterMessageRow = row; }
-
 void ResetShowBrowserSelection() { ShowBrowserSelection = ShowBrowserSelectionState{}; }
 
-// SEAM: least body until the printer screen is built.
-void InitPrinterScreen(i16) {}
-// SEAM: least body until the printer screen is built.
-void DrawPrinterScreen() { DrawPlaceholderTitle("PRINTER SCREEN"); }
 void ResetStorageServices() {
   DriveState = DriveStateRecord{};
   std::memset(g_SectorBuffer, 0, sizeof g_SectorBuffer);
   g_NextRestoreSlot = 0;
   g_PrinterMessageRow = 0;
   ResetShowBrowserSelection();
-  std::memset(PrintHeader, 0, sizeof PrintHeader);
+  std::memset(PrintSettings, 0, sizeof PrintSettings);
 }
 
 }  // namespace zn

@@ -66,9 +66,10 @@ struct ShowBrowserSelectionState {
 extern ShowBrowserSelectionState ShowBrowserSelection;
 void ResetShowBrowserSelection();
 
-// The print header buffer; InitConsoleState clears it.
-inline constexpr u32 kPrintHeaderSize = 82;
-extern u8 PrintHeader[kPrintHeaderSize];
+// The Printer screen's choices of what a report holds (the PrintSettings record, laid out
+// in storage/printer.h); InitConsoleState clears it.
+inline constexpr u32 kPrintSettingsSize = 82;
+extern u8 PrintSettings[kPrintSettingsSize];
 
 // The USITT ASCII exchange of the Shows screen's "ASCII Shows" list, by DOS name
 // (storage/usitt.h). The import logs on text screen 1 and waits for ENTER: 1 when the
@@ -78,9 +79,8 @@ extern u8 PrintHeader[kPrintHeaderSize];
 int ImportUsittFile(const std::string& dosName);
 int ExportUsittFile(const std::string& dosName);
 
-// Screens 36 shows (screens/shows_screen.cpp), 37 printer, 38 autosave, 53 tools, 54 file
-// tools (see screens/screen_services.h for the contract). Nothing until the screens other
-// than 36 are built.
+// Screens 36 shows (screens/shows_screen.cpp), 37 printer (storage/printer_screen.cpp), 38
+// autosave, 53 tools, 54 file tools (see screens/screen_services.h for the contract).
 void InitShowsScreen(i16 parameter);
 void DrawShowsScreen();
 void InitPrinterScreen(i16 parameter);

@@ -28,6 +28,13 @@ bool IsPanelKeyDown(u8 key);
 // attribute display, blackout, SM out, the crossfaders-off, solo, the trackball and mouse
 // modes.
 void ResetConsoleModes(u8 flags);
+// The MOUSE mode ends: the pointer's saved state is put back, its LEDs go out and the
+// trackball ring shows attributes again when the focus type has a position
+// (console/console_modes.cpp).
+void EndMouseMode();
+// The remote display's pop-up cursor goes back to the first item: another pop-up opened
+// (console/hot_spots.cpp).
+void ResetRemotePopupCursor();
 // The SM fader's level as the dispatcher keeps it (console/dispatcher.cpp).
 u8 SmFaderLevel();
 // A remote controller that holds control gives it back to the panel: every fader's

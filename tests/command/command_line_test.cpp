@@ -350,7 +350,7 @@ TEST_F(CommandLineTest, TheWheelPageNeverAddressesAPositionBeyondTheChannelOrder
   SelectFixtures(1, 1);
   const std::string before = test::EditorDump();
   WheelPage.basicPage = 0;
-  WheelPage.typePage[0] = 65;  // wheel 3 would drive position 67
+  SetTypeWheelMode(0, 65);  // wheel 3 would drive position 67
   AppendTokenValue(kTokenWheel3Turn, 1);
   EXPECT_EQ(LineText(), "") << "the turn is cut";
   EXPECT_EQ(test::EditorDump(), before);

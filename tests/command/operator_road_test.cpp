@@ -99,7 +99,7 @@ TEST_F(OperatorRoadTest, AFixtureLevelAndItsPositionReachTheFixturesBytes) {
   EXPECT_EQ(Dmx(kHeadOutput + kPanFine), 0x00);
   // The trackball's fine mode moves pan by 8 a step: the fine byte alone changes.
   ChangeWheelModeFlags(kWheelFine | kWheelCoarse, kWheelFine);
-  EXPECT_EQ(WheelModeFlags, kWheelFine);
+  EXPECT_EQ(WheelModeFlags & kWheelResolution, kWheelFine);
   MovePositionWheel(1, 3);
   RunUntilIdle();
   EXPECT_EQ(test::EntryOfFixture(1, 1).value, 0x8000 + 24);

@@ -278,7 +278,7 @@ TEST_F(ConsoleSettingsTest, TheRunTimeStateIsResetInEveryMode) {
     UserPageEmpty = 1;
     UpdateTarget = {55, 30, 20};
     for (const u8 led : {22, 24, 30, 32}) SetKeyLed(led, kLedOn);
-    std::memset(PrintHeader, 'p', sizeof PrintHeader);
+    std::memset(PrintSettings, 'p', sizeof PrintSettings);
     Store16(kShapeGeneratorListOffset, 5);
     Fill(kOutputLevelsOffset, kOutputLevelsSize, 0x33);
     Fill(kControlOverridesOffset, kControlOverridesSize, 0x44);
@@ -307,7 +307,7 @@ TEST_F(ConsoleSettingsTest, TheRunTimeStateIsResetInEveryMode) {
     EXPECT_EQ(UpdateTarget.endNumber, 0);
     EXPECT_EQ(UpdateTarget.startNumber, 0);
     for (const u8 led : {22, 24, 30, 32}) EXPECT_EQ(GetKeyLed(led), kLedOff) << +led;
-    EXPECT_TRUE(AllBytesEqual(sizeof PrintHeader, 0, PrintHeader));
+    EXPECT_TRUE(AllBytesEqual(sizeof PrintSettings, 0, PrintSettings));
     EXPECT_EQ(Load16(kShapeGeneratorListOffset), kShapeListEnd);
     EXPECT_TRUE(AllZero(kOutputLevelsOffset, kOutputLevelsSize));
     EXPECT_TRUE(AllZero(kControlOverridesOffset, kControlOverridesSize));

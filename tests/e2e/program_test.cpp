@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +30,9 @@
 #include "console/event_intake.h"
 #include "core/arena.h"
 #include "core/cues.h"
+#include "core/fixture_patch.h"
+#include "core/fixture_record_builder.h"
+#include "core/fixture_types.h"
 #include "core/events.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
@@ -1717,6 +1722,105 @@ TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) 
   Key("Return");
   EXPECT_TRUE(WaitFor([&] { return artNet_.Level(18) == 128; }, 30)) << artNet_.Level(18) << "\n" << ScreenText();
   Stop(again);
+}
+
+// The working folder of a console with one moving head patched: the small head of the
+// fixture tests (dimmer, pan and tilt with fine bytes, colour, gobo, a control) as
+// fixture 1 on DMX channels 101 to 108, left as an exit leaves it.
+bool PrepareHeadShow(const std::string& dataRoot, std::string& why) {
+  fs::create_directories(dataRoot);
+  if (!test::StartFreshConsole(dataRoot, fs::path(ZN_PROGRAM).parent_path().string())) {
+    why = "no message files beside the program";
+    return false;
+  }
+  test::TypeSpec head = test::SmallHead();
+  head.fileName = "HEADTEST.---";
+  const std::vector<u8> record = test::BuildRecord(head);
+  if (LoadFixtureTypeRecord(0, record.data(), record.size()) != kFixtureLoadDone) {
+    why = "the head's type was refused";
+    return false;
+  }
+  SetFixtureType(0, 0);
+  if (PatchFixtureOutputs(0, 100, 0) != kPatchFixtureDone) {
+    why = "the head was not patched";
+    return false;
+  }
+  const std::string failed = PrepareExit(nullptr, 1);
+  if (!failed.empty()) why = failed;
+  return failed.empty();
+}
+
+// A moving head run from the panel: FIXTURE 1 ENTER on the PC keyboard selects it, the
+// previous parameter key puts the wheels on the dimmer and the position pair, and the
+// mouse turns wheel 2 on the panel; FINE and another turn move pan by the fine byte.
+// Debian's olad receives the pan's coarse and fine bytes over Art-Net.
+TEST_F(NetworkProgramTest, AMovingHeadsPanFollowsThePanelWheelOnArtNet) {
+  std::string why;
+  test::Olad olad;
+  const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
+  if (!olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) {
+    GTEST_SKIP() << why;
+  }
+  ASSERT_TRUE(PrepareHeadShow(home_ / "zn", why)) << why;
+  Child zn;
+  ASSERT_TRUE(StartProgram(zn, "--fresh"));
+  std::string box;
+  std::string panel;
+  Geometry shape;
+  Geometry place;
+  ASSERT_TRUE(FindTitled(false, box, shape)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindTitled(true, panel, place)) << ReadText(home_ / "zn.log");
+  PressKey(box, "Return");  // continue the show with its patch
+  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  constexpr size_t kPanCoarse = 101;  // olad's levels count from 0: DMX channel 102
+  constexpr size_t kPanFine = 102;
+  const auto pan = [&] {
+    std::vector<int> levels = olad.Levels();
+    levels.resize(512, -1);
+    return std::pair<int, int>{levels[kPanCoarse], levels[kPanFine]};
+  };
+  ASSERT_TRUE(WaitFor([&] { return pan().first >= 0; }, 30))
+      << "no Art-Net at olad\n" << ReadText(home_ / "zn.log");
+  const std::pair<int, int> before = pan();
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+
+  TypeText(panel, "f1");
+  TypeKey(panel, "Return");
+  TypeKey(panel, "shift+Left");  // the previous parameter: the wheels on 0..2
+  // Wheel 2 on the panel turned with the mouse held on its rim, from angle `from` to `to`
+  // (radians clockwise from the top; a whole turn is 64 counts).
+  const auto turnWheel2 = [&](double from, double to) {
+    const PanelPoint c = EncoderCentre(24, 1);
+    const int cx = place.x + c.x;
+    const int cy = place.y + c.y;
+    const auto at = [&](double a) {
+      return std::vector<std::string>{"mousemove", "--sync",
+                                      std::to_string(cx + static_cast<int>(std::lround(20 * std::sin(a)))),
+                                      std::to_string(cy - static_cast<int>(std::lround(20 * std::cos(a))))};
+    };
+    ASSERT_NE(Xdotool(at(from)), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 8; ++step) ASSERT_NE(Xdotool(at(from + (to - from) * step / 8)), "");
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  };
+  ASSERT_NO_FATAL_FAILURE(turnWheel2(0, std::numbers::pi));  // 32 counts of 256
+  ASSERT_TRUE(WaitFor([&] { return pan().first != before.first && pan().first >= 0; }, 30))
+      << "pan coarse stayed at " << before.first << "\n" << ScreenText(panel, picture, monitor);
+  const int coarse = pan().first;
+  EXPECT_EQ(pan().second, 0) << "whole steps of 256 leave the fine byte";
+
+  TypeKey(panel, "alt+f");  // FINE: eight a count
+  ASSERT_NO_FATAL_FAILURE(turnWheel2(std::numbers::pi, 1.5 * std::numbers::pi));  // 16 counts
+  EXPECT_TRUE(WaitFor([&] { return pan().second != 0; }, 30))
+      << "the fine byte stayed\n" << ScreenText(panel, picture, monitor);
+  EXPECT_LE(std::abs(pan().first - coarse), 1) << "a fine turn moves the coarse byte by one at most";
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
 // Notes typed on the @User page with the PC keyboard are on the monitor at once, go into the

@@ -12,7 +12,9 @@
 #include "core/keys.h"
 #include "core/settings.h"
 #include "core/show_memory.h"
+#include "engine/editor.h"
 #include "engine/used_channels.h"
+#include "engine/wheel_page.h"
 #include "output_screen_support.h"
 #include "screens/channel_display.h"
 #include "support/console_fixture.h"
@@ -147,6 +149,43 @@ TEST_F(FixtureRowsTest, TheArrowKeysMoveEveryTypesWindowByFive) {
   EXPECT_EQ(OutputWindowStart(kSpotSlot), 8);
   TapKey(kKeyLeft);
   EXPECT_EQ(OutputWindowStart(kSpotSlot), 3);
+}
+
+TEST_F(FixtureRowsTest, WithAFocusTypeTheArrowsMoveTheWheelsAndTheHeaderMarksThem) {
+  Patch({{0, kSpotSlot}, {1, kDimSlot}});
+  FocusFixture(1);
+  RedrawScreens(kRedrawAll);
+  ASSERT_EQ(FocusFixtureType(), kSpotSlot);
+  struct Step {
+    u8 key;  // 0: as the focus came
+    u8 start;
+    u8 fixed;
+    u8 target;
+    u32 markColumn;
+    u32 firstMarked;  // the columns the wheels drive
+    u32 lastMarked;
+  };
+  const Step steps[] = {
+      {0, 3, 0, 0, 5, 33, 59},
+      {kKeyLeft, 3, 1, 0, 5, 5, 31},    // at the first start the wheels go to 0..2
+      {kKeyLeft, 3, 1, 0, 5, 5, 31},    // and stay there
+      {kKeyRight, 3, 0, 3, 33, 33, 59},  // back on the window, the target at its start
+      {kKeyRight, 6, 0, 6, 33, 33, 59},  // the window moves by three, the target with it
+      {kKeyLeft, 3, 0, 3, 33, 33, 59},
+  };
+  for (const Step& s : steps) {
+    if (s.key != 0) {
+      TapKey(s.key);
+      RedrawScreens(kRedrawAll);
+    }
+    EXPECT_EQ(OutputWindowStart(kSpotSlot), s.start) << int{s.key};
+    EXPECT_EQ(WheelPage.basicPage, s.fixed) << int{s.key};
+    EXPECT_EQ(WheelPage.page, s.target) << int{s.key};
+    EXPECT_EQ(Row(3)[s.markColumn], '*') << int{s.key} << " " << Row(3);
+    EXPECT_EQ(ScreenAttr(1, 3, s.firstMarked), 0xE0) << int{s.key};
+    EXPECT_EQ(ScreenAttr(1, 3, s.lastMarked), 0xE0) << int{s.key};
+    EXPECT_NE(ScreenAttr(1, 3, s.lastMarked + 1), 0xE0) << int{s.key};
+  }
 }
 
 TEST_F(FixtureRowsTest, AColourMixWithoutDimmerShowsItsVirtualDimmerWhenTheSettingIsOn) {

@@ -69,7 +69,7 @@ TEST_F(MacroKeysScreenTest, TheChosenWayOfTheNextKeyGoesInBeforeTheCursorsStep) 
   EXPECT_EQ(ScreenRow(1, 3).substr(0, 3), "GO ") << "a full press has no mark";
   EXPECT_EQ(ModalDepth, 0);
   Choose("2", kKeyExit);
-  EXPECT_EQ(Steps().front(), 0x813C) << "EXIT, the release only";
+  EXPECT_EQ(Steps().front(), 0x813C) << "EXIT, the press only";
   EXPECT_EQ(ScreenRow(1, 3).substr(0, 5), "EXIT\x1F");
   EXPECT_EQ(CurrentScreen(), kMacroKeysScreen) << "the captured EXIT did not leave";
   Choose("3", kKeyGo);
