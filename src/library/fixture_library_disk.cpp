@@ -15,6 +15,7 @@
 #include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "library/fixture_patch_screen.h"
+#include "library/type_names.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "ui/input_fields.h"
@@ -37,16 +38,6 @@ constexpr u32 kHeaderBytes = 52;
 constexpr u8 kLibraryRows = 30;
 constexpr u8 kFirstRow = 4;
 constexpr u8 kRuleAttr = 0xE0;
-
-constexpr const char* kManufacturerCodes[62] = {
-    "COEMA", "CPAKY", "AMEDJ", "AMPTW", "COEF ", "DTS  ", "FUTUR", "GENI ", "HIEND", "DEVIC",
-    "MARTN", "MVTEC", "SGM  ", "STDUE", "VARYL", "WYBRN", "ROBE ", "DHA  ", "FAL  ", "GRIVE",
-    "SAGIT", "JBL  ", "GLP  ", "RIVER", "SPACE", "TRITO", "EUROL", "WORK ", "LDDE ", "AVR  ",
-    "5STAR", "FIBEL", "CHAUV", "SMART", "LSKY ", "ACL  ", "COMPU", "LMAST", "RAINB", "HSCAN",
-    "SYNCR", "IMG  ", "ADB  ", "GENIU", "PIXEL", "LED  ", "SHOWT", "CROMA", "YIFNG", "PRO-L",
-    "LDR  ", "QMAXZ", "ROSCO", "ELATN", "COOLX", "ETC  ", "PULSR", "OXO  ", "APOGE", "MEGAL",
-    "PUREL", "DUNE ",
-};
 
 FixtureLibraryState& L() { return FixtureLibrary; }
 FixturePatchScreenState& S() { return FixturePatchScreen; }
@@ -203,11 +194,6 @@ void ShowWait() {
 }
 
 }  // namespace
-
-const char* ManufacturerCode(u8 number) {
-  if (number < std::size(kManufacturerCodes)) return kManufacturerCodes[number];
-  return number == kUserManufacturer ? "USER " : "?????";
-}
 
 void PadFileName83(const char* text, char (&out)[13]) {
   std::size_t at = 0;

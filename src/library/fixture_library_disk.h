@@ -43,8 +43,7 @@ struct FixtureLibraryState {
 };
 extern FixtureLibraryState FixtureLibrary;
 
-// The five-character folder code of a manufacturer number ("?????" when unassigned).
-const char* ManufacturerCode(u8 number);
+// The folders' manufacturer codes are ManufacturerCode's (type_names.h).
 // The 12-character 8.3 form of a typed name: 8 characters, ".", 3 characters (a "." right
 // after the eighth is skipped); letters and digits upper-cased, everything else "-".
 void PadFileName83(const char* text, char (&out)[13]);
