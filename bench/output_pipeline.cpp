@@ -149,6 +149,11 @@ void TimePass(benchmark::State& state) {
   state.counters["cells"] = cells;
   state.counters["generators"] = static_cast<double>(GeneratorCount());
   state.counters["allocations_per_100"] = static_cast<double>(allocations);
+  // A sum of the frame the pass publishes, so that a faster pass shows it builds the same.
+  u32 sum = 2166136261u;
+  const u8* frame = GetDmxOutputFrame();
+  for (u32 i = 0; i < kDmxOutputFrameSize; ++i) sum = (sum ^ frame[i]) * 16777619u;
+  state.counters["frame_sum"] = static_cast<double>(sum);
   // The pass as a share of the 50 ms tick.
   state.counters["tick_share"] =
       elapsed.count() / static_cast<double>(state.iterations() ? state.iterations() : 1) / 0.050;

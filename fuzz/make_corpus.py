@@ -442,6 +442,17 @@ def seeds():
     yield "device_file", "count-past-the-end", b"\x00" + names + \
         text("BIG-----.SNY", 14) + bytes(4) + u16(0xFFFF)
     yield "device_file", "short-as-given", b"\x01" + names + slots[:100]
+    # Form 2: a show's device entries, {u32 length, DeviceDefinition} ... u32 0.
+    def device_record(file_name, commands):
+        head = text(file_name, 12) + bytes([0, 1, 0, 0])
+        out = head + u16(sum(head) & 0xFFFF) + u16(len(commands))
+        for name, data in commands:
+            out += text(name, 12) + text(data, 40)
+        return out + u16(0)
+    entries = b"".join(u32(len(r)) + r for r in (
+        device_record("MDS-----.SNY", [("PLAY", "PL*0D")]), device_record("mds.sny", []),
+        device_record("MDS-----.SNY", [("STOP", "**")])))
+    yield "device_file", "show-entries", b"\x02" + entries + u32(0)
 
     # The panel side's snapshot: flags (bits 0-2 the fixture, device and snapshot files
     # there, bit 3 the snapshot as given, bit 4 continue), then header and show memory.

@@ -29,9 +29,8 @@ extern u8 ShapeFilter;
 void ResetShapeDialogue();
 // 1 when the screen shows the contents of a cue or group (the SHAPE exam views apply).
 u8 IsObjectContentsScreen();
-// 1 when a stored shape (its record) suits the filter and at least one of its layers can
-// act on the selection (mode 1) or the current Editor shape's targets (mode 0).
-u8 ShapeFitsSelection(u32 record, u8 filter, u8 mode);
+// ShapeFitsSelection is declared with what the screens ask of the command line
+// (screens/command_calls.h).
 // 1 when the shape is not stored or does not fit ShapeFilter and NewShapeFlag.
 u8 IsShapeUnusable(u16 number);
 void ExecCueCommand();

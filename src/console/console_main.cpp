@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/port_hooks.h"
 #include "platform/window_link.h"
 #include "screens/screen_services.h"
 #include "setup/setup_services.h"

@@ -15,6 +15,7 @@
 #include "engine/time_learn.h"
 #include "platform/window_link.h"
 #include "screens/screen_services.h"
+#include "setup/help_screen.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
 
@@ -66,7 +67,7 @@ void KeyEvent(u16 code, u8 value, bool plain, bool external) {
   const u8 screen = CurrentScreen();
   if (screen == kHelpScreen && (flags & kKeyServedOnHelp) == 0) {
     if (pressed) {
-      SetScreen(kHelpScreen, static_cast<i16>(k + 61));
+      SetScreen(kHelpScreen, static_cast<i16>(kHelpKeyParameter + k));
       SelectPopupFromCommandLine();
     }
     return;
@@ -204,6 +205,12 @@ bool TypesMaster(u16 last) {
 void FlashEvent(u8 m, u8 value) {
   if (m >= MasterCount()) return;
   const bool pressed = value != 0;
+  // On the help screen a flash key shows the masters' page and plays nothing; its release
+  // still ends a flash pressed before help was opened.
+  if (pressed && CurrentScreen() == kHelpScreen) {
+    SetScreen(kHelpScreen, static_cast<i16>(kHelpMasterParameter + m));
+    return;
+  }
   if (pressed && CommandTyped() != 0 && TypesMaster(LastCommandToken())) {
     AppendTokenValue(kTokenMaster, m);
     SelectPopupFromCommandLine();

@@ -72,7 +72,4 @@ void RequestPanelStatus(int apply) {
   g_PanelLinkRun.statusApply = apply == 1 ? 1 : 0;
 }
 
-// MIDI goes nowhere in this edition.
-void ApplyMidiHw() {}
-
 }  // namespace zn

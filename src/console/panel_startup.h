@@ -16,7 +16,5 @@ u16 TakeStartupCode();
 // Asks the panel for the state of its controls; with apply the answer arrives as fresh
 // fader, flash and analog events, otherwise it only updates the take-over state.
 void RequestPanelStatus(int apply);
-// Applies the MIDI settings to the link layer.
-void ApplyMidiHw();
 
 }  // namespace zn

@@ -634,12 +634,17 @@ bool MergeIntoCue(u16 first, u16 last, u32 image, u8 mode) {
   return MergeIntoLooks(kCues, first, last, image, mode);
 }
 
-BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
-  const u32 listBytes = ShapeListBytes(list);
+BlockHandle MergeShapeLists(u32 image, u32 row, u32 editsShapeRef) {
+  // The edits name a stored list, or (a record image) the Editor's own table.
+  const LevelListRef edits = ShapeListOfRef(editsShapeRef);
+  u32 listLayers = 0;
+  const u32 listBytes = WalkShapes(edits, [&](u32, u32, u32 l) {
+    listLayers += l;
+    return true;
+  });
   if (listBytes == 0) return 0;
-  const u32 listLayers = ShapeListLayers(list);
   if (listLayers >= kMaxShapeLayers) {
-    Store32(image + kImageShapeListField, list);
+    Store32(image + kImageShapeListField, editsShapeRef);
     return 0;
   }
   // The image's own list, stored or in a buffer; a damaged one counts as none.
@@ -669,7 +674,8 @@ BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list) {
   const BlockHandle merged = HeapAlloc(kHeap, 2 + keptBytes + (listBytes - 2));
   if (merged == 0) return 0;
   const u32 to = BlockAddress(merged);
-  const u32 from = BlockAddress(list);
+  // A stored list may have moved with the allocation; a table never does.
+  const u32 from = ShapeRefIsBuffer(editsShapeRef) ? edits.offset : BlockAddress(editsShapeRef);
   Store16(to, static_cast<u16>(keptShapes + Load16(from)));
   if (keptBytes != 0) {
     std::memcpy(ArenaPtr(to + 2), ArenaPtr(ownList.offset + skipBytes), keptBytes);

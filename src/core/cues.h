@@ -150,11 +150,12 @@ struct LookFamily {
 bool MergeIntoLooks(const LookFamily& family, u16 first, u16 last, u32 image, u8 mode);
 
 // Adds edited shapes to an image's shapes: a list of 30 layers or more replaces them;
+// the edits' shape word names a stored list or a table of the pool or the Editor;
 // otherwise the image's first shapes go (five error beeps) while both together reach 30
 // layers, and the list's shapes are appended. The merged list is a new block that the
 // image refers to; the caller frees the returned handle once it has stored the image (0:
 // nothing to free).
-BlockHandle MergeShapeLists(u32 image, u32 row, BlockHandle list);
+BlockHandle MergeShapeLists(u32 image, u32 row, u32 editsShapeRef);
 // MODIFY: every edited cell (flags non-zero) replaces the stored one, part bits 0 taking
 // the stored cell's part and 15 meaning part 0; the edits' shapes are merged in.
 bool ModifyCue(u16 number, u32 row, u32 edits);

@@ -316,8 +316,9 @@ void RegisterImageShapeTable(u32 index, u32 offset, u32 bytes) {
   if (index < kImageShapeTableSlots) g_ImageShapeTables[index] = {offset, bytes};
 }
 
-LevelListRef ImageShapeList(u32 image) {
-  const u32 ref = Load32(image + kImageShapeListField);
+LevelListRef ImageShapeList(u32 image) { return ShapeListOfRef(Load32(image + kImageShapeListField)); }
+
+LevelListRef ShapeListOfRef(u32 ref) {
   if (!ShapeRefIsBuffer(ref)) return ListOfHandle(ref);
   const u32 buffer = ref & ~kShapeRefBufferTag;
   for (const LevelListRef& table : g_ImageShapeTables) {
@@ -484,13 +485,12 @@ u16 RangedListLevelAt(LevelListRef ranged, u32 channel) {
 // ---------------------------------------------------------------------------------------
 
 void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) {
-  auto claim = [&](u32 cell, u16 v) {
-    Store16(mixCells + cell * kMixCellSize, v);
-    Store16(mixCells + cell * kMixCellSize + 2, owner);
-  };
+  // A taken cell is written as one word: the level and the owner.
+  const u32 ownerWord = static_cast<u32>(owner) << 16;
   const u32 second = ForIntensityPairs(intensity, [&](u32 cell, u16 value) {
     const u16 v = static_cast<u16>(static_cast<u32>(value) * scale / 255);
-    if (v >= Load16(mixCells + cell * kMixCellSize)) claim(cell, v);
+    const u32 at = mixCells + cell * kMixCellSize;
+    if (v >= Load16(at)) Store32(at, v | ownerWord);
   });
   if (second == 0) return;
   // The channel part, read entry by entry as the ranged walk reads it, each entry's level
@@ -499,28 +499,31 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
   const u32 channels = ChannelCount();
   CheckArenaRange(mixCells, channels * kMixCellSize);
   u8* const mix = ArenaPtr(mixCells);
+  // A channel's level has its high byte 0.
   const auto take = [&](u32 c, u8 v) {
     u8* cell = mix + c * kMixCellSize;
     if (cell[0] > v) return;
-    StoreLE16(cell, v);
-    StoreLE16(cell + 2, owner);
+    StoreLE32(cell, v | ownerWord);
   };
-  for (u32 pos = second; pos + 2 <= end;) {
-    const u16 word = Load16(pos);
-    if (word == kListEnd) return;
+  // Fewer than four bytes left hold no whole entry: the walk ends there as at the end mark.
+  CheckArenaRange(second, end - second);
+  const u8* p = ArenaPtr(second);
+  const u8* const stop = ArenaPtr(end);
+  while (stop - p >= 4) {
+    const u16 word = LoadLE16(p);
+    // The end mark has the run bit: single entries, the most, are told by one test.
     if ((word & kListRunBit) == 0) {
-      if (pos + 4 > end) return;
       const u32 c = word & kRangedIndexMask;
-      if (c < channels) take(c, ScaleLevel(static_cast<u8>(Load16(pos + 2)), scale));
-      pos += 4;
+      if (c < channels) take(c, ScaleLevel(p[2], scale));
+      p += 4;
       continue;
     }
-    if (pos + 6 > end) return;
-    const u32 last = std::min<u32>(Load16(pos + 2), channels == 0 ? 0 : channels - 1);
-    const u8 v = ScaleLevel(static_cast<u8>(Load16(pos + 4)), scale);
+    if (word == kListEnd || stop - p < 6) return;
+    const u32 last = std::min<u32>(LoadLE16(p + 2), channels == 0 ? 0 : channels - 1);
+    const u8 v = ScaleLevel(p[4], scale);
     if (channels != 0)
       for (u32 c = word & kRangedIndexMask; c <= last; ++c) take(c, v);
-    pos += 6;
+    p += 6;
   }
 }
 
@@ -578,8 +581,7 @@ void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef f
       const u32 start = Load16(entry + kFadeStartField);
       level = (start * (255u - fraction) + target * fraction) / 255u;
     }
-    Store16(mixCells + cell * kMixCellSize, static_cast<u16>(level));
-    Store16(mixCells + cell * kMixCellSize + 2, owner);
+    Store32(mixCells + cell * kMixCellSize, level | static_cast<u32>(owner) << 16);
   });
 }
 

@@ -154,6 +154,8 @@ class ScratchShapeBuffer {
 // of a pool buffer; an empty list for none, for a handle that is not live and for a
 // buffer word that does not name a buffer of the pool.
 LevelListRef ImageShapeList(u32 image);
+// The same for a shape word itself (an image's, or one taken from it).
+LevelListRef ShapeListOfRef(u32 ref);
 // Shape tables outside the pool that an image may name as its buffer (the Editor's two
 // tables, registered by the engine at start-up): index 0 or 1, its offset and its room.
 inline constexpr u32 kImageShapeTableSlots = 2;

@@ -252,4 +252,22 @@ void DeleteShape(u16 number) {
   PostShapeUpdate();
 }
 
+bool RenumberShape(u16 from, u16 to) {
+  if (to == 0 || to > kRecordNumberTop || ShapeExists(to)) return false;
+  const u32 old = FindShapeRecord(from);
+  if (old == 0) return false;
+  u8 fields[kShapeRecordSize];
+  std::memcpy(fields, ArenaPtr(old), kShapeRecordSize);
+  // The insertion may move the table: the old record is looked up again behind it.
+  const u32 record = InsertRecord(kShapeTableOffset, to);
+  if (record == 0) return false;
+  std::memcpy(ArenaPtr(record + 2), fields + 2, kShapeRecordSize - 2);
+  // The layer block now belongs to the new record: only the old record goes.
+  DeleteRecordRange(kShapeTableOffset, from, from);
+  SetTableCurrent(kShapeTableOffset, to);
+  MarkShowModified();
+  PostShapeUpdate();
+  return true;
+}
+
 }  // namespace zn

@@ -64,5 +64,8 @@ bool AddShape(u16 number, const u8* block);
 // memory is exhausted; the stored shape is then unchanged.
 bool ReplaceShapeLayers(u16 number, const u8* block);
 void DeleteShape(u16 number);
+// The shape under another number with every other field kept. The new record is made
+// before the old one goes, so a full show memory keeps the shape as it was (false).
+bool RenumberShape(u16 from, u16 to);
 
 }  // namespace zn

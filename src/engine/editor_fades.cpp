@@ -37,8 +37,7 @@ u16 OwnerBits(const EditorValue& v, bool channel) {
 }
 
 void WriteCell(u32 cell, u16 level, u16 owner) {
-  Store16(cell, level);
-  Store16(cell + 2, owner);
+  Store32(cell, level | static_cast<u32>(owner) << 16);
 }
 
 }  // namespace
@@ -70,9 +69,16 @@ u8 EditorFadesTick(u8 ticks) {
   return ran;
 }
 
-void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
-  const bool channel = channelFlag != 0;
+namespace {
+
+// The walk of MixEditorList, made once for the channel list and once for the fixtures'
+// (whose runs are one cell each).
+template <bool channel>
+void MixEditorRuns(u32 cells, u32 list) {
   const u32 cellCount = channel ? FixtureEntryBase() : FixtureEntries();
+  // What the walk changed of the Editor's own state, marked once after it.
+  bool newer = false;
+  bool wheelsStale = false;
   u32 run = list;
   // Removing a run moves the next one into its place, so the walk is bounded by the room.
   for (u32 steps = 0; steps < kFixtureRunRoom && !RunIsEnd(run); ++steps) {
@@ -103,7 +109,7 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
         const u8 f = FadeFraction(v.fadeSlot);
         if (f == 0) {
           RemoveRun(run);
-          SetListsNewer(kLiveEditorOffset);
+          newer = true;
           continue;
         }
         const u16 owner = kMixOwnerEditorHeld | bits;
@@ -118,14 +124,14 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
           v.value = MulDiv255(v.target, f).quotient;
           if (v.value <= v.start) {
             RemoveRun(run);
-            SetListsNewer(kLiveEditorOffset);
+            newer = true;
             continue;
           }
           const u32 at = CellAt(cells, first);
           WriteCell(at, MixLevel16(v.target, Load16(at), f), owner);
         }
-        StoreValueAt(run, v);
-        SetListsNewer(kLiveEditorOffset);
+        Store16(run + kValueValue, v.value);
+        newer = true;
         break;
       }
       case kStateHeldFading:
@@ -138,22 +144,36 @@ void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
           v.state = selected ? kStateSelected : kStateHeld;
           v.target = 0;
           v.start = 0;
+          StoreValueAt(run, v);
+        } else {
+          Store16(run + kValueValue, v.value);
         }
-        StoreValueAt(run, v);
         const u16 owner = (selected ? kMixOwnerEditorSelected : kMixOwnerEditorHeld) | bits;
         for (u32 c = first; c <= last; ++c) WriteCell(CellAt(cells, c), v.value, owner);
-        SetListsNewer(kLiveEditorOffset);
-        if (selected) {
-          // A running level move took its base before this fade moved the value.
-          Store8(WheelOffset(kLiveEditorOffset, kIntensityWheel) + kWheelValid, 0);
-          Store8(WheelOffset(kLiveEditorOffset, 0) + kWheelValid, 0);
-        }
+        newer = true;
+        // A running level move took its base before this fade moved the value.
+        wheelsStale = wheelsStale || selected;
         break;
       }
       default:
         break;
     }
     run += kEditorRunSize;
+  }
+  if (newer) SetListsNewer(kLiveEditorOffset);
+  if (wheelsStale) {
+    Store8(WheelOffset(kLiveEditorOffset, kIntensityWheel) + kWheelValid, 0);
+    Store8(WheelOffset(kLiveEditorOffset, 0) + kWheelValid, 0);
+  }
+}
+
+}  // namespace
+
+void MixEditorList(u32 cells, u32 list, u8 channelFlag) {
+  if (channelFlag != 0) {
+    MixEditorRuns<true>(cells, list);
+  } else {
+    MixEditorRuns<false>(cells, list);
   }
 }
 

@@ -411,7 +411,7 @@ void CaptureOutputKeepEditor(u32 saveArea) {
 
 void RestoreEditorShapes(u32 saveArea) {
   if (saveArea == 0) return;
-  std::memcpy(ArenaPtr(CurrentBuffer() + kBufShapeTable), ArenaPtr(saveArea), kEditorShapeTableSize);
+  RestoreCapturedShapes(saveArea);
   PostEditorChange();
 }
 

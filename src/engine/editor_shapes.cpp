@@ -405,6 +405,7 @@ bool CaptureMasterShapes(u32 master) {
 
 u8 g_SavedTable[kEditorShapeTableSize];
 u8 g_KeptRowStates[kShapeStateWorkStates];
+u32 g_KeptRowCount = 0;
 
 }  // namespace
 
@@ -663,6 +664,7 @@ void CaptureShapes(u32 saveArea) {
   if (saveArea != 0) std::memcpy(ArenaPtr(saveArea), ArenaPtr(table), kEditorShapeTableSize);
   const u32 kept = EditorRowCount();
   std::memcpy(g_KeptRowStates, ArenaPtr(kEditorRowStates), kept);
+  g_KeptRowCount = kept;
   Store16(table, 0);
   if (live) BeginShapeStateEdit(kEditorShapeRow);
   bool added = LoadCrossfaderShapes(1, 1);
@@ -684,6 +686,18 @@ void CaptureShapes(u32 saveArea) {
   } else if (added) {
     MarkShapeListOutputs(kBlindShapeMapOffset, Ref(table));
   }
+}
+
+void RestoreCapturedShapes(u32 saveArea) {
+  const u32 table = Table();
+  std::memcpy(ArenaPtr(table), ArenaPtr(saveArea), kEditorShapeTableSize);
+  if (!CurrentIsLive()) return MarkShapeListOutputs(kBlindShapeMapOffset, Ref(table));
+  // Row 100 still plays the capture: it runs the table again with the states its own
+  // layers had before it.
+  BeginShapeStateEdit(kEditorShapeRow);
+  ShapeStateWork.count = 0;
+  AppendKeptShapeStates(g_KeptRowStates, g_KeptRowCount);
+  RunEditorShapes();
 }
 
 }  // namespace zn

@@ -84,5 +84,8 @@ void AddMasterObjectShapes(u8 master);
 // The capture of the playbacks' shapes into the current buffer (CALL of the whole output);
 // the table before it goes to the save area (200,000 bytes) when one is given.
 void CaptureShapes(u32 saveArea);
+// The table a capture saved back into the current buffer; the live buffer's row 100 runs
+// it again with the element states its layers had before the capture.
+void RestoreCapturedShapes(u32 saveArea);
 
 }  // namespace zn

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "frontend/program.h"
+#include "setup/master_code.h"
 
 int main(int argc, char** argv) {
   const zn::ProgramOptions options = zn::ParseProgramOptions(argc, argv);
@@ -11,6 +12,14 @@ int main(int argc, char** argv) {
     return options.help ? 0 : 2;
   }
   std::string error;
+  if (options.setMasterCode) {
+    if (zn::SetMasterCodeFromInput(stdin, error)) {
+      std::fputs("zn: master code stored\n", stderr);
+      return 0;
+    }
+    std::fprintf(stderr, "zn: %s\n", error.c_str());
+    return 1;
+  }
   switch (zn::PrepareProgram(options, error)) {
     case zn::kProgramAlreadyRunning:
       return 0;  // one console per user: the running one stays as it is

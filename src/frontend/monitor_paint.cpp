@@ -11,7 +11,7 @@ namespace zn {
 namespace {
 
 constexpr i32 kCellWidth = 8;
-constexpr i32 kCellHeight = 11;
+constexpr i32 kCellHeight = kMonitorCellHeight;
 constexpr u32 kMarginColour = 0x000000;  // the one-pixel frame round the cells
 constexpr u32 kInvertBits = 0x00FFFFFF;
 
@@ -65,42 +65,95 @@ constexpr GlyphRowMasks MakeGlyphRowMasks() {
 }
 constexpr GlyphRowMasks kGlyphRowMasks = MakeGlyphRowMasks();
 
-void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
-                  std::vector<u32>& pixels) {
+namespace {
+
+constexpr u64 kAllRows = (u64{1} << kTextShownRows) - 1;
+
+bool HasCursor(const MonitorCells& c) {
+  return c.cursorRow < kTextShownRows && c.cursorColumn < kTextColumns;
+}
+
+// Text row `row` of the picture, the cursor cell inverted when it is on the row.
+void PaintRow(const MonitorCells& cells, u32 row, u32* px) {
+  // An inverted picture takes inverted colours, so no pass over the pixels is needed.
+  const u32 invert = cells.inverted ? kInvertBits : 0;
+  // Each glyph pixel in the cell's foreground colour over its background.
+  for (u32 col = 0; col < kTextColumns; ++col) {
+    const u32 cell = TextCell(row, col);
+    const u32 bg = VgaPalette[cells.attrs[cell] >> 4] ^ invert;
+    const u32 diff = (VgaPalette[cells.attrs[cell] & 0x0F] ^ invert) ^ bg;
+    const u8* glyph = MonitorFont[cells.chars[cell]];
+    u32* out = px + (1 + row * kCellHeight) * kMonitorWidth + 1 + col * kCellWidth;
+    for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
+      const u32* mask = kGlyphRowMasks.word[glyph[gy]];
+      for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] = bg ^ (diff & mask[gx]);
+    }
+  }
+  if (HasCursor(cells) && cells.cursorRow == row) {
+    u32* out = px + (1 + row * kCellHeight) * kMonitorWidth + 1 + cells.cursorColumn * kCellWidth;
+    for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
+      for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] ^= kInvertBits;
+    }
+  }
+}
+
+bool SameRow(const MonitorCells& a, const MonitorCells& b, u32 row) {
+  const u32 first = TextCell(row, 0);
+  return std::memcmp(a.chars + first, b.chars + first, kTextColumns) == 0 &&
+         std::memcmp(a.attrs + first, b.attrs + first, kTextColumns) == 0;
+}
+
+// The rows the cursor marks on: its row, when it has one.
+u64 CursorRows(const MonitorCells& c) { return HasCursor(c) ? u64{1} << c.cursorRow : 0; }
+
+}  // namespace
+
+void TakeMonitorCells(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted, MonitorCells& cells) {
+  CopyTextScreen(screen, cells.chars, cells.attrs);
+  const bool main = screen == kMainTextScreen;
+  cells.cursorColumn = main ? cursorColumn : 255;
+  cells.cursorRow = main ? cursorRow : 255;
+  cells.inverted = inverted;
+}
+
+void PaintMonitorCells(const MonitorCells& cells, std::vector<u32>& pixels) {
   pixels.resize(static_cast<size_t>(kMonitorWidth) * kMonitorHeight);
   u32* px = pixels.data();
-  u8 chars[kTextCells];
-  u8 attrs[kTextCells];
-  CopyTextScreen(screen, chars, attrs);
-  // An inverted picture takes inverted colours, so no pass over the pixels is needed.
-  const u32 invert = inverted ? kInvertBits : 0;
-  const u32 margin = kMarginColour ^ invert;
+  const u32 margin = kMarginColour ^ (cells.inverted ? kInvertBits : 0);
   std::fill(px, px + kMonitorWidth, margin);
   std::fill(px + (kMonitorHeight - 1) * kMonitorWidth, px + kMonitorHeight * kMonitorWidth, margin);
   for (i32 y = 1; y < kMonitorHeight - 1; ++y) {
     px[y * kMonitorWidth] = margin;
     px[y * kMonitorWidth + kMonitorWidth - 1] = margin;
   }
-  // Each glyph pixel in the cell's foreground colour over its background.
+  for (u32 row = 0; row < kTextShownRows; ++row) PaintRow(cells, row, px);
+}
+
+u64 RepaintMonitorRows(const MonitorCells& cells, const MonitorCells& shown,
+                       std::vector<u32>& pixels) {
+  if (cells.inverted != shown.inverted ||
+      pixels.size() != static_cast<size_t>(kMonitorWidth) * kMonitorHeight) {
+    PaintMonitorCells(cells, pixels);
+    return kAllRows;
+  }
+  u64 rows = 0;
+  if (cells.cursorColumn != shown.cursorColumn || cells.cursorRow != shown.cursorRow) {
+    rows = CursorRows(cells) | CursorRows(shown);
+  }
   for (u32 row = 0; row < kTextShownRows; ++row) {
-    for (u32 col = 0; col < kTextColumns; ++col) {
-      const u32 cell = TextCell(row, col);
-      const u32 bg = VgaPalette[attrs[cell] >> 4] ^ invert;
-      const u32 diff = (VgaPalette[attrs[cell] & 0x0F] ^ invert) ^ bg;
-      const u8* glyph = MonitorFont[chars[cell]];
-      u32* out = px + (1 + row * kCellHeight) * kMonitorWidth + 1 + col * kCellWidth;
-      for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
-        const u32* mask = kGlyphRowMasks.word[glyph[gy]];
-        for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] = bg ^ (diff & mask[gx]);
-      }
-    }
+    if (!SameRow(cells, shown, row)) rows |= u64{1} << row;
   }
-  if (screen == kMainTextScreen && cursorRow < kTextShownRows && cursorColumn < kTextColumns) {
-    u32* out = px + (1 + cursorRow * kCellHeight) * kMonitorWidth + 1 + cursorColumn * kCellWidth;
-    for (i32 gy = 0; gy < kCellHeight; ++gy, out += kMonitorWidth) {
-      for (i32 gx = 0; gx < kCellWidth; ++gx) out[gx] ^= kInvertBits;
-    }
+  for (u32 row = 0; row < kTextShownRows; ++row) {
+    if ((rows >> row & 1) != 0) PaintRow(cells, row, pixels.data());
   }
+  return rows;
+}
+
+void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
+                  std::vector<u32>& pixels) {
+  MonitorCells cells;
+  TakeMonitorCells(screen, cursorColumn, cursorRow, inverted, cells);
+  PaintMonitorCells(cells, pixels);
 }
 
 void CopyStartupPicture() {

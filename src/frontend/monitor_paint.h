@@ -10,6 +10,7 @@
 
 #include "platform/bytes.h"
 #include "ui/monitor_font.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -29,6 +30,26 @@ u8 MonitorSlotScreen(u8 slot, u8 assignment);
 // complements the whole picture.
 void PaintMonitor(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted,
                   std::vector<u32>& pixels);
+
+// What a monitor picture is painted from: a text screen's cells, the inverted cursor cell
+// (none when the row is 36 or more or the column 80 or more) and the whole-picture inversion.
+struct MonitorCells {
+  u8 chars[kTextCells] = {};
+  u8 attrs[kTextCells] = {};
+  u8 cursorColumn = 255;
+  u8 cursorRow = 255;
+  bool inverted = false;
+};
+// The cells of text screen `screen`, with the cursor on text screen 1 only.
+void TakeMonitorCells(u8 screen, u8 cursorColumn, u8 cursorRow, bool inverted, MonitorCells& cells);
+// The whole picture of `cells` into `pixels` (resized to 642 x 398).
+void PaintMonitorCells(const MonitorCells& cells, std::vector<u32>& pixels);
+// `pixels` hold the picture of `shown`: only the text rows whose cells or cursor differ in
+// `cells` are painted again, and returned as bits (bit r: row r; 0 when nothing changed).
+// A different inversion, or pixels of another size, paint every row.
+u64 RepaintMonitorRows(const MonitorCells& cells, const MonitorCells& shown,
+                       std::vector<u32>& pixels);
+inline constexpr i32 kMonitorCellHeight = 11;
 
 // Copies the start-up picture into text screen 1 (done when the first monitor window
 // opens, so the console screen shows it until the console draws its first screen).

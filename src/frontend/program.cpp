@@ -53,6 +53,10 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
       options.netInterface = argv[++i];
     } else if (std::strncmp(a, "--net=", 6) == 0) {
       options.netInterface = a + 6;
+    } else if (std::strcmp(a, "--master-code") == 0) {
+      options.setMasterCode = true;
+    } else if (std::strncmp(a, "--master-code=", 14) == 0) {
+      options.error = "the master code is read from standard input, never from the command line";
     } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       options.help = true;
     } else {
@@ -64,11 +68,15 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
 
 const char* ProgramUsage() {
   return "usage: zn [--continue | --fresh] [--headless] [--net IFACE]\n"
+         "       zn --master-code < file-with-the-eight-digits\n"
          "  --continue  without a display, continue the last show when its working files allow\n"
          "  --fresh     without a display, start with a fresh show (the default)\n"
          "  --headless  run the console without windows even when a display exists\n"
          "  --net IFACE the network interface of the console network and Art-Net (also\n"
          "              $ZN_NET); loopback when none is named\n"
+         "  --master-code  store the master code that clears any security code, read from\n"
+         "              standard input (asked twice without echo on a terminal), as a salted\n"
+         "              hash in zn.ini; the console is not started\n"
          "The working folder is $ZN_HOME, else ~/.local/share/zn; window places are kept in\n"
          "$XDG_CONFIG_HOME/zn/zn.ini. SIGINT and SIGTERM end the console with its working\n"
          "files saved.\n";

@@ -11,6 +11,7 @@ struct ProgramOptions {
   bool continueShow = false;  // the answer to "Continue last show?" without a display
   bool headless = false;      // no windows even when a display exists
   bool help = false;
+  bool setMasterCode = false;  // --master-code: store the code read from standard input
   std::string netInterface;  // --net IFACE; empty: ZN_NET, else loopback
   std::string error;  // not empty: the options were refused
 };

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/message_numbers.h"
@@ -175,7 +176,7 @@ bool MoveLooseFile(const std::string& from, const u8 (&header)[kHeaderBytes]) {
   if (manufacturer >= kManufacturerCount) return false;
   char fileName[kTypeFileNameLength + 1];
   CopyHeaderText(fileName, header + kFileFileName, kTypeFileNameLength);
-  if (std::strlen(fileName) != kTypeFileNameLength || !IsValidTypeFileName(fileName, kTypeFileNameLength)) {
+  if (std::strlen(fileName) != kTypeFileNameLength || !IsPaddedFileName83(fileName)) {
     return false;
   }
   if (!EnsureDosFolder(FolderDosName(manufacturer))) return false;
@@ -194,23 +195,6 @@ void ShowWait() {
 }
 
 }  // namespace
-
-void PadFileName83(const char* text, char (&out)[13]) {
-  std::size_t at = 0;
-  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
-  auto take = [&]() -> char {
-    if (at >= length) return '-';
-    const char c = text[at++];
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-    return '-';
-  };
-  for (u32 i = 0; i < 8; ++i) out[i] = take();
-  if (at < length && text[at] == '.') ++at;
-  out[8] = '.';
-  for (u32 i = 9; i < 12; ++i) out[i] = take();
-  out[12] = '\0';
-}
 
 void CopyHeaderText(char* out, const u8* from, u32 length) {
   u32 i = 0;
@@ -275,7 +259,7 @@ bool SaveSlotToLibrary(u8 slot) {
   CopyHeaderText(fileName, record.data() + kFileFileName, kTypeFileNameLength);
   const u8 manufacturer = record[kFileManufacturer];
   if (manufacturer >= kManufacturerCount || std::strlen(fileName) != kTypeFileNameLength ||
-      !IsValidTypeFileName(fileName, kTypeFileNameLength)) {
+      !IsPaddedFileName83(fileName)) {
     ShowMessage(kMsgFileOperationFailed);
     return false;
   }

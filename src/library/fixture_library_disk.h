@@ -44,9 +44,6 @@ struct FixtureLibraryState {
 extern FixtureLibraryState FixtureLibrary;
 
 // The folders' manufacturer codes are ManufacturerCode's (type_names.h).
-// The 12-character 8.3 form of a typed name: 8 characters, ".", 3 characters (a "." right
-// after the eighth is skipped); letters and digits upper-cased, everything else "-".
-void PadFileName83(const char* text, char (&out)[13]);
 // Header bytes into a bounded, terminated text of at most `length` characters.
 void CopyHeaderText(char* out, const u8* from, u32 length);
 

@@ -760,7 +760,7 @@ void InitFixturesPatchScreen(i16 parameter) {
 }
 
 void DrawFixturesPatchScreen(u8) {
-  BeginSetupDraw("Fixtures Patch", S().view == kFixtureViewLibrary ? kMsgLibraryHint : kMsgChooseHint);
+  BeginSetupDraw("Fixtures Patch", S().view == kFixtureViewLibrary ? kMsgLibraryBottom : kMsgChooseHint);
   DrawChoiceLine();
   if (S().view == kFixtureViewLibrary) {
     DrawFixtureLibrary();

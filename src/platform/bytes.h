@@ -5,6 +5,7 @@
 // bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,18 +21,42 @@ using i16 = std::int16_t;
 using i32 = std::int32_t;
 using i64 = std::int64_t;
 
+// On a little-endian machine a word is copied whole, which the compiler makes one load
+// or store (it does not always merge the byte-wise form of a store).
+inline constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 inline u8 LoadLE8(const u8* p) { return p[0]; }
-inline u16 LoadLE16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
+inline u16 LoadLE16(const u8* p) {
+  if constexpr (kLittleEndianHost) {
+    u16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  return static_cast<u16>(p[0] | (p[1] << 8));
+}
 inline u32 LoadLE32(const u8* p) {
+  if constexpr (kLittleEndianHost) {
+    u32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
   return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
          (static_cast<u32>(p[3]) << 24);
 }
 inline void StoreLE8(u8* p, u8 v) { p[0] = v; }
 inline void StoreLE16(u8* p, u16 v) {
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   p[0] = static_cast<u8>(v);
   p[1] = static_cast<u8>(v >> 8);
 }
 inline void StoreLE32(u8* p, u32 v) {
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(p, &v, sizeof v);
+    return;
+  }
   p[0] = static_cast<u8>(v);
   p[1] = static_cast<u8>(v >> 8);
   p[2] = static_cast<u8>(v >> 16);

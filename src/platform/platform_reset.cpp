@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/net_link.h"
+#include "platform/port_hooks.h"
 #include "platform/window_link.h"
 
 namespace zn {
@@ -9,6 +10,7 @@ namespace zn {
 void ResetPlatformState() {
   ResetWindowLink();
   ResetNetLink();
+  ResetPortHooks();
   // Only the offset: the clock source is the program's (or the test's) choice.
   SetConsoleClockOffset(0);
 }

@@ -4,7 +4,7 @@
 namespace zn {
 
 // The window link (message boxes, exit flag, repaint requests, monitor pointer, headless
-// start answer) and the console clock offset.
+// start answer), the port hooks' log and the console clock offset.
 //
 // Kept, because they are wiring chosen once before the console runs and resetting them
 // would cut the program (or the test that chose them) off from its machine: the data root

@@ -42,14 +42,16 @@ struct KindInfo {
   const char* title;
   u32 table;  // 0: the palette family's
 };
-constexpr KindInfo kKinds[6] = {
+constexpr KindInfo kKinds[kObjectKindCount] = {
     {kPaletteListViewScreen, kPaletteListScreen, 153, "%s list:%u", 0},
     {kCueListViewScreen, kCueListScreen, 154, "Cue list:%u", kCueTableOffset},
     {kGroupListViewScreen, kGroupListScreen, 157, "Group list:%u", kGroupTableOffset},
     {kEffectListViewScreen, kEffectListScreen, 158, "Effect list:%u", kEffectTableOffset},
     {kPageListViewScreen, kPageListScreen, 155, "Page list:%u", kPageTableOffset},
     {kMacroListViewScreen, kMacroListScreen, 156, "Macro list:%u", kMacroTableOffset},
+    {kShapeListScreen, kShapeListScreen, 0, "Shape list:%u", kShapeTableOffset},
 };
+constexpr const char* kNoShapesText = "No Shapes";
 
 u32 TableOf(u8 kind) {
   const u32 table = kind == kObjectPalettes ? PaletteTable(ListCursor.parameter) : kKinds[kind].table;
@@ -74,6 +76,8 @@ void WriteObjectRow(u8 kind, u32 row, u32 record) {
       return DrawPageRow(row, record);
     case kObjectMacros:
       return DrawMacroRow(row, record, false);
+    case kObjectShapes:
+      return DrawShapeRow(row, record);
     default:
       return;
   }
@@ -91,6 +95,8 @@ void WriteHeader(u8 kind, u32 row) {
       return DrawEffectHeader(row);
     case kObjectPages:
       return DrawPageHeader(row);
+    case kObjectShapes:
+      return DrawShapeHeader(row);
     default:
       return DrawMacroHeader(row, false);
   }
@@ -105,6 +111,10 @@ void RowAttributes(u32 row, u32 record, u32 part) {
   }
 }
 
+u32 CursorCells() {
+  return g_DrawingCursorList && g_Cursor != nullptr ? g_Cursor->cursorCells : kTextColumns;
+}
+
 // Object rows from `top` into the screen rows first..33; the cursor row (if any) gets the
 // cursor attribute first.
 void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow, u32 rows) {
@@ -114,7 +124,7 @@ void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow, u32 rows) {
   } context{firstRow, cursorRow};
   auto mark = [](i32 cursor, u32 row) {
     if (cursor == static_cast<i32>(row)) {
-      FillRows(kScreen, kAttrPlane, TextCell(row, 0), 1, kCursorAttr, kTextColumns);
+      FillRows(kScreen, kAttrPlane, TextCell(row, 0), 1, kCursorAttr, CursorCells());
     }
   };
   if (kind == kObjectCues) {
@@ -124,7 +134,7 @@ void WriteRows(u8 kind, u32 top, u32 firstRow, i32 cursorRow, u32 rows) {
           auto& ctx = *static_cast<Context*>(c);
           RowAttributes(ctx.row, cue, part);
           if (ctx.cursorRow == static_cast<i32>(ctx.row)) {
-            FillRows(kScreen, kAttrPlane, TextCell(ctx.row, 0), 1, kCursorAttr, kTextColumns);
+            FillRows(kScreen, kAttrPlane, TextCell(ctx.row, 0), 1, kCursorAttr, CursorCells());
           }
           if (part == 0) {
             DrawCueRow(ctx.row, cue, true);
@@ -268,7 +278,7 @@ void CursorMouseHook() {
   } else if (row == 1 && g_Cursor->headerFieldAt != nullptr) {
     ListCursor.headerMode = 1;
     ListCursor.headerField = g_Cursor->headerFieldAt(g_Mouse.column);
-  } else if (row >= kCursorFirstRow && row <= kLastObjectRow) {
+  } else if (row >= kCursorFirstRow && row <= kLastObjectRow && g_Mouse.column < g_Cursor->pickColumns) {
     const i32 picked = ListCursor.top + row - static_cast<i32>(kCursorFirstRow);
     if (picked < static_cast<i32>(n)) ListCursor.cursor = static_cast<i16>(picked);
     ListCursor.headerMode = 0;
@@ -280,10 +290,10 @@ void CursorMouseHook() {
 
 }  // namespace
 
-u32 ObjectListTable(u8 kind) { return kind < 6 ? TableOf(kind) : 0; }
+u32 ObjectListTable(u8 kind) { return kind < kObjectKindCount ? TableOf(kind) : 0; }
 
 u32 ObjectListRowCount(u8 kind) {
-  if (kind >= 6) return 0;
+  if (kind >= kObjectKindCount) return 0;
   if (kind == kObjectCues) return TableOf(kind) == 0 ? 0 : CountCueRowsUpTo(kAllCueRows);
   const u32 table = TableOf(kind);
   return table == 0 ? 0 : TableCount(table);
@@ -313,7 +323,8 @@ bool DrawListTitleRow(u8 kind) {
   const u32 count = table == 0 ? 0 : TableCount(table);
   const u32 title = TextCell(kTitleRow, 0);
   if (count == 0) {
-    PutText(kScreen, title, MessageText(kKinds[kind].emptyMessage));
+    const u16 message = kKinds[kind].emptyMessage;
+    PutText(kScreen, title, message != 0 ? MessageText(message) : kNoShapesText);
     return false;
   }
   char text[40];
@@ -397,7 +408,7 @@ bool DrawCursorListFrame(u8 kind) {
   FillRows(kScreen, kAttrPlane, TextCell(2, 0), 1, kHeaderAttr, kTextColumns);
   WriteHeader(kind, 2);
   FillRows(kScreen, kAttrPlane, TextCell(kCursorFirstRow, 0), kLastObjectRow + 1 - kCursorFirstRow,
-           kHeaderAttr, 4);
+           kHeaderAttr, g_Cursor != nullptr ? g_Cursor->numberCells : 4);
   const u32 n = ObjectListRowCount(kind);
   KeepCursorShown(n);
   if (!DrawListTitleRow(kind)) return false;
@@ -463,13 +474,13 @@ const CursorListRoutines* CursorListOfKind(u8 kind) {
 }
 
 bool DrawObjectRowAt(u8 kind, u32 screenRow, u32 index) {
-  if (kind >= 6 || index >= ObjectListRowCount(kind)) return false;
+  if (kind >= kObjectKindCount || index >= ObjectListRowCount(kind)) return false;
   WriteRows(kind, index, screenRow, -1, 1);
   return true;
 }
 
 void DrawObjectHeader(u8 kind, u32 screenRow) {
-  if (kind < 6) WriteHeader(kind, screenRow);
+  if (kind < kObjectKindCount) WriteHeader(kind, screenRow);
 }
 
 i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns) {

@@ -38,7 +38,9 @@ enum ObjectKind : u8 {
   kObjectEffects = 3,
   kObjectPages = 4,
   kObjectMacros = 5,
+  kObjectShapes = 6,  // the shape table: the shape list's rows (no view list of its own)
 };
+inline constexpr u8 kObjectKindCount = 7;
 
 // The table of a kind (palettes: of the family in ListCursor.parameter); 0 when the
 // table has no block yet.
@@ -83,6 +85,11 @@ struct CursorListRoutines {
   // a list box took, at the mouse cell (the frame refreshes and redraws after it).
   u32 (*rows)() = nullptr;
   void (*click)(u8 column, u8 row) = nullptr;
+  // The cells of a row that the number column's attribute and the cursor take, and the
+  // columns left of which a click picks a row.
+  u8 numberCells = 4;
+  u8 cursorCells = 80;
+  u8 pickColumns = 80;
 };
 // The routines of each kind's list with a cursor (the ListWindow uses them in mode 1).
 const CursorListRoutines* CursorListOfKind(u8 kind);

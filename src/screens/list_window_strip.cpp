@@ -1,5 +1,7 @@
 #include "screens/list_window_strip.h"
 
+#include <algorithm>
+
 #include "core/object_table.h"
 #include "core/record_numbers.h"
 #include "core/cues.h"
@@ -9,7 +11,12 @@
 #include "ui/screen_manager.h"
 #include "core/show_memory.h"
 #include "ui/text_screen.h"
+#include "engine/editor_shapes.h"
 #include "screens/list_frame.h"
+#include "screens/shape_editor_screen.h"
+#include "screens/shape_rows.h"
+#include "ui/command_calls.h"
+#include "ui/input_fields.h"
 
 namespace zn {
 
@@ -94,9 +101,77 @@ void RefreshWindow(const CursorListRoutines* r) {
   if (r->refresh != nullptr) r->refresh(1);
 }
 
+// ---- the shape strip: the Editor layer under edit, through the shape editor's routines ----
+
+bool IsShapeWindow() { return ListWindow.kind == kListShapes; }
+
+void RefreshShapeWindow() {
+  FinishCommand();
+  NormaliseShapeEditorCursor();
+  ListWindow.index = static_cast<u16>(std::max<i16>(GetCurrentEditorLayer(), 0));
+}
+
+// The typed value to the layer; the strip stays on its layer whatever the entry moved.
+u8 ShapeCommitStep() {
+  const i16 layer = GetCurrentEditorLayer();
+  const u8 result = EnterShapeValue();
+  if (EditorHasShapes() && GetCurrentEditorLayer() != layer) SetCurrentEditorLayer(layer);
+  return result;
+}
+
+bool FirstLayerOfShape(i16 index) {
+  u8 first = 0;
+  return GetEditorLayer(index, &first) != 0 && first != 0;
+}
+
+void ShapeWindowArrow(u8 key) {
+  if (ShapeCommitStep() >= 2) return;
+  ShapeEditorStateRecord& s = ShapeEditorState;
+  const i16 layer = GetCurrentEditorLayer();
+  const i16 last = LastEditorLayerIndex();
+  switch (key) {
+    case kKeyUp:
+      if (layer > 0 && !FirstLayerOfShape(layer)) SetCurrentEditorLayer(static_cast<i16>(layer - 1));
+      break;
+    case kKeyDown: {
+      const i16 next = layer >= last ? 0 : static_cast<i16>(layer + 1);
+      // The next shape's first layer is another shape's: the strip stays in its own.
+      if (!FirstLayerOfShape(next)) SetCurrentEditorLayer(next);
+      break;
+    }
+    case kKeyLeft:
+      s.column = static_cast<i16>(s.column == 0 ? kShapeEditorColumns - 1 : s.column - 1);
+      break;
+    default:
+      s.column = static_cast<i16>(s.column >= kShapeEditorColumns - 1 ? 0 : s.column + 1);
+      break;
+  }
+  RefreshShapeWindow();
+  PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
+}
+
+void DrawShapeWindow() {
+  if (!EditorHasShapes()) return CloseListWindow();
+  constexpr u8 screen = kMainTextScreen;
+  ShapeEditorStateRecord& s = ShapeEditorState;
+  s.column = std::clamp<i16>(s.column, 0, kShapeEditorColumns - 1);
+  FillRows(screen, kCharPlane, TextCell(1, 0), 2, ' ', kTextColumns);
+  FillRows(screen, kAttrPlane, TextCell(1, 0), 1, 0x7F, kTextColumns);
+  const bool open = ListWindow.state >= kListWindowActive;
+  FillRows(screen, kAttrPlane, TextCell(2, 0), 1, open ? 0xE0 : BodyAttr(), kTextColumns);
+  const u8 pair = s.column >= 20 ? 1 : 0;
+  DrawShapeLayerHeader(1, pair != 0 ? kLayerHeaderGames34 : kLayerHeaderGames12);
+  const i16 index = std::clamp<i16>(GetCurrentEditorLayer(), 0, LastEditorLayerIndex());
+  u8 first = 0;
+  const u32 layer = GetEditorLayer(index, &first);
+  DrawShapeLayerRow(2, 0, layer, first != 0, static_cast<u32>(index), pair, kLayerRowFull);
+  if (open) ShapeEditorPopups(2);
+}
+
 }  // namespace
 
 void DrawListWindowInfo() {
+  if (IsShapeWindow()) return DrawShapeWindow();
   const CursorListRoutines* r = WindowRoutines();
   if (r == nullptr) return;
   constexpr u8 s = kMainTextScreen;
@@ -114,6 +189,7 @@ void DrawListWindowInfo() {
 }
 
 void RefreshListWindow() {
+  if (IsShapeWindow()) return RefreshShapeWindow();
   const CursorListRoutines* r = WindowRoutines();
   if (r == nullptr) return;
   if (r->kind == kObjectCues) {
@@ -147,6 +223,10 @@ u16 ListNumberAtIndex(u16 index) {
 }
 
 void ListWindowArrow(u8 key) {
+  if (IsShapeWindow()) {
+    if (ListWindow.state >= kListWindowActive) ShapeWindowArrow(key);
+    return;
+  }
   const CursorListRoutines* r = WindowRoutines();
   if (r == nullptr || ListWindow.state < kListWindowActive) return;
   if (CommitStep(r) >= 2) return;
@@ -167,6 +247,11 @@ void ListWindowArrow(u8 key) {
 }
 
 u8 ListWindowEnter() {
+  if (IsShapeWindow()) {
+    const u8 result = ShapeCommitStep();
+    RefreshShapeWindow();
+    return result;
+  }
   const CursorListRoutines* r = WindowRoutines();
   if (r == nullptr) return 0;
   const u8 result = CommitStep(r);
@@ -175,6 +260,18 @@ u8 ListWindowEnter() {
 }
 
 void ListWindowClick() {
+  if (IsShapeWindow()) {
+    if (ListWindow.state == kListWindowOpen) {
+      ListWindow.state = kListWindowActive;
+    } else {
+      const i16 layer = GetCurrentEditorLayer();
+      if (ShapeCommitStep() >= 2) return;
+      ShapeEditorState.column = ShapeEditorColumnAt(g_Mouse.column);
+      SetCurrentEditorLayer(layer);
+    }
+    RefreshShapeWindow();
+    return PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll);
+  }
   const CursorListRoutines* r = WindowRoutines();
   if (r == nullptr) return;
   if (ListWindow.state == kListWindowOpen) {

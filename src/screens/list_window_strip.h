@@ -8,8 +8,9 @@
 namespace zn {
 
 // Draws the strip (rows 1 and 2 of text screen 1): the kind's column header and the
-// current object's row, with its entry field while the window is open. Shapes are listed
-// by the shape editor, which draws nothing here yet.
+// current object's row, with its entry field while the window is open. A shape strip shows
+// the Editor layer under edit in the shape layer row format, with the shape editor's field
+// and pick list; it closes once the Editor has no layer left.
 void DrawListWindowInfo();
 // Picks the current item again from kind and number after an executor or key opened,
 // changed or activated the ListWindow: the kind's list refresh in its ListWindow mode.

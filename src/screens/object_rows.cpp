@@ -9,6 +9,7 @@
 #include "core/pages.h"
 #include "core/palettes.h"
 #include "core/settings.h"
+#include "core/shapes.h"
 #include "core/show_memory.h"
 #include "ui/text_screen.h"
 #include "library/library_services.h"
@@ -25,12 +26,7 @@ constexpr u8 kGlyphPressOnly = 0x1F;
 constexpr u8 kGlyphReleaseOnly = 0x1E;
 constexpr u16 kMouseStep = 0xFFFE;
 
-// A text cut to `width` cells at a column of the row.
-void Put(u32 row, u32 column, const char* text, u32 width) {
-  if (column >= kTextColumns) return;
-  if (column + width > kTextColumns) width = kTextColumns - column;
-  PutTextField(kScreen, TextCell(row, column), text, width);
-}
+void Put(u32 row, u32 column, const char* text, u32 width) { PutRowText(row, column, text, width); }
 
 // A stored text field (which need not end in NUL), shown when its first character is set.
 void PutStoredText(u32 row, u32 column, u32 field, u32 size) {
@@ -120,6 +116,12 @@ void PutHeader(u32 row, const char* text) { PutText(kScreen, TextCell(row, 0), t
 
 }  // namespace
 
+void PutRowText(u32 row, u32 column, const char* text, u32 width) {
+  if (column >= kTextColumns) return;
+  if (column + width > kTextColumns) width = kTextColumns - column;
+  PutTextField(kScreen, TextCell(row, column), text, width);
+}
+
 const char* PaletteFamilyName(u16 familyBase) { return FamilyOf(familyBase).name; }
 
 void DrawPaletteHeader(u32 row, u16 familyBase) {
@@ -181,7 +183,7 @@ void DrawCueRow(u32 row, u32 cue, bool partsFlag) {
     }
   } else if (kind >= 2) {
     char label[24] = {};
-    FormatDeviceCommandLabel(label, static_cast<u8>(kind - 2), commandNumber);
+    FormatDeviceCommandName(label, static_cast<u8>(kind - 2), commandNumber);
     Put(row, 57, label, 16);
   }
   if ((command & kCueTimeCodeMark) != 0) PutChar(row, 73, kGlyphTimeCode);
@@ -223,6 +225,15 @@ void DrawGroupRow(u32 row, u32 group) {
   PutMarks(row, 34, group + kGroupChannelListField, group + kGroupAttributeListField,
            group + kGroupShapeListField);
   PutShapeBase(row, 37, Load8(group + kGroupShapeBaseField));
+}
+
+void DrawShapeHeader(u32 row) {
+  PutHeader(row, "Shp Text          Palette      Type   Effect Size Rate  Game1 Game2 Game3 Game4");
+}
+
+void DrawShapeRow(u32 row, u32 shape) {
+  PutNumber(row, 0, RecordKey(shape), 3);
+  PutStoredText(row, 4, shape + kShapeTextField, kShapeTextSize);
 }
 
 void DrawEffectHeader(u32 row) {

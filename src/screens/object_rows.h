@@ -26,6 +26,10 @@ void DrawCuePartRow(u32 row, u32 part);
 void DrawGroupHeader(u32 row);
 void DrawGroupRow(u32 row, u32 group);
 
+// Shapes: the number and the text (the shape list draws the layers beside them).
+void DrawShapeHeader(u32 row);
+void DrawShapeRow(u32 row, u32 shape);
+
 void DrawEffectHeader(u32 row);
 void DrawEffectRow(u32 row, u32 effect);
 // FormatEffectForm and FormatEffectMode (the form and fade mode of an effect's mode word)
@@ -43,6 +47,9 @@ u32 FormatMacroStep(u32 step, char* word);
 // With the keys flag the macro's steps follow the text.
 void DrawMacroHeader(u32 row, bool keys);
 void DrawMacroRow(u32 row, u32 macro, bool keys);
+
+// A text cut to `width` cells at a column of a row of text screen 1, never past the row.
+void PutRowText(u32 row, u32 column, const char* text, u32 width);
 
 // PaletteFamilyName, the family name of a palette family base, is declared there too.
 

@@ -18,6 +18,7 @@
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
 #include "engine/time_learn.h"
+#include "library/device_library.h"
 #include "screens/level_colours.h"
 #include "ui/input_fields.h"
 #include "ui/redraw.h"
@@ -583,8 +584,9 @@ void DrawTimeCodeArea(u8 s) {
         }
       }
     } else {
-      // The device command's label comes with the device library.
-      // SEAM: least body until the device commands are built.
+      char label[24] = {};
+      FormatDeviceCommandLabel(label, static_cast<u8>(target - kTimeCodeTargetDevice), number);
+      PutText(s, Cell(row, 52), label);
     }
     ++row;
   }

@@ -72,28 +72,12 @@ void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
 void InitFixtureUsesScreen(i16) {}
 // SEAM: least body until the fixture uses screen is built.
 void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
-// SEAM: least body until the shape editor screen is built.
-void InitShapeEditorScreen(i16) {}
-// SEAM: least body until the shape editor screen is built.
-void DrawShapeEditorScreen() { DrawPlaceholderTitle("SHAPE EDITOR SCREEN"); }
-// SEAM: least body until the playback shapes screen is built.
-void InitPlaybackShapesScreen(i16) {}
-// SEAM: least body until the playback shapes screen is built.
-void DrawPlaybackShapesScreen() { DrawPlaceholderTitle("PLAYBACK SHAPES SCREEN"); }
-// SEAM: least body until the shape list screen is built.
-void InitShapeListScreen(i16) {}
-// SEAM: least body until the shape list screen is built.
-void DrawShapeListScreen() { DrawPlaceholderTitle("SHAPE LIST SCREEN"); }
 
 
 // The bank lines go to the panel display, never over the console screen: nothing to
 // draw until they are built.
 void DrawBankLines() {}       // SEAM: least body until the bank line is built.
 void DefaultInfoLine(u8&) {}  // SEAM: least body until the info line is built.
-
-void ShapeEditorWheel(i16) {}   // SEAM: least body until the shape editor is built.
-void StepShapeParamUp(u8) {}    // SEAM: least body until the shape editor is built.
-void StepShapeParamDown(u8) {}  // SEAM: least body until the shape editor is built.
 
 namespace {
 
@@ -148,8 +132,6 @@ u8 IsAttributeMissing(u16 functionCode, u8 mode) {
   }
   return 1;
 }
-
-u16 CountMatchingShapes(u16, u8) { return 0; }  // SEAM: least body until the shape list is built.
 
 namespace {
 

@@ -99,6 +99,7 @@ void InitShapeEditorScreen(i16 parameter);
 void DrawShapeEditorScreen();
 void InitPlaybackShapesScreen(i16 parameter);
 void DrawPlaybackShapesScreen();
+void ResetPlaybackShapesScreen();
 void InitShapeListScreen(i16 parameter);
 void DrawShapeListScreen();
 
@@ -117,7 +118,7 @@ void DrawBankLines();
 // to 7 of the panel display for the wheels; it sets paletteView to 1 when the
 // palette-family view applies (it selects the inverse pattern).
 
-// Wheel 2 while the shape ListWindow is shown.
+// Wheel 3 of the shape editor and the shape ListWindow (screens/shape_editor_screen.h).
 void ShapeEditorWheel(i16 turns);
 // The ▲▲ and ▼▼ actions of the shape parameter panel, for press and release.
 void StepShapeParamUp(u8 keyValue);
@@ -130,8 +131,8 @@ u8 IsShapeTargetEmpty(u8 mode);
 // 20, the dimmer, is missing; otherwise a type of the selected fixtures (mode != 0) or of
 // the current Editor shape's fixtures (mode 0) must have a parameter of that code.
 u8 IsAttributeMissing(u16 functionCode, u8 mode);
-// The number of stored shapes that fit the selection (the SHAPE LIST length); 0
-// until shapes can be fitted to a selection.
+// The number of stored shapes that fit the selection (the SHAPE LIST length), by
+// ShapeFitsSelection with the filter and the NEW flag.
 u16 CountMatchingShapes(u16 shapeFilter, u8 newShapeFlag);
 
 // Real: 1 when bank value v (tenths) of the palette family (base 0x4000 POS, 0x7000 DIM,

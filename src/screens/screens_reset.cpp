@@ -4,6 +4,7 @@
 #include "screens/cue_list_screen.h"
 #include "screens/list_frame.h"
 #include "screens/screen_services.h"
+#include "screens/shape_editor_screen.h"
 #include "screens/show_info.h"
 #include "screens/shows_screen.h"
 
@@ -15,6 +16,8 @@ void ResetScreensState() {
   ResetCueListScreen();
   ResetWhereUsed();
   ResetScreenServices();
+  ResetShapeEditor();
+  ResetPlaybackShapesScreen();
   ResetShowsScreen();
   ResetShowInfo();
 }

@@ -3,6 +3,7 @@
 
 #include "core/message_numbers.h"
 #include "platform/bytes.h"
+#include "platform/port_hooks.h"
 
 namespace zn {
 
@@ -14,19 +15,9 @@ u8 SetupHintAttr();
 // The new count is stored only when the question is answered with ENTER.
 u8 EditConsoleConfig();
 
-// Screen 44's port hooks. This console has no MIDI, RS-232 or Zn-Link hardware: a send
-// goes nowhere and a read always finds nothing (kNoPortByte), so the loopback tests report
-// their failure message.
-inline constexpr int kNoPortByte = -256;
-void SendMidiHw(const u8* bytes, u32 length);
-int ReadMidiHw();
-void SendSerialHw(const u8* bytes, u32 length);
-int ReadSerialHw();
-void SendLinkHw(const u8* bytes, u32 length);
-int ReadLinkHw();
-void EndLinkTestHw();
-// 1 while the RS-232 test owns the port: device data is not sent meanwhile.
-extern u8 g_PortTestFlag;
+// Screen 44's port tests use the port hooks of platform/port_hooks.h. This console has no
+// MIDI, RS-232 or Zn-Link hardware: a send goes nowhere and a read always finds nothing
+// (kNoPortByte), so the loopback tests report their failure message.
 
 // The row of master label i (0..47) on the panel test pictures: rows 6, 9, 12, 15.
 u32 MasterLabelRow(u32 master);

@@ -32,18 +32,6 @@
 
 namespace zn {
 
-u8 g_PortTestFlag = 0;
-
-// The port hooks: this console has no MIDI, RS-232 or Zn-Link hardware, so nothing is
-// sent and nothing is ever received.
-void SendMidiHw(const u8*, u32) {}
-int ReadMidiHw() { return kNoPortByte; }
-void SendSerialHw(const u8*, u32) {}
-int ReadSerialHw() { return kNoPortByte; }
-void SendLinkHw(const u8*, u32) {}
-int ReadLinkHw() { return kNoPortByte; }
-void EndLinkTestHw() {}
-
 namespace {
 
 i16 g_TestNumber = 0;

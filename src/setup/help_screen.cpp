@@ -30,8 +30,6 @@ constexpr i16 kKeyPagesBase = 20;
 constexpr i16 kMastersPage = 60;
 constexpr i16 kNoPage = 42;
 constexpr i16 kTopicCount = 13;
-constexpr i16 kFirstMasterParameter = 13;
-constexpr i16 kFirstKeyParameter = 61;
 constexpr i16 kKeyCount = 95;
 constexpr u8 kHighlightToggle = 0xC0;
 constexpr u8 kTab = 9;
@@ -125,11 +123,11 @@ void InitHelpScreen(i16 parameter) {
   HelpState.typedTopic = -1;
   if (parameter >= 0 && parameter < kTopicCount) {
     ShowPage(kTopicPages[parameter], -1);
-  } else if (parameter >= kFirstMasterParameter && parameter < kFirstKeyParameter) {
-    ShowPage(kMastersPage, static_cast<i16>(parameter - kFirstMasterParameter));
-  } else if (parameter >= kFirstKeyParameter && parameter < kFirstKeyParameter + kKeyCount &&
-             kKeyPages[parameter - kFirstKeyParameter] < kNoPage) {
-    const i16 key = static_cast<i16>(parameter - kFirstKeyParameter);
+  } else if (parameter >= kHelpMasterParameter && parameter < kHelpKeyParameter) {
+    ShowPage(kMastersPage, static_cast<i16>(parameter - kHelpMasterParameter));
+  } else if (parameter >= kHelpKeyParameter && parameter < kHelpKeyParameter + kKeyCount &&
+             kKeyPages[parameter - kHelpKeyParameter] < kNoPage) {
+    const i16 key = static_cast<i16>(parameter - kHelpKeyParameter);
     ShowPage(static_cast<i16>(kKeyPagesBase + kKeyPages[key]), key);
   } else if (parameter != kReactivateScreen) {
     HelpState.context = -1;

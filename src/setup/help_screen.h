@@ -5,6 +5,11 @@
 
 namespace zn {
 
+// The help screen's parameter for a master's page (this plus the master) and for a
+// console key's page (this plus the key code).
+inline constexpr i16 kHelpMasterParameter = 13;
+inline constexpr i16 kHelpKeyParameter = 61;
+
 struct HelpStateRecord {
   i16 page = 0;
   i16 context = -1;     // -1 the general pages, else the key or the master shown

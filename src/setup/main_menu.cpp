@@ -53,7 +53,7 @@ constexpr u32 kExitTextRow = 16;
 constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {1, 1, kPatchScreen, 0, false, true},              // Channels: channel patch
     {2, 2, kPatchScreen, 1, false, true},              // Dimmers: dimmer patch
-    {3, 3, kDmxInScreen, 0, false, false},             // Dmx In
+    {3, 3, kDmxInScreen, 0, false, true},              // Dmx In
     {4, 4, kFixturesPatchScreen, 0, false, true},      // Fixtures
     {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
     {6, 6, kTimingsScreen, 0, false, true},            // Define Timings
@@ -61,9 +61,9 @@ constexpr SetupMenuTarget kSetupMenuTargets[] = {
     {10, 10, kShowsScreen, 0, false, true},            // Shows
     {11, 11, kPrinterScreen, 0, false, false},         // Printer
     {12, 12, kAutosaveScreen, 0, false, true},         // Autosave
-    {20, 20, kDevicesScreen, 0, false, false},         // Devices
-    {21, 21, kMidiScreen, 0, false, false},            // Midi
-    {22, 22, kExtSoundScreen, 0, false, false},        // Ext & Sound
+    {20, 20, kDevicesScreen, 0, false, true},          // Devices
+    {21, 21, kMidiScreen, 0, false, true},             // Midi
+    {22, 22, kExtSoundScreen, 0, false, true},         // Ext & Sound
     {23, 23, kTimeCodeScreen, 0, false, true},         // Time Code
     {30, 36, kSetupScreen, 0, true, true},             // setup rows, at the item's section
     {40, 40, kEthernetScreen, 0, false, true},         // Ethernet Configuration

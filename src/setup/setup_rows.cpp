@@ -29,8 +29,8 @@
 #include "engine/masters.h"
 #include "network/remote_control.h"
 #include "platform/clock.h"
-#include "platform/profile.h"
 #include "setup/main_menu.h"
+#include "setup/master_code.h"
 #include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 #include "setup/setup_rows.h"
@@ -52,7 +52,7 @@ constexpr u8 kBandAttr = 0x7F;
 constexpr u8 kBandWidth = 30;
 constexpr u8 kSecurityFieldAttr = 0xC0;
 constexpr u8 kSecurityFieldOffset = 22;
-constexpr u32 kCodeDigits = 8;
+constexpr u32 kCodeDigits = kMasterCodeDigits;
 constexpr u8 kRepeatState = 17;
 constexpr u16 kMaxTime = 0xFFFE;
 constexpr u16 kNoDelay = 0xFFFF;
@@ -114,20 +114,6 @@ SecurityEntryState g_SecurityEntry;
 
 void ClearSecurityEntry() { g_SecurityEntry = SecurityEntryState{}; }
 u32 SecurityDigitsTyped() { return (g_SecurityEntry.state & 0x0F) - 1u; }
-
-// The master code: eight digits in zn.ini, [Security] MasterCode; none when unset.
-bool MasterCode(u32* code) {
-  std::string text;
-  if (!ReadProfileString(ProfilePath(), "Security", "MasterCode", text)) return false;
-  if (text.size() != kCodeDigits) return false;
-  u32 v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<u32>(c - '0');
-  }
-  *code = v;
-  return true;
-}
 
 // ---- Layout --------------------------------------------------------------------------------
 
@@ -687,8 +673,7 @@ void EnterSecurityCode(u8 digit) {
   if (SecurityDigitsTyped() >= kCodeDigits) {
     const bool set = SecurityCode() < kNoSecurityCode;
     if (set) {
-      u32 master = 0;
-      if (e.first == SecurityCode() || (MasterCode(&master) && e.first == master)) {
+      if (e.first == SecurityCode() || MasterCodeMatches(e.first)) {
         Store32(kSettingSecurityCode, kUnsetSecurityCode);
       }
       ClearSecurityEntry();

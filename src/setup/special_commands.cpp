@@ -16,6 +16,7 @@
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/time_code.h"
+#include "platform/port_hooks.h"
 #include "ui/setup_pattern.h"
 #include "setup/setup_services.h"
 
@@ -52,7 +53,10 @@ void SetSwitch(i16 row, bool on) {
   const u8 v = on ? 1 : 0;
   switch (row) {
     case 0: Store8(kPortAOnOffset, v); break;
-    case 3: Store8(kSettingMidiOn, v); break;  // MIDI has no port of its own to set up here
+    case 3:
+      Store8(kSettingMidiOn, v);
+      ApplyMidiHw();
+      break;
     case 4: Store8(kSettingExtInputsEnabled, v); break;
     case 5: Store8(kSettingSoundInputEnabled, v); break;
     default: SetTimeCodeEnabled(on); break;

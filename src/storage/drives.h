@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/storage_calls.h"
 #include "platform/bytes.h"
 #include "storage/storage_services.h"
 
@@ -31,12 +32,10 @@ inline constexpr char kUsbDriveLetters[2] = {'E', 'F'};
 // How many USB drive folders the data root holds: 0, 1 (E) or 2 (E and F).
 u8 CountUsbDriveFolders();
 
-// "Hard Disk", "Floppy Disk", and "USB-Stick" with one stick, else "USB-A-Stick" and
-// "USB-B-Stick".
-const char* GetDriveKindName(u8 kind);
-// The drive's letter: 64 + GetDriveNumber.
-char DriveLetter(u8 kind);
 
+// GetDriveKindName, DriveLetter, DriveReadyForReading, DriveReadyForWriting and
+// ShowDriveListBox, which the devices screen calls too, are declared in
+// library/storage_calls.h.
 // IsDriveOffered, IsFloppyPresent, IsFloppyWriteProtected and FormatFloppy, which the
 // hardware test calls too, are declared in setup/storage_calls.h.
 
@@ -52,11 +51,6 @@ bool WriteFloppySector(u32 sector);
 // 1 when the probe file "%c:xyxyxyxy.xyx" cannot be created on the drive or found again.
 int IsDriveWriteProtected(u8 kind);
 
-// Before reading: the floppy must hold a disk (message 135). Before writing also: not
-// write protected (136) and readable (186); a USB drive must be writable (136). False
-// after the message.
-bool DriveReadyForReading(u8 kind);
-bool DriveReadyForWriting(u8 kind);
 
 // Removes an empty folder (a DOS name): 0 done, -1 failed.
 int RemoveFolder(std::string_view dosPath);
@@ -79,8 +73,5 @@ u32 DriveFreeSpace(u8 kind);
 // terminating zero); otherwise shows message 188 and returns false with `path` unchanged.
 bool AppendPathField(std::string& path, std::string_view tail, std::size_t field);
 
-// The drive list box of the storage screens at the column: hard disk, floppy and the USB
-// sticks found, the missing ones greyed.
-void ShowDriveListBox(u8 column);
 
 }  // namespace zn

@@ -32,6 +32,7 @@
 #include "network/console_net.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "setup/midi_patch.h"
 #include "setup/setup_services.h"
 #include "storage/block_codec.h"
 #include "storage/show_file.h"
@@ -1050,7 +1051,8 @@ bool ShowWalk::Midi() {
   if (modelMatch_ && data.size >= 6 + kMidiPatchSize) {
     std::memcpy(g_Arena + kMidiPatchOffset, img_ + data.at + 6, kMidiPatchSize);
   }
-  ResetMidiPatch(0);
+  // The patch is outside input: a file whose two views do not name each other is repaired.
+  RepairMidiPatch();
   return true;
 }
 

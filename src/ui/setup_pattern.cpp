@@ -134,6 +134,14 @@ void DrawSetupChoiceList(const char* text, u8 entryWidth, u8 column, u8 row, u8 
 
 void PostSetupRedraw() { PostEventOr(RedrawQueue, kRedrawEvent, kRedrawAll); }
 
+u8 TakeSetupNumber(u32* whole) {
+  i32 tenths = -1;
+  const u8 kind = ReadNumberToken(nullptr, &tenths);
+  *whole = tenths < 0 ? 0 : static_cast<u32>(tenths) / 10;
+  if (kind != 0) FinishCommand();
+  return kind;
+}
+
 i16 WrapSetupStep(i16 value, int step, i16 count) {
   if (count < 1) return 0;
   int v = (value + step) % count;

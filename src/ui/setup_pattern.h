@@ -95,6 +95,10 @@ void DrawSetupChoiceList(const char* text, u8 entryWidth, u8 column, u8 row, u8 
 u8 ApplySetupValue();
 void FinishSetupValue();
 void PostSetupRedraw();
+// Takes the number typed on the command line: its kind as ReadNumberToken reads it (0
+// nothing typed, 1 with a tenths digit, 2 whole, 3 ending in a point) with its whole part in
+// `whole`; when something was typed the command is finished (the next digit starts anew).
+u8 TakeSetupNumber(u32* whole);
 // `value` moved by `step` within 0..count-1, wrapping at both ends (0 when count < 1).
 i16 WrapSetupStep(i16 value, int step, i16 count);
 

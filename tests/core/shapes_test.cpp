@@ -214,6 +214,13 @@ TEST_F(ShapeStoreTest, ExhaustedMemoryLeavesTheShapesAsTheyWere) {
   test::ExpectFailuresAtTheEdgeChangeNothing(
       [&] { return ReplaceShapeLayers(375, big.data()); }, content, "ReplaceShapeLayers");
   EXPECT_EQ(StoredLayers(375), big);
+  // A renumbering makes its new record before the old one goes: the layers move with it.
+  std::memcpy(ArenaPtr(FindShapeRecord(375) + kShapeTextField), "Mine", 4);
+  test::ExpectFailuresAtTheEdgeChangeNothing([&] { return RenumberShape(375, 2000); }, content,
+                                             "RenumberShape");
+  EXPECT_FALSE(ShapeExists(375));
+  EXPECT_EQ(StoredLayers(2000), big);
+  EXPECT_EQ(ShapeText(2000), "Mine");
 }
 
 // A layer count read from a show never reaches past its block.

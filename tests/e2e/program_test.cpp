@@ -1399,6 +1399,92 @@ TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoes
   EXPECT_EQ(CueChannelOneLevel(50), 128) << "cue 5 holds channel 1 at 50 percent";
 }
 
+// A sine put on channels 1 to 4 from the shape editor swings their levels in the Art-Net
+// that olad receives; stopping the Editor's shapes on the playback shapes screen holds them.
+TEST_F(NetworkProgramTest, ASineFromTheShapeEditorSwingsOnArtNetAndStopHoldsIt) {
+  test::Olad olad;
+  std::string why;
+  const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
+  if (!olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why)) GTEST_SKIP() << why;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  const auto firstFour = [&] {
+    const std::vector<int> levels = olad.Levels();
+    return levels.size() == 512 ? std::vector<int>(levels.begin(), levels.begin() + 4) : std::vector<int>{};
+  };
+  ASSERT_TRUE(WaitFor([&] { return firstFour() == std::vector<int>{0, 0, 0, 0}; }, 30))
+      << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
+  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+  const auto rowHas = [](int row, const std::string& text) {
+    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).find(text) != std::string::npos; };
+  };
+
+  // SHAPE alone offers the editor; there the channels take a level and the sine.
+  TypeText(panel, "s");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(0, "Shape Editor"))) << ScreenText(panel, picture, monitor);
+  TypeText(panel, "+1*4/50");
+  TypeKey(panel, "Return");
+  TypeText(panel, "s");
+  TypeKey(panel, "Return");
+  TypeText(panel, "1");  // the built-in sine
+  TypeKey(panel, "Return");
+  // The settings pop-up of the empty editor still stands over the names.
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(4, "Dimmer Free0"))) << ScreenText(panel, picture, monitor);
+
+  // Several readings of the four channels: the sine moves them.
+  const auto readings = [&](int count) {
+    std::vector<std::vector<int>> seen;
+    for (int i = 0; i < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      seen.push_back(firstFour());
+    }
+    return seen;
+  };
+  const auto distinct = [](const std::vector<std::vector<int>>& seen) {
+    std::vector<std::vector<int>> kinds;
+    for (const auto& s : seen) {
+      if (!s.empty() && std::find(kinds.begin(), kinds.end(), s) == kinds.end()) kinds.push_back(s);
+    }
+    return kinds.size();
+  };
+  const auto swinging = readings(12);
+  const auto shown = [](const std::vector<std::vector<int>>& seen) {
+    std::string text;
+    for (const auto& s : seen) {
+      for (int v : s) text += std::to_string(v) + " ";
+      text += "/ ";
+    }
+    return text;
+  };
+  EXPECT_GE(distinct(swinging), 3u) << shown(swinging);
+
+  // SHAPE again walks its options: NEW, ADD, EDITOR, PLAYBACKS. Up from master 1 is the
+  // Editor; 0 stops its shapes.
+  TypeText(panel, "ssss");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(0, "Playback Shapes"))) << ScreenText(panel, picture, monitor);
+  TypeKey(panel, "Up");
+  TypeText(panel, "0");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(33, "Stop"))) << ScreenText(panel, picture, monitor);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto held = readings(8);
+  EXPECT_EQ(distinct(held), 1u) << shown(held);
+  EXPECT_FALSE(held.front().empty());
+
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0);
+}
+
 // The show of the restart test, made by the console's own code in the working folder the
 // program will use, and left as an exit leaves it: masters 1 to 3 hold channels 1 to 3;
 // the crossfader has played cue 50, channel 4 at full. Every fader is at the bottom.

@@ -8,6 +8,7 @@
 #include "core/shapes.h"
 #include "editor_test_support.h"
 #include "engine/editor_shapes.h"
+#include "engine/masters.h"
 #include "engine/shapes_runtime.h"
 #include "support/builtin_shapes.h"
 #include "ui/beeper.h"
@@ -265,6 +266,54 @@ TEST_F(EditorShapesTest, ARecordedCueCarriesTheEditorShapesAndCallsThemBack) {
   SetCurrentEditorLayer(5);
   EXPECT_EQ(GetCurrentEditorLayer(), 0);
   EXPECT_EQ(Targets(), (std::vector<u16>{0, 1}));
+}
+
+// MODIFY takes the Editor's shapes into the cue: the record image names the Editor's own
+// table, not a stored list.
+TEST_F(EditorShapesTest, AModifiedCueTakesTheEditorShapes) {
+  SelectChannels(3, 3);
+  ASSERT_TRUE(StoreCue(50, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ASSERT_EQ(Load32(FindCue(50) + kCueShapeListField), 0u);
+  InitEditor();
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  ASSERT_TRUE(ModifyCue(50, 0, BuildEditorLevelImage(kRecordModify, 0)));
+  const BlockHandle list = Load32(FindCue(50) + kCueShapeListField);
+  ASSERT_NE(list, 0u);
+  EXPECT_EQ(ShapeListLayers(list), 1u);
+  EXPECT_EQ(Load16(BlockAddress(list) + 2), 2);
+}
+
+// CALL REC's capture runs the output's shapes in row 100 while the cue is recorded (here a
+// cue master's circle); the Editor's own table then comes back running alone, its paused
+// layer still paused.
+TEST_F(EditorShapesTest, RestoredEditorShapesRunAgainWithTheirStates) {
+  SelectFixtures(4, 4);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  ASSERT_TRUE(StoreCue(60, BuildEditorLevelImage(kRecordCue, 0), 0));
+  InitEditor();
+  ASSERT_TRUE(AssignMasterCue(0, kAssignCue, 60));
+  PostInput(static_cast<u16>(kFaderEventBase + 0), 255);
+  RunUntilIdle();
+  AdvanceTicks(40);
+  ASSERT_GT(ShapeRowRecords(0), 1u) << "the master plays the cue's circle";
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  SelectFixtures(3, 3);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  RunUntilIdle();
+  PauseShapeRow(100, 1);
+  ASSERT_EQ(Load8(kRow100 + 4 + 1), kShapeStatePause);
+  CaptureOutputKeepEditor(kEditorShapeSaveOffset);
+  ASSERT_GT(RowElements(), 2u) << "the capture runs the master's shapes too";
+  RestoreEditorShapes(kEditorShapeSaveOffset);
+  RunUntilIdle();
+  EXPECT_EQ(LastEditorLayerIndex(), 1);
+  EXPECT_EQ(RowElements(), 2u);
+  EXPECT_EQ(Load8(kRow100 + 4), kShapeStatePlay);
+  EXPECT_EQ(Load8(kRow100 + 4 + 1), kShapeStatePause);
+  // Four pan and tilt cells of fixtures 1 and 2, two of fixture 3, and the end record.
+  EXPECT_EQ(ShapeRowRecords(100), 7u);
 }
 
 // Row 4 plays at shape level and rate 128 and drives fixture 1's pan and tilt but only

@@ -176,5 +176,51 @@ TEST_F(MonitorPaintTest, StartupPictureFillsTheShownRowsOfTheConsoleScreen) {
   }
 }
 
+// A repaint of the changed rows gives the picture a whole paint gives, and names exactly
+// the rows it painted: changed characters or colours, the cursor leaving one row for
+// another, nothing changed, a change on the hidden row 36, and a new inversion.
+TEST_F(MonitorPaintTest, OnlyChangedRowsAreRepaintedAndThePictureIsTheWholePaints) {
+  for (u32 row = 0; row < kTextRows; ++row) {
+    for (u32 column = 0; column < kTextColumns; column += 3) Put(kMainTextScreen, column, row, 'a' + row % 26, 0x17);
+  }
+  struct Case {
+    const char* what;
+    u32 column, row;  // a cell changed, row 99 none
+    u8 ch, attr;
+    u8 cursorColumn, cursorRow;
+    bool inverted;
+    u64 rows;
+  };
+  constexpr u64 kAll = (u64{1} << kTextShownRows) - 1;
+  const Case cases[] = {
+      {"nothing", 0, 99, 0, 0, 5, 2, false, 0},
+      {"a character", 7, 5, 'Z', 0x17, 5, 2, false, u64{1} << 5},
+      {"a colour", 79, 35, 'a' + 35 % 26, 0x4E, 5, 2, false, u64{1} << 35},
+      {"the cursor moves", 0, 99, 0, 0, 5, 7, false, (u64{1} << 2) | (u64{1} << 7)},
+      {"the cursor along its row", 0, 99, 0, 0, 6, 2, false, u64{1} << 2},
+      {"the cursor leaves the screen", 0, 99, 0, 0, 255, 255, false, u64{1} << 2},
+      {"the hidden row", 1, 36, 'Q', 0x70, 5, 2, false, 0},
+      {"inverted", 0, 99, 0, 0, 5, 2, true, kAll},
+  };
+  for (const Case& c : cases) {
+    MonitorCells shown;
+    TakeMonitorCells(kMainTextScreen, 5, 2, false, shown);
+    std::vector<u32> pixels;
+    PaintMonitorCells(shown, pixels);
+    const u8 oldChar = c.row < kTextRows ? GetTextChar(kMainTextScreen, TextCell(c.row, c.column)) : 0;
+    const u8 oldAttr = c.row < kTextRows ? GetTextAttr(kMainTextScreen, TextCell(c.row, c.column)) : 0;
+    if (c.row < kTextRows) Put(kMainTextScreen, c.column, c.row, c.ch, c.attr);
+    MonitorCells now;
+    TakeMonitorCells(kMainTextScreen, c.cursorColumn, c.cursorRow, c.inverted, now);
+    EXPECT_EQ(RepaintMonitorRows(now, shown, pixels), c.rows) << c.what;
+    EXPECT_EQ(pixels, Paint(kMainTextScreen, c.cursorColumn, c.cursorRow, c.inverted).pixels) << c.what;
+    if (c.row < kTextRows) Put(kMainTextScreen, c.column, c.row, oldChar, oldAttr);
+  }
+  // Another text screen has no cursor, wherever the console's is.
+  MonitorCells other;
+  TakeMonitorCells(kTextScreen2, 5, 2, false, other);
+  EXPECT_EQ(other.cursorRow, 255);
+}
+
 }  // namespace
 }  // namespace zn

@@ -52,6 +52,9 @@ TEST(ProgramOptionsTest, OptionsSetTheHeadlessAnswerAndUnknownOnesAreRefused) {
   EXPECT_EQ(Parse({"--net", "eth1"}).netInterface, "eth1");
   EXPECT_EQ(Parse({"--net=lo"}).netInterface, "lo");
   EXPECT_FALSE(Parse({"--net"}).error.empty());
+  EXPECT_TRUE(Parse({"--master-code"}).setMasterCode);
+  EXPECT_FALSE(Parse({"--master-code=12345678"}).error.empty()) << "never a code in the arguments";
+  EXPECT_FALSE(Parse({"--master-code=12345678"}).setMasterCode);
 }
 
 class ProgramStartTest : public test::ConsoleFixture {

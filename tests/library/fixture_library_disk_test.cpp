@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/fixture_record_builder.h"
 #include "core/fixture_types.h"
 #include "core/message_numbers.h"
@@ -215,7 +216,7 @@ TEST(PadFileName83Test, TypedNamesTakeThePaddedForm) {
                         Case{"studcol.575", "STUDCOL-.575"}, Case{"PROFILE-.PLS", "PROFILE-.PLS"},
                         Case{"..\\X.FIX", "---X-FIX.---"}, Case{"", "--------.---"},
                         Case{"ABCDEFGHIJKLMN", "ABCDEFGH.IJK"}}) {
-    char out[13];
+    char out[13] = {};
     PadFileName83(c.text, out);
     EXPECT_STREQ(out, c.padded) << c.text;
   }

@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "command/command_line.h"
+#include "core/events.h"
+#include "core/groups.h"
+#include "core/level_lists.h"
+#include "core/level_math.h"
+#include "core/settings.h"
+#include "engine/masters.h"
 #include "core/keys.h"
 #include "ui/messages.h"
 #include "ui/screen_manager.h"
@@ -48,6 +54,14 @@ class HelpScreenTest : public test::SetupScreenFixture {
     record(1000, "");
     ParseMessageFile(file.data(), file.size());
   }
+  // EXIT from help: the calling screen with its half-typed "1 2" back.
+  void ExitBackTo(u8 caller) {
+    TapKeys("EXIT");
+    EXPECT_EQ(CurrentScreen(), caller);
+    i32 typed = 0;
+    ASSERT_NE(ReadNumberToken(nullptr, &typed), 0);
+    EXPECT_EQ(typed, 120) << "the half-typed command is back";
+  }
   static std::string Row(u32 row) { return ScreenRow(1, row); }
   static bool OnPage(int page) { return Row(0).rfind("Page " + std::to_string(page) + " ", 0) == 0; }
 };
@@ -71,16 +85,46 @@ TEST_F(HelpScreenTest, PagesTurnKeysShowTheirPageAndExitBringsTheCommandBack) {
   EXPECT_TRUE(OnPage(21));
   TapKeys("0 3");
   EXPECT_TRUE(OnPage(5)) << "topic 3";
-  TapKeys("EXIT");
-  EXPECT_EQ(CurrentScreen(), caller);
-  i32 typed = 0;
-  ASSERT_NE(ReadNumberToken(nullptr, &typed), 0);
-  EXPECT_EQ(typed, 120) << "the half-typed command is back";
+  ExitBackTo(caller);
   // Menu item 69; a topic above 12 leaves help.
   OpenItem("6 9", kHelpScreen);
   EXPECT_TRUE(OnPage(0));
   TapKeys("2 0");
   EXPECT_NE(CurrentScreen(), kHelpScreen);
+}
+
+TEST_F(HelpScreenTest, AFlashKeyShowsTheMastersPageAndPlaysNothing) {
+  constexpr u8 kMaster = 4;
+  {
+    ScratchLevelImage image;
+    ASSERT_TRUE(image);
+    Store16(CellAt(image.offset(), 0) + kCellValueField, 255);
+    Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+    ASSERT_TRUE(StoreGroup(7, image.offset(), 0));
+  }
+  ASSERT_TRUE(AssignMasterGroup(kMaster, kAssignGroup, 7));
+  Store8(kOptionSmKeyMode, 0);  // a flash key starts and stops its master
+  const u32 go = MasterOffset(kMaster) + kMasterGoField;
+  auto flash = [&](u8 value) {
+    PostInput(static_cast<u16>(kFlashEventBase + kMaster), value);
+    RunUntilIdle();
+  };
+  const u8 caller = CurrentScreen();
+  flash(1);
+  flash(0);
+  ASSERT_EQ(Mem8(go), 1) << "away from help the flash key plays its master";
+  TapKeys("1 2 HELP");
+  ASSERT_EQ(CurrentScreen(), kHelpScreen);
+  flash(1);
+  EXPECT_TRUE(OnPage(60)) << Row(0);
+  EXPECT_EQ(HelpState.context, kMaster);
+  flash(0);
+  EXPECT_EQ(Mem8(go), 1) << "the master plays on as it was";
+  TapKeys("DOWN");
+  EXPECT_TRUE(OnPage(60)) << "the masters' page does not turn";
+  TapKeys("GO");
+  EXPECT_TRUE(OnPage(61)) << "a console key's page after it";
+  ExitBackTo(caller);
 }
 
 TEST_F(HelpScreenTest, TabsAndHighlightAreExpandedAndLongLinesCut) {

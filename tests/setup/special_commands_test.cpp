@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/time_code.h"
+#include "platform/port_hooks.h"
 #include "ui/setup_pattern.h"
 #include "setup/setup_screen_fixture.h"
 
@@ -22,8 +23,10 @@ TEST_F(SpecialCommandsTest, TheSwitchesTurnTheInputsAndOutputsOnAndOff) {
   EXPECT_NE(ScreenRow(1, 3).find("A-232........ On "), std::string::npos);
   TapKeys("DOWN");
   EXPECT_EQ(SetupCursor.row, 3) << "rows 1 and 2 do not exist";
+  const u32 applied = g_PortHooks.midiApplies;
   TapKeys("0 ENTER");
   EXPECT_EQ(MidiOn(), 0);
+  EXPECT_EQ(g_PortHooks.midiApplies, applied + 1) << "the MIDI port hears of the change";
   EXPECT_NE(ScreenRow(1, 6).find("Midi......... Off"), std::string::npos);
   TapKeys("DOWN 1 ENTER DOWN 1 ENTER DOWN 1 ENTER");
   EXPECT_EQ(ExtInputsEnabled(), 1);

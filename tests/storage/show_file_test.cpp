@@ -385,7 +385,9 @@ TEST_F(ShowFileTest, TheLiveAssignmentOfMastersAndCrossfadersComesBackWithTheSho
 TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
   StartConsole();
   u8* slot = g_DeviceCache.bytes + DeviceSlotOffset(1);
-  std::memcpy(slot + kDeviceSlotFileName, "MDS-----.SNY", 12);
+  std::memset(slot, 0, kDeviceSlotSize);
+  std::memcpy(slot + kDeviceSlotFileName, "CDP-----.SNY", 12);  // a name no other slot has
+  std::memcpy(g_DeviceCache.bytes + 13, "CDP-----.SNY", 12);
   slot[kDeviceSlotBaud] = 1;
   slot[kDeviceSlotParity] = 2;
   StoreLE16(slot + kDeviceSlotCommandCount, 2);
@@ -404,7 +406,7 @@ TEST_F(ShowFileTest, TheDeviceSlotsComeBackWithTheShowAndADamagedOneIsRefused) {
 
   // The record's checksum one off: the file is damaged and nothing changes.
   Bytes image = SerializedImage();
-  const char name[] = "MDS-----.SNY";
+  const char name[] = "CDP-----.SNY";
   const auto at = std::search(image.begin(), image.end(), name, name + 12);
   ASSERT_NE(at, image.end());
   at[16] = static_cast<u8>(at[16] + 1);

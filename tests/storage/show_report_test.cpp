@@ -24,6 +24,7 @@
 #include "core/show_memory.h"
 #include "engine/patch.h"
 #include "engine/time_code.h"
+#include "library/device_library.h"
 #include "storage/printer.h"
 #include "storage/storage_services.h"
 #include "support/console_fixture.h"
@@ -537,6 +538,8 @@ TEST_F(ShowReportTest, TheSettingsSectionsWriteTheirEdgeCases) {
   for (u8 item : {kPrintCurves, kPrintDevicesCache, kPrintTimeCode, kPrintHelp}) {
     SetPrintListFlag(item, true);
   }
+  // Six empty device slots (a fresh start holds the built-in devices).
+  std::memset(g_DeviceCache.bytes, 0, kDeviceCacheSize);
   PrintShowReport(kPrintToHardDisk);
   const std::vector<std::string> lines = PrintedLines(0);
 

@@ -13,10 +13,14 @@ namespace zn {
 // Shows a picture of 0x00RRGGBB pixels, top row first, in a window; the window surface
 // converts it to the display's format.
 void PresentPicture(SDL_Window* window, const std::vector<u32>& pixels, int width, int height);
+// Shows the text rows of a monitor picture marked in `rows` (bit r: row r).
+void PresentMonitorRows(SDL_Window* window, const std::vector<u32>& pixels, u64 rows);
 
 // A square wave on the default audio device; silent when there is none.
 void InstallSdlTone();
 void RemoveSdlTone();
+// The window thread's turn: the audio device closes once the tone has been silent a while.
+void CloseSilentSdlTone();
 
 // The message box window: open while a question or an error waits for the operator.
 bool MessageWindowOpen();

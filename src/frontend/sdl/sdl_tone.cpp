@@ -2,10 +2,16 @@
 // device the console beeps in silence, and says nothing about it: ALSA's library writes
 // its complaints ("cannot find card '0'") straight to standard error, so its messages are
 // silenced before SDL opens it.
+//
+// An open device keeps SDL's audio thread feeding it, sound or not, so the device is open
+// only while the console beeps: the first tone opens it, and the window thread closes it
+// once it has been silent for a second (closing waits for the audio thread, which the
+// console thread must never do).
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "frontend/sdl/sdl_parts.h"
 #include "platform/tone.h"
@@ -17,16 +23,46 @@ namespace {
 constexpr int kSampleRate = 22050;
 constexpr Sint16 kAmplitude = 6000;
 
+constexpr Uint32 kCloseAfterMs = 1000;
+
+void FillAudio(void*, Uint8* stream, int length);
+
 struct SquareWave : ToneOutput {
+  std::mutex deviceLock;  // opening and closing, from the console and the window thread
   SDL_AudioDeviceID device = 0;
   std::atomic<u32> hz{0};
+  std::atomic<Uint32> silentSince{0};
   u32 phase = 0;  // in samples x hz, so a change of frequency never clicks mid-period
+
+  // The device, paused; 0 when there is none. Under deviceLock.
+  static SDL_AudioDeviceID Open() {
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = FillAudio;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
 
   void StartTone(u32 frequency) override {
     hz.store(frequency);
+    std::lock_guard<std::mutex> hold(deviceLock);
+    if (device == 0) device = Open();
     if (device != 0) SDL_PauseAudioDevice(device, 0);
   }
-  void StopTone() override { hz.store(0); }
+  void StopTone() override {
+    silentSince.store(SDL_GetTicks());
+    hz.store(0);
+  }
+  // The window thread's part: a device silent for kCloseAfterMs is closed.
+  void CloseWhenSilent() {
+    if (hz.load() != 0 || SDL_GetTicks() - silentSince.load() < kCloseAfterMs) return;
+    std::lock_guard<std::mutex> hold(deviceLock);
+    if (device == 0 || hz.load() != 0) return;
+    SDL_CloseAudioDevice(device);
+    device = 0;
+  }
 };
 
 SquareWave g_Wave;
@@ -67,22 +103,22 @@ void QuietSoundLibrary() {
 void InstallSdlTone() {
   QuietSoundLibrary();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;
-  want.callback = FillAudio;
-  g_Wave.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  // Opened once to know that there is a device; it closes again when no beep comes.
+  std::lock_guard<std::mutex> hold(g_Wave.deviceLock);
+  g_Wave.device = SquareWave::Open();
   if (g_Wave.device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  g_Wave.silentSince.store(SDL_GetTicks());
   SetToneOutput(&g_Wave);
 }
 
+void CloseSilentSdlTone() { g_Wave.CloseWhenSilent(); }
+
 void RemoveSdlTone() {
   SetToneOutput(nullptr);
+  std::lock_guard<std::mutex> hold(g_Wave.deviceLock);
   if (g_Wave.device != 0) SDL_CloseAudioDevice(g_Wave.device);
   g_Wave.device = 0;
 }

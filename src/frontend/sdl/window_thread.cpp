@@ -36,6 +36,34 @@
 namespace zn {
 
 // Pictures are 0x00RRGGBB; the window surface converts them to the display's format.
+void PresentMonitorRows(SDL_Window* window, const std::vector<u32>& pixels, u64 rows) {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  if (target == nullptr || pixels.size() < static_cast<size_t>(kMonitorWidth) * kMonitorHeight) return;
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<u32*>(pixels.data()), kMonitorWidth, kMonitorHeight,
+                                         32, kMonitorWidth * 4, SDL_PIXELFORMAT_RGB888);
+  if (source == nullptr) return;
+  // Runs of changed rows, one rectangle each, inside the one-pixel margin.
+  SDL_Rect rects[kTextShownRows];
+  int count = 0;
+  for (u32 row = 0; row < kTextShownRows;) {
+    if ((rows >> row & 1) == 0) {
+      ++row;
+      continue;
+    }
+    u32 end = row;
+    while (end < kTextShownRows && (rows >> end & 1) != 0) ++end;
+    const SDL_Rect r{0, 1 + static_cast<int>(row) * kMonitorCellHeight, kMonitorWidth,
+                     static_cast<int>(end - row) * kMonitorCellHeight};
+    SDL_Rect to = r;
+    SDL_BlitSurface(source, &r, target, &to);
+    rects[count++] = r;
+    row = end;
+  }
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurfaceRects(window, rects, count);
+}
+
 void PresentPicture(SDL_Window* window, const std::vector<u32>& pixels, int width, int height) {
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr || pixels.size() < static_cast<size_t>(width) * height) return;
@@ -63,10 +91,7 @@ struct MonitorWindow {
   // What the shown picture was painted from: a repaint request that changes none of it
   // (the console asks after every redraw) paints nothing.
   u8 shownScreen = 255;
-  u8 shownColumn = 255;
-  u8 shownRow = 255;
-  std::vector<u8> shownChars;
-  std::vector<u8> shownAttrs;
+  MonitorCells shown;
   // A held button: where and when it was pressed, to drag the window after 500 ms.
   bool held = false;
   i32 pressX = 0;
@@ -235,29 +260,23 @@ void PaintMonitorWindow(u32 slot, bool always) {
   const u8 screen = MonitorSlotScreen(static_cast<u8>(slot), Assignment());
   const bool inverted =
       !g_Thread.active && g_PanelSide.remoteControl.load(std::memory_order_relaxed) == 0;
-  u8 column = 255;
-  u8 row = 255;
-  if (screen == 0) {
-    column = g_MonitorCursor.column.load(std::memory_order_relaxed);
-    row = g_MonitorCursor.row.load(std::memory_order_relaxed);
+  MonitorCells cells;
+  TakeMonitorCells(screen, g_MonitorCursor.column.load(std::memory_order_relaxed),
+                   g_MonitorCursor.row.load(std::memory_order_relaxed), inverted, cells);
+  if (always || m.dirty || screen != m.shownScreen || inverted != m.shown.inverted) {
+    PaintMonitorCells(cells, m.pixels);
+    PresentPicture(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
+  } else {
+    // A repaint request that changes nothing (the console asks after every redraw) paints
+    // nothing; otherwise only the rows that changed go to the display.
+    const u64 rows = RepaintMonitorRows(cells, m.shown, m.pixels);
+    if (rows == 0) return;
+    PresentMonitorRows(m.window, m.pixels, rows);
   }
-  std::vector<u8> chars(kTextCells);
-  std::vector<u8> attrs(kTextCells);
-  CopyTextScreen(screen, chars.data(), attrs.data());
-  if (!always && !m.dirty && inverted == m.lastInverted && screen == m.shownScreen &&
-      column == m.shownColumn && row == m.shownRow && chars == m.shownChars &&
-      attrs == m.shownAttrs) {
-    return;
-  }
-  PaintMonitor(screen, column, row, inverted, m.pixels);
-  PresentPicture(m.window, m.pixels, kMonitorWidth, kMonitorHeight);
   m.dirty = false;
   m.lastInverted = inverted;
   m.shownScreen = screen;
-  m.shownColumn = column;
-  m.shownRow = row;
-  m.shownChars = std::move(chars);
-  m.shownAttrs = std::move(attrs);
+  m.shown = cells;
   if (TakeWindowShot(static_cast<u8>(2u << slot))) {
     SaveWindowBitmap(m.pixels.data(), kMonitorWidth, kMonitorHeight,
                      ShotPath(static_cast<int>(slot)));
@@ -763,6 +782,7 @@ bool RunWindowThread(int& exitCode) {
       DetachMessageBoxHost();
     }
     ShowAskedMessageBox();
+    CloseSilentSdlTone();
     // Asleep until the display has an event, the console wakes us (a repaint, a box, the
     // exit) or the next step is due: an idle console's windows cost next to nothing.
     SDL_Event e;
