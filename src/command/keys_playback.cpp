@@ -20,10 +20,6 @@ namespace zn {
 
 namespace {
 
-// A key whose own behaviour is built with the banks, the wheels or the playbacks: until
-// then it notes that it was reached.
-void Reached(const char* name, u8 value) { NoteKeyReached(name, value); }
-
 // A command that waits for its object: GO and PSbACK only cancel it.
 bool WaitingCommand() {
   if (CommandTyped() == 0) return false;
@@ -40,35 +36,6 @@ bool FlashModeToken() {
 }
 
 }  // namespace
-
-// SEAM: least body until the bank buttons are built.
-void BankKey1(u8 value) { Reached("BankKey1", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey2(u8 value) { Reached("BankKey2", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey3(u8 value) { Reached("BankKey3", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey4(u8 value) { Reached("BankKey4", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey5(u8 value) { Reached("BankKey5", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey6(u8 value) { Reached("BankKey6", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey7(u8 value) { Reached("BankKey7", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey8(u8 value) { Reached("BankKey8", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey9(u8 value) { Reached("BankKey9", value); }
-// SEAM: least body until the bank buttons are built.
-void BankKey10(u8 value) { Reached("BankKey10", value); }
-// SEAM: least body until the bank pages are built.
-void BankPageBackKey(u8 value) { Reached("BankPageBackKey", value); }
-// SEAM: least body until the bank pages are built.
-void BankPageForwardKey(u8 value) { Reached("BankPageForwardKey", value); }
-// SEAM: least body until the bank modes are built.
-void BanksKey(u8 value) { Reached("BanksKey", value); }
-// SEAM: least body until the bank modes are built.
-void GiveBankHint(u8 kind) { Reached("GiveBankHint", kind); }
 
 // SM out takes the submasters (or the DMX input) to 0; switched off again, they follow the
 // SM fader once more.

@@ -495,8 +495,7 @@ void ExecShape() {
 u8 IsObjectContentsScreen() {
   const u8 screen = CurrentScreen();
   if (screen == kCueContentsViewScreen || screen == kGroupContentsViewScreen) return 1;
-  // SEAM: least body until the master contents screen keeps the master it shows.
-  return 0;
+  return screen == kMasterContentsScreen ? ContentsMasterHoldsLook() : 0;
 }
 
 u8 ShapeFitsSelection(u32 record, u8 filter, u8 mode) {

@@ -218,12 +218,7 @@ void PutField(u8 screen, u32 column, const char* text, u8 attr) {
 }
 
 // The mode the bank keys follow; in Auto mode the kind shown.
-u8 ShownBankMode() {
-  const u8 mode = BankMode();
-  if (mode != 0) return mode;
-  const u8 kind = AutoBankKind();
-  return kind >= 1 && kind <= 8 ? kind : 1;
-}
+u8 ShownBankMode() { return BankKindInForce(); }
 
 u8 GmPercent() {
   switch (GmMode()) {

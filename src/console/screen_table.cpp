@@ -18,6 +18,13 @@ void DrawAll(u8) {
   Draw();
 }
 
+// Screens drawn whole, on a full redraw only: a partial redraw (the status band, the
+// message line) leaves them as they are.
+template <void (*Draw)()>
+void DrawFull(u8 bits) {
+  if (bits == 0xff) Draw();
+}
+
 // The base screens show the channel display on a lone monitor (its panel page being the
 // panel itself); with more monitors the channel rows go to the others and text screen 1
 // keeps the panel.
@@ -48,20 +55,20 @@ int LeaveFileToolsScreen() {
 const ScreenTableRows kRows = {{
     {InitOutputScreen, DrawMastersBaseScreen, 1},                      // 0
     {InitOutputScreen, DrawPartsBaseScreen, 1},                        // 1
-    {InitMastersView, DrawAll<DrawMastersView>, 1},                    // 2
-    {InitMasterContentsScreen, DrawAll<DrawMasterContentsScreen>, 1},  // 3
+    {InitMastersView, DrawFull<DrawMastersView>, 1},                    // 2
+    {InitMasterContentsScreen, DrawFull<DrawMasterContentsScreen>, 1},  // 3
     {InitPaletteListView, DrawAll<DrawPaletteListView>, 1},            // 4
     {InitCueListView, DrawAll<DrawCueListView>, 1},
     {InitGroupListView, DrawAll<DrawGroupListView>, 1},
     {InitEffectListView, DrawAll<DrawEffectListView>, 1},
     {InitPageListView, DrawAll<DrawPageListView>, 1},
     {InitMacroListView, DrawAll<DrawMacroListView>, 1},                // 9
-    {InitPaletteContentsView, DrawAll<DrawPaletteContentsView>, 1},    // 10
-    {InitCueContentsView, DrawAll<DrawCueContentsView>, 1},
-    {InitGroupContentsView, DrawAll<DrawGroupContentsView>, 1},
-    {InitEffectContentsView, DrawAll<DrawEffectContentsView>, 1},
-    {InitPageContentsView, DrawAll<DrawPageContentsView>, 1},
-    {InitMacroContentsView, DrawAll<DrawMacroContentsView>, 1},        // 15
+    {InitPaletteContentsView, DrawFull<DrawPaletteContentsView>, 1},    // 10
+    {InitCueContentsView, DrawFull<DrawCueContentsView>, 1},
+    {InitGroupContentsView, DrawFull<DrawGroupContentsView>, 1},
+    {InitEffectContentsView, DrawFull<DrawEffectContentsView>, 1},
+    {InitPageContentsView, DrawFull<DrawPageContentsView>, 1},
+    {InitMacroContentsView, DrawFull<DrawMacroContentsView>, 1},        // 15
     {InitPaletteListScreen, DrawAll<DrawPaletteListScreen>, 0},        // 16
     {InitCueListScreen, DrawAll<DrawCueListScreen>, 0},
     {InitGroupListScreen, DrawAll<DrawGroupListScreen>, 0},
@@ -70,7 +77,7 @@ const ScreenTableRows kRows = {{
     {InitMacroListScreen, DrawAll<DrawMacroListScreen>, 0},            // 21
     {InitEffectStepsScreen, DrawAll<DrawEffectStepsScreen>, 0},        // 22
     {InitPageEditScreen, DrawAll<DrawPageEditScreen>, 0},
-    {InitMastersScreen, DrawAll<DrawMastersScreen>, 0},
+    {InitMastersScreen, DrawFull<DrawMastersScreen>, 0},
     {InitMacroKeysScreen, DrawAll<DrawMacroKeysScreen>, 0},
     {InitChannelUsesScreen, DrawAll<DrawChannelUsesScreen>, 1},
     {InitFixtureUsesScreen, DrawAll<DrawFixtureUsesScreen>, 1},

@@ -117,6 +117,7 @@ inline constexpr u16 kMsgUserPageBottom = 513;         // "@User page   EXIT lea
 inline constexpr u16 kMsgConfigurationClearsShow =
     700;                                       // "Changing these settings clears the show"
 inline constexpr u16 kMsgChannelUnused = 701;  // "Nothing uses this channel"
+inline constexpr u16 kMsgFixtureUnused = 702;  // "Nothing uses this fixture"
 inline constexpr u16 kMsgExitQuestion = 703;
 inline constexpr u16 kMsgMemoryFree = 704;        // "Show memory free: %u %%"
 inline constexpr u16 kMsgNoInput = 705;           // "No DMX input"

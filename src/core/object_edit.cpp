@@ -13,9 +13,13 @@ bool EditObjectField(u32 field, const u8* bytes, u32 count, u16 updateEvent) {
   for (u32 i = 0; i < count && same; ++i) same = Load8(field + i) == bytes[i];
   if (same) return false;
   for (u32 i = 0; i < count; ++i) Store8(field + i, bytes[i]);
+  NoteObjectEdited(updateEvent);
+  return true;
+}
+
+void NoteObjectEdited(u16 updateEvent) {
   MarkShowModified();
   PostEventSet(UpdateQueue, updateEvent, 0);
-  return true;
 }
 
 bool EditObjectField8(u32 field, u8 value, u16 updateEvent) {

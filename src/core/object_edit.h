@@ -12,6 +12,9 @@ namespace zn {
 // update event `updateEvent` on the UpdateQueue. Returns false (and does nothing) when the
 // field already holds those bytes.
 bool EditObjectField(u32 field, const u8* bytes, u32 count, u16 updateEvent);
+// For an edit that a store or engine operation wrote (an assignment of a live master):
+// the show marked modified and the update event posted, as every in-place edit does.
+void NoteObjectEdited(u16 updateEvent);
 bool EditObjectField8(u32 field, u8 value, u16 updateEvent);
 bool EditObjectField16(u32 field, u16 value, u16 updateEvent);
 // A fixed-width text field of `width` characters: the text up to its NUL without its

@@ -161,6 +161,13 @@ void ApplySettingDefaults(u8 mode) {
   }
 }
 
+void RepairBankSettings() {
+  Store8(kSettingBankMode, BankMode());
+  Store8(kSettingPreviousBankMode, PreviousBankMode());
+  Store8(kSettingAutoBankKind, AutoBankKind());
+  for (u32 kind = 0; kind < kBankBaseCount; ++kind) SetBankBase(kind, BankBase(kind));
+}
+
 void CheckUserPageEmpty() {
   UserPageEmpty = AllBytesEqual(kUserPageSize, 0, ArenaPtr(kUserPageOffset)) ? 1 : 0;
 }

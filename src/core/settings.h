@@ -216,11 +216,50 @@ inline u8 PreviousBankMode() {
   const u8 m = Load8(kSettingPreviousBankMode);
   return m <= 8 ? m : 0;
 }
-inline u8 AutoBankKind() { return Load8(kSettingAutoBankKind); }
-// Bank base of kind 0..7 (Macro, Group, POS, DIM, COL, GOB, BEAM, XTRA); 0 for others.
-inline u16 BankBase(u32 kind) {
-  return kind < kBankBaseCount ? Load16(kSettingBankBases + 2 * kind) : 0;
+// 1 Macro .. 8 XTRA; a damaged kind (0 or above 8) reads as Macro.
+inline u8 AutoBankKind() {
+  const u8 k = Load8(kSettingAutoBankKind);
+  return k >= 1 && k <= 8 ? k : 1;
 }
+// The bank kind the buttons use (1 Macro, 2 Group, 3 POS .. 8 XTRA): the bank mode, or in
+// Auto mode the Auto kind.
+inline u8 BankKindInForce() {
+  const u8 mode = BankMode();
+  return mode != 0 ? mode : AutoBankKind();
+}
+// The largest bank base of kind 0..7 (Macro, Group, POS, DIM, COL, GOB, BEAM, XTRA): a page
+// is 100, ten objects.
+inline constexpr u16 kBankLargestBases[kBankBaseCount] = {19900, 19900, 1000, 1100,
+                                                          1300,  1000,  1100, 1000};
+// A base as stored, made a page start within its kind: a multiple of 100 at most the
+// kind's largest base (a show file may bring any word).
+inline constexpr u16 ClampBankBase(u32 kind, u16 base) {
+  const u16 page = static_cast<u16>(base - base % 100);
+  return page <= kBankLargestBases[kind] ? page : kBankLargestBases[kind];
+}
+// Bank base of kind 0..7, clamped at use; 0 for others.
+inline u16 BankBase(u32 kind) {
+  return kind < kBankBaseCount ? ClampBankBase(kind, Load16(kSettingBankBases + 2 * kind)) : 0;
+}
+inline void SetBankBase(u32 kind, u16 base) {
+  if (kind < kBankBaseCount) Store16(kSettingBankBases + 2 * kind, ClampBankBase(kind, base));
+}
+// The palette kinds of the banks (3 POS .. 8 XTRA, in that order): the first values of a
+// family's bank range stand for its built-in palettes, index value / 10, the values above
+// the threshold for the stored palettes value - threshold.
+struct BankFamily {
+  u16 base;       // the palette family base
+  u16 threshold;  // values up to this stand for built-in palettes
+  u16 lastIndex;  // the family's last built-in index
+};
+inline constexpr BankFamily kBankFamilies[6] = {
+    {0x4000, 100, 9},  {0x7000, 200, 17}, {0x2000, 400, 39},
+    {0x1000, 100, 10}, {0x6000, 200, 14}, {0x5000, 100, 8},
+};
+// Puts the bank mode, the previous mode, the Auto kind and the bases a loaded show brought
+// back within their ranges (a continued snapshot is kept byte for byte: the readers above
+// clamp at use).
+void RepairBankSettings();
 inline u8 DiplessMode() { return Load8(kSettingDiplessMode); }
 inline u8 ShapeBase() { return Load8(kSettingShapeBase); }
 inline u8 VirtualDimmer() { return Load8(kSettingVirtualDimmer); }

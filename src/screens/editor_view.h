@@ -40,4 +40,20 @@ struct ShownCell {
 };
 ShownCell ReadShownCell(u32 cell);
 
+// While an image is shown (the contents screens draw a stored object), the channel and
+// fixture sections read their cells from it instead: a set cell is present with the owner
+// code 1, its part, palette and scaled bits from the cell's flags, and the image's shape
+// touch map; the fixture rows take the contents window bytes and mark a fixture that has
+// any set cell. 0 shows the output again.
+void SetShownImage(u32 image);
+u32 ShownImage();
+// A set cell of the shown image in the fixture's 64 attribute cells.
+bool ShownImageHasFixture(u32 fixture);
+
+// The contents screens' own attribute window byte of each fixture type slot (the same
+// meaning as the output screens' byte), kept while the console runs.
+u8 ContentsWindowStart(u8 slot);
+void SetContentsWindowStart(u8 slot, u8 start);
+void ResetEditorView();
+
 }  // namespace zn

@@ -36,6 +36,12 @@ constexpr u8 kFixtureSelected = 16;
 
 u32 TypeAt(u8 slot) { return FixtureSlotOffset(slot); }
 
+u8 OutputWindowStartOf(u8 slot);
+// The window the sections draw with: the contents screens' own while an image is shown.
+u8 SectionWindowStart(u8 slot) {
+  return ShownImage() != 0 ? ContentsWindowStart(slot) : OutputWindowStartOf(slot);
+}
+
 // The parameter at an order position of the slot, 0 when the position is empty.
 u32 ParameterAtPosition(u8 slot, u32 position) {
   if (position >= kOrderPositions) return 0;
@@ -240,17 +246,13 @@ void DrawFixtureRow(u8 s, u32 row, u32 fixture, u8 slot) {
   char number[kFieldTextSize];
   FormatConsole(number, sizeof number, "%u", fixture + 1);
   PutText(s, rowCell + 2, number);
-  const u8 selection = EditorFixtureSelection(fixture);
+  const u8 selection = ShownImage() != 0 ? (ShownImageHasFixture(fixture) ? 1 : 0)
+                                          : EditorFixtureSelection(fixture);
   if (selection != 0) {
     SetTextChar(s, rowCell + 1, 0x10);
     SetTextAttr(s, rowCell + 1, SchemeFg(selection == kFixtureSelected ? 0xC : 4));
   }
-  const u8 start = OutputWindowStart(slot);
-  if (start >= kFamilyViewStart) {
-    DrawFamilyViewCells(s, rowCell, fixture, slot);
-  } else {
-    DrawAttributeViewCells(s, rowCell, fixture, slot, start);
-  }
+  DrawFixtureCells(s, row, fixture, slot);
   DrawVirtualDimmer(s, rowCell, fixture, slot);
 }
 
@@ -287,7 +289,7 @@ void DrawWheelMarks(u8 s, u32 rowCell, u8 slot, u8 start) {
 }
 
 void DrawHeader(u8 s, u32 row, u8 slot) {
-  const u8 start = OutputWindowStart(slot);
+  const u8 start = SectionWindowStart(slot);
   const u32 rowCell = TextCell(row, 0);
   FillRows(s, kCharPlane, rowCell, 1, ' ', kTextColumns);
   if (start >= kFamilyViewStart) {
@@ -331,12 +333,26 @@ void Moved() {
 
 }  // namespace
 
-u8 OutputWindowStart(u8 slot) {
+u8 OutputWindowStart(u8 slot) { return OutputWindowStartOf(slot); }
+
+void DrawFixtureCells(u8 s, u32 row, u32 fixture, u8 slot) {
+  const u32 rowCell = TextCell(row, 0);
+  const u8 start = SectionWindowStart(slot);
+  if (start >= kFamilyViewStart) {
+    DrawFamilyViewCells(s, rowCell, fixture, slot);
+  } else {
+    DrawAttributeViewCells(s, rowCell, fixture, slot, start);
+  }
+}
+
+namespace {
+u8 OutputWindowStartOf(u8 slot) {
   if (!FixtureSlotUsed(slot)) return kFirstWindowStart;
   const u8 start = TypeByte(TypeAt(slot) + kTypeWheelMode);
   // A start below the window's first position would show the fixed positions twice.
   return start < kFirstWindowStart ? kFirstWindowStart : start;
 }
+}  // namespace
 
 void SetOutputWindowStart(u8 slot, u8 start) {
   if (!FixtureSlotUsed(slot)) return;

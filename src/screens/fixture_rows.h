@@ -19,6 +19,9 @@ void SetOutputWindowStart(u8 slot, u8 start);
 
 void DrawFixtureTypeHeader(u8 screen, u32 rowCell, u8 slot, u8 windowStart);
 void DrawFamilyViewHeader(u8 screen, u32 rowCell, u8 slot);
+// The value cells of a fixture's row (from column 5) by the window in force, as the
+// fixture section draws them.
+void DrawFixtureCells(u8 screen, u32 row, u32 fixture, u8 slot);
 
 void MoveAttributeWindowLeft(u8 value);
 void MoveAttributeWindowRight(u8 value);

@@ -491,12 +491,14 @@ i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns) {
   return column;
 }
 
-void ListHeaderMenuKey(u8 value) {
+void ListHeaderMenuKey(u8 value) { HeaderMenuKey(value, Commit, Refresh); }
+
+void HeaderMenuKey(u8 value, u8 (*commit)(), void (*refresh)()) {
   if (SecondPress(value)) return SetScreen(kMainMenuScreen, 0);
   if (!Pressed(value)) return;
-  if (Commit() < 2) {
+  if (commit() < 2) {
     ListCursor.headerMode = ListCursor.headerMode != 0 ? 0 : 1;
-    Refresh();
+    refresh();
   }
   PostListRedraw();
 }

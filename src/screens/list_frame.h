@@ -108,6 +108,8 @@ i16 ColumnAtMouse(u8 mouseColumn, const u8* starts, i16 columns);
 // MENU of the screens with a defaults line: a press commits and toggles the header mode, a
 // second press opens the menu.
 void ListHeaderMenuKey(u8 value);
+// The same for a screen with its own commit and refresh.
+void HeaderMenuKey(u8 value, u8 (*commit)(), void (*refresh)());
 // Installs the frame's keys (63 up, 67 down, 64 left, 66 right, 65 ENTER, 60 EXIT, 98 X1,
 // 99 X2 and the MouseHook) for the screen being opened; with a parameter other than -1 top,
 // cursor and column start at 0.

@@ -195,11 +195,10 @@ void DrawCueRow(u32 row, u32 cue, bool partsFlag) {
       PutMarks(row, 76, first + kCuePartChannelListField, first + kCuePartAttributeListField,
                first + kCuePartShapeListField);
     }
+    PutShapeBase(row, 79, Load8(cue + kCueShapeBaseField));
   } else {
-    PutMarks(row, 76, cue + kCueChannelListField, cue + kCueAttributeListField,
-             cue + kCueShapeListField);
+    DrawCueMarks(row, 76, cue);
   }
-  PutShapeBase(row, 79, Load8(cue + kCueShapeBaseField));
 }
 
 void DrawCuePartRow(u32 row, u32 part) {
@@ -222,9 +221,7 @@ void DrawGroupRow(u32 row, u32 group) {
   PutTimeOrDefault(row, 14, Load16(group + kGroupWaitField), kDefaultWaitTimeOffset);
   PutTiming(row, 18, Load8(group + kGroupTimingField));
   PutStoredText(row, 21, group + kGroupTextField, kGroupTextSize);
-  PutMarks(row, 34, group + kGroupChannelListField, group + kGroupAttributeListField,
-           group + kGroupShapeListField);
-  PutShapeBase(row, 37, Load8(group + kGroupShapeBaseField));
+  DrawGroupMarks(row, 34, group);
 }
 
 void DrawShapeHeader(u32 row) {
@@ -276,25 +273,48 @@ const char* FormatEffectMode(u16 mode) {
   }
 }
 
-void DrawEffectRow(u32 row, u32 effect) {
+void DrawEffectFields(u32 row, u32 effect, const EffectRowColumns& at) {
   const u16 mode = Load16(effect + kEffectModeField);
-  PutNumber(row, 0, RecordKey(effect), 6);
   const u16 items = mode & kEffectItemKindMask;
-  Put(row, 6, items == kEffectOnChannels ? "Channels" : (items == kEffectOnGroups ? "Groups" : "Cues"),
+  Put(row, at.items, items == kEffectOnChannels ? "Channels" : (items == kEffectOnGroups ? "Groups" : "Cues"),
       9);
-  PutStoredText(row, 15, effect + kEffectTextField, kEffectTextSize);
-  PutTime(row, 28, Load16(effect + kEffectInOutTimeField), 4);
-  PutTime(row, 32, Load16(effect + kEffectStepTimeField), 6);
+  PutStoredText(row, at.text, effect + kEffectTextField, kEffectTextSize);
+  PutTime(row, at.inOut, Load16(effect + kEffectInOutTimeField), 4);
+  PutTime(row, at.step, Load16(effect + kEffectStepTimeField), 6);
   static constexpr const char* kDirections[4] = {"> ", " <", "><", "><"};
-  Put(row, 38, kDirections[mode & 0x3], 2);
-  Put(row, 42, FormatEffectForm(mode), 2);
-  Put(row, 45, FormatEffectMode(mode), 6);
+  Put(row, at.direction, kDirections[mode & 0x3], 2);
+  Put(row, at.form, FormatEffectForm(mode), 2);
+  Put(row, at.mode, FormatEffectMode(mode), 6);
   const u16 cue = Load16(effect + kEffectCueField);
-  if (cue != 0) PutNumber(row, 53, cue, 5);
-  PutTime(row, 58, Load16(effect + kEffectTimeField), 7);
+  if (cue != 0) PutNumber(row, at.cue, cue, 5);
+  PutTime(row, at.time, Load16(effect + kEffectTimeField), 7);
+}
+
+void DrawEffectRow(u32 row, u32 effect) {
+  static constexpr EffectRowColumns kColumns = {6, 15, 28, 32, 38, 42, 45, 53, 58};
+  PutNumber(row, 0, RecordKey(effect), 6);
+  DrawEffectFields(row, effect, kColumns);
   char text[kFieldTextSize];
   FormatConsole(text, sizeof text, "%u", static_cast<u32>(Load16(effect + kEffectStepCountField)));
   Put(row, 65, text, 5);
+}
+
+void DrawTimeOrDefault(u32 row, u32 column, u16 tenths, u32 defaultOffset) {
+  PutTimeOrDefault(row, column, tenths, defaultOffset);
+}
+
+void DrawObjectText(u32 row, u32 column, u32 field, u32 size) { PutStoredText(row, column, field, size); }
+
+void DrawCueMarks(u32 row, u32 column, u32 cue) {
+  PutMarks(row, column, cue + kCueChannelListField, cue + kCueAttributeListField,
+           cue + kCueShapeListField);
+  PutShapeBase(row, column + 3, Load8(cue + kCueShapeBaseField));
+}
+
+void DrawGroupMarks(u32 row, u32 column, u32 group) {
+  PutMarks(row, column, group + kGroupChannelListField, group + kGroupAttributeListField,
+           group + kGroupShapeListField);
+  PutShapeBase(row, column + 3, Load8(group + kGroupShapeBaseField));
 }
 
 void DrawPageHeader(u32 row) { PutHeader(row, "Page Text"); }

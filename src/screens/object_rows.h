@@ -32,6 +32,20 @@ void DrawShapeRow(u32 row, u32 shape);
 
 void DrawEffectHeader(u32 row);
 void DrawEffectRow(u32 row, u32 effect);
+// The columns of an effect's fields (what its steps are, text, in/out time, step time,
+// direction, form, mode, cue, effect time), for the rows that place them elsewhere.
+struct EffectRowColumns {
+  u8 items, text, inOut, step, direction, form, mode, cue, time;
+};
+void DrawEffectFields(u32 row, u32 effect, const EffectRowColumns& columns);
+
+// The cells the rows are made of, for the screens that lay an object out in their own
+// columns: a time or the show default (drawn grey) when it is 0; a stored text when it is
+// not empty; the marks 'c', 'f', the shape arrow and '~' or '-' of a cue or group.
+void DrawTimeOrDefault(u32 row, u32 column, u16 tenths, u32 defaultOffset);
+void DrawObjectText(u32 row, u32 column, u32 field, u32 size);
+void DrawCueMarks(u32 row, u32 column, u32 cue);
+void DrawGroupMarks(u32 row, u32 column, u32 group);
 // FormatEffectForm and FormatEffectMode (the form and fade mode of an effect's mode word)
 // are declared with what the show report takes of these rows, storage/screens_calls.h.
 

@@ -4,6 +4,7 @@
 #include "core/fixture_patch.h"
 #include "core/object_table.h"
 #include "core/record_numbers.h"
+#include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_shapes.h"
@@ -20,14 +21,6 @@ u16 EditedEffectNumber = 0;
 u16 EditedPageNumber = 0;
 
 // Until the screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the masters view is built.
-void InitMastersView(i16) {}
-// SEAM: least body until the masters view is built.
-void DrawMastersView() { DrawPlaceholderTitle("MASTERS VIEW"); }
-// SEAM: least body until the master contents screen is built.
-void InitMasterContentsScreen(i16) {}
-// SEAM: least body until the master contents screen is built.
-void DrawMasterContentsScreen() { DrawPlaceholderTitle("MASTER CONTENTS SCREEN"); }
 void InitPaletteListView(i16 parameter) { InitObjectView(kObjectPalettes, parameter); }
 void DrawPaletteListView() { DrawObjectView(kObjectPalettes); }
 void InitCueListView(i16 parameter) { InitObjectView(kObjectCues, parameter); }
@@ -40,44 +33,6 @@ void InitPageListView(i16 parameter) { InitObjectView(kObjectPages, parameter); 
 void DrawPageListView() { DrawObjectView(kObjectPages); }
 void InitMacroListView(i16 parameter) { InitObjectView(kObjectMacros, parameter); }
 void DrawMacroListView() { DrawObjectView(kObjectMacros); }
-// SEAM: least body until the palette contents view is built.
-void InitPaletteContentsView(i16) {}
-// SEAM: least body until the palette contents view is built.
-void DrawPaletteContentsView() { DrawPlaceholderTitle("PALETTE CONTENTS VIEW"); }
-// SEAM: least body until the cue contents view is built.
-void InitCueContentsView(i16) {}
-// SEAM: least body until the cue contents view is built.
-void DrawCueContentsView() { DrawPlaceholderTitle("CUE CONTENTS VIEW"); }
-// SEAM: least body until the group contents view is built.
-void InitGroupContentsView(i16) {}
-// SEAM: least body until the group contents view is built.
-void DrawGroupContentsView() { DrawPlaceholderTitle("GROUP CONTENTS VIEW"); }
-// SEAM: least body until the effect contents view is built.
-void InitEffectContentsView(i16) {}
-// SEAM: least body until the effect contents view is built.
-void DrawEffectContentsView() { DrawPlaceholderTitle("EFFECT CONTENTS VIEW"); }
-// SEAM: least body until the page contents view is built.
-void InitPageContentsView(i16) {}
-// SEAM: least body until the page contents view is built.
-void DrawPageContentsView() { DrawPlaceholderTitle("PAGE CONTENTS VIEW"); }
-// SEAM: least body until the macro contents view is built.
-void InitMacroContentsView(i16) {}
-// SEAM: least body until the macro contents view is built.
-void DrawMacroContentsView() { DrawPlaceholderTitle("MACRO CONTENTS VIEW"); }
-// SEAM: least body until the masters screen is built.
-void InitMastersScreen(i16) {}
-// SEAM: least body until the masters screen is built.
-void DrawMastersScreen() { DrawPlaceholderTitle("MASTERS SCREEN"); }
-// SEAM: least body until the fixture uses screen is built.
-void InitFixtureUsesScreen(i16) {}
-// SEAM: least body until the fixture uses screen is built.
-void DrawFixtureUsesScreen() { DrawPlaceholderTitle("FIXTURE USES SCREEN"); }
-
-
-// The bank lines go to the panel display, never over the console screen: nothing to
-// draw until they are built.
-void DrawBankLines() {}       // SEAM: least body until the bank line is built.
-void DefaultInfoLine(u8&) {}  // SEAM: least body until the info line is built.
 
 namespace {
 
@@ -135,21 +90,6 @@ u8 IsAttributeMissing(u16 functionCode, u8 mode) {
 
 namespace {
 
-struct BankFamily {
-  u16 base;
-  u16 builtinRange;  // bank values up to this name built-in palettes
-  u16 builtinLast;   // the last built-in index
-};
-
-constexpr BankFamily kBankFamilies[] = {
-    {0x4000, 100, 9},   // POS
-    {0x7000, 200, 17},  // DIM
-    {0x2000, 400, 39},  // COL
-    {0x1000, 100, 10},  // GOB
-    {0x6000, 200, 14},  // BEAM
-    {0x5000, 100, 8},   // XTRA
-};
-
 bool StoredPaletteExists(u16 familyBase, u32 number) {
   if (number == 0 || number > kPaletteNumberTop) return false;
   const u32 table = PaletteFamilyTable(familyBase);
@@ -163,10 +103,10 @@ bool StoredPaletteExists(u16 familyBase, u32 number) {
 u8 ResolveBankPalette(u16 familyBase, u16 value) {
   for (const BankFamily& family : kBankFamilies) {
     if (family.base != familyBase) continue;
-    if (value > family.builtinRange) {
-      return StoredPaletteExists(familyBase, value - family.builtinRange) ? 1 : 0;
+    if (value > family.threshold) {
+      return StoredPaletteExists(familyBase, value - family.threshold) ? 1 : 0;
     }
-    return value / 10 <= family.builtinLast ? 1 : 0;
+    return value / 10 <= family.lastIndex ? 1 : 0;
   }
   return 0;
 }

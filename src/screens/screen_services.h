@@ -31,6 +31,8 @@ void InitMastersView(i16 parameter);
 void DrawMastersView();
 void InitMasterContentsScreen(i16 parameter);
 void DrawMasterContentsScreen();
+// 1 when the master screen 3 shows holds a group or a cue (its contents are levels).
+u8 ContentsMasterHoldsLook();
 
 // Screens 4-9: the view lists (parameter 0; palettes the family base).
 void InitPaletteListView(i16 parameter);

@@ -1,7 +1,10 @@
 #include "screens/screens_reset.h"
 
 #include "screens/channel_display.h"
+#include "screens/contents_screens.h"
+#include "screens/contents_view.h"
 #include "screens/cue_list_screen.h"
+#include "screens/editor_view.h"
 #include "screens/list_frame.h"
 #include "screens/screen_services.h"
 #include "screens/shape_editor_screen.h"
@@ -14,6 +17,9 @@ void ResetScreensState() {
   ResetChannelDisplay();
   ResetListFrame();
   ResetCueListScreen();
+  ResetEditorView();
+  ResetContentsView();
+  ResetContentsScreens();
   ResetWhereUsed();
   ResetScreenServices();
   ResetShapeEditor();

@@ -1,5 +1,7 @@
-// Screen 26: every stored object that uses one channel. The lists are gathered again at
-// every draw, so the view always shows the current show.
+// Screens 26 and 27: every stored object that uses one channel, or one fixture with the
+// fixture's attribute values in each. The lists are gathered again at every draw, so the
+// views always show the current show.
+#include <algorithm>
 #include <array>
 
 #include "core/arena.h"
@@ -22,6 +24,13 @@
 #include "screens/screen_services.h"
 #include "screens/show_info.h"
 #include "engine/used_channels.h"
+#include "core/fixture_patch.h"
+#include "core/fixture_types.h"
+#include "core/message_numbers.h"
+#include "screens/contents_view.h"
+#include "screens/editor_view.h"
+#include "screens/fixture_rows.h"
+#include "storage/show_statistics.h"
 
 namespace zn {
 
@@ -195,26 +204,39 @@ u32 ChannelBefore(u32 index) {
   return previous == 0 ? 0 : previous - 1;
 }
 
-void ChannelUsesDown(u8 value) {
-  if (value == 0) return;
-  GatherChannelUses(g_Channel.index);
-  g_Channel.top += kPage;
-  if (g_Channel.top >= static_cast<i32>(ChannelUses.Total())) {
-    g_Channel.index = ChannelAfter(g_Channel.index);
-    g_Channel.top = 0;
+// Down: the next page, past the list's end the next channel or fixture from its start.
+// Up: the page before, before the first the last page of the one before. total(index)
+// gathers the lists of an index and gives their entry count.
+template <typename Total, typename Step>
+void UsesDown(UsesView& v, Total total, Step next) {
+  v.top += kPage;
+  if (v.top >= total(v.index)) {
+    v.index = next(v.index);
+    v.top = 0;
   }
   PostListRedraw();
 }
+template <typename Total, typename Step>
+void UsesUp(UsesView& v, Total total, Step previous) {
+  if (v.top == 0) {
+    v.index = previous(v.index);
+    v.top = total(v.index);
+  }
+  v.top = v.top <= kPage ? 0 : v.top - kPage;
+  PostListRedraw();
+}
+
+i32 ChannelTotal(u32 c) {
+  GatherChannelUses(c);
+  return static_cast<i32>(ChannelUses.Total());
+}
+
+void ChannelUsesDown(u8 value) {
+  if (value != 0) UsesDown(g_Channel, ChannelTotal, ChannelAfter);
+}
 
 void ChannelUsesUp(u8 value) {
-  if (value == 0) return;
-  if (g_Channel.top == 0) {
-    g_Channel.index = ChannelBefore(g_Channel.index);
-    GatherChannelUses(g_Channel.index);
-    g_Channel.top = static_cast<i32>(ChannelUses.Total());
-  }
-  g_Channel.top = g_Channel.top <= kPage ? 0 : g_Channel.top - kPage;
-  PostListRedraw();
+  if (value != 0) UsesUp(g_Channel, ChannelTotal, ChannelBefore);
 }
 
 }  // namespace
@@ -254,9 +276,156 @@ void DrawChannelUsesScreen() {
   DrawRowGuides(kScreen, TextCell(4, 0), 10, 10);
 }
 
+namespace {
+
+struct FixtureUsesRecord {
+  UseList<99> pos;
+  UseList<99> dims;
+  UseList<20000> cues;
+  UseList<2000> groups;
+  u32 Total() const { return pos.count + dims.count + cues.count + groups.count; }
+};
+FixtureUsesRecord FixtureUses;
+UsesView g_Fixture;
+
+bool ListHasFixture(BlockHandle list, u32 f) {
+  const FixtureLevels levels = GatherFixtureLevels(ListOfHandle(list), f);
+  for (u32 a = 0; a < kFixtureAttributes; ++a) {
+    if (levels[a].flags != 0) return true;
+  }
+  return false;
+}
+
+void GatherFixtureUses(u32 f) {
+  FixtureUsesRecord& u = FixtureUses;
+  u = FixtureUsesRecord{};
+  auto palette = [f](u32 p) { return ListHasFixture(Load32(p + kPaletteAttributeListField), f); };
+  GatherTable(u.pos, kPosPaletteTableOffset, palette);
+  GatherTable(u.dims, kDimPaletteTableOffset, palette);
+  GatherTable(u.cues, kCueTableOffset, [f](u32 q) {
+    return ListHasFixture(Load32(q + kCueAttributeListField), f) ||
+           ShapeListUsesFixture(Load32(q + kCueShapeListField), f);
+  });
+  GatherTable(u.groups, kGroupTableOffset, [f](u32 g) {
+    return ListHasFixture(Load32(g + kGroupAttributeListField), f) ||
+           ShapeListUsesFixture(Load32(g + kGroupShapeListField), f);
+  });
+}
+
+bool HasType(u32 f) { return FixtureSlotOf(f) < kFixtureTypeSlotCount; }
+
+// The next (step 1) or previous (-1) fixture that has a type, each fixture visited once;
+// the same fixture when no other has one.
+u32 FixtureWithType(u32 from, i32 step) {
+  const u32 count = std::max<u32>(1, std::min<u32>(FixturePatchInfo.fixtureCount, kFixtureCount));
+  u32 f = from;
+  for (u32 visited = 0; visited < count; ++visited) {
+    f = step > 0 ? (f + 1) % count : (f + count - 1) % count;
+    if (HasType(f)) return f;
+  }
+  return from;
+}
+
+i32 FixtureTotal(u32 f) {
+  GatherFixtureUses(f);
+  return static_cast<i32>(FixtureUses.Total());
+}
+u32 FixtureAfter(u32 f) { return FixtureWithType(f, 1); }
+u32 FixtureBefore(u32 f) { return FixtureWithType(f, -1); }
+
+void FixtureUsesDown(u8 value) {
+  if (value != 0) UsesDown(g_Fixture, FixtureTotal, FixtureAfter);
+}
+
+void FixtureUsesUp(u8 value) {
+  if (value != 0) UsesUp(g_Fixture, FixtureTotal, FixtureBefore);
+}
+
+// One entry: its label and, from the object expanded into the image, the fixture's values.
+void DrawFixtureEntry(u32 row, u32 entry, u32 f, u8 slot, u32 image) {
+  const FixtureUsesRecord& u = FixtureUses;
+  ClearLevelImage(image);
+  const u32 cells = CellAt(image + kImageCellsField, ChannelCount());
+  const u32 room = kLevelImageCells - ChannelCount();
+  const u32 palettes = u32{u.pos.count} + u.dims.count;
+  const u32 cues = palettes + u.cues.count;
+  if (entry < palettes) {
+    const bool pos = entry < u.pos.count;
+    const u16 id = pos ? u.pos.numbers[entry] : u.dims.numbers[entry - u.pos.count];
+    PutText(kScreen, TextCell(row, 0), pos ? "P" : "D");
+    PutNumberAt(row, 2, PaletteNumber(id));
+    const u32 palette = FindPalette(kFindExact, MakePaletteId(pos ? 4 : kPaletteFamilyDim >> kPaletteFamilyShift, id));
+    if (palette != 0) ExpandPlainHandle(cells, 1, Load32(palette + kPaletteAttributeListField), room);
+  } else if (entry < cues) {
+    const u16 number = u.cues.numbers[entry - palettes];
+    PutNumberAt(row, 1, number);
+    if (const u32 cue = FindCue(number); cue != 0) ExpandCue(cue, image);
+  } else {
+    const u32 at = entry - cues;
+    if (at >= u.groups.count) return;
+    PutText(kScreen, TextCell(row, 0), "G");
+    PutNumberAt(row, 2, u.groups.numbers[at]);
+    if (const u32 group = FindGroup(u.groups.numbers[at]); group != 0) ExpandGroup(group, image);
+  }
+  SetShownImage(image);
+  DrawFixtureCells(kScreen, row, f, slot);
+  SetShownImage(0);
+}
+
+}  // namespace
+
+void InitFixtureUsesScreen(i16 parameter) {
+  InstallContentsKeys(FixtureUsesUp, FixtureUsesDown);
+  if (parameter == kReactivateScreen) return;
+  g_Fixture.index = parameter > 0 ? static_cast<u32>(parameter - 1) : 0;
+  g_Fixture.top = 0;
+  ResetContentsWindows();
+}
+
+void DrawFixtureUsesScreen() {
+  DrawScreenTitle("", MessageText(kMsgPagesBottom), 0x2F);
+  const u32 f = g_Fixture.index;
+  PrintAt(kScreen, TextCell(0, 0), "Fxt %u", f + 1);
+  const u8 slot = f < kFixtureCount ? FixtureSlotOf(f) : kNoFixtureType;
+  if (slot < kFixtureTypeSlotCount) {
+    const u8 start = ContentsWindowStart(slot);
+    if (start >= kFamilyViewStart) {
+      DrawFamilyViewHeader(kScreen, TextCell(1, 0), slot);
+    } else {
+      DrawFixtureTypeHeader(kScreen, TextCell(1, 0), slot, start);
+    }
+    for (u32 c = 0; c < 5; ++c) SetTextChar(kScreen, TextCell(0, 8 + c), GetTextChar(kScreen, TextCell(1, c)));
+  }
+  GatherFixtureUses(f);
+  const FixtureUsesRecord& u = FixtureUses;
+  const i32 total = static_cast<i32>(u.Total());
+  if (g_Fixture.top >= total && g_Fixture.top > 0) g_Fixture.top = total - 1;
+  if (total == 0) {
+    PutText(kScreen, TextCell(0, 20), MessageText(kMsgFixtureUnused));
+    return;
+  }
+  PrintAt(kScreen, TextCell(0, 20), "POSs:%u", static_cast<u32>(u.pos.count));
+  PrintAt(kScreen, TextCell(0, 35), "DIMs:%u", static_cast<u32>(u.dims.count));
+  PrintAt(kScreen, TextCell(0, 50), "Cues:%u", static_cast<u32>(u.cues.count));
+  PrintAt(kScreen, TextCell(0, 65), "Groups:%u", static_cast<u32>(u.groups.count));
+  FillRows(kScreen, kAttrPlane, TextCell(1, 0), 1, 0x7F, 5);
+  PutText(kScreen, TextCell(1, 0), "Item ");
+  if (slot < kFixtureTypeSlotCount) {
+    ScratchLevelImage image;
+    if (image) {
+      for (u32 row = 2; row <= 33 && g_Fixture.top + static_cast<i32>(row) - 2 < total; ++row) {
+        DrawFixtureEntry(row, static_cast<u32>(g_Fixture.top) + row - 2, f, slot, image.offset());
+      }
+    }
+  }
+  DrawRowGuides(kScreen, TextCell(4, 0), 10, kTextColumns);
+}
+
 void ResetWhereUsed() {
   ChannelUses = ChannelUsesRecord{};
   g_Channel = UsesView{};
+  FixtureUses = FixtureUsesRecord{};
+  g_Fixture = UsesView{};
 }
 
 }  // namespace zn

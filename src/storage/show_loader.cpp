@@ -1192,6 +1192,7 @@ bool ShowWalk::Setup() {
     }
   }
   if (!take) return true;
+  RepairBankSettings();
   // With the keys disabled, the BLKoUT, SM and SX that are on are switched off by their
   // own presses.
   if (Load8(kSettingBlackoutDisabled) != 0) {

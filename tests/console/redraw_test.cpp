@@ -238,6 +238,8 @@ namespace {
 class PlaceholderTitleTest : public test::ConsoleFixture {};
 
 TEST_F(PlaceholderTitleTest, ScreensNotYetDrawnShowTheirTitleOnAFullRedrawOnly) {
+  // A screen whose contents are not drawn yet, as the screen table would hold it.
+  ScreenTable[11].draw = [](u8) { DrawPlaceholderTitle("CUE CONTENTS VIEW"); };
   SetScreen(11, 0);
   DispatchEvent(Event{kRedrawEvent, 0xff});
   EXPECT_EQ(ScreenRow(1, 0).substr(0, 17), "CUE CONTENTS VIEW");

@@ -1937,3 +1937,62 @@ TEST_F(NetworkShowTest, NotesTypedOnTheUserPageComeBackWithTheSavedShow) {
 
 }  // namespace
 }  // namespace zn
+
+namespace zn {
+namespace {
+
+// The playback screens through the real program: a group and a cue recorded on the PC
+// keyboard and loaded onto masters 1 and 2 with their flash keys; EXAM FLmT shows them on
+// the Masters screen, EXAM and flash key 1 the first master's contents, whose level follows
+// its fader dragged with the mouse on the panel window.
+TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsTheFader) {
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const Geometry place = WindowGeometry(panel);
+  ASSERT_TRUE(place.known);
+  const auto clickFlash = [&](u32 master) {
+    const PanelRect r = FlashKeyRect(24, master);
+    const int x = place.x + (r.left + r.right) / 2;
+    const int y = place.y + (r.top + r.bottom) / 2;
+    ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"click", "1"}), "");
+  };
+  const auto rowAt = [](int row, int column, const std::string& text) {
+    return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
+  };
+  TypeText(panel, "+1/50");
+  TypeKey(panel, "Return");
+  TypeText(panel, "g3r+2/80");
+  TypeKey(panel, "Return");
+  TypeText(panel, "q5rg3l");
+  ASSERT_NO_FATAL_FAILURE(clickFlash(0));
+  TypeText(panel, "q5l");
+  ASSERT_NO_FATAL_FAILURE(clickFlash(1));
+  TypeText(panel, " ");
+  ClickPanelKey(panel, place.x, place.y, kKeyFlashMode);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(0, 0, "Masters")))
+      << ScreenText(panel, picture, monitor);
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    return rowAt(2, 4, "01    02    03")(m) && rowAt(4, 4, "G 3    5")(m);
+  })) << ScreenText(panel, picture, monitor);
+
+  ClickPanelKey(panel, place.x, place.y, kKeyExit);
+  TypeText(panel, " ");
+  ASSERT_NO_FATAL_FAILURE(clickFlash(0));
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    return rowAt(0, 0, "M01")(m) && rowAt(0, 5, "Group ")(m) && rowAt(1, 0, "00")(m);
+  })) << ScreenText(panel, picture, monitor);
+  ASSERT_NO_FATAL_FAILURE(DragFader(place, MasterFaderSlot(24, 0), 100));
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowAt(1, 0, "FF")))
+      << "the level follows the fader\n"
+      << ScreenText(panel, picture, monitor);
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
+}  // namespace
+}  // namespace zn

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "core/arena.h"
 #include "core/level_lists.h"
+#include "support/console_fixture.h"
+#include "ui/redraw.h"
+#include "ui/screen_manager.h"
 
 namespace zn::test {
 
@@ -19,5 +23,25 @@ inline u32 LookImage(std::initializer_list<u16> parts) {
   }
   return image;
 }
+
+// A started console whose screens are opened and read as the operator sees them.
+class ScreenFixture : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    StartConsole();
+    RunUntilIdle();
+  }
+  // Opens a screen and draws it whole.
+  void Show(u8 screen, i16 parameter = 0) {
+    SetScreen(screen, parameter);
+    RunUntilIdle();
+    PostEventOr(RedrawQueue, kRedrawEvent, 0xff);
+    RunUntilIdle();
+  }
+  static std::string Cells(u32 row, u32 column, u32 width) {
+    return ScreenRow(1, row).substr(column, width);
+  }
+};
 
 }  // namespace zn::test
