@@ -1475,7 +1475,14 @@ TEST_F(NetworkProgramTest, ASineFromTheShapeEditorSwingsOnArtNetAndStopHoldsIt) 
   TypeText(panel, "0");
   TypeKey(panel, "Return");
   ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(33, "Stop"))) << ScreenText(panel, picture, monitor);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Frames sent before the stop may still be what olad holds: the levels settle first.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<int> before = firstFour();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return !before.empty() && firstFour() == before;
+      },
+      10));
   const auto held = readings(8);
   EXPECT_EQ(distinct(held), 1u) << shown(held);
   EXPECT_FALSE(held.front().empty());
