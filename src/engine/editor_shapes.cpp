@@ -395,10 +395,18 @@ bool CaptureMasterShapes(u32 master) {
       added = AddCueOfRow(Load16(player + kPlayerInCueField), row + 1, 1) || added;
       return added;
     }
+    case kAssignEffectLevel:
+    case kAssignEffectRate: {
+      // What the effect's two rows play: its background cue and its current step.
+      bool added = false;
+      for (const u32 r : {row, row + 1}) {
+        const u8 effectRow = static_cast<u8>(r);
+        if (RowHasElementStates(r))
+          added = AddStoredList(EffectRowShapes(static_cast<u8>(master), effectRow), effectRow, 1) || added;
+      }
+      return added;
+    }
     default:
-      // An effect master's steps carry their cues' shapes only once the effect step engine
-      // names the cues of its current steps.
-      // SEAM: least body until the effect steps name their cues.
       return false;
   }
 }

@@ -48,6 +48,7 @@
 // with message 166 and leaves the playback empty.
 #pragma once
 
+#include "core/heap.h"
 #include "core/show_memory.h"
 #include "engine/engine_init.h"
 
@@ -229,6 +230,9 @@ void LoadMasterTimes(u8 master, bool keep);
 void LoadEffectCue(u8 master);
 void BuildEffectTouchMaps(u8 master);
 void LoadEffectStep(u8 master);
+// The ShapeList an effect master plays on one of its rows: row 2m its background cue's,
+// row 2m + 1 its current step's (a cue's or a group's); 0 when that row plays none.
+BlockHandle EffectRowShapes(u8 master, u8 row);
 // Stopped on its first step, touch map B cleared; takes a waiting page entry (1 when it
 // did).
 u8 ResetEffectMaster(u8 master);

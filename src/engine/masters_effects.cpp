@@ -175,6 +175,21 @@ u16 EffectStepItem(u8 master, u16 index) {
   return found;
 }
 
+BlockHandle EffectRowShapes(u8 master, u8 row) {
+  if (master >= MasterCount() || !IsEffectKind(MasterKind(master))) return 0;
+  const u32 record = MasterOffset(master);
+  if (row == MainShapeRow(master)) {
+    if (Load8(record + kEffectBackgroundRowField) != row) return 0;
+    const u32 cue = FindCue(Load16(record + kEffectBackgroundCueField));
+    return cue == 0 ? 0 : Load32(cue + kCueShapeListField);
+  }
+  if (row != SecondShapeRow(master) || Load8(record + kEffectStepRowField) != row) return 0;
+  const u16 mode = Load16(record + kEffectModeWordField);
+  const u16 item = Load16(record + kEffectStepItemField);
+  if (item == 0 || (mode & kEffectItemKindMask) == kEffectOnChannels) return 0;
+  return ListsOfItem(mode, item).shapes;
+}
+
 u8 ResetEffectMaster(u8 master) {
   if (master >= MasterCount() || !IsEffectKind(MasterKind(master))) return 0;
   const u32 record = MasterOffset(master);

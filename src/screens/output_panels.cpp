@@ -14,6 +14,8 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
+#include "engine/cue_player.h"
+#include "engine/masters_contents.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
@@ -44,6 +46,9 @@ constexpr u8 kGlyphTimeCode = 0x0E;
 constexpr u32 kLoopCounters = 10;
 
 u32 Cell(u32 row, u32 column) { return TextCell(row, column); }
+
+// An in side or a part still waiting out its delay.
+u8 InDelayAttr() { return ColourScheme() == 0 ? 0xF8 : (ColourScheme() == 1 ? 0x80 : 0x08); }
 
 void Blank(u8 s, u32 firstRow, u32 endRow, u8 attr) {
   if (endRow <= firstRow) return;
@@ -475,7 +480,7 @@ void DrawPlayerSides(u8 s, u32 player, u32 index, u32 R, u32 barTop, u32 barHeig
   }
   const u8 outGlyph = state == kPlayerFading ? 0x01 : (state == kPlayerState5 ? 0x03 : 0x02);
   const u8 inGlyph = state == kPlayerFading ? 0x02 : (state == kPlayerState5 ? 0x03 : 0x01);
-  const u8 inDelayAttr = ColourScheme() == 0 ? 0xF8 : (ColourScheme() == 1 ? 0x80 : 0x08);
+  const u8 inDelayAttr = InDelayAttr();
   struct Side {
     u8 side;
     u32 row, barColumn;
@@ -592,15 +597,36 @@ void DrawTimeCodeArea(u8 s) {
   }
 }
 
-void DrawPartsArea(u8 s) {
-  // Y in columns 0..18, then X in columns 20..38.
-  for (u32 x = 0; x < 2; ++x) {
-    const u32 column = x == 0 ? 0 : 20;
-    FillRows(s, kAttrPlane, Cell(5, column), 6, BodyAttr(), 19);
-    FillRows(s, kCharPlane, Cell(4, column), 7, ' ', 19);
-    // The active parts and their fade bars come with the crossfaders' parts.
-    // SEAM: least body until the crossfaders' parts are built.
+// The parts of the fade of one crossfader in its 19 columns from `column`: the digit of
+// each active part in row 4 and, while the part has begun, its fade bar in rows 5 to 10.
+void DrawCrossfaderParts(u8 s, u32 player, u32 column, u8 barFg) {
+  constexpr u32 kDigitRow = 4;
+  constexpr u32 kBarTop = 5;
+  constexpr u32 kBarRows = 6;
+  FillRows(s, kAttrPlane, Cell(kBarTop, column), kBarRows, BodyAttr(), 19);
+  FillRows(s, kCharPlane, Cell(kDigitRow, column), kBarRows + 1, ' ', 19);
+  if (Load8(player + kPlayerPartsFlagField) == 0) return;
+  for (u32 part = 1; part <= kPartSlotCount; ++part) {
+    const u32 slot = player + kPlayerPartSlotsField + (part - 1) * kPartSlotSize;
+    if (Load8(slot + kSlotSourceField) == 0) continue;
+    const u32 at = column + 1 + 2 * (part - 1);
+    SetTextChar(s, Cell(kDigitRow, at), static_cast<u8>(kGlyphPartBase + part));
+    u8 inDelay = 0;
+    const u8 position = GetPartProgress(player, part, &inDelay);
+    if (position == 0) continue;
+    FillRows(s, kAttrPlane, Cell(kBarTop, at), kBarRows, inDelay != 0 ? InDelayAttr() : SchemeFg(barFg), 1);
+    const u32 v = ScaleLevel(position, kBarRows * 11);
+    const u32 full = v / 11;
+    const u32 bottom = Cell(kBarTop + kBarRows - 1, at);
+    for (u32 i = 0; i < full; ++i) SetTextChar(s, bottom - i * kTextColumns, kGlyphFullBlock);
+    if (v % 11 != 0 && full < kBarRows)
+      SetTextChar(s, bottom - full * kTextColumns, static_cast<u8>(kGlyphElevenths + v % 11));
   }
+}
+
+void DrawPartsArea(u8 s) {
+  DrawCrossfaderParts(s, CrossfaderOffset(1), 0, 0xA);
+  DrawCrossfaderParts(s, CrossfaderOffset(0), 20, 0xB);
 }
 
 }  // namespace

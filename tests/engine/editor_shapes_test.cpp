@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/cues.h"
+#include "core/effects.h"
+#include "core/groups.h"
 #include "core/look_layouts.h"
 #include "core/shapes.h"
 #include "editor_test_support.h"
@@ -364,6 +366,82 @@ TEST_F(EditorShapesTest, BlindShapesStayOutOfTheLiveRow) {
   EXPECT_EQ(LastEditorLayerIndex(), 0);
   LeaveBlind();
   EXPECT_FALSE(EditorHasShapes());
+}
+
+// An effect master plays its background cue's shapes on row 2m and its current step's on
+// row 2m + 1; a capture of the output takes exactly those, and after a step the new
+// step's in place of the old one's.
+TEST_F(EditorShapesTest, ACaptureTakesTheShapesOfAnEffectsBackgroundAndCurrentStep) {
+  using Shapes = std::vector<std::vector<u16>>;
+  // Each layer's targets, one entry per shape.
+  auto captured = [] {
+    Shapes out;
+    for (i16 i = 0; i <= LastEditorLayerIndex(); ++i) {
+      SetCurrentEditorLayer(i);
+      if (out.empty() || out.back() != Targets()) out.push_back(Targets());
+    }
+    return out;
+  };
+  auto recordWithCircle = [this](u16 fixture, bool group, u16 number) {
+    InitEditor();
+    SelectFixtures(fixture, fixture);
+    AddShapeToEditor(Builtin("Circle"), 255);
+    if (group) {
+      ASSERT_TRUE(StoreGroup(number, BuildEditorLevelImage(kRecordGroup, 0), 0));
+    } else {
+      ASSERT_TRUE(StoreCue(number, BuildEditorLevelImage(kRecordCue, 0), 0));
+    }
+  };
+  // Background cue 50 circles fixtures 1 and 2; steps circle fixture 3, then fixture 4.
+  InitEditor();
+  SelectFixtures(1, 2);
+  AddShapeToEditor(Builtin("Circle"), 255);
+  ASSERT_TRUE(StoreCue(50, BuildEditorLevelImage(kRecordCue, 0), 0));
+  recordWithCircle(3, false, 60);
+  recordWithCircle(4, false, 70);
+  recordWithCircle(3, true, 10);
+  recordWithCircle(4, true, 20);
+  InitEditor();
+  struct Case {
+    const char* name;
+    u16 kind;
+    std::vector<u16> steps;
+    u16 background;
+    Shapes first;
+    Shapes second;
+  };
+  const std::vector<Case> cases = {
+      {"cue steps over a background cue", kEffectOnCues, {60, 70}, 50, {{0, 1}, {2}}, {{0, 1}, {3}}},
+      {"cue steps alone", kEffectOnCues, {60, 70}, 0, {{2}}, {{3}}},
+      {"group steps", kEffectOnGroups, {10, 20}, 50, {{0, 1}, {2}}, {{0, 1}, {3}}},
+      {"channel steps have no shapes", kEffectOnChannels, {1, 2}, 50, {{0, 1}}, {{0, 1}}},
+  };
+  constexpr u16 kEffect = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StoreEffect(kEffect, static_cast<u16>(c.steps.size())));
+    SetEffectModeBits(kEffect, 0xFFFF, c.kind);
+    SetEffectStepTime(kEffect, 600);
+    SetEffectCueWord(kEffect, c.background);
+    for (u32 i = 0; i < c.steps.size(); ++i) ASSERT_TRUE(SetEffectStep(kEffect, i, c.steps[i]));
+    ASSERT_TRUE(AssignMasterEffect(0, kAssignEffectLevel, kEffect));
+    PostInput(static_cast<u16>(kFaderEventBase + 0), 255);
+    RunUntilIdle();
+    GoEffectMaster(0, 255);
+    AdvanceTicks(40);
+    CaptureOutput();
+    EXPECT_EQ(captured(), c.first);
+    InitEditor();
+    GotoEffectStep(0, 1);
+    RunUntilIdle();
+    AdvanceTicks(5);
+    CaptureOutput();
+    EXPECT_EQ(captured(), c.second);
+    InitEditor();
+    UnassignMaster(0);
+    DeleteEffects(0, 0);
+    RunUntilIdle();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // panel, drawn from the records as the playbacks leave them.
 #include "screens/output_panels.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/redraw.h"
 #include "core/cues.h"
@@ -12,6 +14,7 @@
 #include "core/settings.h"
 #include "core/show_memory.h"
 #include "engine/crossfaders.h"
+#include "engine/masters_contents.h"
 #include "engine/masters.h"
 #include "engine/playback_progress.h"
 #include "engine/time_code.h"
@@ -244,6 +247,65 @@ TEST_F(OutputPanelsTest, TheTimeCodeListStartsAtTheTimeAndWrapsOnlyOnce) {
   EXPECT_EQ(Row(5).substr(52, 15), "X  1    Opening");
   EXPECT_EQ(Row(6).substr(52, 3), "Ma:");
   EXPECT_EQ(Row(7).substr(40, 20), std::string(20, ' '));
+}
+
+// The parts of a crossfader's fade: each active part's digit over its one-column bar, the
+// bar in the crossfader's colour, or in the delay colour while the part still waits.
+TEST_F(OutputPanelsTest, TheActivePartsOfACrossfaderShowTheirFadeBars) {
+  SetScreen(kPartsBaseScreen, 0);
+  struct Part {
+    u32 number;
+    u8 source;
+    u32 start, end;
+    std::string bar;  // rows 5 to 10
+    u8 barAttr;
+  };
+  // The in counter stands at 1,280 in every case.
+  constexpr u8 kBody = 0xF0;
+  const std::vector<Part> parts = {
+      {1, kSlotFromCuePart, 0, 2550, "  \xC1\xCB\xCB\xCB", 0},  // half: 34 of 66 elevenths
+      {2, 0, 0, 2550, "      ", kBody},                               // an empty slot shows nothing
+      {3, kSlotFromProfile, 2550, 5000, "   \xCB\xCB\xCB", 0xF8},   // half its delay left
+      {4, kSlotFromCuePart, 1280, 5000, "      ", kBody},              // not begun: the digit alone
+      {9, kSlotFromCuePart, 0, 1000, "\xCB\xCB\xCB\xCB\xCB\xCB", 0},  // complete
+  };
+  struct Side {
+    u32 crossfader, column;
+    u8 fg;
+  };
+  for (const Side side : {Side{0, 20, 0xFB}, Side{1, 0, 0xFA}}) {
+    SCOPED_TRACE(side.crossfader);
+    for (u32 x = 0; x < 2; ++x) std::memset(ArenaPtr(CrossfaderOffset(x) + kPlayerPartSlotsField), 0, 9 * kPartSlotSize);
+    const u32 p = CrossfaderOffset(side.crossfader);
+    Load(side.crossfader, kPlayerFading, 10, 20);
+    Store8(p + kPlayerPartsFlagField, 1);
+    Store32(p + kPlayerInCounterField, 1280);
+    for (const Part& part : parts) {
+      const u32 slot = p + kPlayerPartSlotsField + (part.number - 1) * kPartSlotSize;
+      Store8(slot + kSlotSourceField, part.source);
+      Store32(slot + kSlotStartField, part.start);
+      Store32(slot + kSlotEndField, part.end);
+    }
+    RedrawScreens(kRedrawAll);
+    for (const Part& part : parts) {
+      const u32 at = side.column + 1 + 2 * (part.number - 1);
+      EXPECT_EQ(static_cast<u8>(Row(4)[at]), part.source == 0 ? ' ' : 0xCC + part.number) << part.number;
+      std::string bar;
+      for (u32 r = 5; r <= 10; ++r) {
+        bar += Row(r)[at];
+        EXPECT_EQ(ScreenAttr(1, r, at), part.barAttr == 0 ? side.fg : part.barAttr) << part.number << " row " << r;
+      }
+      EXPECT_EQ(bar, part.bar) << part.number;
+    }
+    // The other crossfader's area stays blank; a player without its parts flag shows none.
+    const u32 other = side.column == 0 ? 20 : 0;
+    EXPECT_EQ(Row(4).substr(other, 19), std::string(19, ' '));
+    Store8(p + kPlayerPartsFlagField, 0);
+    RedrawScreens(kRedrawCrossfaders);
+    EXPECT_EQ(Row(4).substr(side.column, 19), std::string(19, ' '));
+    EXPECT_EQ(Row(10).substr(side.column, 19), std::string(19, ' '));
+    Load(side.crossfader, kPlayerEmpty, 0, 0);
+  }
 }
 
 }  // namespace
