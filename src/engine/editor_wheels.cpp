@@ -1,5 +1,6 @@
 // Value edits of the selection: the wheels (relative moves with their ranges), @ and the
-// attribute settings, HOME, FULL, family selection, stepping and fixture controls.
+// attribute settings (HOME, FULL, family selection, stepping and fixture controls are in
+// editor_home.cpp).
 //
 // The wheel model: each WheelRecord keeps the offset of the move under way and the range
 // [Low, High] in which the offset still moves some item; each item keeps its base in
@@ -10,6 +11,7 @@
 #include "core/fixture_accessors.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
+#include "engine/editor_edits.h"
 #include "engine/output.h"
 #include "engine/wheel_page.h"
 #include "ui/beeper.h"
@@ -17,7 +19,56 @@
 
 namespace zn {
 
+namespace editor_edit {
+
+void MarkPalette(u32 entry, EditorValue& v) {
+  if (v.palette == 0) return;
+  if (entry >= Base()) {
+    MarkFixtureValuesPaletteChanged((entry - Base()) >> 6, v.palette);
+    v.palette = Get(entry).palette;  // the marking above reached this entry too
+  } else {
+    v.palette |= kPaletteChangedBit;
+  }
+}
+
+// A value given by hand to an entry: selected, its palette marked, its family changed.
+void SetByHand(u32 entry, u16 value) {
+  EditorValue v = Get(entry);
+  v.state = kStateSelected;
+  v.value = value;
+  v.target = 0;
+  v.start = 0;
+  Put(entry, v);
+  v = Get(entry);
+  if (v.palette != 0) {
+    MarkPalette(entry, v);
+    Put(entry, v);
+  }
+  SetChangeFlag(entry);
+  MarkFamilyChangedOfEntry(entry);
+}
+
+void FinishValueEdit(bool channels, bool fixtures) {
+  PackEditorLists();
+  if (channels) SaveLastChannelSelection();
+  if (fixtures) SaveLastFixtureSelection();
+  PostEditorChange();
+}
+
+// The index of the step holding a value (the first whose upper end reaches it).
+u32 StepIndexOf(u32 parameter, u16 value) {
+  const u32 n = TypeWord(parameter + kParamStepCount);
+  for (u32 i = 0; i < n; ++i) {
+    if (TypeWord(FixtureStepAt(parameter, i) + kStepMaximum) >= value) return i;
+  }
+  return n == 0 ? 0 : n - 1;
+}
+
+}  // namespace editor_edit
+
 namespace {
+
+using namespace editor_edit;
 
 struct WheelRec {
   i32 position = 0;
@@ -55,15 +106,7 @@ void MoveWheelRecord(WheelRec& w, i32 delta) {
 
 i32 Clamp(i32 v, i32 low, i32 high) { return std::clamp(v, low, std::max(low, high)); }
 
-u32 Base() { return FixtureEntryBase(); }
-u32 EntryOf(u32 fixture, u32 attribute) { return Base() + fixture * kFixtureAttributes + attribute; }
-u32 Fixtures() { return FixturePatchInfo.fixtureCount; }
-bool Selected(u32 fixture) {
-  return FixtureSelectionOf(fixture) == kFixtureSelected && FixturePatched(fixture);
-}
 
-EditorValue Get(u32 entry) { return LoadEntry(CurrentBuffer(), entry); }
-void Put(u32 entry, const EditorValue& v) { StoreEntry(CurrentBuffer(), entry, v); }
 
 // The level an item starts a move or a fade from: live its output, Blind its own value.
 u16 BaseLevel(u32 entry) { return CurrentIsLive() ? OutputLevelOf(entry) : Get(entry).value; }
@@ -81,32 +124,7 @@ u16 TakeWheelBase(u32 entry, u16 state) {
   return base;
 }
 
-void MarkPalette(u32 entry, EditorValue& v) {
-  if (v.palette == 0) return;
-  if (entry >= Base()) {
-    MarkFixtureValuesPaletteChanged((entry - Base()) >> 6, v.palette);
-    v.palette = Get(entry).palette;  // the marking above reached this entry too
-  } else {
-    v.palette |= kPaletteChangedBit;
-  }
-}
 
-// A value given by hand to an entry: selected, its palette marked, its family changed.
-void SetByHand(u32 entry, u16 value) {
-  EditorValue v = Get(entry);
-  v.state = kStateSelected;
-  v.value = value;
-  v.target = 0;
-  v.start = 0;
-  Put(entry, v);
-  v = Get(entry);
-  if (v.palette != 0) {
-    MarkPalette(entry, v);
-    Put(entry, v);
-  }
-  SetChangeFlag(entry);
-  MarkFamilyChangedOfEntry(entry);
-}
 
 void HoldSelectedFixtureAttributes() {
   const u32 end = EntriesInUse();
@@ -125,12 +143,6 @@ void HoldIfEditedChanges(u8 a) {
   if (EditedAttribute() != a) HoldSelectedFixtureAttributes();
 }
 
-void FinishValueEdit(bool channels, bool fixtures) {
-  PackEditorLists();
-  if (channels) SaveLastChannelSelection();
-  if (fixtures) SaveLastFixtureSelection();
-  PostEditorChange();
-}
 
 void FinishWheelMove() {
   PackEditorLists();
@@ -138,14 +150,6 @@ void FinishWheelMove() {
   PostEventOr(RedrawQueue, kRedrawEvent, kRedrawCommandBand);
 }
 
-// The index of the step holding a value (the first whose upper end reaches it).
-u32 StepIndexOf(u32 parameter, u16 value) {
-  const u32 n = TypeWord(parameter + kParamStepCount);
-  for (u32 i = 0; i < n; ++i) {
-    if (TypeWord(FixtureStepAt(parameter, i) + kStepMaximum) >= value) return i;
-  }
-  return n == 0 ? 0 : n - 1;
-}
 
 // Whether an item still has somewhere to go past the limit of its section: the first
 // step's lower end going down, the last step's upper end going up.
@@ -732,287 +736,6 @@ void SetTypeParameter(u8 position, u16 value) {
   SetWheelValid(position, false);
   SetEditedAttribute(attribute);
   FinishValueEdit(false, true);
-}
-
-// ---- HOME ----
-
-namespace {
-
-// Visits the attributes of a kind on every selected fixture.
-template <class Visit>
-void WalkSelectedKind(u8 kind, Visit visit) {
-  for (u32 f = 0; f < Fixtures(); ++f) {
-    if (!Selected(f)) continue;
-    const u8 type = FixtureSlotOf(f);
-    WalkKind(type, kind, [&](u8 position) {
-      const u8 attribute = OrderAttribute(type, position);
-      if (attribute < kFixtureAttributes) visit(f, attribute);
-    });
-  }
-}
-
-u8 FamilyOfKind(u8 kind) {
-  switch (kind) {
-    case kOrderPos:
-      return kFamilyPos;
-    case kOrderCol:
-      return kFamilyCol;
-    case kOrderGob:
-      return kFamilyGob;
-    case kOrderBeam:
-      return kFamilyBeam;
-    case kOrderXtra:
-      return kFamilyXtra;
-    default:
-      return kFamilyDim;
-  }
-}
-
-void StartBatchFade(u16 slot, i16 time) {
-  if (Editor.batchFadeSlot != kNoBatchSlot) StartEditorFadeIn(slot, 0, time);
-}
-
-}  // namespace
-
-void HomeFamily(u8 kind, i16 time) {
-  if (kind > kOrderDim) return;
-  const u16 slot = TakeEditorFadeSlot();
-  Editor.batchFadeSlot = kNoBatchSlot;
-  UnpackEditorLists();
-  DeselectAllFixtureAttributes();
-  WalkSelectedKind(kind, [&](u32 f, u8 attribute) {
-    FadeEntryTo(EntryOf(f, attribute), TypeWord(AttributeParameter(f, attribute) + kParamHome), slot);
-  });
-  for (u32 f = 0; f < Fixtures(); ++f) {
-    if (!Selected(f)) continue;
-    for (u8 family = 0; family < kFamilyCount; ++family) {
-      if (kind == 0 || family == FamilyOfKind(kind)) SetFamilyPaletteShown(static_cast<u16>(f), family, 0);
-    }
-  }
-  StartBatchFade(slot, time);
-  PackEditorLists();
-  InvalidateWheels();
-  SaveLastChannelSelection();
-  SaveLastFixtureSelection();
-  PostEditorChange();
-}
-
-void HomeChannels(i16 time) {
-  const u16 slot = TakeEditorFadeSlot();
-  Editor.batchFadeSlot = kNoBatchSlot;
-  UnpackEditorLists();
-  bool changed = false;
-  const u32 channels = Base();
-  for (u32 e = 0; e < channels; ++e) {
-    if ((Get(e).state & kMaskSelected) == 0) continue;
-    FadeEntryTo(e, 0, slot);
-    changed = true;
-  }
-  if (!changed) return;
-  StartBatchFade(slot, time);
-  SetWheelValid(kIntensityWheel, false);
-  SetEditedAttribute(kIntensityWheel);
-  FinishValueEdit(true, false);
-}
-
-void HomeSelectedAttributes() {
-  UnpackEditorLists();
-  for (u32 f = 0; f < Fixtures(); ++f) {
-    if (!Selected(f)) continue;
-    const u8 type = FixtureSlotOf(f);
-    for (u8 position = 0; position < kOrderPositions; ++position) {
-      const u8 attribute = OrderAttribute(type, position);
-      if (attribute >= kFixtureAttributes) continue;
-      const u32 e = EntryOf(f, attribute);
-      if ((Get(e).state & kMaskSelected) == 0) continue;
-      SetByHand(e, TypeWord(AttributeParameter(f, attribute) + kParamHome));
-      EditorValue v = Get(e);
-      v.palette = 0;
-      Put(e, v);
-      SetWheelValid(position, false);
-    }
-  }
-  PackEditorLists();
-  PostEditorChange();
-}
-
-void SelectFamily(u8 kind) {
-  if (kind > kOrderDim) return;
-  UnpackEditorLists();
-  DeselectAllFixtureAttributes();
-  WalkSelectedKind(kind, [&](u32 f, u8 attribute) {
-    const u32 e = EntryOf(f, attribute);
-    EditorValue v = Get(e);
-    if ((v.state & 0x7C) != 0) {
-      v.state = kStateSelected;
-      v.target = 0;
-      v.start = 0;
-    } else {
-      v = EditorValue{kStateSelected, 0, 0, OutputLevelOf(e), 0, 0, v.fadeSlot};
-      SetChangeFlag(e);
-    }
-    Put(e, v);
-    MarkFamilyChanged(e - Base());
-  });
-  InvalidateWheels();
-  FinishValueEdit(false, true);
-}
-
-// ---- FULL ----
-
-bool CallSelectionFull(i16 time) {
-  const u16 slot = TakeEditorFadeSlot();
-  Editor.batchFadeSlot = kNoBatchSlot;
-  UnpackEditorLists();
-  bool channelsChanged = false;
-  bool fixturesChanged = false;
-  const u32 channels = Base();
-  for (u32 e = 0; e < channels; ++e) {
-    if (Get(e).state != kStateSelectedEmpty) continue;
-    FadeEntryTo(e, 255, slot);
-    channelsChanged = true;
-  }
-  for (u32 f = 0; f < Fixtures(); ++f) {
-    if (!Selected(f)) continue;
-    bool hadSelection = false;
-    for (u32 a = 0; a < kFixtureAttributes; ++a) {
-      const u32 e = EntryOf(f, a);
-      EditorValue v = Get(e);
-      if (v.state == kStateSelected) hadSelection = true;
-      if (v.state != kStateSelectedEmpty) continue;
-      hadSelection = true;
-      Put(e, EditorValue{kStateSelected, 0, 0, OutputLevelOf(e), 0, 0, v.fadeSlot});
-      SetChangeFlag(e);
-      fixturesChanged = true;
-    }
-    const u32 dimmer = EntryOf(f, 0);
-    if (hadSelection || !FixtureHasDimmer(f) || Get(dimmer).state != kStateAbsent) continue;
-    const StepRange step = IntensityStep(f);
-    FadeEntryTo(dimmer, step.upper, slot);
-    if (CurrentIsLive()) {
-      EditorValue v = Get(dimmer);
-      v.start = v.value = ClampOrLow(step.lower, OutputLevelOf(dimmer), step.upper);
-      Put(dimmer, v);
-    }
-    fixturesChanged = true;
-  }
-  if (!channelsChanged && !fixturesChanged) return false;
-  SetWheelValid(kIntensityWheel, false);
-  SetEditedAttribute(kIntensityWheel);
-  if (channelsChanged) SaveLastChannelSelection();
-  if (fixturesChanged) SaveLastFixtureSelection();
-  StartBatchFade(slot, time);
-  PackEditorLists();
-  PostEditorUpdate();
-  return true;
-}
-
-// ---- Steps and controls ----
-
-void StepAttribute(u8 direction) {
-  UnpackEditorLists();
-  const u32 end = EntriesInUse();
-  u32 decider = end;
-  for (u32 e = Base(); e < end; ++e) {
-    const u16 state = Get(e).state;
-    if (state == kStateSelectedEmpty || state == kStateSelected) {
-      decider = e;
-      break;
-    }
-  }
-  if (decider == end) return;
-  const u32 index = decider - Base();
-  const u32 parameter = AttributeParameter(index >> 6, index & 63);
-  if (TypeWord(parameter + kParamStepCount) < 2) {
-    i32 s = PercentToLevelSigned(LevelStep());
-    if (direction == 0) s = -s;
-    const u8 attribute = static_cast<u8>(index & 63);
-    const i32 scaled = ScaleWheelDelta(s);
-    if (attribute == 0) {
-      MoveDimmerWheel(s * 256, 0);
-    } else if (attribute == 1 || attribute == 2) {
-      MoveAttributeWheel(attribute, scaled);
-    } else {
-      const u8 position = ChannelOrderPosition(index);
-      if (position < kOrderPositions) MoveParameterWheel(position, scaled, 0);
-    }
-    return;
-  }
-  for (u32 e = decider; e < end; ++e) {
-    EditorValue v = Get(e);
-    if (v.state != kStateSelectedEmpty && v.state != kStateSelected) continue;
-    const u32 i = e - Base();
-    const u32 p = AttributeParameter(i >> 6, i & 63);
-    const u32 n = TypeWord(p + kParamStepCount);
-    if (n < 2) continue;
-    if (v.state == kStateSelectedEmpty) v = EditorValue{kStateSelected, 0, 0, OutputLevelOf(e), 0, 0, v.fadeSlot};
-    const u32 at = StepIndexOf(p, v.value);
-    const bool colourWheel = TypeByte(p + kParamFunction) == kFunctionScroll;
-    auto middle = [&](u32 step) {
-      const u32 s = FixtureStepAt(p, step);
-      return static_cast<u16>((TypeWord(s + kStepMinimum) + TypeWord(s + kStepMaximum)) / 2);
-    };
-    auto flagged = [&](u32 step) { return TypeByte(FixtureStepAt(p, step) + kStepStop) != 0; };
-    if (direction != 0 && at + 1 < n) {
-      v.value = flagged(at) && !colourWheel ? TypeWord(FixtureStepAt(p, at + 1) + kStepMinimum) : middle(at + 1);
-    } else if (direction == 0 && at > 0) {
-      v.value = flagged(at - 1) && !colourWheel ? TypeWord(FixtureStepAt(p, at - 1) + kStepMaximum) : middle(at - 1);
-    }
-    v.target = 0;
-    v.start = 0;
-    MarkPalette(e, v);
-    Put(e, v);
-    SetChangeFlag(e);
-    MarkFamilyChanged(i);
-    const u8 position = ChannelOrderPosition(i);
-    if (position < kOrderPositions) SetWheelValid(position, false);
-    SetEditedAttribute(static_cast<u8>(i & 63));
-  }
-  PackEditorLists();
-  PostEditorChange();
-}
-
-void SendFixtureControl(u8 code) {
-  UnpackEditorLists();
-  DeselectAllFixtureAttributes();
-  PackEditorLists();
-  const u8 focus = UpdateFocusFixtureType();
-  for (u32 f = 0; f < kFixtureCount; ++f) {
-    if (!Selected(f)) continue;
-    const u8 slot = FixtureSlotOf(f);
-    const u32 type = FixtureSlotOffset(slot);
-    const u8 offset = TypeByte(type + kTypeControlOffset);
-    if (offset >= kOffsetNone) continue;
-    const u32 count = std::min<u32>(TypeByte(type + kTypeControlCount), kMaxControls);
-    const u32 controls = type + TypeLong(type + kTypeControlsOffset);
-    u32 control = kFixtureStoreSize;
-    if (code < 91) {
-      if (slot == focus && code < count) control = controls + code * kControlSize;
-    } else {
-      for (u32 c = 0; c < count; ++c) {
-        if (TypeByte(controls + c * kControlSize + kControlCode) == code - 91) {
-          control = controls + c * kControlSize;
-          break;
-        }
-      }
-    }
-    if (control >= kFixtureStoreSize) continue;
-    const u16 word = static_cast<u16>(0x100 | TypeByte(control + kControlValue));
-    const u32 block = ControlOverrideBlockOffset(f);
-    if (offset == kOffsetAllChannels) {
-      for (u32 w = 0; w < kControlOverrideWords; ++w) Store16(block + w * 2, word);
-    } else {
-      const u8 at = TypeByte(type + kTypeControlSlot);
-      if (at >= kControlOverrideWords) continue;
-      Store16(block + at * 2u, word);
-    }
-    ControlOverridesActive = 1;
-    ControlOverrideTimers[f] = static_cast<u8>(2 * TypeByte(control + kControlTime));
-  }
-  InvalidateWheels();
-  SaveLastFixtureSelection();
-  PostEditorChange();
-  PostEventOr(InputQueue, kBuildDmxEvent, 0);
 }
 
 }  // namespace zn

@@ -545,7 +545,7 @@ void SessionTick() {
     SendChangedUniverses(GetDmxOutputFrame(), 2, universes);
   }
   SendStatusPacket(0, CurrentScreen(), 0);
-  // SEAM: least body until the CITP selection and the remote and monitor mirrors are built.
+  // The CITP selection and the mirrors follow in the same tick (NetworkTick).
 }
 
 }  // namespace zn
