@@ -1,8 +1,11 @@
 // The panel display: the three bank lines name what the ten bank buttons call in the bank
 // kind in force and set the buttons' LEDs; the five lines below (the info line) show what
 // the wheels drive, written by the screen's info line hook.
+#include <algorithm>
 #include <cstring>
 
+#include "core/fixture_accessors.h"
+#include "core/fixture_patch.h"
 #include "core/fixture_types.h"
 #include "core/groups.h"
 #include "core/key_leds.h"
@@ -14,9 +17,14 @@
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_calls.h"
+#include "engine/wheel_page.h"
+#include "screens/editor_view.h"
 #include "screens/fixture_rows.h"
 #include "screens/screen_services.h"
+#include "screens/shape_editor_screen.h"
+#include "ui/beeper.h"
 #include "ui/console_calls.h"
+#include "ui/list_window.h"
 #include "ui/screen_manager.h"
 #include "ui/text_screen.h"
 
@@ -132,6 +140,97 @@ void FormatCrossfaderInfo(u32 column) {
   Put(6, column + 8, rate, 5);
 }
 
+
+u8 WheelMark() { return GetFeedbackMark() == 2 ? '#' : '*'; }
+
+// The info line's palette index of a family for the first selected fixture: the palette
+// wheel's own position, 8 to a palette.
+u32 KeptPaletteIndex(u8 family) { return WheelPage.paletteWheel[family] / 8u; }
+
+// The palettes the first selected fixture shows, into the kept indexes; left alone while
+// the WHEEL key holds the palette wheels (their turns are shown, not yet recalled). A
+// turn's part of a palette is kept while the fixture still shows the palette.
+void RefreshPaletteIndexes() {
+  if (WheelPage.stepHeld != 0) return;
+  const u16 fixture = FirstSelectedFixture();
+  if (fixture >= kFixtureCount) return;
+  for (u8 f = 0; f < 6; ++f) {
+    const i32 shown = GetFixturePaletteIndex(fixture, f, 0);
+    const u32 index = shown > 0 ? static_cast<u32>(shown) : 0u;
+    if (KeptPaletteIndex(f) != index) WheelPage.paletteWheel[f] = static_cast<u16>(index * 8u);
+  }
+}
+
+// One wheel's parameter in a block: the wheel mark, the name and family, and for the first
+// selected fixture the steps around its value with the wheel's percentage.
+void FormatParamInfo(u32 column, u8 slot, u32 position) {
+  static constexpr const char* kFamilyTexts[6] = {"POS", "DIM", "COL", "GOB", "BEA", "XTR"};
+  const u32 width = 13;
+  const u8 entry = WheelOrderEntry(slot, position);
+  const bool parameterHere = entry < kOrderEmpty && entry < TypeByte(FixtureSlotOffset(slot) + kTypeParameterCount);
+  const bool marked = WheelPage.page == position;
+  const char mark[2] = {static_cast<char>(WheelMark()), 0};
+  char text[kFieldTextSize];
+  if (!parameterHere) {
+    if (position != 0 || !WheelPositionUsable(slot, 0)) return;
+    if (marked) Put(3, column, mark);
+    Put(3, column + 1, "Virtual", width - 1);
+    FormatConsole(text, sizeof text, "@%+d", static_cast<int>(GetWheelPercent(0)));
+    Put(6, column + 8, text, width - 8);
+    return;
+  }
+  const u32 parameter = FixtureParameterAt(slot, entry);
+  if (marked) Put(3, column, mark);
+  char name[kParamNameSize + 1] = {};
+  for (u32 i = 0; i < kParamNameSize; ++i) name[i] = static_cast<char>(TypeByte(parameter + kParamName + i));
+  Put(3, column + 1, name, kParamNameSize);
+  Put(3, column + 9, ":");
+  Put(3, column + 10, kFamilyTexts[std::min<u32>(TypeByte(parameter + kParamFunction) / 20u, 5)], 3);
+  const u16 fixture = FirstSelectedFixture();
+  if (fixture >= kFixtureCount) return;
+  const u32 cell = ChannelCount() + fixture * kFixtureAttributes + TypeByte(parameter + kParamAttribute) % kFixtureAttributes;
+  const u16 value = ReadShownCell(cell).value;
+  const u32 steps = ParameterStepCount(parameter);
+  if (steps != 0) {
+    const i32 current = static_cast<i32>(StepIndexOfValue(parameter, value));
+    for (u32 line = 4; line < kLines; ++line) {
+      const i32 step = current + 6 - static_cast<i32>(line);
+      if (step < 0 || step >= static_cast<i32>(steps)) continue;
+      char stepName[kStepNameSize + 1] = {};
+      const u32 at = FixtureStepAt(parameter, static_cast<u32>(step));
+      for (u32 i = 0; i < kStepNameSize; ++i) stepName[i] = static_cast<char>(TypeByte(at + kStepName + i));
+      Put(line, column + 2, stepName, line == 6 ? 6 : width - 2);
+    }
+  }
+  if (!IsWheelValid(static_cast<u8>(position))) return;
+  FormatConsole(text, sizeof text, "@%+d", static_cast<int>(GetWheelPercent(static_cast<u8>(position))));
+  Put(6, column + 8, text, width - 8);
+}
+
+// One family's palette wheel in a block: the wheel mark, the caption, and for the first
+// selected fixture the palettes around the kept index.
+void FormatPaletteInfo(u32 column, u8 value) {
+  static constexpr const char* kCaptions[6] = {"POS", "DIM", "COL", "GOB", "BEAM", "XTRA"};
+  const u8 family = static_cast<u8>(value - kPaletteWheelPage);
+  if (family >= 6) return;
+  if (WheelPage.page == value) {
+    const char mark[2] = {static_cast<char>(WheelMark()), 0};
+    Put(3, column, mark);
+  }
+  Put(3, column + 1, kCaptions[family], 12);
+  if (FirstSelectedFixture() >= kFixtureCount) return;
+  const i32 kept = static_cast<i32>(KeptPaletteIndex(family));
+  const i32 last = CountFamilyPalettes(family, false);
+  for (u32 line = 4; line < kLines; ++line) {
+    const i32 entry = kept + 6 - static_cast<i32>(line);
+    if (entry <= 0 || entry > last) continue;
+    char name[12] = {};
+    const u32 n = GetBuiltinPaletteName(name, 10, static_cast<u16>(entry), family, 0);
+    name[n < 10 ? n : 10] = 0;
+    Put(line, column + 2, name, 10);
+  }
+  Put(6, column + 1, kept > CountFamilyPalettes(family, true) ? "l" : "p");
+}
 }  // namespace
 
 void DrawBankLines() {
@@ -158,10 +257,21 @@ void DrawBankLines() {
 }
 
 void DefaultInfoLine(u8& paletteView) {
-  // SEAM: least body until the shape parameter panel is built.
+  if (ListWindow.state != kListWindowClosed && ListWindow.kind == kListShapes) return DrawShapeParamPanel(paletteView);
   if (CrossfaderWheelMode != 0) return FormatCrossfaderInfo(kBlockColumns[0]);
+  const u8 focus = GetFocusFixtureType();
+  if (focus < kFixtureTypeSlotCount) {
+    const u8 start = OutputWindowStart(focus);
+    if (start >= kFamilyViewStart) {
+      RefreshPaletteIndexes();
+      const u8 first = start >= kFamilyViewLast ? 3 : 0;
+      for (u8 b = 0; b < 3; ++b) FormatPaletteInfo(kBlockColumns[b], static_cast<u8>(kPaletteWheelPage + first + b));
+    } else {
+      const u32 from = WheelPage.basicPage != 0 ? 0u : start;
+      for (u32 b = 0; b < 3; ++b) FormatParamInfo(kBlockColumns[b], focus, from + b);
+    }
+  }
   paletteView = OutputWindowStart(0) >= kFamilyViewStart ? 1 : 0;
-  // SEAM: least body until the wheels' parameter and palette info is built.
 }
 
 }  // namespace zn

@@ -7,10 +7,12 @@
 #include "core/fixture_types.h"
 #include "core/keys.h"
 #include "core/level_lists.h"
+#include "engine/shape_lists.h"
 #include "screens/channel_display.h"
 #include "screens/editor_view.h"
 #include "screens/fixture_rows.h"
 #include "screens/list_frame.h"
+#include "screens/shape_rows.h"
 #include "ui/command_calls.h"
 #include "ui/redraw.h"
 #include "ui/screen_manager.h"
@@ -127,15 +129,44 @@ void ContentsExitKey(u8 value) {
   BackKey(value);
 }
 
+constexpr u32 kFirstLayerRow = 4;
+constexpr u32 kLastLayerRow = 33;
+
+// Mode 2's target list of the selected layer, row after row up to the last layer row.
+void DrawLayerTargets(LevelListRef shapes, i16 layer) {
+  const u32 shape = GetShapeLayerGroup(shapes, layer);
+  if (shape == 0) return;
+  const u32 count = std::min<u32>(Load16(shape), (kLastLayerRow - kFirstLayerRow + 1) * kShapeTargetsPerRow);
+  for (u32 t = 0; t < count; ++t) DrawShapeTargetWord(kFirstLayerRow, t, Load16(shape + 2 + 2 * t));
+}
+
 void DrawShapeModes(u32 image) {
   FillRows(kScreen, kAttrPlane, TextCell(3, 0), 1, 0x7F, kTextColumns);
   const LevelListRef shapes = ImageShapeList(image);
-  Contents.layers = -1;
-  // SEAM: least body until the shape layer rows are built.
-  if (shapes.bytes == 0) {
+  Contents.layers = shapes.bytes == 0 ? i16{-1} : LastShapeLayerIndex(shapes);
+  const u8 pair = Contents.field > 0 ? 1 : 0;
+  DrawShapeLayerHeader(3, Contents.mode == 2 ? kLayerHeaderItems : pair != 0 ? kLayerHeaderGames34 : kLayerHeaderGames12);
+  if (Contents.layers < 0) {
     PutText(kScreen, TextCell(4, 0), "No Shapes");
     return;
   }
+  const i16 shown = static_cast<i16>(std::min<i32>(Contents.layers, kLastLayerRow - kFirstLayerRow));
+  if (Contents.mode == 2) {
+    for (u32 row = kFirstLayerRow; row <= kLastLayerRow; ++row) {
+      FillRows(kScreen, kAttrPlane, TextCell(row, 0), 1, 0x7F, 3);
+      SetTextAttr(kScreen, TextCell(row, 23), 0x7F);
+    }
+  }
+  const i16 selected = std::clamp<i16>(Contents.field, 0, Contents.layers);
+  for (i16 index = 0; index <= shown; ++index) {
+    u8 first = 0;
+    const u32 layer = GetShapeLayer(shapes, index, &first);
+    const u32 row = kFirstLayerRow + static_cast<u32>(index);
+    if (Contents.mode == 2 && index == selected) FillRows(kScreen, kAttrPlane, TextCell(row, 3), 1, 0xE0, 20);
+    DrawShapeLayerRow(row, 0, layer, first != 0, static_cast<u32>(index), pair,
+                      Contents.mode == 2 ? kLayerRowAttribute : kLayerRowFull);
+  }
+  if (Contents.mode == 2) DrawLayerTargets(shapes, selected);
   const u16 control = Load16(image + kImagePartWordField);
   if (control != 0) {
     const char* name = control == 1 ? "SzShp" : (control == 2 ? "RtShp" : "Shape");

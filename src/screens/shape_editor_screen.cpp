@@ -48,7 +48,7 @@ constexpr u8 kDisabledAttr = 0xC7;
 constexpr u8 kChosenAttr = 0xCE;
 constexpr u32 kFirstLayerRow = 4;
 constexpr u32 kLayerRows = 30;
-constexpr u32 kItemsPerRow = 9;
+constexpr u32 kItemsPerRow = kShapeTargetsPerRow;
 constexpr u32 kItemRows = 30;
 constexpr u16 kFirstUserShape = 1000;
 constexpr u16 kLastUserShape = 9990;
@@ -615,13 +615,7 @@ void DrawItems() {
   FillRows(kScreen, kAttrPlane, TextCell(kFirstLayerRow, 23), kLayerRows, kHeaderAttr, 1);
   const u32 count = ItemCount();
   PrintAt(kScreen, TextCell(3, 43), "%u", count);
-  for (u32 i = 0; i < count && i < kItemRows * kItemsPerRow; ++i) {
-    const u16 word = Load16(ItemWord(i));
-    const u32 row = kFirstLayerRow + i / kItemsPerRow;
-    const u32 column = 25 + 6 * (i % kItemsPerRow);
-    PrintAt(kScreen, TextCell(row, column), "%c%c%u", (word & kShapeTargetOff) != 0 ? '-' : ' ',
-            (word & kShapeTargetChannel) != 0 ? 'c' : 'f', (word & kShapeTargetIndex) + 1u);
-  }
+  for (u32 i = 0; i < count && i < kItemRows * kItemsPerRow; ++i) DrawShapeTargetWord(kFirstLayerRow, i, Load16(ItemWord(i)));
 }
 
 void DrawItemPopup() {

@@ -9,6 +9,7 @@
 #include "core/show_memory.h"
 #include "core/shapes.h"
 #include "engine/editor_shapes.h"
+#include "engine/shape_lists.h"
 #include "screens/object_rows.h"
 #include "ui/text_screen.h"
 
@@ -138,6 +139,13 @@ void DrawShapeLayerRow(u32 row, u32 column, u32 layer, bool firstOfShape, u32 in
     Put(row, at + 10, ShapeGameParameterName(mode, Load8(slot + 1), code), 3);
     PutFormat(row, at + 13, 4, "%+d", static_cast<i8>(Load8(slot + 2)));
   }
+}
+
+void DrawShapeTargetWord(u32 firstRow, u32 n, u16 word) {
+  const u32 row = firstRow + n / kShapeTargetsPerRow;
+  const u32 column = 25 + 6 * (n % kShapeTargetsPerRow);
+  PrintAt(kScreen, TextCell(row, column), "%c%c%u", (word & kShapeTargetOff) != 0 ? '-' : ' ',
+          (word & kShapeTargetChannel) != 0 ? 'c' : 'f', (word & kShapeTargetIndex) + 1u);
 }
 
 }  // namespace zn

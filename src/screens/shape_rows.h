@@ -39,4 +39,10 @@ enum ShapeLayerRowExtent : u8 { kLayerRowAttribute = 0, kLayerRowType = 1, kLaye
 void DrawShapeLayerRow(u32 row, u32 column, u32 layer, bool firstOfShape, u32 index,
                        u8 gamePair, u8 extent);
 
+// The target words of a shape as the item lists show them, nine to a row from column 25,
+// six columns apart: '-' for a target switched off, 'c' channel or 'f' fixture, then its
+// number. The `n`-th word of a list at a screen row from `firstRow`.
+inline constexpr u32 kShapeTargetsPerRow = 9;
+void DrawShapeTargetWord(u32 firstRow, u32 n, u16 word);
+
 }  // namespace zn

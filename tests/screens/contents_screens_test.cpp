@@ -1,7 +1,9 @@
 // The contents screens (10-15) and the playback contents screen (3): the object's head, its
 // levels page by page through the contents view, and the arrows on to the next object or
 // master.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/cues.h"
 #include "core/effects.h"
@@ -10,11 +12,14 @@
 #include "core/level_lists.h"
 #include "core/macros.h"
 #include "core/settings.h"
+#include "core/shapes.h"
+#include "core/heap.h"
 #include "core/show_memory.h"
 #include "engine/masters.h"
 #include "engine/used_channels.h"
 #include "core/screens_calls.h"
 #include "screens/channel_display.h"
+#include "screens/contents_view.h"
 #include "screens/object_list_support.h"
 #include "screens/screen_services.h"
 
@@ -132,6 +137,96 @@ TEST_F(ContentsScreensTest, AMacroShowsItsFirst248Keys) {
     for (u32 column = 0; column < 80; column += 10) shown += Cells(row, column, 3) == "CUE" ? 1 : 0;
   }
   EXPECT_EQ(shown, 248u);
+}
+
+
+// A cue whose shapes are {targets, layers of {text, attribute code}}.
+struct LayerSpec {
+  const char* text;
+  u8 code;
+};
+struct ShapeSpec {
+  std::vector<u16> targets;
+  std::vector<LayerSpec> layers;
+};
+void StoreCueWithShapes(u16 number, const std::vector<ShapeSpec>& shapes) {
+  u32 bytes = 2;
+  for (const ShapeSpec& s : shapes) bytes += 4 + 2 * s.targets.size() + s.layers.size() * kShapeLayerSize;
+  const BlockHandle h = HeapAlloc(kHeapControlOffset, bytes);
+  u32 at = BlockAddress(h);
+  std::memset(ArenaPtr(at), 0, bytes);
+  Store16(at, static_cast<u16>(shapes.size()));
+  at += 2;
+  for (const ShapeSpec& s : shapes) {
+    Store16(at, static_cast<u16>(s.targets.size()));
+    for (u32 t = 0; t < s.targets.size(); ++t) Store16(at + 2 + 2 * t, s.targets[t]);
+    at += 2 + 2 * static_cast<u32>(s.targets.size());
+    Store16(at, static_cast<u16>(s.layers.size()));
+    at += 2;
+    for (const LayerSpec& l : s.layers) {
+      std::memcpy(ArenaPtr(at), l.text, std::strlen(l.text));
+      Store8(at + kShapeLayerCodeField, l.code);
+      at += kShapeLayerSize;
+    }
+  }
+  ScratchLevelImage image;
+  ASSERT_TRUE(image);
+  Store16(CellAt(image.offset(), 0), 200);
+  Store16(CellAt(image.offset(), 0) + kCellFlagsField, 1);
+  Store32(image.offset() + kImageShapeListField, h);
+  ASSERT_TRUE(StoreCue(number, image.offset(), 0));
+  HeapFree(kHeapControlOffset, h);
+}
+
+TEST_F(ContentsScreensTest, TheShapeModesListTheLayersAndTheSelectedLayersTargets) {
+  std::vector<u16> many;
+  for (u16 f = 0; f < 11; ++f) many.push_back(f);
+  StoreCueWithShapes(10, {{{0x0000, 0x8000 | 4, 0x4000 | 2}, {{"Circle", kShapeCodePanTilt}, {"Rainbow", kShapeCodeColourMix}}},
+                          {many, {{"Sweep", kShapeCodePanTilt}}}});
+  StoreLook(true, 20, 1, 128);
+  Show(kCueContentsViewScreen, 0);
+  Contents.mode = 1;
+  Show(kCueContentsViewScreen, -1);
+  EXPECT_EQ(Contents.layers, 2);
+  EXPECT_EQ(ScreenAttr(1, 3, 40), 0x7F);
+  EXPECT_EQ(Cells(4, 0, 23), "\x10" "0 Circle       PanTil ");
+  EXPECT_EQ(Cells(5, 0, 23), " 1 Rainbow      ColMix ");
+  EXPECT_EQ(Cells(6, 0, 23), "\x10" "2 Sweep        PanTil ");
+  EXPECT_EQ(Cells(7, 0, 23), std::string(23, ' '));
+  const std::string games = Cells(3, 0, 80);
+  struct Case {
+    i16 field;
+    u32 targetRow;  // the selected layer's row
+    std::vector<std::pair<u32, std::string>> targets;  // {row * 100 + column, word}
+  };
+  const Case cases[] = {
+      {0, 4, {{425, " f1"}, {431, " c5"}, {437, "-f3"}, {443, "   "}}},
+      {1, 5, {{425, " f1"}, {437, "-f3"}}},
+      {2, 6, {{425, " f1"}, {473, " f9"}, {479, " "}, {525, " f10"}, {531, " f11"}, {537, "   "}}},
+      {9, 6, {{425, " f1"}, {531, " f11"}}},  // pulled down to the last layer
+  };
+  Contents.mode = 2;
+  for (const Case& c : cases) {
+    Contents.field = c.field;
+    Show(kCueContentsViewScreen, -1);
+    EXPECT_NE(Cells(3, 0, 80), games) << "the targets header";
+    EXPECT_EQ(Cells(4, 0, 23), "\x10" "0 Circle       PanTil ") << c.field;
+    EXPECT_EQ(ScreenAttr(1, 30, 0), 0x7F);
+    EXPECT_EQ(ScreenAttr(1, 30, 23), 0x7F);
+    for (u32 row = 4; row <= 6; ++row) {
+      EXPECT_EQ(ScreenAttr(1, row, 22) == 0xE0, row == c.targetRow) << c.field << " row " << row;
+    }
+    for (const auto& [at, word] : c.targets) {
+      EXPECT_EQ(Cells(at / 100, at % 100, static_cast<u32>(word.size())), word) << c.field << " at " << at;
+    }
+  }
+  TapKeys("DOWN");  // field 9 is past the last layer: on to the next cue
+  EXPECT_EQ(Cells(1, 0, 1), "2");
+  EXPECT_EQ(Cells(4, 0, 9), "No Shapes");
+  EXPECT_EQ(Contents.layers, -1);
+  TapKeys("EXIT");
+  EXPECT_EQ(Contents.mode, 0);
+  EXPECT_EQ(Cells(3, 0, 8), "Channels");
 }
 
 }  // namespace
