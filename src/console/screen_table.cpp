@@ -39,7 +39,12 @@ void DrawBaseScreen(u8 bits, void (*panel)(u8, u8)) {
 void DrawMastersBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawMastersPanel); }
 void DrawPartsBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawPartsPanel); }
 
-int LeaveFixturesPatchScreen() { return CommitFixtureEdit(0, 0); }
+// Leaving screen 48 also ends its position test: its offsets must not stay on stage.
+int LeaveFixturesPatchScreen() {
+  const int stay = CommitFixtureEdit(0, 0);
+  if (stay == 0) EndPositionTest();
+  return stay;
+}
 // Leaving the File Tools screen ends its remote disk list.
 int LeaveFileToolsScreen() {
   EndDiskList();
@@ -114,6 +119,7 @@ const ScreenTableRows kRows = {{
 
 ScreenTableRows BuildScreenTable() {
   ScreenTableRows table = kRows;
+  table[kPatchScreen].leave = LeavePatchScreen;
   table[kFixturesPatchScreen].leave = LeaveFixturesPatchScreen;
   table[kDevicesScreen].leave = CommitDeviceEdit;
   table[kFileToolsScreen].leave = LeaveFileToolsScreen;

@@ -62,7 +62,8 @@ void SetRecordedPage(u16 page);
 void SetUpdatedPage(u16 page);
 
 // Fixture patch changes (core/fixture_patch.cpp). Drops the values of every fixture
-// without a type from both Editor buffers (the Editor's, engine/fixture_purge.cpp). It
+// without a type from both Editor buffers and from the contents loaded into the masters and
+// crossfaders (engine/fixture_purge.cpp). It
 // walks all 512 fixtures, not only those below the patched fixture count: the highest
 // fixture, once unpatched, lies beyond the new count, and its values must go with it.
 // Called whenever a fixture loses its type.

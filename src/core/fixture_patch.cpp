@@ -32,21 +32,6 @@ void PostPatchChanged() {
   PostEventSet(UpdateQueue, kPatchUpdateEvent, 0);
 }
 
-// True when the slot's intensity parameter has no channel of its own but an external
-// dimmer patched separately.
-bool HasExternalDimmer(u8 slot) {
-  if (!FixtureSlotUsed(slot)) return false;
-  const u8 count = TypeByte(TypeOf(slot) + kTypeParameterCount);
-  for (u8 k = 0; k < count; ++k) {
-    const u32 p = FixtureParameterAt(slot, k);
-    if (TypeByte(p + kParamAttribute) == 0 &&
-        TypeByte(p + kParamCoarseOffset) == kOffsetAllChannels) {
-      return true;
-    }
-  }
-  return false;
-}
-
 u32 AttributeCell(u32 fixture, u32 attribute) {
   return ChannelCount() + fixture * kFixtureAttributes + attribute;
 }
@@ -94,6 +79,19 @@ bool FootprintTargets(u32 fixture, u8 slot, u16 (&targets)[256]) {
 }
 
 }  // namespace
+
+bool HasExternalDimmer(u8 slot) {
+  if (!FixtureSlotUsed(slot)) return false;
+  const u8 count = TypeByte(TypeOf(slot) + kTypeParameterCount);
+  for (u8 k = 0; k < count; ++k) {
+    const u32 p = FixtureParameterAt(slot, k);
+    if (TypeByte(p + kParamAttribute) == 0 &&
+        TypeByte(p + kParamCoarseOffset) == kOffsetAllChannels) {
+      return true;
+    }
+  }
+  return false;
+}
 
 u8 FixtureSlotOf(u32 fixture) {
   if (fixture >= kFixtureCount) return kNoFixtureType;

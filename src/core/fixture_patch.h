@@ -92,6 +92,9 @@ u32 FindNthFixtureOfType(u8 slot, u32 n);
 u32 CountFixturesOfType(u8 slot);
 // Pool offset of the slot's first "Scroll" parameter; the dummy parameter when none.
 u32 FindScrollParameter(u8 slot);
+// True when the slot's intensity parameter has no channel of its own but an external
+// dimmer patched separately.
+bool HasExternalDimmer(u8 slot);
 // Footprint, plus 1 when the intensity is an external dimmer; 0 for an empty slot.
 u32 FixtureTypeFootprint(u8 slot);
 

@@ -71,6 +71,9 @@ inline constexpr u32 kSettingChannelsUnderGm = 0x7b4;   // u16
 inline constexpr u32 kSettingDmxUpdateModes = 0x34fd0;  // u16, two bits per line
 inline constexpr u32 kSettingDmxBreak = 0x34fd2;        // microseconds
 inline constexpr u32 kSettingDmxMarkAfterBreak = 0x34fd3;
+// How the patch screens write DMX outputs: 0 numbered 1..2048, 1 as address and line. The
+// byte after the DMX timings, saved with the show.
+inline constexpr u32 kSettingDmxAddressForm = 0x34fd4;
 inline constexpr u32 kSettingSavedByte = 0x34fd4;  // saved and loaded, no other use
 inline constexpr u32 kSettingAutoScroll = 0x34fd5;
 inline constexpr u32 kSettingChannelRowsOrder = 0x34fd6;
@@ -154,6 +157,7 @@ inline u8 MidiChannel() { return static_cast<u8>(Load8(kSettingMidiChannel) & 0x
 inline u8 ExtInputsEnabled() { return Load8(kSettingExtInputsEnabled); }
 inline u8 SoundInputEnabled() { return Load8(kSettingSoundInputEnabled); }
 
+inline bool DmxAddressAsLine() { return Load8(kSettingDmxAddressForm) == 1; }
 inline bool DmxInEnabled() { return Load8(kSettingDmxInStatus) == 0; }
 // Never more inputs than a DMX line carries.
 inline u16 DmxInPermitted() {

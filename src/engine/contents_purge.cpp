@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/cue_player.h"
+#include "engine/masters.h"
 #include "engine/masters_contents.h"
 #include "engine/shapes_runtime.h"
 
@@ -94,6 +95,38 @@ void PurgeFadeList(u32 list) {
   CompactEntries(snapStart, snapStart + (snapMark + kFadeEntrySize - snapAt), kFadeEntrySize, false);
 }
 
+namespace {
+
+void PurgeParts(u32 partsFlag, u32 slots) {
+  if (Load8(partsFlag) == 0) return;
+  for (u32 k = 0; k < kPartSlotCount; ++k) {
+    const u32 slot = slots + k * kPartSlotSize;
+    if (Load8(slot + kSlotSourceField) == 0) continue;
+    PurgeContentsIntensities(Load32(slot + kSlotIntensityField), false);
+    PurgeFadeList(Load32(slot + kSlotAttributeField));
+    PurgeShapeRow(Load8(slot + kSlotShapeRowField));
+  }
+}
+
+void PurgeContentMaster(u32 m) {
+  PurgeContentsIntensities(Load32(m + kMasterIntensityField), false);
+  PurgeFadeList(Load32(m + kMasterAttributeField));
+  PurgeShapeRow(Load8(m + kMasterShapeRowField));
+  PurgeParts(m + kMasterPartsField, m + kMasterSlotsField);
+}
+
+// The background cue is built in the full form, the step in the compact one.
+void PurgeEffectMaster(u32 m) {
+  PurgeContentsIntensities(Load32(m + kEffectBackgroundIntensityField), false);
+  PurgeFadeList(Load32(m + kEffectBackgroundAttributeField));
+  PurgeShapeRow(Load8(m + kEffectBackgroundRowField));
+  PurgeContentsIntensities(Load32(m + kEffectStepIntensityField), true);
+  PurgeFadeList(Load32(m + kEffectStepAttributeField));
+  PurgeShapeRow(Load8(m + kEffectStepRowField));
+}
+
+}  // namespace
+
 void PurgePlayer(u32 p) {
   if (Load8(p + kPlayerStateField) == kPlayerEmpty) return;
   PurgeContentsIntensities(Load32(p + kPlayerOutIntensityField), false);
@@ -102,13 +135,20 @@ void PurgePlayer(u32 p) {
   PurgeFadeList(Load32(p + kPlayerInAttributeField));
   PurgeShapeRow(Load8(p + kPlayerOutShapeRowField));
   PurgeShapeRow(Load8(p + kPlayerInShapeRowField));
-  if (Load8(p + kPlayerPartsFlagField) == 0) return;
-  for (u32 k = 0; k < kPartSlotCount; ++k) {
-    const u32 slot = p + kPlayerPartSlotsField + k * kPartSlotSize;
-    if (Load8(slot + kSlotSourceField) == 0) continue;
-    PurgeContentsIntensities(Load32(slot + kSlotIntensityField), false);
-    PurgeFadeList(Load32(slot + kSlotAttributeField));
-    PurgeShapeRow(Load8(slot + kSlotShapeRowField));
+  PurgeParts(p + kPlayerPartsFlagField, p + kPlayerPartSlotsField);
+}
+
+void PurgeMasters() {
+  for (u8 master = 0; master < MasterCount() && master < kMasterSlots; ++master) {
+    const u32 m = MasterOffset(master);
+    const u8 kind = Load8(m + kMasterKindField);
+    if (IsContentKind(kind)) {
+      PurgeContentMaster(m);
+    } else if (kind == kAssignEffectLevel || kind == kAssignEffectRate) {
+      PurgeEffectMaster(m);
+    } else if (kind == kAssignCueListKind) {
+      PurgePlayer(m + kMasterPlayerField);
+    }
   }
 }
 

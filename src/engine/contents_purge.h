@@ -15,5 +15,8 @@ void PurgeContentsIntensities(u32 list, bool compact);
 void PurgeFadeList(u32 list);
 // A loaded player's sides and in parts.
 void PurgePlayer(u32 player);
+// Every master in use: content masters with their parts, both sides of an effect master,
+// the player of a cue-list master.
+void PurgeMasters();
 
 }  // namespace zn

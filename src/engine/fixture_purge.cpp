@@ -1,8 +1,11 @@
-// The Editor's side of a fixture losing its type (declared in core/fixture_patch.h, so that
+// What a fixture losing its type takes with it: its values in both Editor buffers and in the
+// contents the masters and crossfaders have loaded (declared in core/engine_calls.h, so that
 // the fixture patch can call up to it).
 #include <cstring>
 
 #include "core/fixture_patch.h"
+#include "engine/contents_purge.h"
+#include "engine/crossfaders.h"
 #include "engine/editor.h"
 #include "engine/editor_buffer.h"
 #include "engine/shapes_runtime.h"
@@ -38,8 +41,11 @@ void PurgeBuffer(u32 buffer) {
 
 }  // namespace
 
-// Every fixture without a type: its Editor values, selection and shape elements go.
+// Every fixture without a type: its Editor values, selection and shape elements go, and so
+// do its cells in the masters' and crossfaders' contents, so no playback keeps driving it.
 void PurgeUnpatchedFixtures() {
+  PurgeMasters();
+  PurgeCrossfaders();
   const u32 current = Editor.current;
   PurgeBuffer(kLiveEditorOffset);
   PurgeBuffer(kBlindEditorOffset);
@@ -50,6 +56,7 @@ void PurgeUnpatchedFixtures() {
   // Refocus for the buffer that is current again: the focus type is shared with the wheels.
   FocusSelectedFixtureType();
   PostEditorChange();
+  PostEventSet(InputQueue, kRebuildMixEvent, 0);
 }
 
 }  // namespace zn

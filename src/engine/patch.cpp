@@ -4,7 +4,9 @@
 
 #include "core/fixture_patch.h"
 #include "core/level_math.h"
+#include "core/message_numbers.h"
 #include "core/settings.h"
+#include "ui/messages.h"
 
 namespace zn {
 
@@ -286,6 +288,23 @@ void PatchLevelsToDmx(const u8* source, u32 sourceBytes, u8* out) {
     }
   }
   for (; o < kPatchEntryCount; ++o) out[o] = 0;
+}
+
+int ParseDmxAddress(i32 tenths, bool addressForm, u8 kind, u32 baseOutput) {
+  const bool whole = kind == 2 || kind == 3;
+  const i32 n = tenths / 10;
+  if (tenths >= 0 && addressForm && whole && n >= 1 && n <= i32{kDmxLineSize}) {
+    return static_cast<int>(baseOutput % kPatchEntryCount) + n - 1;
+  }
+  if (tenths >= 0 && addressForm && kind == 1) {
+    const i32 line = tenths % 10;
+    if (n >= 1 && n <= i32{kDmxLineSize} && (line == 1 || line == 2)) {
+      return (line - 1) * static_cast<int>(kDmxLineSize) + n - 1;
+    }
+  }
+  if (tenths >= 0 && !addressForm && whole && n >= 1 && n <= i32{kPatchEntryCount}) return n - 1;
+  ShowMessage(kMsgBadDimmerNumber);
+  return -1;
 }
 
 }  // namespace zn

@@ -57,6 +57,13 @@ enum PatchField : int {
 };
 void SetPatchField(u32 output, u16 value, int field);
 
+// A DMX address typed on a patch screen (in tenths, `kind` as ReadNumberToken's) as an
+// output 0..1023, or -1 after message 116. In the address form a whole number n (1..512)
+// is address n of the base line (`baseOutput` 0 for line 1, 512 for line 2) and a.l is
+// address a of line l (1 or 2); in the plain form a whole number 1..1024 is output n - 1
+// and a tenths digit is refused.
+int ParseDmxAddress(i32 tenths, bool addressForm, u8 kind, u32 baseOutput);
+
 // Queries. Kinds: 1 one to one, 3 every channel output at proportion 255, any other kind
 // every channel output on "Lin".
 inline constexpr int kPatchStatusOneToOne = 1;

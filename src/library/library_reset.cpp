@@ -1,5 +1,7 @@
 #include "library/library_reset.h"
 
+#include "library/fixture_library_disk.h"
+#include "library/fixture_patch_screen.h"
 #include "library/library_services.h"
 #include "library/patch_tools.h"
 
@@ -8,6 +10,8 @@ namespace zn {
 void ResetLibraryState() {
   ResetLibraryServices();
   ResetPatchToolsState();
+  ResetFixturePatchScreen();
+  ResetFixtureLibrary();
 }
 
 }  // namespace zn

@@ -16,13 +16,14 @@
 
 namespace zn {
 
-// SEAM: least body until the fixtures patch screen is built.
+// The patch and cache views hold no edits of their own: a patch change acts at once.
+// SEAM: least body until the fixture type editor is built.
 int CommitFixtureEdit(u8, u8) { return 0; }
 
-// SEAM: least body until the fixtures patch screen is built.
-void InitFixturesPatchScreen(i16) {}
-// SEAM: least body until the fixtures patch screen is built.
-void DrawFixturesPatchScreen(u8) { DrawPlaceholderTitle("FIXTURES PATCH SCREEN"); }
+void EndPositionTest() {
+  FixturePositionTest = FixturePositionTestState{};
+  PostEventSet(InputQueue, kRebuildMixEvent, 0);
+}
 
 void AddPositionTestTurn(u8 axis, i32 turns) {
   if (axis >= 3) return;

@@ -24,12 +24,14 @@ int CommitFixtureEdit(u8 slot, u8 mode);
 int CommitDeviceEdit();
 
 // Screens 39 devices and 48 fixtures patch (its draw routine takes the redraw bits): the
-// screen contract of screens/screen_services.h. Screen 48 does nothing until it is built.
+// screen contract of screens/screen_services.h. Screen 48 is fixture_patch_screen.cpp's.
 void InitDevicesScreen(i16 parameter);
 void DrawDevicesScreen();
 void InitFixturesPatchScreen(i16 parameter);
 void DrawFixturesPatchScreen(u8 redrawBits);
 
+// The position test off, its offsets 0, and the output rebuilt (screen 48 left).
+void EndPositionTest();
 // Adds turns x 256 to offset `axis` (0 intensity, 1 X, 2 Y), clamped to +-65,535, and
 // posts the output rebuild 0x0b00.
 void AddPositionTestTurn(u8 axis, i32 turns);

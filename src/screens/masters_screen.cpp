@@ -17,6 +17,7 @@
 #include "engine/crossfaders.h"
 #include "engine/masters.h"
 #include "engine/used_channels.h"
+#include "screens/assignment_popups.h"
 #include "screens/list_frame.h"
 #include "screens/master_cells.h"
 #include "screens/screen_services.h"
@@ -33,33 +34,7 @@ namespace {
 
 constexpr u8 kScreen = kMainTextScreen;
 constexpr i16 kGridColumns = 24;
-constexpr u8 kChoices = 12;
 
-// The function list: choice n gives kind kChoiceKinds[n].
-constexpr u8 kChoiceKinds[kChoices] = {
-    kAssignGroup,       kAssignGroupAbsolute, kAssignGroupInhibit, kAssignCue,
-    kAssignCueAbsolute, kAssignCueInhibit,    kAssignCueListKind,  kAssignEffectRate,
-    kAssignEffectLevel, kAssignChannel,       kAssignRateMaster,   kAssignLevelMaster};
-constexpr char kFunctionRows[] =
-    "--------------------"
-    "  0: GROUP          "
-    "  1: GROUP Absolute "
-    "  2: GROUP Inhibit  "
-    "--------------------"
-    "  3: CUE            "
-    "  4: CUE Absolute   "
-    "  5: CUE Inhibit    "
-    "  6: CUE List       "
-    "--------------------"
-    "  7: EFFECT Rate    "
-    "  8: EFFECT Level   "
-    "--------------------"
-    "  9: CHANNEL        "
-    " 10: RATE           "
-    " 11: LEVEL          ";
-constexpr i16 kFunctionIds[16] = {-1, 0, 10, 20, -1, 30, 40, 50, 60, -1, 70, 80, -1, 90, 100, 110};
-constexpr u8 kNoChannelAttributes[] = {9, 0xC7, 0xFF};
-constexpr i16 kBitsIds[3] = {-1, 0, 10};
 
 i16 GridRows() { return static_cast<i16>(MasterCount() / kMastersPerBand * 2); }
 
@@ -137,8 +112,8 @@ MasterFields FieldsOf(u32 m) {
 }
 
 u8 ChooseFunction(u8 m, const ListEntry& e) {
-  if (e.value % 10 != 0 || e.value < 0 || e.value / 10 >= kChoices) return Refuse(kMsgValueNotAllowed);
-  const u8 k = kChoiceKinds[e.value / 10];
+  if (e.value % 10 != 0 || e.value < 0 || e.value / 10 >= kAssignmentChoices) return Refuse(kMsgValueNotAllowed);
+  const u8 k = kAssignmentChoiceKinds[e.value / 10];
   const MasterFields f = FieldsOf(m);
   if (IsGroupKind(k)) {
     if (IsGroupKind(f.kind)) return Assigned(AssignMasterGroup(m, k, f.number));
@@ -367,12 +342,10 @@ void DrawEntryField() {
     return DrawNumberEntry(static_cast<u8>(column + (secondField ? 3 : 0)), line + 1, 2);
   }
   if (!secondField) {
-    return DrawListBox(kFunctionRows, column, line, 20, 16, 1,
-                       UsedChannelList.count == 0 ? kNoChannelAttributes : nullptr, kFunctionIds);
+    return DrawAssignmentFunctionPopup(column, line);
   }
   if (IsLevelRate(kind)) {
-    return DrawListBox("--------- 0: NONE  1: X    ", static_cast<u8>(column + 3), line, 9, 3, 2,
-                       nullptr, kBitsIds);
+    return DrawAssignmentBitsPopup(static_cast<u8>(column + 3), line);
   }
   if (IsCueKind(kind) || kind == kAssignCueListKind) {
     return DrawNumberEntry(static_cast<u8>(column + 1), line, 4);

@@ -22,6 +22,7 @@
 #include "engine/masters.h"
 #include "engine/used_channels.h"
 #include "platform/bytes.h"
+#include "screens/assignment_popups.h"
 #include "screens/list_frame.h"
 #include "screens/object_editors.h"
 #include "screens/object_rows.h"
@@ -40,31 +41,7 @@ constexpr u8 kScreen = kMainTextScreen;
 constexpr i16 kGridColumns = 24;
 constexpr i16 kCrossfaderColumns = 4;
 constexpr u8 kTextColumn = 5;
-constexpr u8 kFunctionChoices = 12;
 constexpr u16 kOpenEnd = 0xFFFF;
-// The assignment kind of each function choice.
-constexpr u8 kChoiceKinds[kFunctionChoices] = {2, 4, 6, 3, 5, 7, 10, 9, 8, 1, 12, 11};
-constexpr i16 kFunctionIds[16] = {-1, 0, 10, 20, -1, 30, 40, 50, 60, -1, 70, 80, -1, 90, 100, 110};
-constexpr char kFunctionRows[] =
-    "--------------------"
-    "  0: GROUP          "
-    "  1: GROUP Absolute "
-    "  2: GROUP Inhibit  "
-    "--------------------"
-    "  3: CUE            "
-    "  4: CUE Absolute   "
-    "  5: CUE Inhibit    "
-    "  6: CUE List       "
-    "--------------------"
-    "  7: EFFECT Rate    "
-    "  8: EFFECT Level   "
-    "--------------------"
-    "  9: CHANNEL        "
-    " 10: RATE           "
-    " 11: LEVEL          ";
-// Choice 9 cannot be picked while no channel is in use.
-constexpr u8 kNoChannelAttrs[3] = {9, 0xC7, 0xFF};
-constexpr i16 kBitsIds[3] = {-1, 0, 10};
 constexpr u8 kCrossfaderColumnAt[kCrossfaderColumns] = {1, 6, 12, 18};
 
 // A page entry as its four words.
@@ -285,10 +262,10 @@ u8 Commit() {
     result = CommitSecondLine(entry, e);
   } else if ((ListCursor.column & 1) != 0) {
     result = CommitNumber(entry, e);
-  } else if (e.code == 1 || e.value < 0 || e.value / 10 >= kFunctionChoices) {
+  } else if (e.code == 1 || e.value < 0 || e.value / 10 >= kAssignmentChoices) {
     result = Refuse(kMsgValueNotAllowed);
   } else {
-    result = ChooseFunction(entry, kChoiceKinds[e.value / 10]);
+    result = ChooseFunction(entry, kAssignmentChoiceKinds[e.value / 10]);
   }
   if (result != 1) return result;
   if (WriteEntry(field, entry)) MarkPageModified(Page());
@@ -450,12 +427,10 @@ void DrawEntryField() {
     return DrawNumberEntry(static_cast<u8>(cell + ((ListCursor.column & 1) != 0 ? 3 : 0)), row, 2);
   }
   if ((ListCursor.column & 1) == 0) {
-    return DrawListBox(kFunctionRows, cell, row, 20, 16, 1,
-                       UsedChannelList.count == 0 ? kNoChannelAttrs : nullptr, kFunctionIds);
+    return DrawAssignmentFunctionPopup(cell, row);
   }
   if (IsLevelRateKind(kind)) {
-    return DrawListBox("--------- 0: NONE  1: X    ", static_cast<u8>(cell + 3), row, 9, 3, 2, nullptr,
-                       kBitsIds);
+    return DrawAssignmentBitsPopup(static_cast<u8>(cell + 3), row);
   }
   if (IsCueKind(kind) || kind == kAssignCueList) return DrawNumberEntry(static_cast<u8>(cell + 1), row, 4);
   DrawNumberEntry(static_cast<u8>(cell + 2), row, 3);

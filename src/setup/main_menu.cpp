@@ -43,7 +43,6 @@ constexpr u8 kGroupBandWidth = 30;
 constexpr u8 kGroupBandAttr = 0x7F;
 constexpr u8 kLockedItemWidth = 24;
 constexpr u8 kLockedItemAttr = 0xF7;
-constexpr u8 kQuestionAttr = 0xCF;
 constexpr u8 kExitBoxAttr = 0x4F;
 constexpr u32 kExitBoxFirstRow = 14;
 constexpr u32 kExitBoxRows = 5;
@@ -52,10 +51,10 @@ constexpr u32 kExitTextRow = 16;
 // Where the items lead. An item goes back to the output screen until its screen is built;
 // building one means setting its `built` here.
 constexpr SetupMenuTarget kSetupMenuTargets[] = {
-    {1, 1, kPatchScreen, 0, false, false},             // Channels: channel patch
-    {2, 2, kPatchScreen, 1, false, false},             // Dimmers: dimmer patch
+    {1, 1, kPatchScreen, 0, false, true},              // Channels: channel patch
+    {2, 2, kPatchScreen, 1, false, true},              // Dimmers: dimmer patch
     {3, 3, kDmxInScreen, 0, false, true},              // Dmx In
-    {4, 4, kFixturesPatchScreen, 0, false, false},     // Fixtures
+    {4, 4, kFixturesPatchScreen, 0, false, true},      // Fixtures
     {5, 5, kCurvesScreen, 0, false, true},             // Define Curves
     {6, 6, kTimingsScreen, 0, false, true},            // Define Timings
     {7, 7, kAutogroupsScreen, 0, false, true},         // Autogroups
@@ -200,28 +199,6 @@ void AskExit() {
 }
 
 }  // namespace
-
-MouseHooksAway::MouseHooksAway()
-    : mouse(g_ScreenHooks.MouseHook), popup(g_ScreenHooks.PopupMouseHook) {
-  g_ScreenHooks.MouseHook = nullptr;
-  g_ScreenHooks.PopupMouseHook = nullptr;
-}
-
-MouseHooksAway::~MouseHooksAway() {
-  g_ScreenHooks.MouseHook = mouse;
-  g_ScreenHooks.PopupMouseHook = popup;
-}
-
-bool AskOnMessageLine(u16 message) {
-  StartBeeps(2);
-  const u32 cell = TextCell(kMessageRow, 0);
-  FillRows(kMainTextScreen, kCharPlane, cell, 1, ' ', kTextColumns);
-  FillRows(kMainTextScreen, kAttrPlane, cell, 1, kQuestionAttr, kTextColumns);
-  PutText(kMainTextScreen, cell, MessageText(message));
-  RepaintMonitor();
-  MouseHooksAway away;
-  return WaitKeyPress();
-}
 
 const SetupMenuTarget* FindSetupMenuTarget(i16 item) {
   for (const SetupMenuTarget& t : kSetupMenuTargets) {

@@ -5,8 +5,8 @@
 // InitMainMenuScreen and DrawMainMenuScreen are the screen's routines (setup_services.h).
 #pragma once
 
-#include "library/setup_calls.h"
 #include "platform/bytes.h"
+#include "ui/modal.h"
 #include "ui/screen_manager.h"
 
 namespace zn {
@@ -34,8 +34,7 @@ struct SetupMenuTarget {
 // The target of an item, none for 72, 99 and numbers that are no item.
 const SetupMenuTarget* FindSetupMenuTarget(i16 item);
 
-// AskOnMessageLine and MouseHooksAway, which the devices screen uses too, are declared in
-// library/setup_calls.h.
+// AskOnMessageLine and MouseHooksAway, which the menus use, are the modal loops' (ui/modal.h).
 
 // A security code below this value is set (item 72 is then locked).
 inline constexpr u32 kNoSecurityCode = 100'000'000;

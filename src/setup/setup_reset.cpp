@@ -20,6 +20,7 @@ void ResetSetupState() {
   ResetTimingsScreen();
   ResetHardwareTest();
   ResetDmxTest();
+  ResetPatchScreen();
 }
 
 }  // namespace zn

@@ -12,11 +12,7 @@ u8 IsPatchNumberTooLarge(u16 number) {
   return number > limit ? 1 : 0;
 }
 
-// Until the setup screens are built a screen installs nothing and draws nothing.
-// SEAM: least body until the patch screen is built.
-void InitPatchScreen(i16) {}
-// SEAM: least body until the patch screen is built.
-void DrawPatchScreen(u8) { DrawPlaceholderTitle("PATCH SCREEN"); }
+
 
 void ResetSetupServices() {
   g_AvailableMonitors = 2;

@@ -78,7 +78,7 @@ enum TimingRowType : u8 {
 };
 
 // Set by the channel patch screen while its cursor is in a DMX address column and no
-// value is edited (0 until that screen is built).
+// value is edited.
 extern u8 g_PatchScreenInDmxColumn;
 
 
@@ -89,6 +89,9 @@ void InitMainMenuScreen(i16 parameter);  // 32
 void DrawMainMenuScreen();
 void InitPatchScreen(i16 parameter);  // 33
 void DrawPatchScreen(u8 redrawBits);
+// Leaving screen 33 ends its channel and dimmer test (patch_screen.cpp).
+int LeavePatchScreen();
+void ResetPatchScreen();
 void InitDmxInScreen(i16 parameter);  // 34
 void DrawDmxInScreen();
 void InitAutogroupsScreen(i16 parameter);  // 35

@@ -2,10 +2,15 @@
 
 #include "core/events.h"
 #include "core/keys.h"
+#include "core/message_numbers.h"
 #include "platform/clock.h"
+#include "platform/window_link.h"
+#include "ui/beeper.h"
 #include "ui/command_calls.h"
 #include "ui/console_calls.h"
 #include "ui/engine_calls.h"
+#include "ui/messages.h"
+#include "ui/text_screen.h"
 
 namespace zn {
 
@@ -102,6 +107,28 @@ bool TakeModalEvent(Event& event) { return GetEvent(event); }
 
 void WaitExitKey() {
   WaitFor([](const Event& e) { return IsKeyPress(e, kExitKeyCode); });
+}
+
+MouseHooksAway::MouseHooksAway()
+    : mouse(g_ScreenHooks.MouseHook), popup(g_ScreenHooks.PopupMouseHook) {
+  g_ScreenHooks.MouseHook = nullptr;
+  g_ScreenHooks.PopupMouseHook = nullptr;
+}
+
+MouseHooksAway::~MouseHooksAway() {
+  g_ScreenHooks.MouseHook = mouse;
+  g_ScreenHooks.PopupMouseHook = popup;
+}
+
+bool AskOnMessageLine(u16 message) {
+  StartBeeps(2);
+  const u32 cell = TextCell(kMessageRow, 0);
+  FillRows(kMainTextScreen, kCharPlane, cell, 1, ' ', kTextColumns);
+  FillRows(kMainTextScreen, kAttrPlane, cell, 1, kAttrHighlight, kTextColumns);
+  PutText(kMainTextScreen, cell, MessageText(message));
+  RepaintMonitor();
+  MouseHooksAway away;
+  return WaitKeyPress();
 }
 
 }  // namespace zn

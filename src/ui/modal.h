@@ -6,6 +6,7 @@
 
 #include "core/events.h"
 #include "platform/bytes.h"
+#include "ui/screen_manager.h"
 
 namespace zn {
 
@@ -33,5 +34,20 @@ bool TakeModalEvent(Event& event);
 // Other console keys are swallowed.
 enum ModalStepKind : u8 { kModalOther = 0, kModalTick = 1, kModalExit = 2 };
 void RunModalSteps(bool (*step)(u8 kind));
+
+// The storage and menu questions: two beeps, the message's text over the message line
+// (attribute 0xCF), then one key, with the mouse hooks away meanwhile; true only for ENTER.
+bool AskOnMessageLine(u16 message);
+
+// Takes the screen's mouse hooks away for the life of a wait that runs its own event loop:
+// with the hooks in place a click would act on the screen under the open question.
+struct MouseHooksAway {
+  MouseHooksAway();
+  ~MouseHooksAway();
+  MouseHooksAway(const MouseHooksAway&) = delete;
+  MouseHooksAway& operator=(const MouseHooksAway&) = delete;
+  HookRoutine mouse;
+  HookRoutine popup;
+};
 
 }  // namespace zn

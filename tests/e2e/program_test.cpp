@@ -1092,7 +1092,44 @@ TEST_F(ProgramTest, TheSecurityCodeSetInTheSetupRowsLocksRecordingUntilTypedAgai
 // The tests whose console sends Art-Net to port 6454 on loopback, where every receiver of
 // the machine hears every console: they run one at a time (their fixtures are named
 // Network*, which the build gives one lock).
-class NetworkProgramTest : public ProgramTest {};
+class NetworkProgramTest : public ProgramTest {
+ protected:
+  // Debian's olad on loopback, its Art-Net input on universe 0; false with the reason when
+  // it cannot run.
+  bool StartOlad(test::Olad& olad, std::string& why) {
+    const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
+    return olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why);
+  }
+  // The program at its console screen, sending Art-Net to olad.
+  struct OladConsole {
+    test::Olad olad;
+    Child zn;
+    std::string panel;
+    Bitmap picture;
+    Bitmap monitor;
+    Geometry place;
+  };
+  // Starts both and waits until olad hears the console; skips the test when olad cannot run
+  // (the caller returns when IsSkipped()).
+  void StartBesideOlad(OladConsole& c) {
+    std::string why;
+    if (!StartOlad(c.olad, why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(c.zn, c.panel, c.picture, c.monitor));
+    c.place = WindowGeometry(c.panel);
+    ASSERT_TRUE(c.place.known);
+    ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(c.panel, c.place, c.picture, c.monitor));
+    ASSERT_TRUE(OladLevelIs(c.olad, 1, 0)) << "no Art-Net at olad\n" << ScreenText(c.panel, c.picture, c.monitor);
+  }
+  // True once olad holds `level` on DMX channel `channel` (from 1).
+  static bool OladLevelIs(const test::Olad& olad, size_t channel, int level) {
+    return WaitFor(
+        [&] {
+          const std::vector<int> levels = olad.Levels();
+          return levels.size() == 512 && levels[channel - 1] == level;
+        },
+        30);
+  }
+};
 
 // Art-Net as a receiver on this machine hears it: the console's broadcasts to
 // 127.255.255.255, port 6454.
@@ -1168,6 +1205,33 @@ class NetworkShowTest : public NetworkProgramTest {
   void Stop(Child& zn) {
     kill(zn.pid, SIGTERM);
     ASSERT_TRUE(zn.WaitExit(30));
+  }
+  // The show saved as NEW_000.ZN from the Shows screen (2 ENTER on the new line, ENTER),
+  // the console ended, and a fresh one started without the working snapshot.
+  void SaveAndStartFresh(Child& zn, Child& again) {
+    ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
+    Type("2");
+    Key("Return");
+    Key("Return");
+    const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
+    ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+    ASSERT_NO_FATAL_FAILURE(Stop(zn));
+    ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
+    shots_ = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(again));
+  }
+  // NEW_000.ZN loaded whole from the Shows screen (up to it, 0 ENTER, ENTER), then EXIT
+  // from the show information that follows.
+  void LoadAllSaved() {
+    ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
+    ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+    Click(63);
+    Type("0");
+    Key("Return");
+    Key("Return");
+    ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+    Click(60);
   }
 
   static constexpr u32 kSxFader = 2;
@@ -1311,27 +1375,11 @@ int CueChannelOneLevel(u16 cue) {
 // +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
 // receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
 TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
-  test::Olad olad;
-  std::string why;
-  const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
-  if (!olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why)) GTEST_SKIP() << why;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  Child zn;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
-  const auto levelIs = [&](size_t channel, int level) {
-    return WaitFor(
-        [&] {
-          const std::vector<int> levels = olad.Levels();
-          return levels.size() == 512 && levels[channel - 1] == level;
-        },
-        30);
-  };
-  ASSERT_TRUE(levelIs(1, 0)) << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
+  OladConsole c;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  if (IsSkipped()) return;
+  auto& [olad, zn, panel, picture, monitor, place] = c;
+  const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
 
   ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
   ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
@@ -1664,34 +1712,101 @@ TEST_F(NetworkShowTest, CueTimesAndTextsEditedOnTheCueListComeBackWithTheSavedSh
   Click(kKeyExit);
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m); })) << ScreenText();
 
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
-  Type("2");
-  Key("Return");
-  Key("Return");
-  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Stop(zn);
-
-  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
-  shots_ = 0;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(Start(again));
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
   Click(kKeyCue);
   Click(kKeyCue);
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return !cueList(m) && !edited(m); })) << ScreenText();
   Click(kKeyExit);
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Click(kKeyUp);
-  Type("0");
-  Key("Return");
-  Key("Return");
-  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
-  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
   Click(kKeyCue);
   Click(kKeyCue);
   EXPECT_TRUE(Shown(edited)) << ScreenText();
+  Stop(again);
+}
+
+// Screen 48 (MENU 0 4) typed on the PC keyboard: fixture 1 the first type of the
+// built-in library (MC500, 16 channels) at address 1 of line 1, then INSERT on the next
+// three rows for fixtures 2-4 at 17, 33 and 49. The channels hold those outputs 1:1, so
+// each patch asks first and Return replaces them. Ends back at the output screen.
+void TypeFourMovingHeads(const std::function<void(const char*)>& type,
+                         const std::function<void(const char*)>& key) {
+  key("Tab");
+  type("04");
+  key("Right");
+  type("1");
+  key("Return");
+  key("Right");
+  type("1.1");
+  key("Return");
+  key("Return");
+  // Each INSERT moves on to the next row itself.
+  key("Down");
+  for (int k = 0; k < 3; ++k) {
+    key("Insert");
+    key("Return");
+  }
+  key("End");
+}
+
+bool ShowsFourMovingHeads(const Bitmap& m) {
+  for (int row = 4; row < 8; ++row) {
+    const std::string text = MonitorRowText(m, row);
+    if (text.size() < 57 || text.compare(52, 5, "MC500") != 0) return false;
+  }
+  return MonitorRowText(m, 8).compare(52, 5, "     ") == 0;
+}
+
+// The patch feeds a real Art-Net receiver: FIXTURE 2 @ 50 puts half on its intensity, the
+// MC500's second channel, DMX 18 (its shutter is DMX 17).
+TEST_F(NetworkProgramTest, FixturesPatchedOnTheirScreenPlayOnArtNetAtTheirAddresses) {
+  OladConsole c;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  if (IsSkipped()) return;
+  auto& [olad, zn, panel, picture, monitor, place] = c;
+  const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
+  ClickPanelKey(panel, place.x, place.y, 60);
+  TypeFourMovingHeads([&](const char* t) { TypeText(panel, t); }, [&](const char* k) { TypeKey(panel, k); });
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+  TypeText(panel, "f2/50");
+  TypeKey(panel, "Return");
+  EXPECT_TRUE(levelIs(18, 128)) << ScreenText(panel, picture, monitor);
+  EXPECT_TRUE(levelIs(2, 0)) << "fixture 1 stays dark";
+  EXPECT_TRUE(levelIs(34, 0)) << "fixture 3 stays dark";
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+}
+
+// The patch typed on screen 48 is saved with the show, gone after a fresh start, and back
+// with Load All, on the screen and on stage.
+TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) {
+  ASSERT_TRUE(artNet_.Ok());
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn());
+  const auto type = [&](const char* t) { Type(t); };
+  const auto key = [&](const char* k) { Key(k); };
+  TypeFourMovingHeads(type, key);
+  Key("Tab");
+  Type("04");
+  ASSERT_TRUE(Shown(ShowsFourMovingHeads)) << ScreenText();
+  Key("End");
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
+  Key("Tab");
+  Type("04");
+  ASSERT_TRUE(Shown([](const Bitmap& m) { return MonitorRowText(m, 4).compare(52, 5, "     ") == 0; }))
+      << "a fresh start has no patch\n" << ScreenText();
+  Key("End");
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
+  Key("Tab");
+  Type("04");
+  EXPECT_TRUE(Shown(ShowsFourMovingHeads)) << ScreenText();
+  Key("End");
+  RaiseFader(kGrandMasterFader);
+  Type("f2/50");
+  Key("Return");
+  EXPECT_TRUE(WaitFor([&] { return artNet_.Level(18) == 128; }, 30)) << artNet_.Level(18) << "\n" << ScreenText();
   Stop(again);
 }
 
@@ -1808,31 +1923,13 @@ TEST_F(NetworkShowTest, NotesTypedOnTheUserPageComeBackWithTheSavedShow) {
   Click(kKeyExit);
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return !userPage(m); })) << ScreenText();
 
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
-  Type("2");
-  Key("Return");
-  Key("Return");
-  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Stop(zn);
-
   // A fresh console has an empty page until the show is loaded.
-  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
-  shots_ = 0;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(Start(again));
+  ASSERT_NO_FATAL_FAILURE(SaveAndStartFresh(zn, again));
   Type("@");
   ASSERT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && !notes(m); })) << ScreenText();
   Click(kKeyExit);
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name"));
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  Click(kKeyUp);
-  Type("0");
-  Key("Return");
-  Key("Return");
-  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
-  Click(kKeyExit);
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
   Type("@");
   EXPECT_TRUE(Shown([&](const Bitmap& m) { return userPage(m) && notes(m); })) << ScreenText();
   Stop(again);

@@ -177,6 +177,40 @@ TEST_F(MastersTest, TheMasterTouchedLastSetsAnAttribute) {
   EXPECT_EQ(std::memcmp(order.data(), ArenaPtr(kTouchOrderOffset), kTouchOrderEntries * 2), 0);
 }
 
+// A fixture that loses its type leaves every kind of master that held it: a group master,
+// a cue master with parts and an effect's background cue; patched again, nothing of the old
+// contents comes back.
+TEST_F(MastersTest, AFixtureUnpatchedLeavesTheMastersContents) {
+  const u32 dimmer = ChannelCount() + kHead * kFixtureAttributes;
+  StoreLookGroup(10, {{PanCell(), 0x9000}, {dimmer, 0xFF00}, {3, 255}});
+  StoreLookCue(20, {{PanCell(), 0x9000}, {dimmer, 0xFF00}});
+  ASSERT_TRUE(AssignMasterGroup(0, kAssignGroup, 10));
+  ASSERT_TRUE(AssignMasterCue(1, kAssignCue, 20));
+  FullUp(0);
+  FullUp(1);
+  ASSERT_EQ(MixLevel(PanCell()), 0x9000);
+  const u16 channel = MixLevel(3);
+  ASSERT_NE(channel, 0);
+  const auto holds = [](u32 list, u32 cell) {
+    for (u32 at = list; Load16(at) != kListEnd; at += 4) {
+      if (Load16(at) == cell) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(holds(Mem32(Record(0) + kMasterIntensityField), dimmer));
+  SetFixtureType(kHead, kNoFixtureType);
+  RunUntilIdle();
+  for (u8 m = 0; m < 2; ++m) {
+    EXPECT_FALSE(holds(Mem32(Record(m) + kMasterIntensityField), dimmer)) << int{m};
+    EXPECT_EQ(Mem16(Mem32(Record(m) + kMasterAttributeField)), kListEnd) << int{m};
+  }
+  EXPECT_EQ(MixLevel(3), channel) << "the channel stays on its master";
+  SetFixtureType(kHead, kHeadSlot);
+  Rebuild();
+  EXPECT_EQ(MixLevel(dimmer), 0) << "the old contents do not drive the fixture again";
+  EXPECT_EQ(MixLevel(PanCell()), 0x1234) << "the fixture rests at its home";
+}
+
 TEST_F(MastersTest, AnInhibitMasterTakesItsChannelsDownAndLeavesAttributesAlone) {
   StoreLookGroup(10, {{0, 255}, {PanCell(), 0x4000}});
   StoreLookGroup(20, {{0, 255}, {PanCell(), 0xC000}});

@@ -77,9 +77,14 @@ class MainMenuTest : public test::ConsoleFixture {
   }
 
   // Ticks first, so that MENU is no second press of a MENU just before. The Shows screen
-  // keeps MENU for its own menu bar and help shows MENU's page: EXIT leaves them first.
+  // keeps MENU for its own menu bar, help shows MENU's page and the patch screens take it
+  // for their choice line: EXIT leaves them first.
   void OpenMenu() {
-    if (CurrentScreen() == kShowsScreen || CurrentScreen() == kHelpScreen) TapKey("EXIT");
+    const u8 screen = CurrentScreen();
+    if (screen == kShowsScreen || screen == kHelpScreen || screen == kPatchScreen ||
+        screen == kFixturesPatchScreen) {
+      TapKey("EXIT");
+    }
     AdvanceTicks(11);
     TapKey("MENU");
     ASSERT_EQ(CurrentScreen(), kMainMenuScreen);
