@@ -1,8 +1,9 @@
 // One full pass of the output (0x0b00 -> 0x0b01 -> 0x0b02), which runs after every change
 // on the console thread, within its 50 ms tick: the Editor alone holding every cell in use,
 // half of them fading; the worst case a show reaches (48 full masters, both crossfaders in
-// the middle of a crossfade between two full cues, the Editor full, 5,000 shapes); and a
-// typical show. Then the building of the shape generator list over 500 to 5,000 shapes.
+// the middle of a crossfade between two full cues, the Editor full, 5,000 shapes); a typical
+// show; and n released channel runs that all end in one pass. Then the building of the shape
+// generator list over 500 to 5,000 shapes.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -30,11 +31,13 @@
 #include "core/settings.h"
 #include "engine/crossfaders.h"
 #include "engine/editor.h"
+#include "engine/editor_buffer.h"
 #include "engine/engine_init.h"
 #include "engine/masters.h"
 #include "engine/output.h"
 #include "engine/playback_progress.h"
 #include "engine/shapes_runtime.h"
+#include "engine/used_channels.h"
 #include "frontend/program.h"
 
 // Counts the heap allocations, so that the pass shows it makes none. The replacements pair
@@ -132,6 +135,14 @@ void Pass() {
 
 u32 GeneratorCount();
 
+// A sum of the frame the pass publishes, so that a faster pass shows it builds the same.
+double FrameSum() {
+  u32 sum = 2166136261u;
+  const u8* frame = GetDmxOutputFrame();
+  for (u32 i = 0; i < kDmxOutputFrameSize; ++i) sum = (sum ^ frame[i]) * 16777619u;
+  return static_cast<double>(sum);
+}
+
 // The pass over a show made ready, timed; its allocations counted outside the timing.
 void TimePass(benchmark::State& state) {
   const u32 cells = MixCellsInUse();
@@ -149,11 +160,7 @@ void TimePass(benchmark::State& state) {
   state.counters["cells"] = cells;
   state.counters["generators"] = static_cast<double>(GeneratorCount());
   state.counters["allocations_per_100"] = static_cast<double>(allocations);
-  // A sum of the frame the pass publishes, so that a faster pass shows it builds the same.
-  u32 sum = 2166136261u;
-  const u8* frame = GetDmxOutputFrame();
-  for (u32 i = 0; i < kDmxOutputFrameSize; ++i) sum = (sum ^ frame[i]) * 16777619u;
-  state.counters["frame_sum"] = static_cast<double>(sum);
+  state.counters["frame_sum"] = FrameSum();
   // The pass as a share of the 50 ms tick.
   state.counters["tick_share"] =
       elapsed.count() / static_cast<double>(state.iterations() ? state.iterations() : 1) / 0.050;
@@ -368,6 +375,44 @@ BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatist
 BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShowFullMasters)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+
+// n channel runs released together, each at a level apart from its neighbours', whose fade
+// ended on the last tick: the pass drops every run of the Editor's channel list. Each
+// iteration puts the list back as the tick left it, a copy linear in the list.
+void BM_OutputPassReleasedChannelRunsEnd(benchmark::State& state) {
+  const u32 n = static_cast<u32>(state.range(0));
+  StartConsole();
+  PrepareShow({n, 0, 16}, true);
+  BuildUsedChannelList();
+  for (u32 c = 1; c <= n; ++c) {
+    SelectChannels(static_cast<u16>(c), static_cast<u16>(c));
+    SetSelectionLevel(static_cast<i32>(c % 2 ? 200 : 100) * 256);
+    DeselectChannels(static_cast<u16>(c), static_cast<u16>(c));
+  }
+  SelectChannels(1, static_cast<u16>(n));
+  Pass();
+  ReleaseSelection(0);
+  while (EditorFadesTick(10) != 0) {
+  }
+  const u32 list = ChannelList(kLiveEditorOffset);
+  u32 runs = 0;
+  while (!RunIsEnd(RunAt(list, runs))) ++runs;
+  std::vector<u8> saved(ArenaPtr(list), ArenaPtr(list) + kChannelRunRoom * kEditorRunSize);
+  for (auto _ : state) {
+    std::memcpy(ArenaPtr(list), saved.data(), saved.size());
+    Pass();
+    benchmark::DoNotOptimize(GetDmxOutputFrame()[0]);
+  }
+  if (!RunIsEnd(list)) state.SkipWithError("the ended runs were not dropped");
+  state.counters["runs"] = runs;
+  state.counters["frame_sum"] = FrameSum();
+}
+BENCHMARK(BM_OutputPassReleasedChannelRunsEnd)
+    ->Arg(500)
+    ->Arg(1'000)
+    ->Arg(2'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", Fastest);
 
 // Building the generator list from rows of n shapes in all, up to the list in cell order:
 // eight rows whose cells interleave, so each row's shapes go in among the others'.

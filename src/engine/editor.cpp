@@ -199,12 +199,13 @@ EditorValue GetEditorEntry(u32 entry) {
   return entry < kEditorEntries ? LoadEntry(CurrentBuffer(), entry) : EditorValue{};
 }
 
-void RemoveRun(u32 run) {
-  u32 at = run;
-  while (!RunIsEnd(at)) {
-    std::memmove(ArenaPtr(at), ArenaPtr(at + kEditorRunSize), kEditorRunSize);
-    at += kEditorRunSize;
+bool RunSweep::Close() {
+  if (write_ == read_) return false;
+  while (!AtEnd()) Keep();
+  for (u32 at = write_; at != read_; at += kEditorRunSize) {
+    std::memcpy(ArenaPtr(at), ArenaPtr(read_), kEditorRunSize);
   }
+  return true;
 }
 
 // A value that goes to `to`: live fading from the item's output in the slot, Blind at once.
@@ -471,19 +472,16 @@ void SettleFadeSlot(u32 slot) {
   const u32 lists[2] = {ChannelList(kLiveEditorOffset), FixtureList(kLiveEditorOffset)};
   bool changed = false;
   for (const u32 list : lists) {
-    u32 run = list;
-    for (u32 i = 0; i < kFixtureRunRoom && !RunIsEnd(run); ++i) {
+    RunSweep sweep(list);
+    for (u32 i = 0; i < kFixtureRunRoom && !sweep.AtEnd(); ++i) {
+      const u32 run = sweep.Run();
       EditorValue v = LoadValueAt(run);
-      if (v.fadeSlot != slot) {
-        run += kEditorRunSize;
+      if (v.fadeSlot == slot && v.state == kStateReleased && fraction == 0) {
+        sweep.Drop();
         continue;
       }
-      if (v.state == kStateReleased && fraction == 0) {
-        RemoveRun(run);
-        changed = true;
-        continue;
-      }
-      if ((v.state == kStateHeldFading || v.state == kStateSelectedFading) && fraction == 255) {
+      if (v.fadeSlot == slot && (v.state == kStateHeldFading || v.state == kStateSelectedFading) &&
+          fraction == 255) {
         v.state = v.state == kStateHeldFading ? kStateHeld : kStateSelected;
         v.value = v.target;
         v.target = 0;
@@ -491,8 +489,9 @@ void SettleFadeSlot(u32 slot) {
         StoreValueAt(run, v);
         changed = true;
       }
-      run += kEditorRunSize;
+      sweep.Keep();
     }
+    changed = sweep.Close() || changed;
   }
   if (changed) SetListsNewer(kLiveEditorOffset);
 }

@@ -25,6 +25,8 @@
 // BlindShapeMap (34,768 bytes) and the record work image (one LevelImage).
 #pragma once
 
+#include <cstring>
+
 #include "core/arena.h"
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
@@ -308,8 +310,29 @@ void MarkFixturePaletteChanged(u32 attributeIndex, u16 palette);
 void SetWheelValid(u32 record, bool valid);
 void SaveLastChannelSelection();
 void SaveLastFixtureSelection();
-// Removes a run from a packed list: every later run, the end included, moves down one.
-void RemoveRun(u32 run);
+// A walk over a packed list that drops some of its runs, made in one pass: the kept runs
+// move down over the dropped ones as the walk reaches them, and Close writes the end. A run
+// the walk changes is changed where it is read, then moved with it.
+class RunSweep {
+ public:
+  explicit RunSweep(u32 list) : read_(list), write_(list) {}
+  // The run the walk is at.
+  u32 Run() const { return read_; }
+  bool AtEnd() const { return RunIsEnd(read_); }
+  void Keep() {
+    if (write_ != read_) std::memmove(ArenaPtr(write_), ArenaPtr(read_), kEditorRunSize);
+    write_ += kEditorRunSize;
+    read_ += kEditorRunSize;
+  }
+  void Drop() { read_ += kEditorRunSize; }
+  // Ends the list after the kept runs. Runs the walk left unread stay, moved down with the
+  // end; the slots the list gave up hold the end too. True when a run was dropped.
+  bool Close();
+
+ private:
+  u32 read_;
+  u32 write_;
+};
 // Settles the live entries of a fade slot whose fade was finished at once: fade-ins at
 // their targets, fade-outs gone.
 void SettleFadeSlot(u32 slot);

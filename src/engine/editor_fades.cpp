@@ -79,14 +79,14 @@ void MixEditorRuns(u32 cells, u32 list) {
   // What the walk changed of the Editor's own state, marked once after it.
   bool newer = false;
   bool wheelsStale = false;
-  u32 run = list;
-  // Removing a run moves the next one into its place, so the walk is bounded by the room.
-  for (u32 steps = 0; steps < kFixtureRunRoom && !RunIsEnd(run); ++steps) {
+  RunSweep sweep(list);
+  for (u32 steps = 0; steps < kFixtureRunRoom && !sweep.AtEnd(); ++steps) {
+    const u32 run = sweep.Run();
     EditorValue v = LoadValueAt(run);
     const u32 first = RunFirst(run);
     u32 last = channel ? RunLast(run) : first;
     if (first >= cellCount) {
-      run += kEditorRunSize;
+      sweep.Keep();
       continue;
     }
     if (last >= cellCount) last = cellCount - 1;
@@ -108,8 +108,7 @@ void MixEditorRuns(u32 cells, u32 list) {
       case kStateReleased: {
         const u8 f = FadeFraction(v.fadeSlot);
         if (f == 0) {
-          RemoveRun(run);
-          newer = true;
+          sweep.Drop();
           continue;
         }
         const u16 owner = kMixOwnerEditorHeld | bits;
@@ -123,8 +122,7 @@ void MixEditorRuns(u32 cells, u32 list) {
         } else {
           v.value = MulDiv255(v.target, f).quotient;
           if (v.value <= v.start) {
-            RemoveRun(run);
-            newer = true;
+            sweep.Drop();
             continue;
           }
           const u32 at = CellAt(cells, first);
@@ -158,8 +156,9 @@ void MixEditorRuns(u32 cells, u32 list) {
       default:
         break;
     }
-    run += kEditorRunSize;
+    sweep.Keep();
   }
+  newer = sweep.Close() || newer;
   if (newer) SetListsNewer(kLiveEditorOffset);
   if (wheelsStale) {
     Store8(WheelOffset(kLiveEditorOffset, kIntensityWheel) + kWheelValid, 0);

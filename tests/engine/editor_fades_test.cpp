@@ -1,5 +1,6 @@
 // The Editor's timed fades on the virtual clock, the Editor in the mix, RELEASE and clear.
 #include "core/level_lists.h"
+#include "engine/editor_buffer.h"
 #include "editor_test_support.h"
 
 namespace zn {
@@ -315,6 +316,91 @@ TEST_F(EditorFadesTest, TheLiveEditorReachesTheDmxFrameThroughTheRebuild) {
   RunUntilIdle();
   EXPECT_EQ(frame[0], 0);
 }
+
+// Many runs of the channel list released together, among runs that stay: held levels and a
+// fade-in of its own. Whether the pass that sees the release end drops them, or a new edit
+// that takes the ended release's slot does, what stays keeps its order and values, closes
+// the list, and the fade-in's end is written on its run.
+class EditorFadesManyEndTest : public EditorFadesTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    EditorFadesTest::SetUp();
+    Store32(kSettingChannelCount, 100);
+    BuildUsedChannelList();
+    for (const auto& [first, last, level] : {std::tuple{21, 25, 77}, std::tuple{41, 41, 50}}) {
+      SelectChannels(static_cast<u16>(first), static_cast<u16>(last));
+      SetSelectionLevel(level * 256);
+      DeselectChannels(static_cast<u16>(first), static_cast<u16>(last));
+    }
+    for (u16 c = 1; c <= 40; ++c) {
+      if (!Released(c)) continue;
+      SelectChannels(c, c);
+      SetSelectionLevel((c % 2 ? 200 : 100) * 256);
+      DeselectChannels(c, c);
+    }
+    SelectChannels(1, 20);
+    SelectChannels(27, 40);
+    Rebuild();
+  }
+  static bool Released(u32 c) { return c <= 20 || (c >= 27 && c <= 40); }
+  static u32 RunCount() {
+    u32 runs = 0;
+    while (!RunIsEnd(RunAt(ChannelList(kLiveEditorOffset), runs))) ++runs;
+    return runs;
+  }
+};
+
+TEST_P(EditorFadesManyEndTest, EndedReleasesLeaveTheListInOneGo) {
+  const bool byRebuild = GetParam();
+  ASSERT_EQ(RunCount(), 36u);
+  ReleaseSelection(0);
+  SelectChannels(26, 26);
+  ASSERT_TRUE(CallSelectionFull(byRebuild ? 5 : 100));
+  DeselectChannels(26, 26);
+  EXPECT_EQ(At(Ch(1)).fadeSlot, 0);
+  EXPECT_EQ(At(Ch(26)).fadeSlot, 1);
+  Rebuild();
+  while (Load8(FadeOffset(0) + kEditorFadeKind) == kFadeOut) EditorFadesTick(1);
+  if (byRebuild) {
+    while (EditorFadesTick(1) != 0) {
+    }
+    Rebuild();
+  } else {
+    SelectChannels(45, 45);
+    ASSERT_TRUE(CallSelectionFull(10));
+    DeselectChannels(45, 45);
+  }
+  for (u32 c = 1; c <= 40; ++c) {
+    if (Released(c)) {
+      EXPECT_EQ(State(Ch(c)), 0) << c;
+    }
+  }
+  for (u32 c = 21; c <= 25; ++c) {
+    EXPECT_EQ(State(Ch(c)), kStateHeld) << c;
+    EXPECT_EQ(Value(Ch(c)), 77) << c;
+  }
+  EXPECT_EQ(State(Ch(26)), byRebuild ? kStateHeld : kStateHeldFading);
+  EXPECT_EQ(Value(Ch(41)), 50);
+  const u32 list = ChannelList(kLiveEditorOffset);
+  ASSERT_EQ(RunCount(), byRebuild ? 3u : 4u);
+  EXPECT_EQ(RunFirst(RunAt(list, 0)), Ch(21));
+  EXPECT_EQ(RunLast(RunAt(list, 0)), Ch(25));
+  EXPECT_EQ(RunFirst(RunAt(list, 1)), Ch(26));
+  EXPECT_EQ(LoadValueAt(RunAt(list, 1)).value, byRebuild ? 255 : At(Ch(26)).value);
+  EXPECT_EQ(RunFirst(RunAt(list, 2)), Ch(41));
+  if (byRebuild) {
+    for (u32 c = 1; c <= 40; ++c) {
+      if (Released(c)) {
+        EXPECT_EQ(MixOwner(Ch(c)), 0) << c;
+      }
+    }
+    EXPECT_EQ(MixLevel(Ch(23)), 77);
+    EXPECT_EQ(MixLevel(Ch(26)), 255);
+    EXPECT_EQ(MixLevel(Ch(41)), 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByRebuildOrByTakenSlot, EditorFadesManyEndTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace zn
