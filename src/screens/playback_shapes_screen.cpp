@@ -125,7 +125,7 @@ ElementAt ElementOf(i16 p, u32 e) {
 }
 
 // The shape list a row plays: the Editor's table, a player's out or in cue, a group or
-// cue master's object. Other rows (the effects' steps) name no list here.
+// cue master's object, an effect master's background cue or current step.
 LevelListRef RowList(u8 row) {
   if (row == kEditorShapeRow) return {kLiveEditorOffset + kBufShapeTable, kEditorShapeTableSize};
   auto cueList = [](u16 word) -> LevelListRef {
@@ -155,6 +155,9 @@ LevelListRef RowList(u8 row) {
       const u32 player = at + kMasterPlayerField;
       return cueList(Load16(player + (second ? kPlayerInCueField : kPlayerOutCueField)));
     }
+    case kAssignEffectLevel:
+    case kAssignEffectRate:
+      return ListOfHandle(EffectRowShapes(master, row));
     default:
       return {};
   }

@@ -8,6 +8,7 @@
 
 #include "core/arena.h"
 #include "core/cues.h"
+#include "core/effects.h"
 #include "core/events.h"
 #include "core/keys.h"
 #include "core/message_numbers.h"
@@ -440,6 +441,34 @@ TEST_F(ShapeScreensTest, ACueListMasterListsTheOutCuesShapesBeforeTheInCues) {
   TapKey(kKeyLeft);
   Enter("3");
   EXPECT_TRUE(EditorHasShapes());
+}
+
+TEST_F(ShapeScreensTest, AnEffectMasterListsItsBackgroundCuesShapesBeforeItsStepsShapes) {
+  ShapeOnChannels("Sine", 1, 2);
+  ASSERT_TRUE(StoreCue(10, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ClearEditor(1);
+  RunUntilIdle();
+  ShapeOnChannels("Cosine", 3, 4);
+  ASSERT_TRUE(StoreCue(20, BuildEditorLevelImage(kRecordCue, 0), 0));
+  ClearEditor(1);
+  TapKeys("C C");
+  constexpr u16 kEffect = 10;
+  ASSERT_TRUE(StoreEffect(kEffect, 2));
+  SetEffectModeBits(kEffect, 0xFFFF, kEffectOnCues);
+  SetEffectStepTime(kEffect, 600);
+  SetEffectCueWord(kEffect, 10);
+  ASSERT_TRUE(SetEffectStep(kEffect, 0, 20));
+  ASSERT_TRUE(SetEffectStep(kEffect, 1, 20));
+  ASSERT_TRUE(AssignMasterEffect(0, kAssignEffectLevel, kEffect));
+  PostInput(static_cast<u16>(kFaderEventBase + 0), 255);
+  RunUntilIdle();
+  GoEffectMaster(0, 255);
+  AdvanceTicks(40);
+  Open(kPlaybackShapesScreen);
+  TapKey(kKeyRight);
+  TapKey("ENTER");
+  EXPECT_EQ(Cells(4, 36, 4), "Sine");
+  EXPECT_EQ(Cells(5, 36, 6), "Cosine");
 }
 
 // ---- the shape ListWindow ----
