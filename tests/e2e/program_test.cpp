@@ -1970,10 +1970,15 @@ TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsThe
   const auto rowAt = [](int row, int column, const std::string& text) {
     return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
   };
+  // Each command is on stage before the next is typed.
   TypeText(panel, "+1/50");
   TypeKey(panel, "Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(5, 1, "50")))
+      << ScreenText(panel, picture, monitor);
   TypeText(panel, "g3r+2/80");
   TypeKey(panel, "Return");
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(5, 5, "80")))
+      << ScreenText(panel, picture, monitor);
   TypeText(panel, "q5rg3l");
   ASSERT_NO_FATAL_FAILURE(clickFlash(0));
   TypeText(panel, "q5l");
