@@ -39,6 +39,11 @@ void BuildAndPublish(u8 sweep) {
 
 u8* GetDmxOutputFrame() { return g_DmxOutputFrame; }
 
+void RepublishDmxOutput() {
+  PublishFrame();
+  PublishDmxOutput();
+}
+
 void CopyPublishedDmxFrame(u8 (&out)[kDmxOutputFrameSize]) {
   const std::lock_guard<std::mutex> hold(g_PublishedFrameLock);
   std::memcpy(out, g_PublishedFrame, kDmxOutputFrameSize);

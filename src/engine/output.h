@@ -73,6 +73,9 @@ u8* GetDmxOutputFrame();
 // A copy of the frame last published, for readers on another thread: always one whole
 // frame, never half of one and half of the next.
 void CopyPublishedDmxFrame(u8 (&out)[kDmxOutputFrameSize]);
+// Publishes the frame again as it now stands, for a screen test that sets bytes of it
+// after a build: the copy for other threads and the panel link's hand-over.
+void RepublishDmxOutput();
 
 // Zeroes the whole mix: cells, touch map and tail.
 void ClearMixBuffer();

@@ -14,6 +14,7 @@
 #include "engine/patch.h"
 #include "library/fixture_library_disk.h"
 #include "library/library_services.h"
+#include "library/scroller_view.h"
 #include "ui/command_calls.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
@@ -246,62 +247,8 @@ u8 ApplyCacheView(const Typed& t) {
   }
 }
 
-// ---- The scroller table ----------------------------------------------------------------
-
-// The fixture type shown in the scroller table: that of the patch row it was opened from.
-u8 ScrollerSlot() { return SlotOfRow(static_cast<i16>(S().patchTop)); }
-u32 ScrollerFixture(i16 row) { return FindNthFixtureOfType(ScrollerSlot(), row < 0 ? 0 : static_cast<u32>(row)); }
-i16 ScrollerSteps() {
-  const u16 steps = TypeWord(FindScrollParameter(ScrollerSlot()) + kParamStepCount);
-  return static_cast<i16>(steps > kMaxScrollFrames ? kMaxScrollFrames : steps);
-}
-i16 ScrollerRows() { return static_cast<i16>(CountFixturesOfType(ScrollerSlot())); }
-u32 FrameAt(u32 fixture, i16 step) { return kFixtureRowsOffset + fixture * kFixtureRowSize + static_cast<u32>(step) * 2; }
-
-// A frame value keeps the fixture's table ascending: above the step before, below the next.
-bool FrameFits(u32 fixture, i16 step, u16 value) {
-  if (step > 0 && value <= Load16(FrameAt(fixture, static_cast<i16>(step - 1)))) return false;
-  if (step + 1 < ScrollerSteps() && value >= Load16(FrameAt(fixture, static_cast<i16>(step + 1)))) return false;
-  return true;
-}
-
-u8 SetFrame(u32 fixture, i16 step, u16 value) {
-  if (!FrameFits(fixture, step, value)) return Refuse();
-  Store16(FrameAt(fixture, step), value);
-  PostEventSet(InputQueue, kBuildDmxEvent, 0);
-  return kApplyHandled;
-}
-
-u8 ApplyScrollerView(const Typed& t) {
-  if (S().row < 0 || S().column < 0) return kApplyHandled;
-  if (!t.Whole() || t.Number() > 255) return Refuse();
-  return SetFrame(ScrollerFixture(S().row), S().column, static_cast<u16>(t.Number() << 8));
-}
-
-// INSERT: the previous fixture's table, or its value of one step, which must keep the
-// table in order as a typed one must.
-void InsertScrollerFrames() {
-  if (S().row < 1) return;
-  const u32 f = ScrollerFixture(S().row);
-  const u32 previous = ScrollerFixture(static_cast<i16>(S().row - 1));
-  if (S().column >= 0) {
-    SetFrame(f, S().column, Load16(FrameAt(previous, S().column)));
-    return;
-  }
-  for (i16 k = 0; k < static_cast<i16>(kMaxScrollFrames); ++k) Store16(FrameAt(f, k), Load16(FrameAt(previous, k)));
-  PostEventSet(InputQueue, kBuildDmxEvent, 0);
-}
-
-// DELETE on the Fxt column: the type's own table again.
-void ResetScrollerFrames() {
-  if (S().row < 0 || S().column != -1) return;
-  const u32 f = ScrollerFixture(S().row);
-  const u32 table = FixtureSlotOffset(ScrollerSlot()) + kTypeFrameTable;
-  for (i16 k = 0; k < static_cast<i16>(kMaxScrollFrames); ++k) Store16(FrameAt(f, k), TypeWord(table + static_cast<u32>(k) * 2));
-  PostEventSet(InputQueue, kBuildDmxEvent, 0);
-}
-
 u8 EditFixturesPatchEntry() {
+  if (S().choiceMode == 0 && S().view == kFixtureViewScroller) return ApplyScrollerEntry();
   Typed t{};
   t.kind = ReadNumberToken(nullptr, &t.tenths);
   if (t.kind == 0) return kApplyNothingTyped;
@@ -314,8 +261,6 @@ u8 EditFixturesPatchEntry() {
       return ApplyCacheView(t);
     case kFixtureViewLibrary:
       return ApplyLibraryEntry(t.kind, t.tenths);
-    case kFixtureViewScroller:
-      return ApplyScrollerView(t);
     default:
       return kApplyHandled;
   }
@@ -337,6 +282,7 @@ void RefreshFixturesPatchScreen() {
   FixturePositionTest.fixture = static_cast<u16>(S().row < 0 ? 0 : S().row);
   FixturePositionTest.active =
       S().view == kFixtureViewPatch && S().choiceMode == 0 && S().column == kColumnXy ? 1 : 0;
+  ClampScrollerCursor();
   if (S().choiceMode != 0) {
     S().choice = WrapSetupStep(S().choice, 0, 3);
     return;
@@ -360,17 +306,6 @@ void RefreshFixturesPatchScreen() {
     case kFixtureViewLibrary:
       ClampLibraryCursor();
       break;
-    case kFixtureViewScroller: {
-      const i16 rows = ScrollerRows();
-      const i16 steps = ScrollerSteps();
-      if (S().row >= rows) S().row = static_cast<i16>(rows - 1);
-      if (S().row < 0) S().row = 0;
-      if (S().column >= steps) S().column = static_cast<i16>(steps - 1);
-      if (S().column < -1) S().column = -1;
-      if (S().row < S().firstRow) S().firstRow = S().row;
-      if (S().row >= S().firstRow + 27) S().firstRow = static_cast<i16>(S().row - 26);
-      break;
-    }
     default:
       break;
   }
@@ -409,8 +344,7 @@ void MoveFixturesPatchCursor(i8 rowStep, i8 columnStep) {
       MoveLibraryCursor(rowStep, columnStep);
       break;
     case kFixtureViewScroller:
-      if (rowStep != 0) S().row = WrapSetupStep(S().row, rowStep, ScrollerRows());
-      if (columnStep != 0) S().column = static_cast<i16>(WrapSetupStep(static_cast<i16>(S().column + 1), columnStep, static_cast<i16>(ScrollerSteps() + 1)) - 1);
+      MoveScrollerCursor(rowStep, columnStep);
       break;
     default:
       break;
@@ -425,6 +359,7 @@ bool PickFixturesPatchField(u8 column, u8 row) {
     return true;
   }
   S().choiceMode = 0;
+  if (S().view == kFixtureViewScroller) return PickScrollerField(column, row);
   if (row >= kFirstListRow && row < kFirstListRow + kCacheRows && column <= 10) {
     S().view = kFixtureViewCache;
     S().row = static_cast<i16>(row - kFirstListRow);
@@ -491,13 +426,8 @@ void FixturesPatchDownKey(u8 value) {
 void FixturesPatchEnterKey(u8 value) {
   if (Pressed(value) && S().choiceMode == 0 && S().view == kFixtureViewPatch &&
       S().column == kColumnScroller && IsCommandLineEmpty() != 0) {
-    S().view = kFixtureViewScroller;
-    S().patchTop = static_cast<u16>(S().row);
-    const u32 fixture = static_cast<u32>(S().row);
-    S().row = 0;
-    while (ScrollerFixture(S().row) < fixture) ++S().row;
-    S().column = 0;
-    S().firstRow = 0;
+    OpenScrollerView(static_cast<u32>(S().row));
+    FinishSetupValue();
     PostSetupRedraw();
     return;
   }
@@ -513,9 +443,7 @@ void FixturesPatchExitKey(u8 value) {
       S().row = S().slot;
       break;
     case kFixtureViewScroller:
-      S().view = kFixtureViewPatch;
-      S().row = static_cast<i16>(S().patchTop);
-      S().column = kColumnScroller;
+      CloseScrollerView();
       break;
     default:
       SetScreen(kBackScreen, 0);
@@ -659,38 +587,6 @@ void DrawPatchList() {
   }
 }
 
-void DrawScrollerTable() {
-  const u8 slot = ScrollerSlot();
-  char name[kTypeNameSize] = {};
-  for (u32 i = 0; i + 1 < kTypeNameSize; ++i) name[i] = static_cast<char>(TypeByte(FixtureSlotOffset(slot) + kTypeName + i));
-  char text[48];
-  std::snprintf(text, sizeof text, "Fixture(Scroller)  %s  Definition", name);
-  Put(2, 0, text);
-  Put(6, 0, "Steps->");
-  const i16 page = static_cast<i16>(S().column < 0 ? 0 : S().column / 10 * 10);
-  const i16 steps = ScrollerSteps();
-  for (i16 k = 0; k < 10 && page + k < steps; ++k) {
-    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(page + k + 1));
-    Put(6, 10 + 7u * static_cast<u32>(k), text);
-  }
-  const i16 rows = ScrollerRows();
-  for (i16 r = 0; r < 27 && S().firstRow + r < rows; ++r) {
-    const i16 row = static_cast<i16>(S().firstRow + r);
-    const u32 f = ScrollerFixture(row);
-    const u32 screenRow = 7u + static_cast<u32>(r);
-    std::snprintf(text, sizeof text, "Fxt %u", f + 1);
-    Put(screenRow, 0, text);
-    for (i16 k = 0; k < 10 && page + k < steps; ++k) {
-      std::snprintf(text, sizeof text, "%03u", Load16(FrameAt(f, static_cast<i16>(page + k))) >> 8);
-      Put(screenRow, 10 + 7u * static_cast<u32>(k), text);
-    }
-    if (row == S().row) {
-      const u8 column = static_cast<u8>(S().column < 0 ? 0 : 10 + 7 * (S().column - page));
-      DrawNumberEntry(column, static_cast<u8>(screenRow), S().column < 0 ? 7 : 3);
-    }
-  }
-}
-
 void DrawCursor() {
   if (S().choiceMode != 0) return;
   switch (S().view) {
@@ -753,6 +649,7 @@ void InitFixturesPatchScreen(i16 parameter) {
   KeyHandlerTable[kKeyMenu] = FixturesPatchMenuKey;
   KeyHandlerTable[kKeyDelete] = FixturesPatchDeleteKey;
   KeyHandlerTable[kKeyInsert] = FixturesPatchInsertKey;
+  KeyHandlerTable[kKeyTest] = ScrollerTestKey;
   if (parameter != kReactivateScreen) FixturePatchScreen = FixturePatchScreenState{};
   for (i32& o : FixturePositionTest.offsets) o = 0;
   PostEventSet(InputQueue, kRebuildMixEvent, 0);

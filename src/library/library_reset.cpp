@@ -4,6 +4,7 @@
 #include "library/fixture_patch_screen.h"
 #include "library/library_services.h"
 #include "library/patch_tools.h"
+#include "library/scroller_view.h"
 
 namespace zn {
 
@@ -12,6 +13,7 @@ void ResetLibraryState() {
   ResetPatchToolsState();
   ResetFixturePatchScreen();
   ResetFixtureLibrary();
+  ResetScrollerView();
 }
 
 }  // namespace zn

@@ -12,6 +12,7 @@
 #include "engine/patch.h"
 #include "library/fixture_patch_screen.h"
 #include "library/library_services.h"
+#include "library/scroller_view.h"
 #include "support/hardware_screens_fixture.h"
 #include "ui/messages.h"
 #include "ui/text_screen.h"
@@ -162,6 +163,8 @@ TEST_F(FixturesPatchScreenTest, ScrollerFramesStayInOrderWhetherTypedOrCopied) {
   Keys("ENTER");
   ASSERT_EQ(FixturePatchScreen.view, kFixtureViewScroller);
   EXPECT_NE(ScreenRow(1, 2).find("Fixture(Scroller)  SCR11  Definition"), std::string::npos);
+  EXPECT_EQ(FixturePatchScreen.row, kScrollerNameRow) << "the table opens on the step names";
+  Keys("DOWN DOWN DOWN");
   const auto frame = [](u32 fixture, u32 step) {
     return Load16(kFixtureRowsOffset + fixture * kFixtureRowSize + step * 2);
   };
