@@ -16,6 +16,7 @@
 #include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "library/fixture_patch_screen.h"
+#include "library/storage_calls.h"
 #include "library/type_names.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -32,27 +33,30 @@ FixtureLibraryState FixtureLibrary;
 
 namespace {
 
-constexpr char kDrive = 'C';
 constexpr u32 kMinFileSize = 53;   // a valid file is longer than its 52-byte header
 constexpr u32 kMaxFileSize = 63'999;
 constexpr u32 kHeaderBytes = 52;
 constexpr u8 kLibraryRows = 30;
 constexpr u8 kFirstRow = 4;
 constexpr u8 kRuleAttr = 0xE0;
+// Drive kinds of the choice line: 0 the hard disk ... 3 the second USB stick.
+constexpr u8 kHardDiskKind = 0;
+constexpr i32 kLastDriveKind = 3;
 
 FixtureLibraryState& L() { return FixtureLibrary; }
 FixturePatchScreenState& S() { return FixturePatchScreen; }
 
+// The library lies on the drive of the choice line.
+std::string DriveDosName(const char* name) { return std::string(1, DriveLetter(S().drive)) + ":" + name; }
+
 std::string FolderDosName(u8 folder) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%c:FIXTURES\\%02u", kDrive, folder);
-  return text;
+  char text[16];
+  std::snprintf(text, sizeof text, "\\%02u", folder);
+  return DriveDosName("FIXTURES") + text;
 }
 
 bool MapFolder(u8 folder, std::string& path) { return MapDosPath(FolderDosName(folder), path); }
-bool MapLibraryRoot(std::string& path) {
-  return MapDosPath(std::string(1, kDrive) + ":FIXTURES", path);
-}
+bool MapLibraryRoot(std::string& path) { return MapDosPath(DriveDosName("FIXTURES"), path); }
 
 // An 8.3 directory entry: 1..8 characters, and a "." with 1..3 more, none of them a
 // separator or a wildcard.
@@ -208,7 +212,7 @@ void CopyHeaderText(char* out, const u8* from, u32 length) {
 void RenameSpotsFolder() {
   std::string spots;
   std::string fixtures;
-  if (!MapDosPath(std::string(1, kDrive) + ":SPOTS", spots) || !MapLibraryRoot(fixtures)) return;
+  if (!MapDosPath(DriveDosName("SPOTS"), spots) || !MapLibraryRoot(fixtures)) return;
   if (FolderExists(spots) && !FolderExists(fixtures)) std::rename(spots.c_str(), fixtures.c_str());
 }
 
@@ -243,7 +247,8 @@ bool ScanFixtureLibrary(u8 folder) {
   ShowWait();
   L().entryCount = 0;
   ScanFolders();
-  if (L().pickCount == 1 && MoveLooseFixtureFiles() > 0) ScanFolders();
+  // Loose files are gathered into folders on the hard disk only.
+  if (L().pickCount == 1 && S().drive == kHardDiskKind && MoveLooseFixtureFiles() > 0) ScanFolders();
   SortPicks();
   ClearMessageLine();
   return true;
@@ -263,6 +268,7 @@ bool SaveSlotToLibrary(u8 slot) {
     ShowMessage(kMsgFileOperationFailed);
     return false;
   }
+  if (!DriveReadyForWriting(S().drive)) return false;
   RenameSpotsFolder();
   std::string path;
   if (!EnsureDosFolder(FolderDosName(manufacturer)) ||
@@ -280,6 +286,7 @@ bool SaveSlotToLibrary(u8 slot) {
 }
 
 bool LoadLibraryEntry(u8 slot, u32 index) {
+  if (!DriveReadyForReading(S().drive)) return false;
   std::string path;
   if (!EntryPath(index, path)) {
     ShowMessage(kMsgFileOperationFailed);
@@ -304,6 +311,11 @@ bool DeleteLibraryEntry(u32 index) {
 // ---- The library view -----------------------------------------------------------------
 
 bool OpenFixtureLibrary(i16 mode) {
+  // The listing may move loose files, so the drive must take writing.
+  if (!DriveReadyForWriting(S().drive)) {
+    ResetFixtureLibrary();
+    return false;
+  }
   S().libraryMode = mode;
   S().folder = 255;
   ScanFixtureLibrary(255);
@@ -370,7 +382,7 @@ bool PickLibraryField(u8 column, u8 row) {
 void DrawFixtureLibrary() {
   char text[96];
   std::snprintf(text, sizeof text, "%s %s      %u Fixture Types",
-                S().libraryMode == kLibraryDelete ? "Delete" : "Load", "Hard Disk", L().entryCount);
+                S().libraryMode == kLibraryDelete ? "Delete" : "Load", GetDriveKindName(S().drive), L().entryCount);
   PutText(kMainTextScreen, TextCell(2, 12), text);
   PutText(kMainTextScreen, TextCell(3, 12), "Manuf");
   SetTextChar(kMainTextScreen, TextCell(3, 17), 0x1F);
@@ -417,6 +429,19 @@ void DrawFixtureLibrary() {
     DrawSetupChoiceList(S().libraryMode == kLibraryDelete ? "----------- 0: DELETE " : "----------- 0: LOAD   ",
                         11, 58, cursorRow, 2);
   }
+}
+
+u8 ChooseFixtureLibraryDrive(i32 kind) {
+  if (kind < 0 || kind > kLastDriveKind || !IsDriveOffered(static_cast<u8>(kind))) {
+    ShowMessage(kMsgValueNotAllowed);
+    return kApplyRefused;
+  }
+  S().drive = static_cast<u8>(kind);
+  if (S().view != kFixtureViewLibrary) return kApplyHandled;
+  const u16 choosing = S().choiceMode;
+  OpenFixtureLibrary(S().libraryMode);
+  S().choiceMode = choosing;
+  return kApplyHandled;
 }
 
 void ResetFixtureLibrary() {

@@ -15,6 +15,7 @@
 #include "library/fixture_library_disk.h"
 #include "library/library_services.h"
 #include "library/scroller_view.h"
+#include "library/storage_calls.h"
 #include "ui/command_calls.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
@@ -190,10 +191,7 @@ u8 ApplyChoice(const Typed& t) {
       S().column = 0;
       return kApplyHandled;
     case 1:
-      // The fixture library is kept on the hard disk.
-      if (n != 0) return Refuse();
-      S().drive = 0;
-      return kApplyHandled;
+      return ChooseFixtureLibraryDrive(n);
     default:
       if (n != 0) return Refuse();
       return OpenFixtureLibrary(kLibraryDelete) ? kApplyHandled : kApplyRefused;
@@ -503,7 +501,7 @@ void DrawChoiceLine() {
   const u32 row = 1;
   Put(row, 0, S().view == kFixtureViewPatch ? "Edit Patch" : "Edit Cache");
   SetTextChar(kMainTextScreen, TextCell(row, 12), kSeparatorGlyph);
-  Put(row, 13, "Hard Disk");
+  Put(row, 13, GetDriveKindName(S().drive));
   SetTextChar(kMainTextScreen, TextCell(row, 26), kSeparatorGlyph);
   Put(row, 27, "File Tools");
   if (S().choiceMode == 0 && S().view == kFixtureViewPatch && S().column == kColumnXy) {
@@ -514,6 +512,7 @@ void DrawChoiceLine() {
   const u8 column = kChoiceColumns[S().choice < 0 || S().choice > 2 ? 0 : S().choice];
   FillRows(kMainTextScreen, kAttrPlane, TextCell(row, column), 1, kRuleAttr, 12);
   if (S().choice == 0) DrawSetupChoiceList(kPatchChoices, kPatchChoiceWidth, column, 1, 2);
+  if (S().choice == 1) ShowDriveListBox(column);
   if (S().choice == 2) DrawSetupChoiceList(kFileToolsChoices, kFileToolsChoiceWidth, column, 1, 2);
 }
 

@@ -15,6 +15,8 @@
 #include "core/show_memory.h"
 #include "library/fixture_library_disk.h"
 #include "library/fixture_patch_screen.h"
+#include "platform/floppy.h"
+#include "storage/storage_services.h"
 #include "support/hardware_screens_fixture.h"
 #include "ui/messages.h"
 #include "ui/text_screen.h"
@@ -87,6 +89,18 @@ class FixtureLibraryDiskTest : public test::HardwareScreensTest {
   void Menu() {
     AdvanceTicks(11);
     Keys("MENU");
+  }
+  // The choice line's drive item typed, staying in choice mode.
+  void TypeDriveChoice(const std::string& kind) {
+    while (FixturePatchScreen.choice != 1) Keys("RIGHT");
+    TypeValue(kind);
+  }
+  // The same from outside choice mode, and back out of it on the view item.
+  void ChooseDrive(const std::string& kind) {
+    Menu();
+    TypeDriveChoice(kind);
+    Keys("LEFT");
+    Menu();
   }
 };
 
@@ -205,6 +219,121 @@ TEST_F(FixtureLibraryDiskTest, LooseFilesMoveOnlyWhereTheyCanWithoutOverwriting)
   EXPECT_FALSE(fs::exists(DataPath("C/FIXTURES/X.FIX")));
   ASSERT_EQ(FixtureLibrary.pickCount, 2u);
   EXPECT_EQ(FixtureLibrary.picks[1].number, 12);
+}
+
+// The library on the floppy disk and on the USB sticks: saved, listed, loaded and deleted
+// there, and nowhere else.
+TEST_F(FixtureLibraryDiskTest, TheLibraryWorksOnEveryDriveTheConsoleHas) {
+  struct Drive {
+    const char* typed;
+    u8 sticks;
+    const char* folder;  // the drive's folder in the data root
+    const char* name;
+  };
+  const Drive drives[] = {{"1", 0, "A", "Floppy Disk"},
+                          {"2", 1, "E", "USB-Stick"},
+                          {"2", 2, "F", "USB-A-Stick"},
+                          {"3", 2, "E", "USB-B-Stick"}};
+  ASSERT_TRUE(CreateBlankFloppyImage());
+  fs::create_directories(DataPath("E"));
+  fs::create_directories(DataPath("F"));
+  const std::vector<u8> own = UserType("USR1TYPE.FIX");
+  const std::vector<u8> other = UserType("USR3TYPE.FIX");
+  for (const Drive& d : drives) {
+    SCOPED_TRACE(d.name);
+    DriveState.usbStickCount = d.sticks;
+    ASSERT_EQ(LoadFixtureTypeRecord(kSlot, own.data(), own.size()), kFixtureLoadDone);
+    const std::vector<u8> saved = SlotRecord(kSlot);
+    ChooseDrive(d.typed);
+    ASSERT_EQ(FixturePatchScreen.drive, d.typed[0] - '0');
+    EXPECT_NE(ScreenRow(1, 1).find(d.name), std::string::npos) << ScreenRow(1, 1);
+    CacheViewAt(kSlot);
+    TypeValue("3");
+    const std::string file = DataPath(std::string(d.folder) + "/FIXTURES/99/USR1TYPE.FIX");
+    EXPECT_TRUE(fs::exists(file)) << ScreenRow(1, 35);
+    EXPECT_FALSE(fs::exists(Library("99/USR1TYPE.FIX"))) << "nothing on the hard disk";
+
+    ASSERT_EQ(LoadFixtureTypeRecord(kSlot, other.data(), other.size()), kFixtureLoadDone);
+    TypeValue("2");
+    ASSERT_EQ(FixturePatchScreen.view, kFixtureViewLibrary);
+    EXPECT_NE(ScreenRow(1, 2).find(std::string("Load ") + d.name), std::string::npos) << ScreenRow(1, 2);
+    ASSERT_EQ(FixtureLibrary.pickCount, 2u);
+    PickFile(kUserManufacturer, 0);
+    EXPECT_EQ(SlotRecord(kSlot), saved) << "loaded back from the drive";
+
+    Menu();
+    Keys("RIGHT RIGHT");
+    TypeValue("0");
+    ASSERT_EQ(FixturePatchScreen.libraryMode, kLibraryDelete);
+    PickFile(kUserManufacturer, 0);
+    EXPECT_FALSE(fs::exists(file)) << "deleted from the drive";
+    ChooseDrive("0");
+  }
+}
+
+// The drive item offers only the drives the console has; the library view lists again on
+// a new drive; a floppy drive without a disk refuses, and a USB stick's loose files stay.
+TEST_F(FixtureLibraryDiskTest, TheDriveChoiceFollowsTheDrivesAndTheirDisks) {
+  struct Refused {
+    u8 floppyDrive;
+    u8 sticks;
+    const char* typed;
+  };
+  for (const Refused r : {Refused{0, 2, "1"}, Refused{1, 0, "2"}, Refused{1, 1, "3"}, Refused{1, 2, "4"},
+                          Refused{1, 2, "1.5"}}) {
+    DriveState.floppyPresent = r.floppyDrive;
+    DriveState.usbStickCount = r.sticks;
+    Menu();
+    TypeDriveChoice(r.typed);
+    EXPECT_TRUE(MessageIs(kMsgValueNotAllowed)) << r.typed << ": " << ScreenRow(1, 35);
+    EXPECT_EQ(FixturePatchScreen.drive, 0) << r.typed;
+    Keys("LEFT");
+    Menu();
+  }
+  DriveState.floppyPresent = 1;
+  DriveState.usbStickCount = 1;
+
+  // Load on the hard disk lists its folders; choosing the stick lists the stick's.
+  WriteFile(Library("12/AAAAAAAA.FIX"), UserType("AAAAAAAA.FIX"));
+  WriteFile(DataPath("E/FIXTURES/99/BBBBBBBB.FIX"), UserType("BBBBBBBB.FIX"));
+  CacheViewAt(kSlot);
+  TypeValue("2");
+  ASSERT_EQ(FixturePatchScreen.view, kFixtureViewLibrary);
+  ASSERT_EQ(FixtureLibrary.pickCount, 2u);
+  EXPECT_EQ(FixtureLibrary.picks[1].number, 12);
+  Menu();
+  TypeDriveChoice("2");
+  EXPECT_EQ(FixturePatchScreen.choiceMode, 1) << "the choice line keeps the cursor";
+  Keys("LEFT");
+  Menu();
+  ASSERT_EQ(FixtureLibrary.pickCount, 2u);
+  EXPECT_EQ(FixtureLibrary.picks[1].number, kUserManufacturer);
+  EXPECT_NE(ScreenRow(1, 2).find("Load USB-Stick"), std::string::npos) << ScreenRow(1, 2);
+
+  // Loose files on the stick are neither listed nor moved, and nobody is asked.
+  fs::remove_all(DataPath("E/FIXTURES/99"));
+  WriteFile(DataPath("E/FIXTURES/LOOSE.FIX"), UserType("LOOSE---.FIX"));
+  RunScript({[] { TapInWait(kKeyEnter); }});
+  ASSERT_TRUE(OpenFixtureLibrary(kLibraryLoad));
+  EXPECT_FALSE(ScriptDone()) << "no question on a USB stick";
+  RunScript({});
+  EXPECT_EQ(FixtureLibrary.pickCount, 1u);
+  EXPECT_TRUE(fs::exists(DataPath("E/FIXTURES/LOOSE.FIX")));
+
+  // The floppy drive without a disk: no save, no listing.
+  Keys("EXIT");
+  ChooseDrive("1");
+  ASSERT_EQ(FixturePatchScreen.drive, 1);
+  std::remove(DataPath("A.img").c_str());
+  const std::set<std::string> before = AllFiles();
+  CacheViewAt(kSlot);
+  for (const char* typed : {"3", "2"}) {
+    TypeValue(typed);
+    EXPECT_TRUE(MessageIs(kMsgNoFloppyDisk)) << typed << ": " << ScreenRow(1, 35);
+    EXPECT_EQ(FixturePatchScreen.view, kFixtureViewCache) << typed;
+    Keys("C");
+  }
+  EXPECT_EQ(AllFiles(), before);
 }
 
 TEST(PadFileName83Test, TypedNamesTakeThePaddedForm) {
