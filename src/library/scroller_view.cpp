@@ -402,7 +402,14 @@ void DrawScrollerTable() {
 }
 
 void ScrollerTestKey(u8 value) {
-  if (value != 0 && OnTestCell() && V().testRunning == 0) RunScrollerTest();
+  if (OnTestCell()) {
+    if (value != 0 && V().testRunning == 0) RunScrollerTest();
+    return;
+  }
+  // Elsewhere on the screen TEST does what it always does.
+  KeyHandler defaults[kKeySlotCount] = {};
+  CopyDefaultKeyHandlers(defaults);
+  if (defaults[kKeyTest] != nullptr) defaults[kKeyTest](value);
 }
 
 void RunScrollerTest() {

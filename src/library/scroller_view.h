@@ -42,7 +42,8 @@ void InsertScrollerFrames();
 void ResetScrollerFrames();
 void DrawScrollerTable();
 
-// The TEST key of screen 48: SCROLLER TEST in view 5 on a fixture row and a step column.
+// The TEST key of screen 48: SCROLLER TEST in view 5 on a fixture row and a step column,
+// the ordinary TEST elsewhere.
 void ScrollerTestKey(u8 value);
 void RunScrollerTest();
 
