@@ -31,8 +31,9 @@ namespace {
 
 struct ScrollerViewState {
   u8 nameEntryOpen = 0;  // the text line stands on a step name of the table
+  i16 nameStep = 0;      // the step it edits
   u8 testRunning = 0;
-  u8 testValue = 0;               // the colour wheel's value under test
+  u8 testValue = 0;  // the colour wheel's value under test
   u16 dimmerOutput = kPatchUnpatched;  // outputs of the fixture under test (0xFFFE none)
   u16 wheelOutput = kPatchUnpatched;
 };
@@ -110,7 +111,7 @@ void TypeChanged() {
 u8 ApplyStepName() {
   if (TextEntryLine.active == 0 || V().nameEntryOpen == 0 || !TextEntryChanged()) return kApplyNothingTyped;
   const u8 length = TrimTextEntry();
-  const u32 step = StepAt(S().column);
+  const u32 step = StepAt(V().nameStep);
   for (u32 i = 0; i < kStepNameSize; ++i) {
     StoreTypeByte(step + kStepName + i, i < length && i < kStepNameLength ? static_cast<u8>(TextEntryLine.edited[i]) : 0);
   }
@@ -284,16 +285,13 @@ void ClampScrollerCursor() {
     V().nameEntryOpen = 0;
     return;
   }
-  const u8 column = StepScreenColumn(S().column);
-  if (V().nameEntryOpen != 0 && TextEntryLine.active != 0 && TextEntryLine.column == column &&
-      TextEntryLine.row == kNameScreenRow) {
-    return;
-  }
+  if (V().nameEntryOpen != 0 && TextEntryLine.active != 0 && V().nameStep == S().column) return;
   char name[kStepNameLength + 1] = {};
   const u32 step = StepAt(S().column);
   for (u32 i = 0; i < kStepNameLength; ++i) name[i] = static_cast<char>(TypeByte(step + kStepName + i));
-  OpenTextEntry(name, column, kNameScreenRow, kStepNameLength);
+  OpenTextEntry(name, StepScreenColumn(S().column), kNameScreenRow, kStepNameLength);
   V().nameEntryOpen = 1;
+  V().nameStep = S().column;
 }
 
 // Down wraps from the last fixture to the step names; left and right wrap within the row.

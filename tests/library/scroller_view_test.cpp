@@ -91,6 +91,18 @@ TEST_F(ScrollerViewTest, TheStepRowsEditTheCachedTypeAsDrawn) {
   EXPECT_STREQ(name, "Rosso");
   EXPECT_EQ(ScreenRow(1, 3).substr(17, 6), "Rosso ");
   EXPECT_EQ(Mem8(kFixtureTypeModifiedOffset + kScroller), 1) << "the slot shows it was changed";
+  // Step 11 stands alone on the second page, where step 1 stood on the first.
+  Keys("LEFT LEFT");
+  EXPECT_EQ(ScreenRow(1, 6).substr(0, 14), "Steps->   11  ");
+  EXPECT_EQ(ScreenRow(1, 3).substr(10, 6), "Congo ") << "the text line holds step 11's name";
+  Keys("C C C C C C");  // over "Congo"
+  TypePcText("Last");
+  Keys("ENTER");
+  for (u32 i = 0; i < 6; ++i) name[i] = static_cast<char>(TypeByte(Step(10) + kStepName + i));
+  EXPECT_STREQ(name, "Last");
+  for (u32 i = 0; i < 6; ++i) name[i] = static_cast<char>(TypeByte(Step(0) + kStepName + i));
+  EXPECT_STREQ(name, "Clear");
+  Keys("RIGHT RIGHT");
 
   // The palette row: 0 none, n the colour n - 1; a set palette on a type without colour
   // capabilities gives it the colour wheel's.
