@@ -1129,6 +1129,22 @@ class NetworkProgramTest : public ProgramTest {
         },
         30);
   }
+  // Wheel 2 on the panel turned with the mouse held on its rim, from angle `from` to `to`
+  // (radians clockwise from the top; a whole turn is 64 counts).
+  void TurnPanelWheel2(const Geometry& place, double from, double to) {
+    const PanelPoint c = EncoderCentre(24, 1);
+    const int cx = place.x + c.x;
+    const int cy = place.y + c.y;
+    const auto at = [&](double a) {
+      return std::vector<std::string>{"mousemove", "--sync",
+                                      std::to_string(cx + static_cast<int>(std::lround(20 * std::sin(a)))),
+                                      std::to_string(cy - static_cast<int>(std::lround(20 * std::cos(a))))};
+    };
+    ASSERT_NE(Xdotool(at(from)), "");
+    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
+    for (int step = 1; step <= 8; ++step) ASSERT_NE(Xdotool(at(from + (to - from) * step / 8)), "");
+    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
+  }
 };
 
 // Art-Net as a receiver on this machine hears it: the console's broadcasts to
@@ -1784,6 +1800,50 @@ TEST_F(NetworkProgramTest, FixturesPatchedOnTheirScreenPlayOnArtNetAtTheirAddres
   ASSERT_TRUE(zn.WaitExit(30));
 }
 
+// SCROLLER TEST through the real program: a scroller typed on screen 48 (its wheel on DMX 1,
+// its external dimmer on DMX 2), its table opened with ENTER on Sc and TEST on a step of
+// its row. olad receives the dimmer at full and the wheel at the value under test, which
+// wheel 2 on the panel moves; EXIT ends the test and leaves the table.
+TEST_F(NetworkProgramTest, ScrollerTestSendsTheFullDimmerAndTheTurnedWheel) {
+  OladConsole c;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  if (IsSkipped()) return;
+  auto& [olad, zn, panel, picture, monitor, place] = c;
+  ClickPanelKey(panel, place.x, place.y, 60);
+  const auto entry = [&](const char* typed) {
+    TypeKey(panel, "Right");
+    TypeText(panel, typed);
+    TypeKey(panel, "Return");
+  };
+  TypeKey(panel, "Tab");
+  TypeText(panel, "04");
+  entry("24");   // Type: SCR11
+  entry("1.1");  // Dmx
+  TypeKey(panel, "Return");  // yes, take the output from channel 1
+  entry("2");    // dm: address 2 of line 1
+  TypeKey(panel, "Return");
+  TypeKey(panel, "Right");
+  TypeKey(panel, "Return");  // Sc: the scroller table, on the step names
+  for (const char* k : {"Down", "Down", "Down", "Right"}) TypeKey(panel, k);  // fixture 1, step 2
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return MonitorRowText(m, 7).rfind("Fxt 1", 0) == 0;
+  })) << ScreenText(panel, picture, monitor);
+  ASSERT_TRUE(OladLevelIs(olad, 2, 0)) << "the dimmer rests at 0";
+  TypeText(panel, "t");  // TEST
+  ASSERT_TRUE(OladLevelIs(olad, 2, 255)) << ScreenText(panel, picture, monitor);
+  const int tested = olad.Levels()[0];
+  ASSERT_NO_FATAL_FAILURE(TurnPanelWheel2(place, 0, std::numbers::pi / 4));  // 8 counts
+  EXPECT_TRUE(OladLevelIs(olad, 1, tested + 8)) << olad.Levels()[0] << "\n" << ScreenText(panel, picture, monitor);
+  EXPECT_TRUE(OladLevelIs(olad, 2, 255)) << "the dimmer stays at full while the test runs";
+  TypeKey(panel, "End");
+  EXPECT_TRUE(OladLevelIs(olad, 2, 0)) << "EXIT ended the test";
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
+    return MonitorRowText(m, 3).find("Fxt Type  Dmx--dmx") != std::string::npos;
+  })) << ScreenText(panel, picture, monitor);
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+}
+
 // The patch typed on screen 48 is saved with the show, gone after a fresh start, and back
 // with Load All, on the screen and on stage.
 TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) {
@@ -1883,30 +1943,14 @@ TEST_F(NetworkProgramTest, AMovingHeadsPanFollowsThePanelWheelOnArtNet) {
   TypeText(panel, "f1");
   TypeKey(panel, "Return");
   TypeKey(panel, "shift+Left");  // the previous parameter: the wheels on 0..2
-  // Wheel 2 on the panel turned with the mouse held on its rim, from angle `from` to `to`
-  // (radians clockwise from the top; a whole turn is 64 counts).
-  const auto turnWheel2 = [&](double from, double to) {
-    const PanelPoint c = EncoderCentre(24, 1);
-    const int cx = place.x + c.x;
-    const int cy = place.y + c.y;
-    const auto at = [&](double a) {
-      return std::vector<std::string>{"mousemove", "--sync",
-                                      std::to_string(cx + static_cast<int>(std::lround(20 * std::sin(a)))),
-                                      std::to_string(cy - static_cast<int>(std::lround(20 * std::cos(a))))};
-    };
-    ASSERT_NE(Xdotool(at(from)), "");
-    ASSERT_NE(Xdotool({"mousedown", "1"}), "");
-    for (int step = 1; step <= 8; ++step) ASSERT_NE(Xdotool(at(from + (to - from) * step / 8)), "");
-    ASSERT_NE(Xdotool({"mouseup", "1"}), "");
-  };
-  ASSERT_NO_FATAL_FAILURE(turnWheel2(0, std::numbers::pi));  // 32 counts of 256
+  ASSERT_NO_FATAL_FAILURE(TurnPanelWheel2(place, 0, std::numbers::pi));  // 32 counts of 256
   ASSERT_TRUE(WaitFor([&] { return pan().first != before.first && pan().first >= 0; }, 30))
       << "pan coarse stayed at " << before.first << "\n" << ScreenText(panel, picture, monitor);
   const int coarse = pan().first;
   EXPECT_EQ(pan().second, 0) << "whole steps of 256 leave the fine byte";
 
   TypeKey(panel, "alt+f");  // FINE: eight a count
-  ASSERT_NO_FATAL_FAILURE(turnWheel2(std::numbers::pi, 1.5 * std::numbers::pi));  // 16 counts
+  ASSERT_NO_FATAL_FAILURE(TurnPanelWheel2(place, std::numbers::pi, 1.5 * std::numbers::pi));  // 16 counts
   EXPECT_TRUE(WaitFor([&] { return pan().second != 0; }, 30))
       << "the fine byte stayed\n" << ScreenText(panel, picture, monitor);
   EXPECT_LE(std::abs(pan().first - coarse), 1) << "a fine turn moves the coarse byte by one at most";
