@@ -193,6 +193,7 @@ FixtureEditError CheckParameterSet() {
   // (the Dimmer and the first X and Y have theirs, 0..2): the cache refuses the record else.
   if (b.footprint == 0) return DefinitionError(kMsgNameOrChannelMissing, 0, kEditColumnCh);
   u32 attributes = 3;
+  bool controlShared = b.controlChannel >= kOffsetAllChannels;
   for (u8 k = 0; k < b.parameterCount; ++k) {
     const FixtureEditParameter& p = b.parameters[k];
     const bool fixed = p.subIndex == 0 && (p.function == kFunctionX || p.function == kFunctionY ||
@@ -200,6 +201,11 @@ FixtureEditError CheckParameterSet() {
     if (!fixed && ++attributes > kFixtureAttributes) {
       return DefinitionError(kMsgValueNotAllowed, k, kEditColumnNum);
     }
+    controlShared = controlShared || p.coarse == b.controlChannel || p.fine == b.controlChannel;
+  }
+  // A control channel of its own takes one more.
+  if (!controlShared && attributes + 1 > kFixtureAttributes) {
+    return DefinitionError(kMsgValueNotAllowed, kEditControlRow, kEditColumnCh);
   }
   return {};
 }

@@ -404,6 +404,17 @@ TEST_F(FixtureTypeEditorTest, CommitChecksFindTheFirstErrorAndItsField) {
       {"Y without steps",
        [] { StepText(2, 0, kStepColumnName, ""); },
        {kMsgXYTogether, 2, 0, 1, kEditColumnNum}},
+      {"64 attributes",
+       [] {
+         for (i16 k = 3; k < 64; ++k) AddParameter(k, 80, static_cast<u32>(k + 1));
+       },
+       {}},
+      {"a control channel past the 64 attributes",
+       [] {
+         for (i16 k = 3; k < 64; ++k) AddParameter(k, 80, static_cast<u32>(k + 1));
+         Def(kEditControlRow, kEditColumnCh, 70);
+       },
+       {kRefused, 2, 0, kEditControlRow, kEditColumnCh}},
       {"a control kind twice",
        [] {
          Def(kEditControlRow, kEditColumnCh, 4);
@@ -477,31 +488,33 @@ TEST_F(FixtureTypeEditorTest, CommitDropsUnnamedEntriesAndSorts) {
 // not grow, and left without address when it does.
 TEST_F(FixtureTypeEditorTest, StoringRepatchesTheFixturesOfTheType) {
   NewMovingType("PAT");
-  AddParameter(3, 60, 4);
-  AddParameter(4, kFunctionDimmer, 99);
-  DefText(4, kEditColumnParameterName, "");  // no external dimmer yet
+  ASSERT_EQ(Def(0, kEditColumnCh, 99), kOk);  // the Dimmer external
+  ASSERT_EQ(Def(1, kEditColumnCh, 1), kOk);
+  ASSERT_EQ(Def(2, kEditColumnCh, 2), kOk);
+  AddParameter(3, 60, 3);
   CheckAndStore(kSlot);
   ASSERT_EQ(Mem8(kFixtureTypeModifiedOffset + kSlot), 1);
-  ASSERT_EQ(TypeByte(FixtureSlotOffset(kSlot) + kTypeFootprint), 4);
+  ASSERT_EQ(TypeByte(FixtureSlotOffset(kSlot) + kTypeFootprint), 3);
   for (u32 f = 0; f < 2; ++f) {
     SetFixtureType(f, kSlot);
     ASSERT_EQ(PatchFixtureOutputs(f, 10 + f * 10, 2), kPatchFixtureDone);
+    ASSERT_EQ(PatchFixtureOutputs(f, 100 + f, 1), kPatchFixtureDone);
   }
-  // Shrink: the Gobo goes, the fixtures keep their start.
+  // Shrink: the Gobo goes, the fixtures keep their start and their dimmer.
   LoadFixtureEditBuffer(kSlot);
-  ASSERT_EQ(DefText(3, kEditColumnParameterName, ""), kOk);
+  ASSERT_EQ(DefText(2, kEditColumnParameterName, ""), kOk);  // sorted: X, Y, Gobo, Dimmer
   CheckAndStore(kSlot);
-  ASSERT_EQ(TypeByte(FixtureSlotOffset(kSlot) + kTypeFootprint), 3);
+  ASSERT_EQ(TypeByte(FixtureSlotOffset(kSlot) + kTypeFootprint), 2);
   for (u32 f = 0; f < 2; ++f) {
     u32 count = 0;
     EXPECT_EQ(FirstOutput(f, &count), 10 + f * 10) << f;
-    EXPECT_EQ(count, 3u) << f;
+    EXPECT_EQ(count, 3u) << "two channels and the dimmer of fixture " << f;
+    EXPECT_EQ(GetPatchField(100 + f, 2), f * kFixtureTargetBytes + 1) << f;
   }
-  EXPECT_EQ(GetPatchField(13, 2), kPatchUnpatched);
-  // Grow: Y on channel 6; the fixtures keep their type but lose their address.
+  EXPECT_EQ(GetPatchField(12, 2), kPatchUnpatched);
+  // Grow: Y on channel 6; the fixtures keep their type but lose their addresses.
   LoadFixtureEditBuffer(kSlot);
-  const i16 y = P(0).function == kFunctionY ? 0 : (P(1).function == kFunctionY ? 1 : 2);
-  ASSERT_EQ(Def(y, kEditColumnCh, 6), kOk);
+  ASSERT_EQ(Def(1, kEditColumnCh, 6), kOk);
   CheckAndStore(kSlot);
   for (u32 f = 0; f < 2; ++f) {
     EXPECT_EQ(FixtureSlotOf(f), kSlot);
