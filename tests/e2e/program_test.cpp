@@ -2006,5 +2006,61 @@ TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsThe
   EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
 }
 
+// The fixture type editor through the real program: on screen 48's cache view New gives
+// slot 1 a type; its name and a Dimmer on channel 1 typed on the PC keyboard, EXIT and
+// Return at the store question list it in the cache.
+TEST_F(ProgramTest, ANewFixtureTypeTypedInTheEditorIsListedInTheCache) {
+  Child zn;
+  std::string panel;
+  Bitmap picture;
+  Bitmap monitor;
+  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  const auto rowAt = [](int row, int column, const std::string& text) {
+    return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
+  };
+  const auto awaitRow = [&](int row, int column, const std::string& text) {
+    return WaitShown(panel, picture, monitor, rowAt(row, column, text));
+  };
+  TypeKey(panel, "Tab");
+  TypeText(panel, "04");
+  ASSERT_TRUE(awaitRow(3, 48, "Fxt Type")) << ScreenText(panel, picture, monitor);
+  // MENU, 1 ENTER: the cache view; the down arrow ends the choice line.
+  TypeKey(panel, "Tab");
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  TypeKey(panel, "Down");
+  ASSERT_TRUE(awaitRow(1, 0, "Edit Cache")) << ScreenText(panel, picture, monitor);
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(awaitRow(2, 48, "Steps Definition")) << ScreenText(panel, picture, monitor);
+  ASSERT_TRUE(awaitRow(4, 12, "NEW")) << ScreenText(panel, picture, monitor);
+  TypeKey(panel, "Delete");
+  TypeText(panel, "MYFIX");
+  TypeKey(panel, "Return");
+  // Down three rows, from the name over the file and control rows to the first parameter's
+  // Ch; LEFT twice to Num: code 20, the Dimmer; then its channel 1.
+  TypeKey(panel, "Down");
+  TypeKey(panel, "Down");
+  TypeKey(panel, "Down");
+  TypeKey(panel, "Left");
+  TypeKey(panel, "Left");
+  TypeText(panel, "20");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(awaitRow(9, 19, "Dimmer")) << ScreenText(panel, picture, monitor);
+  TypeKey(panel, "Right");
+  TypeKey(panel, "Right");
+  TypeText(panel, "1");
+  TypeKey(panel, "Return");
+  ASSERT_TRUE(awaitRow(9, 28, " 1")) << ScreenText(panel, picture, monitor);
+  TypeKey(panel, "End");
+  TypeKey(panel, "Return");
+  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+    return rowAt(4, 3, "MYFIX 1")(m) && rowAt(1, 0, "Edit Cache")(m) && MonitorRowText(m, 2).find("Steps") == std::string::npos;
+  })) << ScreenText(panel, picture, monitor);
+  kill(zn.pid, SIGTERM);
+  ASSERT_TRUE(zn.WaitExit(30));
+  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+}
+
 }  // namespace
 }  // namespace zn
