@@ -92,13 +92,13 @@ void DrawParameterRow(u32 screenRow, i16 index) {
     Put(screenRow, kDefinitionColumn, text);
     return;
   }
-  char coarse[4] = "   ";
+  char coarse[8] = "   ";
   if (p.coarse == kOffsetAllChannels) {
     std::snprintf(coarse, sizeof coarse, "EXT");
   } else if (p.coarse < kOffsetAllChannels) {
     std::snprintf(coarse, sizeof coarse, "%2u ", p.coarse + 1u);
   }
-  char fine[3] = "  ";
+  char fine[8] = "  ";
   if (p.fine <= kOffsetAllChannels) std::snprintf(fine, sizeof fine, "%2u", p.fine + 1u);
   std::snprintf(text, sizeof text, "%2u %3u %-8.8s %s%s %c %c %c %3u %3u", index + 1u, p.function, p.name, coarse,
                 fine, p.invert != 0 ? 'i' : ' ', kFamilyLetters[p.family < 7 ? p.family : 0], p.fade != 0 ? 'f' : ' ',
@@ -273,7 +273,7 @@ FunctionBox FunctionBoxAtCursor() {
         cell = 0;
       }
       FunctionBoxRow& r = box.rows[box.count - 1];
-      char text[kFunctionBoxCell + 1];
+      char text[24];
       std::snprintf(text, sizeof text, " %3u %-7.7s", code, name);
       std::memcpy(r.text + cell * kFunctionBoxCell, text, kFunctionBoxCell);
       r.codes[cell++] = static_cast<i16>(code);

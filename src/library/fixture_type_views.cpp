@@ -393,11 +393,16 @@ void MoveFixtureTypeCursor(i8 rowStep, i8 columnStep) {
 }
 
 u8 EditFixtureTypeEntry() {
-  if (TextFieldAtCursor().length != 0) return ApplyEditedText();
   i32 tenths = -1;
   const u8 kind = ReadNumberToken(nullptr, &tenths);
+  if (kind != 0) FinishCommand();
+  if (TextFieldAtCursor().length != 0) {
+    // A text field takes no number: one typed on the command line is refused, not kept
+    // for the next field.
+    const u8 text = ApplyEditedText();
+    return text == kApplyNothingTyped && kind != 0 ? Refuse(kMsgValueNotAllowed) : text;
+  }
   if (kind == 0) return kApplyNothingTyped;
-  FinishCommand();
   // Every field takes whole numbers.
   if (kind == 1 || tenths < 0) return Refuse(kMsgValueNotAllowed);
   const u32 n = static_cast<u32>(tenths / 10);
@@ -450,10 +455,11 @@ bool FixtureTypeExitKey() {
   return true;
 }
 
-// DELETE keeps its ordinary meaning in the editor: it clears the text being edited.
+// DELETE in the editor clears the text being edited, as it does on every text field, and
+// does nothing elsewhere.
 bool FixtureTypeDeleteKey(u8 value) {
   if (!Editing()) return false;
-  RunDefaultKey(kKeyDelete, value);
+  if (TextEntryLine.active != 0) RunDefaultKey(kKeyDelete, value);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // wheel 2.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/events.h"
 #include "core/fixture_patch.h"
@@ -255,6 +256,7 @@ TEST_F(FixtureTypeViewsTest, RefusedValuesKeepTheField) {
       {0, kEditColumnNum, "20.5"},    // tenths
       {kEditFileRow, kEditColumnPan, "721"},
       {kEditFileRow, kEditColumnManufacturer, "70"},  // an unassigned manufacturer
+      {kEditNameRow, kEditColumnName, "5"},           // a number on a text field
   };
   for (const Case& c : cases) {
     GoTo(c.row, c.column);
@@ -267,6 +269,7 @@ TEST_F(FixtureTypeViewsTest, RefusedValuesKeepTheField) {
   EXPECT_EQ(FixtureEditBuffer.parameters[0].name[0], 0);
   EXPECT_EQ(FixtureEditBuffer.pan, 0);
   EXPECT_EQ(FixtureEditBuffer.manufacturer, 99);
+  EXPECT_STREQ(FixtureEditBuffer.name, "NEW");
 }
 
 TEST_F(FixtureTypeViewsTest, ClicksPickTheFieldsAndTheFunctionCodes) {
@@ -318,6 +321,53 @@ TEST_F(FixtureTypeViewsTest, ClicksPickTheFieldsAndTheFunctionCodes) {
   EXPECT_TRUE(ScriptDone());
   EXPECT_EQ(Screen().view, kFixtureViewCache);
   EXPECT_EQ(Screen().slot, 0);
+}
+
+// The Manuf field's pick list: the named manufacturers by code, then USER, 31 lines a page
+// that X1 and X2 turn; a click on a line picks its number.
+TEST_F(FixtureTypeViewsTest, TheManufacturerPickListPagesAndPicks) {
+  OpenCacheSlot(kSlot);
+  TypeValue("1");
+  GoTo(kEditFileRow, kEditColumnManufacturer);
+  const auto find = [](const std::string& text) {
+    for (u32 r = 2; r < 34; ++r) {
+      const size_t at = ScreenRow(1, r).find(text);
+      if (at != std::string::npos) return std::pair<u32, size_t>{r, at};
+    }
+    return std::pair<u32, size_t>{0, std::string::npos};
+  };
+  EXPECT_NE(find("-----------").second, std::string::npos);
+  EXPECT_NE(find(" 30: 5STAR ").second, std::string::npos) << "digits sort first";
+  EXPECT_EQ(find(" 99: USER  ").second, std::string::npos);
+  Keys("X1");
+  EXPECT_EQ(find(" 30: 5STAR ").second, std::string::npos);
+  Keys("X1");
+  EXPECT_NE(find(" 99: USER  ").second, std::string::npos) << "USER last, on the third page";
+  Keys("X1");
+  EXPECT_NE(find(" 30: 5STAR ").second, std::string::npos) << "forward from the last page wraps";
+  Keys("X2");
+  EXPECT_NE(find(" 99: USER  ").second, std::string::npos) << "back from the first page to the last";
+  Keys("X2");  // the second page
+  const auto [row, column] = find(" 10: MARTN ");
+  ASSERT_NE(column, std::string::npos);
+  Click(static_cast<u8>(column + 3), static_cast<u8>(row));
+  EXPECT_EQ(FixtureEditBuffer.manufacturer, 10);
+  EXPECT_EQ(Panel(6).substr(0, 5), "MARTN");
+}
+
+// The steps list scrolls so that the cursor row is the last one shown.
+TEST_F(FixtureTypeViewsTest, TheStepsListScrollsWithTheCursor) {
+  OpenCacheSlot(kSlot);
+  TypeValue("1");
+  TypeThreeParameters();
+  GoTo(1, kEditColumnSteps);
+  Keys("ENTER");
+  Keys("UP");
+  EXPECT_EQ(Screen().row, 255);
+  EXPECT_EQ(Steps(33).substr(0, 3), "256");
+  EXPECT_EQ(Steps(4).substr(0, 3), "227");
+  Keys("DOWN");
+  EXPECT_EQ(Steps(4).substr(0, 17), " 1 Pan      0 255");
 }
 
 TEST_F(FixtureTypeViewsTest, TheInfoLineShowsTheFineValueThatWheelTwoTurns) {
