@@ -440,13 +440,13 @@ bool RunCommandUnderCursor() {
 }
 
 void DevicesEnterKey(u8 value) {
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   if (RunCommandUnderCursor()) return;
   SetupEnterKey(value);
 }
 
 void DevicesExitKey(u8 value) {
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   DevicesScreenState& s = St();
   if (s.view == 2 && !s.choiceMode) {
     if (CommitDeviceEdit() != 0) {
@@ -464,11 +464,11 @@ void DevicesExitKey(u8 value) {
 }
 
 void DevicesMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused && CommitDeviceEdit() == 0) {
     St().choiceMode = !St().choiceMode;
     TextEntryLine.active = 0;

@@ -460,15 +460,13 @@ const SetupScreenRoutines kFixturesPatchRoutines = FixturesPatchRoutines();
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-bool Pressed(u8 value) { return value != 0; }
-
 void ToggleChoiceMode() {
   S().choiceMode = S().choiceMode != 0 ? 0 : 1;
   ResetTestOffsets();
 }
 
 void FixturesPatchMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }

@@ -357,15 +357,13 @@ const SetupScreenRoutines kPatchRoutines = PatchRoutines();
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-bool Pressed(u8 value) { return value != 0; }
-
 void Done() {
   FinishSetupValue();
   PostSetupRedraw();
 }
 
 void PatchMenuKey(u8 value) {
-  if (value > 1) return SetScreen(kMainMenuScreen, 0);
+  if (SecondPress(value)) return SetScreen(kMainMenuScreen, 0);
   if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused) S().choiceMode = S().choiceMode != 0 ? 0 : 1;
   Done();
