@@ -417,17 +417,8 @@ bool PickDevices(u8 column, u8 row) {
   return true;
 }
 
-SetupScreenRoutines DevicesRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditDevicesEntryRoutine;
-  r.clamp = RefreshDevicesScreen;
-  r.move = MoveDevices;
-  r.pickAt = PickDevices;
-  r.rows = 1;
-  r.columns = 1;
-  return r;
-}
-const SetupScreenRoutines kDevicesRoutines = DevicesRoutines();
+constexpr SetupScreenRoutines kDevicesRoutines =
+    SetupRoutines(EditDevicesEntryRoutine, RefreshDevicesScreen, MoveDevices, PickDevices, 1, 1);
 
 // The Run column: the command's data to the serial output, while the slot is port A's.
 bool RunCommandUnderCursor() {

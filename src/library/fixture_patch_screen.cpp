@@ -447,16 +447,9 @@ bool PickFixturesPatchField(u8 column, u8 row) {
   return false;
 }
 
-SetupScreenRoutines FixturesPatchRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditFixturesPatchEntry;
-  r.clamp = RefreshFixturesPatchScreen;
-  r.move = MoveFixturesPatchCursor;
-  r.pickAt = PickFixturesPatchField;
-  r.columns = 6;
-  return r;
-}
-const SetupScreenRoutines kFixturesPatchRoutines = FixturesPatchRoutines();
+constexpr SetupScreenRoutines kFixturesPatchRoutines =
+    SetupRoutines(EditFixturesPatchEntry, RefreshFixturesPatchScreen, MoveFixturesPatchCursor,
+                  PickFixturesPatchField, 1, 6);
 
 // ---- Keys ----------------------------------------------------------------------------------
 

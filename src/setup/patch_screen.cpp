@@ -344,16 +344,8 @@ bool PickPatchField(u8 column, u8 row) {
   return true;
 }
 
-SetupScreenRoutines PatchRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditPatchEntry;
-  r.clamp = RefreshPatchScreen;
-  r.move = MovePatchCursor;
-  r.pickAt = PickPatchField;
-  r.columns = 4;
-  return r;
-}
-const SetupScreenRoutines kPatchRoutines = PatchRoutines();
+constexpr SetupScreenRoutines kPatchRoutines =
+    SetupRoutines(EditPatchEntry, RefreshPatchScreen, MovePatchCursor, PickPatchField, 1, 4);
 
 // ---- Keys ----------------------------------------------------------------------------------
 
