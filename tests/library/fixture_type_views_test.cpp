@@ -368,6 +368,23 @@ TEST_F(FixtureTypeViewsTest, TheStepsListScrollsWithTheCursor) {
   EXPECT_EQ(Steps(4).substr(0, 3), "227");
   Keys("DOWN");
   EXPECT_EQ(Steps(4).substr(0, 17), " 1 Pan      0 255");
+  // The flag column's box: a click on STOP is refused on the last step, taken before a
+  // named one.
+  GoTo(1, kStepColumnName);
+  TypeText("Right");
+  GoTo(1, kStepColumnFlag);
+  u32 row = 0;
+  size_t item = std::string::npos;
+  for (row = 5; row < 34 && item == std::string::npos; ++row) item = ScreenRow(1, row).find(" 1: STOP ");
+  ASSERT_NE(item, std::string::npos);
+  Click(static_cast<u8>(item + 2), static_cast<u8>(row - 1));
+  EXPECT_TRUE(MessageIs(kMsgValueNotAllowed));
+  GoTo(0, kStepColumnFlag);
+  for (row = 5, item = std::string::npos; row < 34 && item == std::string::npos; ++row) item = ScreenRow(1, row).find(" 1: STOP ");
+  ASSERT_NE(item, std::string::npos);
+  Click(static_cast<u8>(item + 2), static_cast<u8>(row - 1));
+  EXPECT_EQ(FixtureEditBuffer.parameters[1].steps[0].flag, 1);
+  EXPECT_EQ(Steps(4).substr(18, 1), "s");
 }
 
 TEST_F(FixtureTypeViewsTest, TheInfoLineShowsTheFineValueThatWheelTwoTurns) {
