@@ -401,8 +401,16 @@ TEST_F(FixtureTypeViewsTest, TheInfoLineShowsTheFineValueThatWheelTwoTurns) {
   turnWheel2(3);
   EXPECT_EQ(FixtureEditBuffer.parameters[1].home, 32770);
   EXPECT_EQ(LcdLine(6).substr(13, 13), "128.002 32770");
+  // Inverting X mirrors its home, and its I and Hom cells are emphasised.
+  GoTo(1, kEditColumnInvert);
+  TypeValue("1");
+  EXPECT_EQ(FixtureEditBuffer.parameters[1].home, 65535 - 32770);
+  EXPECT_EQ(Panel(10).substr(22, 1), "i");
   // Without a fine channel the Dimmer's Hom takes no wheel.
   GoTo(0, kEditColumnHome);
+  EXPECT_EQ(ScreenAttr(1, 10, 34), kAttrHighlight);
+  for (u32 c = 40; c < 43; ++c) EXPECT_EQ(ScreenAttr(1, 10, c), kAttrHighlight) << c;
+  EXPECT_NE(ScreenAttr(1, 9, 34), kAttrHighlight) << "the Dimmer is not inverted";
   EXPECT_EQ(LcdLine(3).substr(13, 9), "         ");
   const u16 dimmerHome = FixtureEditBuffer.parameters[0].home;
   turnWheel2(5);
