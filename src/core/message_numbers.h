@@ -97,7 +97,7 @@ inline constexpr u16 kMsgAskDelete = 320;           // "Delete this file? ENTER 
 inline constexpr u16 kMsgAskFormat = 321;           // "Format the floppy disk? ENTER confirms"
 inline constexpr u16 kMsgAskLoad = 322;             // "Load the show? ENTER confirms"
 inline constexpr u16 kMsgOutputsPatchedQuestion = 327;  // "Outputs already patched: ENTER replaces, ..."
-inline constexpr u16 kMsgFileExistsQuestion = 328;  // "File exists: ENTER overwrites, other key cancels"
+inline constexpr u16 kMsgFileExistsQuestion = 328;  // "File exists or type changed: ENTER stores, ..."
 inline constexpr u16 kMsgAskSaveOver = 329;         // "Save over this show? ENTER confirms"
 // "File exists or changed: ENTER stores, other key cancels"
 inline constexpr u16 kMsgAskStoreDevice = 330;
