@@ -41,7 +41,7 @@ void DrawPartsBaseScreen(u8 bits) { DrawBaseScreen(bits, DrawPartsPanel); }
 
 // Leaving screen 48 also ends its position test: its offsets must not stay on stage.
 int LeaveFixturesPatchScreen() {
-  const int stay = CommitFixtureEdit(0, 0);
+  const int stay = CommitFixtureEdit(0);
   if (stay == 0) EndPositionTest();
   return stay;
 }

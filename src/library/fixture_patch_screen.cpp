@@ -13,6 +13,7 @@
 #include "engine/output_tests.h"
 #include "engine/patch.h"
 #include "library/fixture_library_disk.h"
+#include "library/fixture_type_views.h"
 #include "library/library_services.h"
 #include "library/scroller_view.h"
 #include "library/storage_calls.h"
@@ -39,6 +40,7 @@ constexpr u8 kPatchColumn = 48;
 constexpr u8 kCacheRows = 24;
 constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kRuleAttr = 0xE0;
+constexpr u8 kDimmedItemAttr = 0xC7;  // grey on the box: shown, not picked
 
 // Screen columns of the patch view's fields, and their entry widths.
 constexpr u8 kPatchFieldColumns[] = {48, 52, 58, 68, 73, 78};
@@ -235,6 +237,11 @@ u8 ApplyCacheView(const Typed& t) {
   const u8 slot = S().slot;
   const bool inUse = CountFixturesOfType(slot) > 0;
   switch (t.Number()) {
+    case 0:
+      return EditCachedFixtureType();
+    case 1:
+      if (inUse) return Refuse();
+      return NewCachedFixtureType();
     case 2:
       if (inUse) return Refuse();
       return OpenFixtureLibrary(kLibraryLoad) ? kApplyHandled : kApplyRefused;
@@ -247,6 +254,9 @@ u8 ApplyCacheView(const Typed& t) {
 
 u8 EditFixturesPatchEntry() {
   if (S().choiceMode == 0 && S().view == kFixtureViewScroller) return ApplyScrollerEntry();
+  if (S().choiceMode == 0 && (S().view == kFixtureViewDefinition || S().view == kFixtureViewSteps)) {
+    return EditFixtureTypeEntry();
+  }
   Typed t{};
   t.kind = ReadNumberToken(nullptr, &t.tenths);
   if (t.kind == 0) return kApplyNothingTyped;
@@ -283,6 +293,7 @@ void RefreshFixturesPatchScreen() {
   ClampScrollerCursor();
   if (S().choiceMode != 0) {
     S().choice = WrapSetupStep(S().choice, 0, 3);
+    TextEntryLine.active = 0;
     return;
   }
   switch (S().view) {
@@ -300,6 +311,10 @@ void RefreshFixturesPatchScreen() {
       S().column = 0;
       S().row = static_cast<i16>(S().row < 0 ? 0 : (S().row >= kCacheRows ? kCacheRows - 1 : S().row));
       S().slot = static_cast<u8>(S().row);
+      break;
+    case kFixtureViewDefinition:
+    case kFixtureViewSteps:
+      RefreshFixtureTypeCursor();
       break;
     case kFixtureViewLibrary:
       ClampLibraryCursor();
@@ -338,6 +353,10 @@ void MoveFixturesPatchCursor(i8 rowStep, i8 columnStep) {
     case kFixtureViewCache:
       if (rowStep != 0) S().row = WrapSetupStep(S().row, rowStep, kCacheRows);
       break;
+    case kFixtureViewDefinition:
+    case kFixtureViewSteps:
+      MoveFixtureTypeCursor(rowStep, columnStep);
+      break;
     case kFixtureViewLibrary:
       MoveLibraryCursor(rowStep, columnStep);
       break;
@@ -351,6 +370,8 @@ void MoveFixturesPatchCursor(i8 rowStep, i8 columnStep) {
 
 bool PickFixturesPatchField(u8 column, u8 row) {
   ResetTestOffsets();
+  const bool leavesEditor = row == 1 || (row >= kFirstListRow && row < kFirstListRow + kCacheRows && column <= 10);
+  if (leavesEditor && CommitFixtureEdit(0) != 0) return true;
   if (row == 1) {
     S().choiceMode = 1;
     S().choice = column <= 12 ? 0 : (column <= 26 ? 1 : 2);
@@ -364,6 +385,7 @@ bool PickFixturesPatchField(u8 column, u8 row) {
     return true;
   }
   if (S().view == kFixtureViewLibrary) return PickLibraryField(column, row);
+  if (S().view == kFixtureViewDefinition || S().view == kFixtureViewSteps) return PickFixtureTypeField(column, row);
   if (row >= kFirstListRow && row < kFirstListRow + kPatchRows && column >= 47 &&
       (S().view == kFixtureViewPatch || S().view == kFixtureViewCache)) {
     const i16 first = S().view == kFixtureViewPatch ? S().firstRow : 0;
@@ -380,20 +402,11 @@ bool PickFixturesPatchField(u8 column, u8 row) {
   return false;
 }
 
-SetupScreenRoutines FixturesPatchRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditFixturesPatchEntry;
-  r.clamp = RefreshFixturesPatchScreen;
-  r.move = MoveFixturesPatchCursor;
-  r.pickAt = PickFixturesPatchField;
-  r.columns = 6;
-  return r;
-}
-const SetupScreenRoutines kFixturesPatchRoutines = FixturesPatchRoutines();
+constexpr SetupScreenRoutines kFixturesPatchRoutines =
+    SetupRoutines(EditFixturesPatchEntry, RefreshFixturesPatchScreen, MoveFixturesPatchCursor,
+                  PickFixturesPatchField, 1, 6);
 
 // ---- Keys ----------------------------------------------------------------------------------
-
-bool Pressed(u8 value) { return value != 0; }
 
 void ToggleChoiceMode() {
   S().choiceMode = S().choiceMode != 0 ? 0 : 1;
@@ -401,12 +414,13 @@ void ToggleChoiceMode() {
 }
 
 void FixturesPatchMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }
   if (!Pressed(value)) return;
-  if (ApplySetupValue() < kApplyRefused) {
+  // Leaving the type editor for the choice line commits its edit, which may keep it.
+  if (ApplySetupValue() < kApplyRefused && (S().choiceMode != 0 || CommitFixtureEdit(0) == 0)) {
     ToggleChoiceMode();
     FinishSetupValue();
   }
@@ -429,11 +443,12 @@ void FixturesPatchEnterKey(u8 value) {
     PostSetupRedraw();
     return;
   }
+  if (Pressed(value) && FixtureTypeEnterKey()) return;
   SetupEnterKey(value);
 }
 
 void FixturesPatchExitKey(u8 value) {
-  if (!Pressed(value)) return;
+  if (!Pressed(value) || FixtureTypeExitKey()) return;
   FinishCommand();
   switch (S().choiceMode != 0 ? i16{kFixtureViewPatch} : S().view) {
     case kFixtureViewLibrary:
@@ -453,7 +468,7 @@ void FixturesPatchExitKey(u8 value) {
 }
 
 void FixturesPatchDeleteKey(u8 value) {
-  if (!Pressed(value) || S().choiceMode != 0) return;
+  if (FixtureTypeDeleteKey(value) || !Pressed(value) || S().choiceMode != 0) return;
   if (S().view == kFixtureViewScroller) {
     if (ApplySetupValue() != kApplyRefused) ResetScrollerFrames();
     FinishSetupValue();
@@ -598,7 +613,10 @@ void DrawCursor() {
     case kFixtureViewCache: {
       const u8 row = static_cast<u8>(kFirstListRow + S().row);
       FillRows(kMainTextScreen, kAttrPlane, TextCell(row, 0), 1, kRuleAttr, 11);
-      DrawSetupChoiceList(kCacheChoices, kCacheChoiceWidth, 11, row, 2);
+      // New and Load only while no fixture uses the type.
+      static constexpr u8 kInUseItems[] = {1, kDimmedItemAttr, 2, kDimmedItemAttr, 0xFF};
+      DrawSetupChoiceList(kCacheChoices, kCacheChoiceWidth, 11, row, 2,
+                          CountFixturesOfType(S().slot) > 0 ? kInUseItems : nullptr);
       break;
     }
     default:
@@ -649,6 +667,7 @@ void InitFixturesPatchScreen(i16 parameter) {
   KeyHandlerTable[kKeyDelete] = FixturesPatchDeleteKey;
   KeyHandlerTable[kKeyInsert] = FixturesPatchInsertKey;
   KeyHandlerTable[kKeyTest] = ScrollerTestKey;
+  InstallFixtureTypeHooks();
   if (parameter != kReactivateScreen) FixturePatchScreen = FixturePatchScreenState{};
   for (i32& o : FixturePositionTest.offsets) o = 0;
   PostEventSet(InputQueue, kRebuildMixEvent, 0);
@@ -667,10 +686,18 @@ void DrawFixturesPatchScreen(u8) {
     return;
   }
   DrawCacheList();
+  DrawFixtureDefinitionPanel();
+  if (S().view == kFixtureViewDefinition || S().view == kFixtureViewSteps) {
+    DrawFixtureStepsView();
+    return;
+  }
   DrawPatchList();
   DrawCursor();
 }
 
-void ResetFixturePatchScreen() { FixturePatchScreen = FixturePatchScreenState{}; }
+void ResetFixturePatchScreen() {
+  FixturePatchScreen = FixturePatchScreenState{};
+  ResetFixtureTypeViews();
+}
 
 }  // namespace zn

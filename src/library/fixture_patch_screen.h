@@ -2,8 +2,8 @@
 // option, external dimmer), the 24 slots of the fixture type cache, the fixture library on
 // disk and the scroller frame table of each scroller fixture.
 //
-// Views: 0 the patch list, 1 the cache list, 4 the library listing (fixture_library_disk.h),
-// 5 the scroller table. The choice line (row 1) chooses the view, the drive and the File
+// Views: 0 the patch list, 1 the cache list, 2 and 3 the fixture type editor
+// (fixture_type_views.h), 4 the library listing (fixture_library_disk.h), 5 the scroller table. The choice line (row 1) chooses the view, the drive and the File
 // Tools. Every change to the patch acts on the output at once.
 #pragma once
 
@@ -14,6 +14,8 @@ namespace zn {
 enum FixturePatchView : i16 {
   kFixtureViewPatch = 0,
   kFixtureViewCache = 1,
+  kFixtureViewDefinition = 2,  // the fixture type editor (fixture_type_views.h)
+  kFixtureViewSteps = 3,
   kFixtureViewLibrary = 4,
   kFixtureViewScroller = 5,
 };
@@ -37,6 +39,7 @@ struct FixturePatchScreenState {
   i16 firstRow = 0;
   u16 patchTop = 0;  // the patch row to come back to
   u8 slot = 0;       // cache slot shown
+  i16 stepsParameter = 0;  // the parameter whose steps view 3 lists, 66 the controls
   i16 libraryMode = 0;  // 20 load, 40 delete
   u8 drive = 0;
   u8 folder = 255;  // manufacturer folder listed, 255 while the folders are listed

@@ -16,10 +16,6 @@
 
 namespace zn {
 
-// The patch and cache views hold no edits of their own: a patch change acts at once.
-// SEAM: least body until the fixture type editor is built.
-int CommitFixtureEdit(u8, u8) { return 0; }
-
 void EndPositionTest() {
   FixturePositionTest = FixturePositionTestState{};
   PostEventSet(InputQueue, kRebuildMixEvent, 0);

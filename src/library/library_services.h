@@ -15,12 +15,15 @@
 namespace zn {
 
 // The leave checks of SetScreen: non-zero refuses leaving screen 48 / screen 39. Screen
-// 39's (devices_screen.cpp): outside the definition view, or in choice mode, 0; else the
+// 48's (fixture_type_views.cpp) commits the fixture type editor: mode 0 when the editor is
+// left (everything checked, and on a change the store question), mode 1 when its steps view
+// is left (the steps and controls checked). Screen 39's (devices_screen.cpp): outside the
+// definition view, or in choice mode, 0; else the
 // edited definition checked (its name unused by the other slots, every "*" of its data an
 // escape), the empty commands at its end dropped, and, when it differs from the slot, the
 // store question: any key but ENTER drops the changes (0), ENTER with an error shows it and
 // keeps the screen (1), ENTER stores the slot and its working files (0).
-int CommitFixtureEdit(u8 slot, u8 mode);
+int CommitFixtureEdit(u8 mode);
 int CommitDeviceEdit();
 
 // Screens 39 devices and 48 fixtures patch (its draw routine takes the redraw bits): the
