@@ -456,6 +456,8 @@ struct Playbacks {
   bool fullMasters;
   // The masters' groups split into parts by their timing profile.
   bool parts;
+  // The Editor full with half of it fading, or empty.
+  bool editor = true;
 };
 
 // Masters 1..n on groups, all up and faded in, touched in order; crossfaders from cue 1
@@ -520,14 +522,14 @@ void RunShow(benchmark::State& state, const Size& size, const Playbacks& p) {
   StartConsole();
   PrepareShow(size, true);
   LoadPlaybacks(size, p);
-  LoadEditor(size);
+  if (p.editor) LoadEditor(size);
   Pass();
   // Each master holds the rig or an eighth of it; each crossfader both of its full cues;
   // the shapes all run with the free base, and with the fixed one the Editor's own row
   // alone keeps its cells.
   const u32 rig = RigCells(size);
   const u32 eighth = size.channels / 8 + size.fixtures / 8 * std::min<u32>(size.attributes, 63);
-  Expect e = EditorExpect(size);
+  Expect e = p.editor ? EditorExpect(size) : Expect{};
   e.masterCells = p.masters * (p.fullMasters ? rig : eighth);
   // The profile's LTP and pan/tilt rows.
   e.masterParts = p.parts ? p.masters * 2 : 0;
@@ -559,11 +561,16 @@ void BM_OutputPassTypicalShow(benchmark::State& state) {
 void BM_OutputPassTypicalShowFullMasters(benchmark::State& state) {
   RunShow(state, {512, 64, 16}, {24, 1, 50, 1, true, false});
 }
+// The typical show as the playbacks alone play it, the Editor empty.
+void BM_OutputPassTypicalShowEmptyEditor(benchmark::State& state) {
+  RunShow(state, {512, 64, 16}, {24, 1, 50, 1, false, false, false});
+}
 
 BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShowFullMasters)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassTypicalShowEmptyEditor)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 
 // n channel runs released together, each at a level apart from its neighbours', whose fade
 // ended on the last tick: the pass drops every run of the Editor's channel list. Each

@@ -573,16 +573,35 @@ void SetFadeStartsFromValues(LevelListRef fades, u32 values) {
 
 void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef fades,
                        u32 mixCells) {
-  ForFadeLists(fades, [&](u32 entry, u16 cell, bool fading) {
-    Store16(currentLevels + cell * 2u, Load16(entry + kFadeCurrentField));
-    const u32 target = Load16(entry + kFadeTargetField);
-    u32 level = target;
-    if (fading) {
-      const u32 start = Load16(entry + kFadeStartField);
-      level = (start * (255u - fraction) + target * fraction) / 255u;
-    }
-    Store32(mixCells + cell * kMixCellSize, level | static_cast<u32>(owner) << 16);
-  });
+  // The masters' pass runs this for every attribute of every playback: the walk of
+  // ForFadeLists on bytes, each entry's cell read once, the fading sublist blended and
+  // the snapping one taken as it stands.
+  if (fades.offset == 0) return;
+  CheckArenaRange(fades.offset, fades.bytes);
+  CheckArenaRange(currentLevels, kLevelImageCells * 2u);
+  CheckArenaRange(mixCells, kLevelImageCells * kMixCellSize);
+  const u8* p = ArenaPtr(fades.offset);
+  const u8* const stop = p + fades.bytes;
+  u8* const current = ArenaPtr(currentLevels);
+  u8* const mix = ArenaPtr(mixCells);
+  const u32 ownerWord = static_cast<u32>(owner) << 16;
+  const u32 keep = 255u - fraction;
+  for (;; p += kFadeEntrySize) {
+    if (stop - p < static_cast<std::ptrdiff_t>(kFadeEntrySize)) return;
+    const u16 cell = LoadLE16(p + kFadeCellField);
+    if (cell == kListEnd) break;
+    if (cell >= kLevelImageCells) continue;
+    StoreLE16(current + cell * 2u, LoadLE16(p + kFadeCurrentField));
+    const u32 level = (LoadLE16(p + kFadeStartField) * keep + LoadLE16(p + kFadeTargetField) * fraction) / 255u;
+    StoreLE32(mix + cell * kMixCellSize, level | ownerWord);
+  }
+  for (p += kFadeEntrySize; stop - p >= static_cast<std::ptrdiff_t>(kFadeEntrySize); p += kFadeEntrySize) {
+    const u16 cell = LoadLE16(p + kFadeCellField);
+    if (cell == kListEnd) return;
+    if (cell >= kLevelImageCells) continue;
+    StoreLE16(current + cell * 2u, LoadLE16(p + kFadeCurrentField));
+    StoreLE32(mix + cell * kMixCellSize, LoadLE16(p + kFadeTargetField) | ownerWord);
+  }
 }
 
 void StoreFadeListTags(LevelListRef fades, u32 cells) {
