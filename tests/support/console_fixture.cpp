@@ -27,6 +27,8 @@ void ConsoleFixture::SetUp() {
   dataRoot_ = templ;
   // The wiring the program chooses once before any reset, and which the reset keeps.
   SetDataRoot(dataRoot_);
+  // Settings live in the test's own folder too: no test reads or writes the user's zn.ini.
+  configHome_.emplace("XDG_CONFIG_HOME", dataRoot_ + "/cfg");
   SetClockSource(&clock_);
   SetToneOutput(&tone_);
   ResetProcessState();
@@ -35,6 +37,7 @@ void ConsoleFixture::SetUp() {
 void ConsoleFixture::TearDown() {
   SetToneOutput(nullptr);
   SetClockSource(nullptr);
+  configHome_.reset();
   std::error_code ec;
   std::filesystem::remove_all(dataRoot_, ec);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/events.h"
 #include "platform/clock.h"
 #include "platform/tone.h"
+#include "support/test_files.h"
 #include "ui/console_calls.h"
 
 namespace zn::test {
@@ -87,6 +89,7 @@ class ConsoleFixture : public ::testing::Test {
 
  private:
   std::string dataRoot_;
+  std::optional<ScopedEnv> configHome_;
   std::vector<Event> dispatched_;
 };
 
