@@ -45,8 +45,7 @@ void CopyScrollerRow(u32 fixture, u8 slot) {
       return;
     }
   }
-  for (u32 i = 0; i < 64; ++i)
-    Store16(row + i * 2, TypeWord(TypeOf(slot) + kTypeFrameTable + i * 2));
+  ResetFixtureFrames(fixture);
 }
 
 // The outputs a fixture's footprint feeds from `output`: per footprint offset the fixture
@@ -137,6 +136,14 @@ void SetFixtureType(u32 fixture, u8 slot) {
   SetFixtureHomeLevels(fixture);
   if ((TypeByte(TypeOf(slot) + kTypeFlags) & kTypeFlagScroller) != 0)
     CopyScrollerRow(fixture, slot);
+}
+
+void ResetFixtureFrames(u32 fixture) {
+  const u8 slot = FixtureSlotOf(fixture);
+  if (!FixtureSlotUsed(slot)) return;
+  const u32 row = kFixtureRowsOffset + fixture * kFixtureRowSize;
+  for (u32 i = 0; i < kMaxScrollFrames; ++i)
+    Store16(row + i * 2, TypeWord(TypeOf(slot) + kTypeFrameTable + i * 2));
 }
 
 void SetFixtureHomeLevels(u32 fixture) {

@@ -57,6 +57,8 @@ void CountPatchedFixtures(bool relayout);
 // Patches the fixture to a type slot (255 none), recounts, rebuilds the shape map, sets
 // the home levels and, for a scroller, its frame centres.
 void SetFixtureType(u32 fixture, u8 slot);
+// The type's default scroller frame table into the fixture's FixtureRow.
+void ResetFixtureFrames(u32 fixture);
 // The fixture's home levels into the mix cells (owner 0); posts the output rebuild.
 void SetFixtureHomeLevels(u32 fixture);
 void BuildFixtureShapeMap();

@@ -43,8 +43,8 @@ void InstallDummyParameter() {
 
 u8 FamilyOf(u8 function) { return function >= 100 ? 5 : static_cast<u8>(function / 20); }
 
-// Derived fields of a type in memory form, from its parameters. False when an attribute
-// number would pass 63 (a fixture has 64 attribute words).
+}  // namespace
+
 bool DeriveChannelOrder(u8* t) {
   const u8 parameters = t[kTypeParameterCount];
   const u8 controlOffset = t[kTypeControlOffset];
@@ -142,6 +142,8 @@ bool DeriveChannelOrder(u8* t) {
   t[kTypeWheelMode] = 3;
   return true;
 }
+
+namespace {
 
 bool SameFileName(const u8* a, const u8* b) {
   for (u32 i = 0; i < kTypeFileNameLength; ++i) {
@@ -293,13 +295,17 @@ int ParseFixtureRecord(const u8* record, std::size_t length, u32 slot, u32& size
   return kFixtureLoadDone;
 }
 
-void SetSlotName(u32 slot) {
+}  // namespace
+
+void SetSlotFileName(u32 slot) {
   u8* name = FixtureTypeCache.names + slot * kSlotFileNameSize;
   std::memset(name, 0, kSlotFileNameSize);
   if (FixtureSlotUsed(slot)) {
     std::memcpy(name, Pool() + FixtureSlotOffset(slot) + kTypeFileName, kTypeFileNameLength);
   }
 }
+
+namespace {
 
 void ClearSlots() {
   std::memset(Pool(), 0, kFixturePoolSize);
@@ -584,7 +590,7 @@ int LoadFixtureTypeRecord(u32 slot, const u8* record, std::size_t length) {
   if (parsed != kFixtureLoadDone) return parsed;
   if (!ResizeFixtureTypeSlot(slot, size)) return kFixtureLoadNoRoom;
   std::memcpy(Pool() + FixtureSlotOffset(slot), g_ScratchType, size);
-  SetSlotName(slot);
+  SetSlotFileName(slot);
   CountPatchedFixtures(false);
   return kFixtureLoadDone;
 }

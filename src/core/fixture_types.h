@@ -278,6 +278,13 @@ void DeleteTempFile(const char* name);
 // content on every refusal.
 int LoadFixtureTypeFile(u32 slot, const char* dosName);
 
+// The derived fields of a record in memory form (attributes, order table, group starts,
+// control slot, flags, capabilities, frame table) from its parameters. False when an
+// attribute number would pass 63 (a fixture has 64 attribute words).
+bool DeriveChannelOrder(u8* type);
+// The slot's entry in the working file names from its record (empty for an empty slot).
+void SetSlotFileName(u32 slot);
+
 // Record size in memory form of `controls`, `parameters` and `steps`.
 constexpr u32 FixtureTypeMemorySize(u32 controls, u32 parameters, u32 steps) {
   return kTypeHeaderSize + controls * kControlSize + parameters * kParamSize + steps * kStepSize;

@@ -417,17 +417,8 @@ bool PickDevices(u8 column, u8 row) {
   return true;
 }
 
-SetupScreenRoutines DevicesRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditDevicesEntryRoutine;
-  r.clamp = RefreshDevicesScreen;
-  r.move = MoveDevices;
-  r.pickAt = PickDevices;
-  r.rows = 1;
-  r.columns = 1;
-  return r;
-}
-const SetupScreenRoutines kDevicesRoutines = DevicesRoutines();
+constexpr SetupScreenRoutines kDevicesRoutines =
+    SetupRoutines(EditDevicesEntryRoutine, RefreshDevicesScreen, MoveDevices, PickDevices, 1, 1);
 
 // The Run column: the command's data to the serial output, while the slot is port A's.
 bool RunCommandUnderCursor() {
@@ -440,13 +431,13 @@ bool RunCommandUnderCursor() {
 }
 
 void DevicesEnterKey(u8 value) {
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   if (RunCommandUnderCursor()) return;
   SetupEnterKey(value);
 }
 
 void DevicesExitKey(u8 value) {
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   DevicesScreenState& s = St();
   if (s.view == 2 && !s.choiceMode) {
     if (CommitDeviceEdit() != 0) {
@@ -464,11 +455,11 @@ void DevicesExitKey(u8 value) {
 }
 
 void DevicesMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }
-  if (value == 0) return;
+  if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused && CommitDeviceEdit() == 0) {
     St().choiceMode = !St().choiceMode;
     TextEntryLine.active = 0;

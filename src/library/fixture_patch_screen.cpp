@@ -447,20 +447,11 @@ bool PickFixturesPatchField(u8 column, u8 row) {
   return false;
 }
 
-SetupScreenRoutines FixturesPatchRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditFixturesPatchEntry;
-  r.clamp = RefreshFixturesPatchScreen;
-  r.move = MoveFixturesPatchCursor;
-  r.pickAt = PickFixturesPatchField;
-  r.columns = 6;
-  return r;
-}
-const SetupScreenRoutines kFixturesPatchRoutines = FixturesPatchRoutines();
+constexpr SetupScreenRoutines kFixturesPatchRoutines =
+    SetupRoutines(EditFixturesPatchEntry, RefreshFixturesPatchScreen, MoveFixturesPatchCursor,
+                  PickFixturesPatchField, 1, 6);
 
 // ---- Keys ----------------------------------------------------------------------------------
-
-bool Pressed(u8 value) { return value != 0; }
 
 void ToggleChoiceMode() {
   S().choiceMode = S().choiceMode != 0 ? 0 : 1;
@@ -468,7 +459,7 @@ void ToggleChoiceMode() {
 }
 
 void FixturesPatchMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }

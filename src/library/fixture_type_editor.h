@@ -18,6 +18,39 @@ inline constexpr i16 kEditFileRow = 65;
 inline constexpr i16 kEditControlRow = 66;
 inline constexpr u8 kControlKindNone = 99;  // stored kinds 0 On, 1 Off, 2 Rst
 
+// Columns of the definition view: the parameter rows (0..63) and the control row (66, only
+// Ch, Hom and St+) ...
+enum FixtureDefinitionColumn : i16 {
+  kEditColumnNum = 0,
+  kEditColumnParameterName = 1,
+  kEditColumnCh = 2,
+  kEditColumnFn = 3,
+  kEditColumnInvert = 4,
+  kEditColumnFamily = 5,
+  kEditColumnFade = 6,
+  kEditColumnHome = 7,
+  kEditColumnSteps = 8,
+};
+// ... the name row (64) and the file row (65).
+enum FixtureHeaderColumn : i16 {
+  kEditColumnName = 0,
+  kEditColumnComment = 1,
+  kEditColumnManufacturer = 0,
+  kEditColumnModel = 1,
+  kEditColumnFile = 2,
+  kEditColumnMount = 3,
+  kEditColumnPan = 4,
+  kEditColumnTilt = 5,
+};
+// Columns of the steps view; for the control commands Lev, Tim and the kind.
+enum FixtureStepColumn : i16 {
+  kStepColumnName = 0,
+  kStepColumnMinimum = 1,
+  kStepColumnMaximum = 2,
+  kStepColumnFlag = 3,
+  kStepColumnPalette = 4,
+};
+
 struct FixtureEditStep {
   char name[8] = {};  // 6 characters
   u16 minimum = 0;
@@ -57,15 +90,16 @@ struct FixtureEditBufferState {
   u16 tilt = 0;
   u8 manufacturer = 0;
   u8 model = 0;
-  u8 footprint = 0;  // derived
-  u8 kind = 0;       // 0 none, 1 mirror, 2 head
+  u8 footprint = 0;                 // derived
+  u8 kind = 0;                      // 0 none, 1 mirror, 2 head
   u8 controlChannel = kOffsetNone;  // 0..97, 98 every channel, 99 none
   u8 controlHome = 0;
   u8 controlCount = 0;
   u8 parameterCount = 0;
   FixtureEditControl controls[kMaxControls];
   FixtureEditParameter parameters[kMaxParameters + 1];
-  u8 derived[3] = {kMaxParameters, kMaxParameters, kMaxParameters};  // [1] first X, [2] first Y with steps
+  u8 derived[3] = {kMaxParameters, kMaxParameters,
+                   kMaxParameters};  // [1] first X, [2] first Y with steps
 };
 extern FixtureEditBufferState FixtureEditBuffer;
 
@@ -106,10 +140,10 @@ const char* FixtureFunctionName(u8 code);
 u8 FixturePaletteLimit(u8 function);
 const char* FixturePaletteName(u8 function, u8 index);
 
-// The commit's checks (mode 0 everything, mode 1 the steps and controls only): drops the
-// unnamed controls, steps and (mode 0) parameters, sorts them, recomputes the derived data,
-// and returns the first error found.
-FixtureEditError CheckFixtureEdit(u8 mode);
+// The commit's checks of the buffer edited for `slot` (mode 0 everything, mode 1 the steps
+// and controls only): drops the unnamed controls, steps and (mode 0) parameters, sorts
+// them, recomputes the derived data, and returns the first error found.
+FixtureEditError CheckFixtureEdit(u8 slot, u8 mode);
 // Writes the buffer into the slot in memory form and derives its channel order: nonzero
 // (message 115) when it does not fit the pool beside the other slots (nothing changes).
 int RebuildFixtureEditData(u8 slot);
@@ -120,6 +154,12 @@ int RebuildFixtureEditData(u8 slot);
 u16 StoreFixtureEdit(u8 slot);
 // The record size of the buffer in memory form.
 u32 FixtureEditRecordSize();
+
+// The step rows a parameter has: 64 for a scroller's colour wheel, else 256.
+u32 FixtureStepLimit(const FixtureEditParameter& parameter);
+// The derived data of a buffer from its first `parameterCount` parameters: each one's index
+// among those of its function code, the footprint, the first X and Y parameters with steps.
+void RecomputeFixtureEditDerived(FixtureEditBufferState& buffer);
 
 // Program-start state of the buffer.
 void ResetFixtureTypeEditor();

@@ -2,6 +2,7 @@
 
 #include "library/fixture_library_disk.h"
 #include "library/fixture_patch_screen.h"
+#include "library/fixture_type_editor.h"
 #include "library/library_services.h"
 #include "library/patch_tools.h"
 
@@ -12,6 +13,7 @@ void ResetLibraryState() {
   ResetPatchToolsState();
   ResetFixturePatchScreen();
   ResetFixtureLibrary();
+  ResetFixtureTypeEditor();
 }
 
 }  // namespace zn

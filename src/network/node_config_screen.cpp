@@ -260,18 +260,9 @@ void NodeExitKey(u8 value) {
   BackKey(value);
 }
 
-SetupScreenRoutines NodeRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditNodeConfig;
-  r.clamp = ClampNodeCursor;
-  r.move = MoveNodeCursor;
-  r.pickAt = PickNodeField;
-  r.rows = 1;
-  r.columns = kFieldCount;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kNodeRoutines = NodeRoutines();
+constexpr SetupScreenRoutines kNodeRoutines =
+    SetupRoutines(EditNodeConfig, ClampNodeCursor, MoveNodeCursor, PickNodeField, 1, kFieldCount)
+        .WithCommandMenu();
 
 const char* DirectionText(u8 d) { return d == 1 ? "Out" : d == 2 ? " In" : "Off"; }
 const char* ProtocolText(u8 p) { return p == 4 ? "Art" : p == 10 ? "Ipx" : "Off"; }

@@ -197,16 +197,8 @@ void CreateAutogroups(u8 value) {
   SetupEnterKey(value);
 }
 
-SetupScreenRoutines AutogroupsRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditAutogroupsRange;
-  r.clamp = ClampAutogroups;
-  r.pickAt = PickAutogroups;
-  r.rows = 2;
-  r.columns = 2;
-  return r;
-}
-const SetupScreenRoutines kAutogroupsRoutines = AutogroupsRoutines();
+constexpr SetupScreenRoutines kAutogroupsRoutines =
+    SetupRoutines(EditAutogroupsRange, ClampAutogroups, nullptr, PickAutogroups, 2, 2);
 
 void DrawSetLine(u8 row, const char* label, u16 from, u16 count) {
   char text[64];

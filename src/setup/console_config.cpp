@@ -62,15 +62,8 @@ bool PickConsoleConfigRow(u8, u8 row) {
   return true;
 }
 
-SetupScreenRoutines ConsoleConfigRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditConsoleConfig;
-  r.clamp = ClampConsoleConfigCursor;
-  r.pickAt = PickConsoleConfigRow;
-  r.rows = kLastRow + 1;
-  return r;
-}
-const SetupScreenRoutines kConsoleConfigRoutines = ConsoleConfigRoutines();
+constexpr SetupScreenRoutines kConsoleConfigRoutines = SetupRoutines(
+    EditConsoleConfig, ClampConsoleConfigCursor, nullptr, PickConsoleConfigRow, kLastRow + 1, 0);
 
 }  // namespace
 

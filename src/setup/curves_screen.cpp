@@ -157,17 +157,9 @@ u8 EditCurvePoint() {
   return kApplyHandled;
 }
 
-SetupScreenRoutines CurvesRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditCurvePoint;
-  r.clamp = ClampCurves;
-  r.move = MoveCurves;
-  r.pickAt = PickCurvePoint;
-  r.columns = kCursorPoints;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kCurvesRoutines = CurvesRoutines();
+constexpr SetupScreenRoutines kCurvesRoutines =
+    SetupRoutines(EditCurvePoint, ClampCurves, MoveCurves, PickCurvePoint, 1, kCursorPoints)
+        .WithCommandMenu();
 
 void PutChar(u32 row, u32 column, u8 c) { SetTextChar(kMainTextScreen, TextCell(row, column), c); }
 

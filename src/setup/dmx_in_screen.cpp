@@ -80,15 +80,8 @@ bool PickDmxIn(u8, u8 row) {
   return true;
 }
 
-SetupScreenRoutines DmxInRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditDmxInSettingValue;
-  r.clamp = ClampDmxIn;
-  r.pickAt = PickDmxIn;
-  r.rows = kRows;
-  return r;
-}
-const SetupScreenRoutines kDmxInRoutines = DmxInRoutines();
+constexpr SetupScreenRoutines kDmxInRoutines =
+    SetupRoutines(EditDmxInSettingValue, ClampDmxIn, nullptr, PickDmxIn, kRows, 0);
 
 void Line(i16 row, const char* label, const char* value) {
   char text[80];

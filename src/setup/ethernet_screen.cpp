@@ -286,17 +286,10 @@ u8 ApplyEthernetNumber(u16 tenths) {
 
 namespace {
 
-SetupScreenRoutines EthernetRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditEthernetSetting;
-  r.clamp = ClampEthernetCursor;
-  r.move = MoveEthernetCursor;
-  r.pickAt = PickEthernetField;
-  r.columns = 7;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kEthernetRoutines = EthernetRoutines();
+constexpr SetupScreenRoutines kEthernetRoutines =
+    SetupRoutines(EditEthernetSetting, ClampEthernetCursor, MoveEthernetCursor, PickEthernetField,
+                  1, 7)
+        .WithCommandMenu();
 
 void PutMarked(u32 row, u32 column, const char* text, bool atCursor) {
   SetTextChar(kMainTextScreen, TextCell(row, column), kMarker);

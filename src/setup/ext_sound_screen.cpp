@@ -157,18 +157,9 @@ u8 Learn() {
 
 u8 LearnExtInputBindingRoutine() { return LearnExtInputBinding(); }
 
-SetupScreenRoutines ExtSoundRoutines() {
-  SetupScreenRoutines r;
-  r.apply = LearnExtInputBindingRoutine;
-  r.clamp = ClampExtSound;
-  r.move = MoveExtSound;
-  r.pickAt = PickExtSound;
-  r.rows = kRows;
-  r.columns = 2;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kExtSoundRoutines = ExtSoundRoutines();
+constexpr SetupScreenRoutines kExtSoundRoutines =
+    SetupRoutines(LearnExtInputBindingRoutine, ClampExtSound, MoveExtSound, PickExtSound, kRows, 2)
+        .WithCommandMenu();
 
 void KeyOrMasterName(u16 code, char* out, std::size_t size) {
   if ((code >> 8) == kFlashClass) std::snprintf(out, size, "M%02u", (code & 0xffu) + 1);

@@ -242,18 +242,8 @@ void MidiDeleteKey(u8 value) {
   PostSetupRedraw();
 }
 
-SetupScreenRoutines MidiRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditMidiPatchValue;
-  r.clamp = ClampMidi;
-  r.move = MoveMidi;
-  r.pickAt = PickMidi;
-  r.rows = 31;
-  r.columns = 14;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kMidiRoutines = MidiRoutines();
+constexpr SetupScreenRoutines kMidiRoutines =
+    SetupRoutines(EditMidiPatchValue, ClampMidi, MoveMidi, PickMidi, 31, 14).WithCommandMenu();
 
 void Put(u8 row, u8 column, const char* text) { PutText(kS, TextCell(row, column), text); }
 

@@ -183,17 +183,8 @@ u8 EditMonitorsSetting() {
   return kApplyHandled;
 }
 
-SetupScreenRoutines MonitorsRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditMonitorsSetting;
-  r.clamp = ApplyMonitorConfig;
-  r.move = MoveMonitorsCursor;
-  r.pickAt = PickMonitorsRow;
-  r.rows = kLastRow + 1;
-  r.columns = 2;
-  return r;
-}
-const SetupScreenRoutines kMonitorsRoutines = MonitorsRoutines();
+constexpr SetupScreenRoutines kMonitorsRoutines = SetupRoutines(
+    EditMonitorsSetting, ApplyMonitorConfig, MoveMonitorsCursor, PickMonitorsRow, kLastRow + 1, 2);
 
 void DrawBand(u8 row, const char* title) {
   FillRows(kMainTextScreen, kAttrPlane, TextCell(row, 1), 1, kBandAttr, kBandWidth);

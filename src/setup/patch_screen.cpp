@@ -344,20 +344,10 @@ bool PickPatchField(u8 column, u8 row) {
   return true;
 }
 
-SetupScreenRoutines PatchRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditPatchEntry;
-  r.clamp = RefreshPatchScreen;
-  r.move = MovePatchCursor;
-  r.pickAt = PickPatchField;
-  r.columns = 4;
-  return r;
-}
-const SetupScreenRoutines kPatchRoutines = PatchRoutines();
+constexpr SetupScreenRoutines kPatchRoutines =
+    SetupRoutines(EditPatchEntry, RefreshPatchScreen, MovePatchCursor, PickPatchField, 1, 4);
 
 // ---- Keys ----------------------------------------------------------------------------------
-
-bool Pressed(u8 value) { return value != 0; }
 
 void Done() {
   FinishSetupValue();
@@ -365,7 +355,7 @@ void Done() {
 }
 
 void PatchMenuKey(u8 value) {
-  if (value > 1) return SetScreen(kMainMenuScreen, 0);
+  if (SecondPress(value)) return SetScreen(kMainMenuScreen, 0);
   if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused) S().choiceMode = S().choiceMode != 0 ? 0 : 1;
   Done();

@@ -635,18 +635,9 @@ void DrawCursorRow() {
   DrawNumberEntry(column, at.row, 4);
 }
 
-SetupScreenRoutines SetupRowsRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditSetupItem;
-  r.clamp = ClampSetupRows;
-  r.finish = FinishSetupRows;
-  r.move = MoveSetupRows;
-  r.pickAt = PickSetupRow;
-  r.rows = kRowCount;
-  r.columns = 4;
-  return r;
-}
-const SetupScreenRoutines kSetupRowsRoutines = SetupRowsRoutines();
+constexpr SetupScreenRoutines kSetupRowsRoutines =
+    SetupRoutines(EditSetupItem, ClampSetupRows, MoveSetupRows, PickSetupRow, kRowCount, 4)
+        .WithFinish(FinishSetupRows);
 
 }  // namespace
 

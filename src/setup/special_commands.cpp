@@ -106,16 +106,9 @@ bool PickSpecialCommand(u8, u8 row) {
   return true;
 }
 
-SetupScreenRoutines SpecialCommandsRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditSpecialCommand;
-  r.clamp = ClampSpecialCommands;
-  r.move = MoveSpecialCommands;
-  r.pickAt = PickSpecialCommand;
-  r.rows = kLastRow + 1;
-  return r;
-}
-const SetupScreenRoutines kSpecialCommandsRoutines = SpecialCommandsRoutines();
+constexpr SetupScreenRoutines kSpecialCommandsRoutines =
+    SetupRoutines(EditSpecialCommand, ClampSpecialCommands, MoveSpecialCommands, PickSpecialCommand,
+                  kLastRow + 1, 0);
 
 void PutBand(u8 row, const char* title) {
   const u32 cell = TextCell(row, kColumn);

@@ -329,18 +329,11 @@ void PageTimeCodeScreen(u8 value, int step) {
 void TimeCodeX1Key(u8 value) { PageTimeCodeScreen(value, 1); }
 void TimeCodeX2Key(u8 value) { PageTimeCodeScreen(value, -1); }
 
-SetupScreenRoutines TimeCodeRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditTimeCodeSetting;
-  r.clamp = ClampTimeCodeCursor;
-  r.finish = FinishTimeCodeValue;
-  r.move = MoveTimeCodeCursor;
-  r.pickAt = PickTimeCodeField;
-  r.columns = kLastColumn + 1;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kTimeCodeRoutines = TimeCodeRoutines();
+constexpr SetupScreenRoutines kTimeCodeRoutines =
+    SetupRoutines(EditTimeCodeSetting, ClampTimeCodeCursor, MoveTimeCodeCursor, PickTimeCodeField,
+                  1, kLastColumn + 1)
+        .WithFinish(FinishTimeCodeValue)
+        .WithCommandMenu();
 
 // ---- Draw ----------------------------------------------------------------------------------
 

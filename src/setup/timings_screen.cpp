@@ -211,18 +211,9 @@ u8 EditTimingProfile() {
   return result;
 }
 
-SetupScreenRoutines TimingsRoutines() {
-  SetupScreenRoutines r;
-  r.apply = EditTimingProfile;
-  r.clamp = ClampTimings;
-  r.move = MoveTimings;
-  r.pickAt = PickTiming;
-  r.rows = kRows;
-  r.columns = kGridColumns;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kTimingsRoutines = TimingsRoutines();
+constexpr SetupScreenRoutines kTimingsRoutines =
+    SetupRoutines(EditTimingProfile, ClampTimings, MoveTimings, PickTiming, kRows, kGridColumns)
+        .WithCommandMenu();
 
 // ---- Draw ----------------------------------------------------------------------------------
 

@@ -31,13 +31,7 @@ u8 ApplyAutosavePeriod() {
   return kApplyHandled;
 }
 
-SetupScreenRoutines AutosaveRoutines() {
-  SetupScreenRoutines r;
-  r.apply = ApplyAutosavePeriod;
-  r.rows = 1;
-  return r;
-}
-const SetupScreenRoutines kAutosaveRoutines = AutosaveRoutines();
+constexpr SetupScreenRoutines kAutosaveRoutines = SetupRoutines(ApplyAutosavePeriod);
 
 }  // namespace
 

@@ -163,18 +163,10 @@ bool PickPrinterField(u8 column, u8 row) {
   return true;
 }
 
-SetupScreenRoutines PrinterRoutines() {
-  SetupScreenRoutines r;
-  r.apply = ApplyPrinterValue;
-  r.clamp = ClampPrinterCursor;
-  r.move = MovePrinterCursor;
-  r.pickAt = PickPrinterField;
-  r.rows = kPrintItemCount;
-  r.columns = 4;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kPrinterRoutines = PrinterRoutines();
+constexpr SetupScreenRoutines kPrinterRoutines =
+    SetupRoutines(ApplyPrinterValue, ClampPrinterCursor, MovePrinterCursor, PickPrinterField,
+                  kPrintItemCount, 4)
+        .WithCommandMenu();
 
 void Put(u8 row, u8 column, const char* text) {
   PutText(kMainTextScreen, TextCell(row, column), text);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "ui/input_fields.h"
 #include "ui/messages.h"
 #include "ui/redraw.h"
@@ -16,8 +17,6 @@ SetupCursorRecord SetupCursor;
 namespace {
 
 const SetupScreenRoutines* g_SetupScreen = nullptr;
-
-bool KeyDown(u8 value) { return value != 0; }
 
 void MoveCursor(i8 rowStep, i8 columnStep) {
   const SetupScreenRoutines* s = g_SetupScreen;
@@ -34,7 +33,7 @@ void MoveCursor(i8 rowStep, i8 columnStep) {
 
 // Arrow keys act on press only; a refused value keeps the cursor with its message shown.
 void ArrowKey(u8 value, i8 rowStep, i8 columnStep) {
-  if (!KeyDown(value)) return;
+  if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused) {
     MoveCursor(rowStep, columnStep);
     FinishSetupValue();
@@ -74,11 +73,11 @@ void SetupEnterKey(u8 value) {
 }
 
 void SetupMenuKey(u8 value) {
-  if (value > 1) {
+  if (SecondPress(value)) {
     SetScreen(kMainMenuScreen, 0);
     return;
   }
-  if (!KeyDown(value)) return;
+  if (!Pressed(value)) return;
   if (ApplySetupValue() < kApplyRefused) {
     SetupCursor.menuFlag = SetupCursor.menuFlag != 0 ? 0 : 1;
     FinishSetupValue();

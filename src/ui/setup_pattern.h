@@ -52,7 +52,38 @@ struct SetupScreenRoutines {
   i16 rows = 1;              // settings for the default row move
   i16 columns = 0;           // columns for the default column move; 0: LEFT and RIGHT stay default
   bool commandMenu = false;  // MENU toggles the screen's command menu (menuFlag)
+
+  // The same routines with a finish of the screen's own, or with the command menu.
+  constexpr SetupScreenRoutines WithFinish(void (*f)()) const {
+    SetupScreenRoutines r = *this;
+    r.finish = f;
+    return r;
+  }
+  constexpr SetupScreenRoutines WithCommandMenu() const {
+    SetupScreenRoutines r = *this;
+    r.commandMenu = true;
+    return r;
+  }
 };
+
+// A setup screen's routines in one expression: apply, then clamp, move and pickAt where the
+// screen has them (nullptr where it has not), then `rows` and `columns` of the default
+// cursor moves. For example
+//   constexpr SetupScreenRoutines kRoutines =
+//       SetupRoutines(Apply, Clamp, nullptr, PickAt, 2, 2).WithCommandMenu();
+constexpr SetupScreenRoutines SetupRoutines(u8 (*apply)(), void (*clamp)() = nullptr,
+                                            void (*move)(i8 rowStep, i8 columnStep) = nullptr,
+                                            bool (*pickAt)(u8 column, u8 row) = nullptr,
+                                            i16 rows = 1, i16 columns = 0) {
+  SetupScreenRoutines r;
+  r.apply = apply;
+  r.clamp = clamp;
+  r.move = move;
+  r.pickAt = pickAt;
+  r.rows = rows;
+  r.columns = columns;
+  return r;
+}
 
 // Installs the pattern for the screen being opened, from its init: UP and DOWN, LEFT and
 // RIGHT (when the screen has columns), ENTER, EXIT (BackKey), MENU (screens with a command

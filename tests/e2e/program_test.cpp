@@ -329,7 +329,7 @@ class ProgramTest : public ::testing::Test {
       return true;
     }
     ADD_FAILURE() << "no whole pictures " << panelShot << " and " << monitorShot << "\n"
-                  << ReadText(home_ / "zn.log");
+                  << Log();
     return false;
   }
   // Takes pictures until the monitor's picture `shows` what is awaited.
@@ -384,12 +384,102 @@ class ProgramTest : public ::testing::Test {
   void TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
                     Bitmap& monitor);
 
+  // What the program wrote to standard output and error, for a failure's message.
+  std::string Log() const { return ReadText(home_ / "zn.log"); }
+  // SIGTERM, and the program gone within 30 s.
+  void Stop(Child& zn) {
+    kill(zn.pid, SIGTERM);
+    ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  }
+  // True once the program has written its working files (the device file comes last).
+  bool WorkingFilesWritten() {
+    return WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30);
+  }
+  // A headless run ended by SIGTERM: its working snapshot is there for the next start.
+  void RunHeadlessOnce() {
+    Child first;
+    ASSERT_TRUE(StartProgram(first, "--headless"));
+    ASSERT_TRUE(WorkingFilesWritten()) << Log();
+    ASSERT_NO_FATAL_FAILURE(Stop(first));
+  }
+  // The first mapped window whose title matches `name`, waited for.
+  bool FindNamed(const std::string& name, std::string& id) {
+    return WaitFor(
+        [&] {
+          const std::vector<std::string> found = Windows(name);
+          if (found.empty()) return false;
+          id = found.front();
+          return true;
+        },
+        30);
+  }
+  // True once the continue box has gone: the panel is the one window of the title.
+  bool OnlyThePanelShown() {
+    return WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30);
+  }
+  // A left click at a point of the screen.
+  void ClickAt(int x, int y) {
+    ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
+    ASSERT_NE(Xdotool({"click", "1"}), "");
+  }
+
+  // The program started and its panel window found.
+  void StartToThePanel(Child& zn, std::string& panel) {
+    ASSERT_TRUE(StartProgram(zn));
+    ASSERT_TRUE(FindPanel(panel)) << Log() << ReadText(home_ / "xvfb.log");
+  }
+
+  // The console most tests drive (panel_, place_, picture_, monitor_) started, and waited for
+  // until its console screen is drawn; the panel's place is known.
+  void Start(Child& zn) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel_, picture_, monitor_));
+    place_ = WindowGeometry(panel_);
+    ASSERT_TRUE(place_.known);
+  }
+  // A start that asks whether to continue the show, answered Yes with Return.
+  void StartContinuing(Child& zn) {
+    ASSERT_TRUE(StartProgram(zn));
+    std::string box;
+    Geometry shape;
+    ASSERT_TRUE(FindTitled(false, box, shape)) << Log();
+    ASSERT_TRUE(FindTitled(true, panel_, place_)) << Log();
+    PressKey(box, "Return");
+    ASSERT_TRUE(OnlyThePanelShown());
+  }
+  bool Shown(const std::function<bool(const Bitmap&)>& shows) {
+    return WaitShown(panel_, picture_, monitor_, shows);
+  }
+  void Type(const char* text) { TypeText(panel_, text); }
+  void Key(const char* name) { TypeKey(panel_, name); }
+  void Click(u32 key) { ClickPanelKey(panel_, place_.x, place_.y, key); }
+  std::string ScreenText() { return ScreenText(panel_, picture_, monitor_); }
+  // Art-Net on (TurnArtNetOn) until `heard` holds, then EXIT: back at the output screen.
+  void TurnArtNetOnUntil(const std::function<bool()>& heard) {
+    ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel_, place_, picture_, monitor_));
+    ASSERT_TRUE(WaitFor(heard, 30)) << "no Art-Net\n" << ScreenText() << Log();
+    Click(kKeyExit);
+  }
+
   test::TempFolder home_;
   Child xvfb_;
   std::string display_;
   std::vector<std::string> env_;
   int shots_ = 0;
+  std::string panel_;
+  Bitmap picture_;
+  Bitmap monitor_;
+  Geometry place_;
 };
+
+// Whether a monitor picture's row starts with `text`, or holds it.
+std::function<bool(const Bitmap&)> RowStarts(int row, const std::string& text) {
+  return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
+}
+std::function<bool(const Bitmap&)> RowHas(int row, const std::string& text) {
+  return [row, text](const Bitmap& m) {
+    return MonitorRowText(m, row).find(text) != std::string::npos;
+  };
+}
 
 // The lines of a log that are not the program's own ("zn: ..."), for a failure message.
 std::string ForeignLines(const std::string& log) {
@@ -416,11 +506,10 @@ unsigned CellColour(const Bitmap& monitor, int column, int row) {
 
 void ProgramTest::StartAtTheConsoleScreen(Child& zn, std::string& panel, Bitmap& picture,
                                           Bitmap& monitor) {
-  ASSERT_TRUE(StartProgram(zn));
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
+  ASSERT_NO_FATAL_FAILURE(StartToThePanel(zn, panel));
   ASSERT_TRUE(WaitShown(panel, picture, monitor, [](const Bitmap& m) {
     return IsColour(CellColour(m, 40, 20), kWhite);
-  })) << ReadText(home_ / "zn.log");
+  })) << Log();
 }
 
 constexpr int kQuestionRows[] = {14, 15, 17, 18};
@@ -433,9 +522,8 @@ std::string QuestionColours(const Bitmap& monitor) {
 
 TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   Child zn;
-  ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log") << ReadText(home_ / "xvfb.log");
+  ASSERT_NO_FATAL_FAILURE(StartToThePanel(zn, panel));
   // The working folder and its files are there. The panel opens before the console has
   // set up its message files: they come soon after.
   EXPECT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/66666666.000"); }, 30));
@@ -449,7 +537,7 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   ASSERT_TRUE(WaitShown(panel, picture, monitor,
                         [](const Bitmap& m) { return IsColour(CellColour(m, 40, 20), kWhite); }))
       << std::hex << CellColour(monitor, 40, 20) << "\n"
-      << ReadText(home_ / "zn.log");
+      << Log();
   EXPECT_EQ(picture.width, 1094);
   EXPECT_EQ(picture.height, 538);
   // The LCD's first cell is a blank normal cell: light blue.
@@ -475,7 +563,7 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
                           return true;
                         }))
       << QuestionColours(monitor) << "\n"
-      << ReadText(home_ / "zn.log");
+      << Log();
   const unsigned margin = monitor.Pixel(0, 0);
   EXPECT_TRUE(margin == 0 || margin == 0xFFFFFF) << std::hex << margin;
   EXPECT_NE(CellColour(monitor, 70, 13), CellColour(monitor, 70, 14))
@@ -483,8 +571,8 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
 
   // Any key ends the program with every working file written.
   ClickPanelKey(panel, px, py, 60);
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  EXPECT_EQ(zn.ExitCode(), 0) << Log();
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
   EXPECT_TRUE(fs::exists(home_ / "zn/TEMP/wQteKorvoZel.fix"));
   EXPECT_TRUE(fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"));
@@ -501,7 +589,7 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   ASSERT_TRUE(StartProgram(again));
   std::string box;
   Geometry boxShape;
-  ASSERT_TRUE(FindTitled(false, box, boxShape)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindTitled(false, box, boxShape)) << Log();
   // A second instance does not start while the first runs.
   Child second;
   ASSERT_TRUE(StartProgram(second));
@@ -509,11 +597,10 @@ TEST_F(ProgramTest, RunsEndsThroughTheExitItemAndOffersToContinueOnceOnly) {
   EXPECT_EQ(second.ExitCode(), 0);
   // Yes: the box goes, the console runs on; SIGTERM ends it as the exit item does.
   PressKey(box, "Return");
-  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
+  ASSERT_TRUE(OnlyThePanelShown());
   fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem");
-  kill(again.pid, SIGTERM);
-  ASSERT_TRUE(again.WaitExit(30));
-  EXPECT_EQ(again.ExitCode(), 0) << again.Ending() << "\n" << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Stop(again));
+  EXPECT_EQ(again.ExitCode(), 0) << again.Ending() << "\n" << Log();
   EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
 }
 
@@ -524,10 +611,10 @@ TEST_F(ProgramTest, AFatalErrorAtStartEndsWithAFailureStatus) {
   fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.fix");
   Child zn;
   ASSERT_TRUE(StartProgram(zn, "--headless"));
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1) << ReadText(home_ / "zn.log");
-  EXPECT_NE(ReadText(home_ / "zn.log").find("Error: FIXTURE write"), std::string::npos)
-      << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  EXPECT_EQ(zn.ExitCode(), 1) << Log();
+  EXPECT_NE(Log().find("Error: FIXTURE write"), std::string::npos)
+      << Log();
 }
 
 // SIGTERM must end the program even when the save fails and the Error box would wait
@@ -536,13 +623,11 @@ TEST_F(ProgramTest, AFatalErrorAtStartEndsWithAFailureStatus) {
 TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
   fs::create_directories(home_ / "zn/TEMP/wQteKorvoZel.mem");
   Child zn;
-  ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
-  const std::string log = ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(StartToThePanel(zn, panel));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << Log();
+  const std::string log = Log();
   EXPECT_NE(log.find("Error: TEMP\\wQteKorvoZel.mem write"), std::string::npos) << log;
   EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
   EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
@@ -553,8 +638,7 @@ TEST_F(ProgramTest, SigtermWithAFailingSaveEndsAndSaysWhy) {
 TEST_F(ProgramTest, ASecondConsoleInAnotherWorkingFolderIsTurnedAway) {
   Child first;
   ASSERT_TRUE(StartProgram(first, "--headless"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30))
-      << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(WorkingFilesWritten()) << Log();
   std::vector<std::string> other = env_;
   other.insert(other.begin(), "ZN_HOME=" + home_ / "other");
   Child second;
@@ -563,9 +647,8 @@ TEST_F(ProgramTest, ASecondConsoleInAnotherWorkingFolderIsTurnedAway) {
   EXPECT_EQ(second.ExitCode(), 0);
   EXPECT_FALSE(fs::exists(home_ / "other/TEMP/wQteKorvoZel.dev")) << "the second console ran";
   EXPECT_FALSE(first.Exited());
-  kill(first.pid, SIGTERM);
-  ASSERT_TRUE(first.WaitExit(30));
-  EXPECT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Stop(first));
+  EXPECT_EQ(first.ExitCode(), 0) << Log();
 }
 
 // With a display a lock that cannot be made is also shown: an Error box, dismissed by a
@@ -575,25 +658,14 @@ TEST_F(ProgramTest, ALockThatCannotBeMadeIsShownInAnErrorBox) {
   Child zn;
   ASSERT_TRUE(StartProgram(zn));
   std::string box;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const std::vector<std::string> found = Windows("^Error$");
-        if (found.empty()) return false;
-        box = found.front();
-        return true;
-      },
-      30))
-      << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindNamed("^Error$", box)) << Log();
   const Geometry g = WindowGeometry(box);
   ASSERT_TRUE(g.known);
-  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(g.x + g.width / 2),
-                     std::to_string(g.y + g.height - 16 - 12)}),
-            "");
-  ASSERT_NE(Xdotool({"click", "1"}), "");
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
-  EXPECT_NE(ReadText(home_ / "zn.log").find("zn.lock"), std::string::npos)
-      << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(ClickAt(g.x + g.width / 2, g.y + g.height - 16 - 12));
+  ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << Log();
+  EXPECT_NE(Log().find("zn.lock"), std::string::npos)
+      << Log();
 }
 
 // The Error box of a failed start taken away from outside (or the display under it): no
@@ -603,27 +675,25 @@ TEST_F(ProgramTest, AStartErrorBoxDestroyedFromOutsideEndsQuietlyWithTheFailure)
   fs::create_directories(home_ / "cfg/zn/zn.lock");
   Child zn;
   ASSERT_TRUE(StartProgram(zn));
-  std::vector<std::string> box;
-  ASSERT_TRUE(WaitFor([&] { return !(box = Windows("^Error$")).empty(); }, 30))
-      << ReadText(home_ / "zn.log");
-  ASSERT_NE(Xdotool({"windowclose", box.front()}), "");
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << ReadText(home_ / "zn.log");
-  EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
+  std::string box;
+  ASSERT_TRUE(FindNamed("^Error$", box)) << Log();
+  ASSERT_NE(Xdotool({"windowclose", box}), "");
+  ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  EXPECT_EQ(zn.ExitCode(), 1) << zn.Ending() << "\n" << Log();
+  EXPECT_EQ(ForeignLines(Log()), "");
 }
 
 // The display going away under a running console (its X server ended) ends the console as
 // its exit item does: every working file written, the reason said.
 TEST_F(ProgramTest, ALostDisplayEndsTheConsoleWithTheShowSaved) {
   Child zn;
-  ASSERT_TRUE(StartProgram(zn));
   std::string panel;
-  ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
+  ASSERT_NO_FATAL_FAILURE(StartToThePanel(zn, panel));
+  ASSERT_TRUE(WorkingFilesWritten());
   fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
   xvfb_.Kill();
-  ASSERT_TRUE(zn.WaitExit(60)) << ReadText(home_ / "zn.log");
-  const std::string log = ReadText(home_ / "zn.log");
+  ASSERT_TRUE(zn.WaitExit(60)) << Log();
+  const std::string log = Log();
   EXPECT_EQ(zn.ExitCode(), 0) << zn.Ending() << "\n" << log;
   EXPECT_NE(log.find("zn: the connection to the display was lost"), std::string::npos) << log;
   EXPECT_EQ(ForeignLines(log), "");
@@ -655,20 +725,16 @@ TEST_F(ProgramTest, AReadOnlyTempFolderIsAFailureThatSaysWhy) {
   }
   Child zn;
   ASSERT_TRUE(zn.Start(argv, env_, home_ / "zn.log"));
-  ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-  EXPECT_NE(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
-  EXPECT_NE(ReadText(home_ / "zn.log").find("TEMP"), std::string::npos)
-      << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(zn.WaitExit(30)) << Log();
+  EXPECT_NE(zn.ExitCode(), 0) << Log();
+  EXPECT_NE(Log().find("TEMP"), std::string::npos)
+      << Log();
 }
 
 // A show that cannot be continued is never lost in silence: the reason is said, and the
 // snapshot survives the fresh start's exit as the backup.
 TEST_F(ProgramTest, AContinueThatCannotBeDoneSaysWhyAndKeepsTheShow) {
-  Child first;
-  ASSERT_TRUE(StartProgram(first, "--headless"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
-  kill(first.pid, SIGTERM);
-  ASSERT_TRUE(first.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(RunHeadlessOnce());
   const std::string show = ReadText(home_ / "zn/TEMP/wQteKorvoZel.mem");
   ASSERT_EQ(show.size(), 4'194'310u);
   fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
@@ -676,8 +742,7 @@ TEST_F(ProgramTest, AContinueThatCannotBeDoneSaysWhyAndKeepsTheShow) {
   Child again;
   ASSERT_TRUE(again.Start({ZN_PROGRAM, "--headless", "--continue"}, env_, home_ / "again.log"));
   ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.fix"); }, 30));
-  kill(again.pid, SIGTERM);
-  ASSERT_TRUE(again.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(again));
   EXPECT_EQ(again.ExitCode(), 0);
   const std::string log = ReadText(home_ / "again.log");
   EXPECT_NE(log.find("could not be continued: the fixture working file"), std::string::npos)
@@ -697,9 +762,8 @@ TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
       fs::remove(home_ / file);
     }
     Child zn;
-    ASSERT_TRUE(StartProgram(zn));
     std::string panel;
-    ASSERT_TRUE(FindPanel(panel)) << ReadText(home_ / "zn.log");
+    ASSERT_NO_FATAL_FAILURE(StartToThePanel(zn, panel));
     std::string target = panel;
     if (!panelWindow) {
       ASSERT_TRUE(WaitFor(
@@ -719,8 +783,8 @@ TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
     fs::remove(home_ / "zn/TEMP/wQteKorvoZel.fix");
     fs::remove(home_ / "zn/TEMP/wQteKorvoZel.dev");
     ASSERT_NE(Xdotool({"windowclose", target}), "");
-    ASSERT_TRUE(zn.WaitExit(30)) << ReadText(home_ / "zn.log");
-    EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+    ASSERT_TRUE(zn.WaitExit(30)) << Log();
+    EXPECT_EQ(zn.ExitCode(), 0) << Log();
     EXPECT_EQ(fs::file_size(home_ / "zn/TEMP/wQteKorvoZel.mem"), 4'194'310u);
     EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.fix"));
     EXPECT_TRUE(fs::is_regular_file(home_ / "zn/TEMP/wQteKorvoZel.dev"));
@@ -732,21 +796,17 @@ TEST_F(ProgramTest, ADestroyedWindowEndsTheConsoleWithTheShowSaved) {
 // The box must be the top window where it sits, centred on the panel as shown, and answer
 // a click; the panel opens at its final size.
 TEST_F(ProgramTest, TheContinueBoxIsOnTopCentredOnThePanelAndTakesAClick) {
-  Child first;
-  ASSERT_TRUE(StartProgram(first, "--headless"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
-  kill(first.pid, SIGTERM);
-  ASSERT_TRUE(first.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(RunHeadlessOnce());
 
   Child zn;
   ASSERT_TRUE(StartProgram(zn));
   std::string panel;
   Geometry panelShape;
-  ASSERT_TRUE(FindTitled(true, panel, panelShape)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindTitled(true, panel, panelShape)) << Log();
   EXPECT_EQ(panelShape.width, kPanelWidth24) << "the panel's first size is its final one";
   std::string box;
   Geometry boxShape;
-  ASSERT_TRUE(FindTitled(false, box, boxShape)) << ReadText(home_ / "zn.log");
+  ASSERT_TRUE(FindTitled(false, box, boxShape)) << Log();
   // Settled: the monitors are up and the panel has its place.
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -764,13 +824,10 @@ TEST_F(ProgramTest, TheContinueBoxIsOnTopCentredOnThePanelAndTakesAClick) {
   // The Yes button: the left one of the two 72 x 24 buttons, 16 apart, 16 above the bottom.
   const int yesX = boxShape.x + (boxShape.width - 160) / 2 + 36;
   const int yesY = boxShape.y + boxShape.height - 16 - 12;
-  ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(yesX), std::to_string(yesY)}), "");
-  ASSERT_NE(Xdotool({"click", "1"}), "");
-  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30))
-      << "the click did not answer the box";
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(ClickAt(yesX, yesY));
+  ASSERT_TRUE(OnlyThePanelShown()) << "the click did not answer the box";
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  EXPECT_EQ(zn.ExitCode(), 0) << Log();
 }
 
 // Without a display only the program's own lines reach standard error: no library's
@@ -780,10 +837,9 @@ TEST_F(ProgramTest, WithoutADisplayOnlyTheProgramSpeaks) {
   none.insert(none.end(), env_.begin() + 1, env_.end());  // all but DISPLAY
   Child zn;
   ASSERT_TRUE(zn.Start({ZN_PROGRAM, "--fresh"}, none, home_ / "zn.log"));
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  const std::string log = ReadText(home_ / "zn.log");
+  ASSERT_TRUE(WorkingFilesWritten());
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  const std::string log = Log();
   EXPECT_NE(log.find("zn: no display ("), std::string::npos) << log;
   EXPECT_EQ(ForeignLines(log), "");
 }
@@ -802,11 +858,10 @@ TEST_F(ProgramTest, WithoutASoundCardOnlyTheProgramSpeaks) {
     fs::remove(home_ / "zn.log");
     Child zn;
     ASSERT_TRUE(zn.Start({ZN_PROGRAM, option}, env, home_ / "zn.log"));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "zn/TEMP/wQteKorvoZel.dev"); }, 30));
-    kill(zn.pid, SIGTERM);
-    ASSERT_TRUE(zn.WaitExit(30));
+    ASSERT_TRUE(WorkingFilesWritten());
+    ASSERT_NO_FATAL_FAILURE(Stop(zn));
     EXPECT_EQ(zn.ExitCode(), 0);
-    EXPECT_EQ(ForeignLines(ReadText(home_ / "zn.log")), "");
+    EXPECT_EQ(ForeignLines(Log()), "");
   }
 }
 
@@ -851,30 +906,32 @@ std::string MonitorRowText(const Bitmap& monitor, int row) {
   return text;
 }
 
-std::string ProgramTest::ScreenText(const std::string& panel, Bitmap& picture, Bitmap& monitor) {
-  TakeShots(panel, picture, monitor);
+// Every row of a monitor picture, one a line.
+std::string MonitorText(const Bitmap& monitor) {
   std::string rows;
   for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
   for (char& c : rows) c = (c == '\n' || (c >= 32 && c < 127)) ? c : '?';
   return rows;
 }
 
+std::string ProgramTest::ScreenText(const std::string& panel, Bitmap& picture, Bitmap& monitor) {
+  TakeShots(panel, picture, monitor);
+  return MonitorText(monitor);
+}
+
 void ProgramTest::TurnArtNetOn(const std::string& panel, const Geometry& place, Bitmap& picture,
                                Bitmap& monitor) {
-  const auto rowStarts = [](int row, const std::string& text) {
-    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
-  };
   const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
   click(57);
   click(4);
   click(0);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(0, "Ethernet Configuration")))
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, RowStarts(0, "Ethernet Configuration")))
       << MonitorRowText(monitor, 0);
   click(57);
   TypeText(panel, "1");
   TypeKey(panel, "Return");
   click(67);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
+  ASSERT_TRUE(WaitShown(panel, picture, monitor, RowStarts(12, " 1"))) << MonitorRowText(monitor, 12);
   TypeText(panel, "1");
   TypeKey(panel, "Return");
   for (int i = 0; i < 3; ++i) click(66);
@@ -886,29 +943,19 @@ void ProgramTest::TurnArtNetOn(const std::string& panel, const Geometry& place, 
 // command line band of the console monitor shows them; the @ finds the channels selected.
 TEST_F(ProgramTest, TypedKeysBuildTheCommandOnTheCommandLineBand) {
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
 
-  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-  ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5"}), "");
-  ASSERT_NE(Xdotool({"key", "Return"}), "");
+  ASSERT_NO_FATAL_FAILURE(Type("+1*5"));
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
   const std::string typed = "CHANNEL 1THRU 5ENTER";
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
-    return MonitorRowText(m, 34).find(typed) != std::string::npos;
-  })) << MonitorRowText(monitor, 34);
+  EXPECT_TRUE(Shown(RowHas(34, typed))) << MonitorRowText(monitor_, 34);
 
-  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-  ASSERT_NE(Xdotool({"type", "--delay", "80", "/50"}), "");
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
-    return MonitorRowText(m, 34).find(typed + " @ 50") != std::string::npos;
-  })) << MonitorRowText(monitor, 34);
-  EXPECT_EQ(MonitorRowText(monitor, 35).find("Nothing selected"), std::string::npos)
+  ASSERT_NO_FATAL_FAILURE(Type("/50"));
+  EXPECT_TRUE(Shown(RowHas(34, typed + " @ 50"))) << MonitorRowText(monitor_, 34);
+  EXPECT_EQ(MonitorRowText(monitor_, 35).find("Nothing selected"), std::string::npos)
       << "the channels are selected: the level is taken";
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
 
 
@@ -939,22 +986,12 @@ int ShownMonitorWindows(const std::string& displayName) {
 class SetupItemTest : public ProgramTest {
  protected:
   void OpenItem(u32 tens, u32 ones, const char* title) {
-    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn_, panel_, picture_, monitor_));
-    ASSERT_TRUE(FindTitled(true, panel_, place_));
-    for (u32 k : {57u, tens, ones}) ClickPanelKey(panel_, place_.x, place_.y, k);
-    ASSERT_TRUE(WaitShown(panel_, picture_, monitor_, [&](const Bitmap& m) {
-      return MonitorRowText(m, 0).find(title) != std::string::npos;
-    })) << MonitorRowText(monitor_, 0);
+    ASSERT_NO_FATAL_FAILURE(Start(zn_));
+    for (u32 k : {57u, tens, ones}) Click(k);
+    ASSERT_TRUE(Shown(RowHas(0, title))) << MonitorRowText(monitor_, 0);
   }
-  void Stop() {
-    kill(zn_.pid, SIGTERM);
-    ASSERT_TRUE(zn_.WaitExit(30));
-  }
+  void Stop() { ASSERT_NO_FATAL_FAILURE(ProgramTest::Stop(zn_)); }
   Child zn_;
-  std::string panel_;
-  Bitmap picture_;
-  Bitmap monitor_;
-  Geometry place_;
 };
 
 // Setup item 60 on the panel's keys, then the monitor count typed on the PC keyboard: the
@@ -962,12 +999,12 @@ class SetupItemTest : public ProgramTest {
 TEST_F(SetupItemTest, TheMonitorCountOpensAndClosesTheSecondMonitorWindow) {
   ASSERT_NO_FATAL_FAILURE(OpenItem(6, 0, "Monitors Configuration"));
   EXPECT_EQ(ShownMonitorWindows(display_), 1);
-  TypeText(panel_, "2");
-  TypeKey(panel_, "Return");
+  Type("2");
+  Key("Return");
   EXPECT_TRUE(WaitFor([&] { return ShownMonitorWindows(display_) == 2; }, 30))
       << ShownMonitorWindows(display_);
-  TypeText(panel_, "1");
-  TypeKey(panel_, "Return");
+  Type("1");
+  Key("Return");
   EXPECT_TRUE(WaitFor([&] { return ShownMonitorWindows(display_) == 1; }, 30))
       << ShownMonitorWindows(display_);
   Stop();
@@ -978,13 +1015,11 @@ TEST_F(SetupItemTest, TheMonitorCountOpensAndClosesTheSecondMonitorWindow) {
 TEST_F(SetupItemTest, FortyEightMastersConfirmedWidenThePanel) {
   ASSERT_NO_FATAL_FAILURE(OpenItem(5, 0, "Console Configuration"));
   ASSERT_EQ(place_.width, kPanelWidth24);
-  TypeText(panel_, "48");
-  TypeKey(panel_, "Return");
-  ASSERT_TRUE(WaitShown(panel_, picture_, monitor_, [](const Bitmap& m) {
-    return MonitorRowText(m, 35).find("Apply the new configuration") != std::string::npos;
-  })) << MonitorRowText(monitor_, 35);
+  Type("48");
+  Key("Return");
+  ASSERT_TRUE(Shown(RowHas(35, "Apply the new configuration"))) << MonitorRowText(monitor_, 35);
   EXPECT_EQ(WindowGeometry(panel_).width, kPanelWidth24) << "nothing changes before the answer";
-  TypeKey(panel_, "Return");
+  Key("Return");
   EXPECT_TRUE(WaitFor([&] { return WindowGeometry(panel_).width == kPanelWidth48; }, 30))
       << WindowGeometry(panel_).width;
   Stop();
@@ -1008,17 +1043,13 @@ int FiftiesRow(const Bitmap& monitor) {
 // colour of the Editor's selected channels, their neighbour keeps the body colour.
 TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
 
-  ASSERT_NE(Xdotool({"windowfocus", "--sync", panel}), "");
-  ASSERT_NE(Xdotool({"type", "--delay", "80", "+1*5/50"}), "");
-  ASSERT_NE(Xdotool({"key", "Return"}), "");
+  ASSERT_NO_FATAL_FAILURE(Type("+1*5/50"));
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
   constexpr unsigned kEditorSelected = 0xFF5555;  // the light red behind the Editor's levels
   int row = -1;
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+  EXPECT_TRUE(Shown([&](const Bitmap& m) {
     row = FiftiesRow(m);
     if (row < 0) return false;
     for (int c = 0; c < 5; ++c) {
@@ -1027,17 +1058,12 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
         return false;
     }
     return true;
-  })) << [&] {
-    std::string rows;
-    for (int r = 0; r < 36; ++r) rows += MonitorRowText(monitor, r) + "\n";
-    return rows;
-  }();
+  })) << MonitorText(monitor_);
   ASSERT_GE(row, 0);
-  EXPECT_TRUE(IsColour(CellBackground(monitor, 22, row - 1), kWhite))
-      << std::hex << CellBackground(monitor, 22, row - 1);
+  EXPECT_TRUE(IsColour(CellBackground(monitor_, 22, row - 1), kWhite))
+      << std::hex << CellBackground(monitor_, 22, row - 1);
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
 
 // The security code typed twice on the Security row of the setup rows (MENU 3 4) locks the
@@ -1045,48 +1071,35 @@ TEST_F(ProgramTest, TypedLevelsPaintTheChannelsLevelCellsInTheEditorsColour) {
 // is typed there once more.
 TEST_F(ProgramTest, TheSecurityCodeSetInTheSetupRowsLocksRecordingUntilTypedAgain) {
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  const auto click = [&](u32 k) { ClickPanelKey(panel, place.x, place.y, k); };
-  const auto rowHas = [](int row, const std::string& text) {
-    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).find(text) != std::string::npos; };
-  };
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
   const auto typeCode = [&] {
-    for (u32 d = 1; d <= 8; ++d) click(d);
+    for (u32 d = 1; d <= 8; ++d) Click(d);
   };
-  click(57);
-  click(3);
-  click(4);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
-      << MonitorRowText(monitor, 24);
+  const auto openSetupRows = [&] {
+    Click(57);
+    Click(3);
+    Click(4);
+  };
+  openSetupRows();
+  ASSERT_TRUE(Shown(RowHas(24, "Security..... DISABLED"))) << MonitorRowText(monitor_, 24);
   typeCode();
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Repeat!!"))) << MonitorRowText(monitor, 24);
+  ASSERT_TRUE(Shown(RowHas(24, "Repeat!!"))) << MonitorRowText(monitor_, 24);
   typeCode();
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")))
-      << MonitorRowText(monitor, 24);
-  EXPECT_EQ(MonitorRowText(monitor, 24).find("12345678"), std::string::npos) << "never shown";
-  click(60);
-  click(54);
-  click(1);
-  click(52);
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(35, "Locked by the security code")))
-      << MonitorRowText(monitor, 35);
+  ASSERT_TRUE(Shown(RowHas(24, "Security..... ENABLED"))) << MonitorRowText(monitor_, 24);
+  EXPECT_EQ(MonitorRowText(monitor_, 24).find("12345678"), std::string::npos) << "never shown";
+  Click(60);
+  Click(54);
+  Click(1);
+  Click(52);
+  EXPECT_TRUE(Shown(RowHas(35, "Locked by the security code"))) << MonitorRowText(monitor_, 35);
 
-  click(60);
-  click(57);
-  click(3);
-  click(4);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... ENABLED")));
+  Click(60);
+  openSetupRows();
+  ASSERT_TRUE(Shown(RowHas(24, "Security..... ENABLED")));
   typeCode();
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowHas(24, "Security..... DISABLED")))
-      << MonitorRowText(monitor, 24);
+  EXPECT_TRUE(Shown(RowHas(24, "Security..... DISABLED"))) << MonitorRowText(monitor_, 24);
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
 
 // The tests whose console sends Art-Net to port 6454 on loopback, where every receiver of
@@ -1094,41 +1107,32 @@ TEST_F(ProgramTest, TheSecurityCodeSetInTheSetupRowsLocksRecordingUntilTypedAgai
 // Network*, which the build gives one lock).
 class NetworkProgramTest : public ProgramTest {
  protected:
-  // Debian's olad on loopback, its Art-Net input on universe 0; false with the reason when
-  // it cannot run.
-  bool StartOlad(test::Olad& olad, std::string& why) {
-    const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
-    return olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why);
+  // Debian's olad (olad_) on loopback, its Art-Net input on universe 0; false with the
+  // reason when it cannot run. Started again after Stop, it listens where it did.
+  bool StartOlad(std::string& why) {
+    const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
+    return olad_.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why);
   }
-  // The program at its console screen, sending Art-Net to olad.
-  struct OladConsole {
-    test::Olad olad;
-    Child zn;
-    std::string panel;
-    Bitmap picture;
-    Bitmap monitor;
-    Geometry place;
-  };
-  // Starts both and waits until olad hears the console; skips the test when olad cannot run
-  // (the caller returns when IsSkipped()).
-  void StartBesideOlad(OladConsole& c) {
+  // olad and the console (Start), until olad hears the console's Art-Net; back at the
+  // output screen. Skips the test when olad cannot run (the caller returns when
+  // IsSkipped()).
+  void StartBesideOlad(Child& zn) {
     std::string why;
-    if (!StartOlad(c.olad, why)) GTEST_SKIP() << why;
-    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(c.zn, c.panel, c.picture, c.monitor));
-    c.place = WindowGeometry(c.panel);
-    ASSERT_TRUE(c.place.known);
-    ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(c.panel, c.place, c.picture, c.monitor));
-    ASSERT_TRUE(OladLevelIs(c.olad, 1, 0)) << "no Art-Net at olad\n" << ScreenText(c.panel, c.picture, c.monitor);
+    if (!StartOlad(why)) GTEST_SKIP() << why;
+    ASSERT_NO_FATAL_FAILURE(Start(zn));
+    ASSERT_NO_FATAL_FAILURE(TurnArtNetOnUntil([&] { return OladLevel(1) == 0; }));
   }
-  // True once olad holds `level` on DMX channel `channel` (from 1).
-  static bool OladLevelIs(const test::Olad& olad, size_t channel, int level) {
-    return WaitFor(
-        [&] {
-          const std::vector<int> levels = olad.Levels();
-          return levels.size() == 512 && levels[channel - 1] == level;
-        },
-        30);
+  // The level olad holds on DMX channel `channel` (from 1), -1 while it holds none.
+  int OladLevel(size_t channel) const {
+    const std::vector<int> levels = olad_.Levels();
+    return levels.size() == 512 ? levels[channel - 1] : -1;
   }
+  // True once olad holds `level` on DMX channel `channel`.
+  bool OladLevelIs(size_t channel, int level) const {
+    return WaitFor([&] { return OladLevel(channel) == level; }, 30);
+  }
+
+  test::Olad olad_;
 };
 
 // Art-Net as a receiver on this machine hears it: the console's broadcasts to
@@ -1161,26 +1165,10 @@ class ArtNetListener {
 // A running console driven through its panel window, with an Art-Net receiver beside it.
 class NetworkShowTest : public NetworkProgramTest {
  protected:
-  // Starts the program and waits for its console screen; the panel's place is known.
-  void Start(Child& zn) {
-    ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel_, picture_, monitor_));
-    place_ = WindowGeometry(panel_);
-    ASSERT_TRUE(place_.known);
-  }
-  static std::function<bool(const Bitmap&)> RowStarts(int row, const std::string& text) {
-    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
-  }
   // The show information screen, which follows a load.
   static bool ShowInformation(const Bitmap& m) {
     return MonitorRowText(m, 1).find("Item          Number  From-To") != std::string::npos;
   }
-  bool Shown(const std::function<bool(const Bitmap&)>& shows) {
-    return WaitShown(panel_, picture_, monitor_, shows);
-  }
-  void Type(const char* text) { TypeText(panel_, text); }
-  void Key(const char* name) { TypeKey(panel_, name); }
-  void Click(u32 key) { ClickPanelKey(panel_, place_.x, place_.y, key); }
-  std::string ScreenText() { return ProgramTest::ScreenText(panel_, picture_, monitor_); }
   bool LevelBecomes(int level) {
     return WaitFor([&] { return artNet_.Level(1) == level; }, 30);
   }
@@ -1190,11 +1178,7 @@ class NetworkShowTest : public NetworkProgramTest {
   }
   void RaiseFader(u32 fader) { RaiseSpecialFader(place_, fader); }
   // Art-Net on, heard here, and back at the output screen.
-  void TurnArtNetOn() {
-    ASSERT_NO_FATAL_FAILURE(ProgramTest::TurnArtNetOn(panel_, place_, picture_, monitor_));
-    ASSERT_TRUE(LevelBecomes(0)) << "no Art-Net\n" << ScreenText() << ReadText(home_ / "zn.log");
-    Click(60);
-  }
+  void TurnArtNetOn() { TurnArtNetOnUntil([&] { return artNet_.Level(1) == 0; }); }
   // MENU 1 0: the Shows screen.
   void OpenShows(const char* awaited) {
     Click(57);
@@ -1202,13 +1186,8 @@ class NetworkShowTest : public NetworkProgramTest {
     Click(0);
     ASSERT_TRUE(Shown(RowStarts(2, awaited))) << ScreenText();
   }
-  void Stop(Child& zn) {
-    kill(zn.pid, SIGTERM);
-    ASSERT_TRUE(zn.WaitExit(30));
-  }
-  // The show saved as NEW_000.ZN from the Shows screen (2 ENTER on the new line, ENTER),
-  // the console ended, and a fresh one started without the working snapshot.
-  void SaveAndStartFresh(Child& zn, Child& again) {
+  // The show saved as NEW_000.ZN from the Shows screen (2 ENTER on the new line, ENTER).
+  void SaveShow() {
     ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
     Type("2");
     Key("Return");
@@ -1216,10 +1195,18 @@ class NetworkShowTest : public NetworkProgramTest {
     const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
     ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
+  }
+  // The console ended and a fresh one started without the working snapshot: it asks
+  // nothing, and the pictures count from 1 again.
+  void StartFresh(Child& zn, Child& again) {
     ASSERT_NO_FATAL_FAILURE(Stop(zn));
     ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
     shots_ = 0;
     ASSERT_NO_FATAL_FAILURE(Start(again));
+  }
+  void SaveAndStartFresh(Child& zn, Child& again) {
+    ASSERT_NO_FATAL_FAILURE(SaveShow());
+    ASSERT_NO_FATAL_FAILURE(StartFresh(zn, again));
   }
   // NEW_000.ZN loaded whole from the Shows screen (up to it, 0 ENTER, ENTER), then EXIT
   // from the show information that follows.
@@ -1237,10 +1224,6 @@ class NetworkShowTest : public NetworkProgramTest {
   static constexpr u32 kSxFader = 2;
   static constexpr u32 kGrandMasterFader = 4;
   ArtNetListener artNet_;
-  std::string panel_;
-  Bitmap picture_;
-  Bitmap monitor_;
-  Geometry place_;
 };
 
 // An operator's whole road with a show: the network on with this console as the session's
@@ -1259,37 +1242,17 @@ TEST_F(NetworkShowTest, ASavedShowLoadsBackIntoAFreshConsoleWithItsCue) {
   ASSERT_TRUE(HalfLevel()) << artNet_.Level(1) << "\n" << ScreenText();
 
   // The Shows screen; 2 ENTER on the new line, ENTER: saved as NEW_000.ZN.
-  ASSERT_NO_FATAL_FAILURE(OpenShows("Name         Title"));
-  Type("2");
-  Key("Return");
-  Key("Return");
-  const fs::path saved = home_ / "zn/C/SHOWS/NEW_000.ZN";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved); }, 30)) << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(SaveShow());
   // Row 3 is the autosave's RESTORE folder (folders come first).
   ASSERT_TRUE(Shown(RowStarts(3, "RESTORE"))) << ScreenText();
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  EXPECT_EQ(zn.ExitCode(), 0);
 
-  // A fresh console: no network, no cue. Without the working snapshot it asks nothing;
-  // the pictures count from 1 again.
-  ASSERT_TRUE(fs::remove(home_ / "zn/TEMP/wQteKorvoZel.mem"));
-  shots_ = 0;
+  // A fresh console: no network, no cue.
   Child again;
-  ASSERT_NO_FATAL_FAILURE(Start(again));
-  Click(57);
-  Click(1);
-  Click(0);
-  ASSERT_TRUE(Shown(RowStarts(4, "NEW_000.ZN"))) << ScreenText();
-  // Up to the show, 0 ENTER (Load All), ENTER: the show information screen follows.
-  Click(63);
-  Type("0");
-  Key("Return");
-  Key("Return");
-  ASSERT_TRUE(Shown(ShowInformation)) << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(StartFresh(zn, again));
+  EXPECT_EQ(zn.ExitCode(), 0);
+  // Up to the show, 0 ENTER (Load All), ENTER; EXIT from the show information that follows.
+  ASSERT_NO_FATAL_FAILURE(LoadAllSaved());
   // The loaded show brought its network back; the Editor is empty until the cue is called.
-  Click(60);
   RaiseFader(kGrandMasterFader);
   ASSERT_TRUE(LevelBecomes(0)) << artNet_.Level(1);
   Type("q1c");
@@ -1375,25 +1338,21 @@ int CueChannelOneLevel(u16 cue) {
 // +1/50 Return q5r records cue 5, and +2/60 Return then sets channel 2. A real Art-Net
 // receiver (olad) shows both levels; the working snapshot after the exit holds the cue.
 TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoesOnArtNet) {
-  OladConsole c;
-  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(zn));
   if (IsSkipped()) return;
-  auto& [olad, zn, panel, picture, monitor, place] = c;
-  const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
 
-  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
-  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
-  TypeText(panel, "+1/50");
-  TypeKey(panel, "Return");
-  TypeText(panel, "q5r");
-  ASSERT_TRUE(levelIs(1, 128)) << ScreenText(panel, picture, monitor);
-  TypeText(panel, "+2/60");
-  TypeKey(panel, "Return");
-  EXPECT_TRUE(levelIs(2, 153)) << ScreenText(panel, picture, monitor);
-  EXPECT_TRUE(levelIs(1, 128));
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place_));
+  Type("+1/50");
+  Key("Return");
+  Type("q5r");
+  ASSERT_TRUE(OladLevelIs(1, 128)) << ScreenText();
+  Type("+2/60");
+  Key("Return");
+  EXPECT_TRUE(OladLevelIs(2, 153)) << ScreenText();
+  EXPECT_TRUE(OladLevelIs(1, 128));
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
   EXPECT_EQ(zn.ExitCode(), 0);
   ASSERT_TRUE(LoadWorkingSnapshot(home_ / "zn/TEMP/wQteKorvoZel.mem"));
   EXPECT_EQ(CueChannelOneLevel(50), 128) << "cue 5 holds channel 1 at 50 percent";
@@ -1402,42 +1361,29 @@ TEST_F(NetworkProgramTest, ACueTypedOnThePcKeyboardIsRecordedAndTheNextLevelGoes
 // A sine put on channels 1 to 4 from the shape editor swings their levels in the Art-Net
 // that olad receives; stopping the Editor's shapes on the playback shapes screen holds them.
 TEST_F(NetworkProgramTest, ASineFromTheShapeEditorSwingsOnArtNetAndStopHoldsIt) {
-  test::Olad olad;
-  std::string why;
-  const u16 http = static_cast<u16>(30000 + getpid() % 10000 * 2);
-  if (!olad.Start(home_ / "ola", http, static_cast<u16>(http + 1), 0, why)) GTEST_SKIP() << why;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
   Child zn;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(zn));
+  if (IsSkipped()) return;
   const auto firstFour = [&] {
-    const std::vector<int> levels = olad.Levels();
+    const std::vector<int> levels = olad_.Levels();
     return levels.size() == 512 ? std::vector<int>(levels.begin(), levels.begin() + 4) : std::vector<int>{};
   };
   ASSERT_TRUE(WaitFor([&] { return firstFour() == std::vector<int>{0, 0, 0, 0}; }, 30))
-      << "no Art-Net at olad\n" << ScreenText(panel, picture, monitor);
-  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
-  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
-  const auto rowHas = [](int row, const std::string& text) {
-    return [row, text](const Bitmap& m) { return MonitorRowText(m, row).find(text) != std::string::npos; };
-  };
+      << "no Art-Net at olad\n" << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place_));
 
   // SHAPE alone offers the editor; there the channels take a level and the sine.
-  TypeText(panel, "s");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(0, "Shape Editor"))) << ScreenText(panel, picture, monitor);
-  TypeText(panel, "+1*4/50");
-  TypeKey(panel, "Return");
-  TypeText(panel, "s");
-  TypeKey(panel, "Return");
-  TypeText(panel, "1");  // the built-in sine
-  TypeKey(panel, "Return");
+  Type("s");
+  Key("Return");
+  ASSERT_TRUE(Shown(RowHas(0, "Shape Editor"))) << ScreenText();
+  Type("+1*4/50");
+  Key("Return");
+  Type("s");
+  Key("Return");
+  Type("1");  // the built-in sine
+  Key("Return");
   // The settings pop-up of the empty editor still stands over the names.
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(4, "Dimmer Free0"))) << ScreenText(panel, picture, monitor);
+  ASSERT_TRUE(Shown(RowHas(4, "Dimmer Free0"))) << ScreenText();
 
   // Several readings of the four channels: the sine moves them.
   const auto readings = [&](int count) {
@@ -1468,13 +1414,13 @@ TEST_F(NetworkProgramTest, ASineFromTheShapeEditorSwingsOnArtNetAndStopHoldsIt) 
 
   // SHAPE again walks its options: NEW, ADD, EDITOR, PLAYBACKS. Up from master 1 is the
   // Editor; 0 stops its shapes.
-  TypeText(panel, "ssss");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(0, "Playback Shapes"))) << ScreenText(panel, picture, monitor);
-  TypeKey(panel, "Up");
-  TypeText(panel, "0");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowHas(33, "Stop"))) << ScreenText(panel, picture, monitor);
+  Type("ssss");
+  Key("Return");
+  ASSERT_TRUE(Shown(RowHas(0, "Playback Shapes"))) << ScreenText();
+  Key("Up");
+  Type("0");
+  Key("Return");
+  ASSERT_TRUE(Shown(RowHas(33, "Stop"))) << ScreenText();
   // Frames sent before the stop may still be what olad holds: the levels settle first.
   EXPECT_TRUE(WaitFor(
       [&] {
@@ -1487,20 +1433,29 @@ TEST_F(NetworkProgramTest, ASineFromTheShapeEditorSwingsOnArtNetAndStopHoldsIt) 
   EXPECT_EQ(distinct(held), 1u) << shown(held);
   EXPECT_FALSE(held.front().empty());
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
   EXPECT_EQ(zn.ExitCode(), 0);
 }
 
-// The show of the restart test, made by the console's own code in the working folder the
-// program will use, and left as an exit leaves it: masters 1 to 3 hold channels 1 to 3;
-// the crossfader has played cue 50, channel 4 at full. Every fader is at the bottom.
-bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
+// A show made by the console's own code in the working folder the program will use: `build`
+// makes it on a fresh console in this process, which is then left as an exit leaves it.
+// False with the reason when it cannot be made.
+bool PrepareShow(const std::string& dataRoot, std::string& why,
+                 const std::function<bool(std::string&)>& build) {
   fs::create_directories(dataRoot);
   if (!test::StartFreshConsole(dataRoot, fs::path(ZN_PROGRAM).parent_path().string())) {
     why = "no message files beside the program";
     return false;
   }
+  if (!build(why)) return false;
+  const std::string failed = PrepareExit(nullptr, 1);
+  if (!failed.empty()) why = failed;
+  return failed.empty();
+}
+
+// The show of the restart test: masters 1 to 3 hold channels 1 to 3; the crossfader has
+// played cue 50, channel 4 at full. Every fader is at the bottom.
+bool BuildRestartShow(std::string& why) {
   for (u8 m = 0; m < 3; ++m) {
     if (!AssignMasterChannel(m, static_cast<u16>(10 * (m + 1)))) {
       why = "master " + std::to_string(m + 1) + " was not assigned";
@@ -1534,9 +1489,7 @@ bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
     why = "cue 50 did not finish its crossfade";
     return false;
   }
-  const std::string failed = PrepareExit(nullptr, 1);
-  if (!failed.empty()) why = failed;
-  return failed.empty();
+  return true;
 }
 
 // A restart that continues the show brings the stage back as it was, with no fader
@@ -1544,38 +1497,18 @@ bool PrepareRestartShow(const std::string& dataRoot, std::string& why) {
 // zn.ini. Levels as Debian's olad receives them over Art-Net on loopback.
 TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchingAFader) {
   std::string why;
-  test::Olad olad;
-  const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
-  if (!olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) {
-    GTEST_SKIP() << why;
-  }
-  ASSERT_TRUE(PrepareRestartShow(home_ / "zn", why)) << why;
+  if (!StartOlad(why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(PrepareShow(home_ / "zn", why, BuildRestartShow)) << why;
   const auto stage = [&] {
-    std::vector<int> levels = olad.Levels();
+    std::vector<int> levels = olad_.Levels();
     levels.resize(6, -1);
     return levels;
   };
-  // The program asks whether to continue; Return says Yes.
-  const auto startContinuing = [&](Child& zn, std::string& panel, Geometry& place) {
-    ASSERT_TRUE(StartProgram(zn, "--fresh"));
-    std::string box;
-    Geometry shape;
-    ASSERT_TRUE(FindTitled(false, box, shape)) << ReadText(home_ / "zn.log");
-    ASSERT_TRUE(FindTitled(true, panel, place)) << ReadText(home_ / "zn.log");
-    PressKey(box, "Return");
-    ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
-  };
 
+  // The program asks whether to continue; Return says Yes.
   Child first;
-  std::string panel;
-  Geometry place;
-  ASSERT_NO_FATAL_FAILURE(startContinuing(first, panel, place));
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
-  ASSERT_TRUE(WaitFor([&] { return stage()[0] == 0; }, 30))
-      << "no Art-Net at olad\n" << ReadText(home_ / "zn.log");
-  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
+  ASSERT_NO_FATAL_FAILURE(StartContinuing(first));
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOnUntil([&] { return stage()[0] == 0; }));
   struct Raised {
     FaderSlot slot;
     int percent;
@@ -1584,7 +1517,7 @@ TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchi
       {SpecialFaderSlot(24, kAnalogSx), 70}, {MasterFaderSlot(24, 0), 100},
       {MasterFaderSlot(24, 1), 60},          {MasterFaderSlot(24, 2), 30},
   };
-  for (const Raised& r : raised) ASSERT_NO_FATAL_FAILURE(DragFader(place, r.slot, r.percent));
+  for (const Raised& r : raised) ASSERT_NO_FATAL_FAILURE(DragFader(place_, r.slot, r.percent));
   std::vector<int> lit;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -1598,9 +1531,8 @@ TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchi
   EXPECT_GT(lit[0], lit[1]);
   EXPECT_GT(lit[1], lit[2]);
   EXPECT_EQ(lit[4], 0);
-  kill(first.pid, SIGTERM);
-  ASSERT_TRUE(first.WaitExit(30));
-  ASSERT_EQ(first.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Stop(first));
+  ASSERT_EQ(first.ExitCode(), 0) << Log();
   const std::string ini = ReadText(home_ / "cfg/zn/zn.ini");
   const std::string kept = "GmSmSx=" + std::to_string(PercentToLevel(90)) + "," +
                            std::to_string(PercentToLevel(80)) + "," +
@@ -1608,10 +1540,10 @@ TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchi
   EXPECT_NE(ini.find(kept), std::string::npos) << ini;
 
   // A fresh olad holds nothing of the first run.
-  olad.Stop();
-  ASSERT_TRUE(olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) << why;
+  olad_.Stop();
+  ASSERT_TRUE(StartOlad(why)) << why;
   Child again;
-  ASSERT_NO_FATAL_FAILURE(startContinuing(again, panel, place));
+  ASSERT_NO_FATAL_FAILURE(StartContinuing(again));
   const auto answered = Clock::now();
   std::vector<int> back;
   const bool same = WaitFor(
@@ -1625,9 +1557,8 @@ TEST_F(NetworkProgramTest, AContinuedShowIsBackOnStageWithinASecondWithoutTouchi
   EXPECT_TRUE(same) << back[0] << " " << back[1] << " " << back[2] << " " << back[3] << " for "
                     << lit[0] << " " << lit[1] << " " << lit[2] << " " << lit[3];
   EXPECT_LE(took, 1000) << "ms from the answer to the stage";
-  kill(again.pid, SIGTERM);
-  ASSERT_TRUE(again.WaitExit(30));
-  EXPECT_EQ(again.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Stop(again));
+  EXPECT_EQ(again.ExitCode(), 0) << Log();
 }
 
 // A level typed with the network on leaves in the next tick's Art-Net. Each round types
@@ -1642,21 +1573,14 @@ TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
   ArtNetListener artNet;
   ASSERT_TRUE(artNet.Ok());
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
-  ASSERT_TRUE(WaitFor([&] { return artNet.Level(1) == 0; }, 30)) << ReadText(home_ / "zn.log");
-  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
-  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOnUntil([&] { return artNet.Level(1) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place_));
 
   std::vector<double> delays;
   for (int tens = 1; tens <= 9; ++tens) {
     const std::string lead = "+1/" + std::to_string(tens);
-    ASSERT_NO_FATAL_FAILURE(TypeText(panel, lead.c_str()));
+    ASSERT_NO_FATAL_FAILURE(Type(lead.c_str()));
     // The previous level has long gone out and the first digit changes nothing; the waits
     // differ by 11 ms, so the timed keys fall at different points of the tick.
     std::this_thread::sleep_for(std::chrono::milliseconds(300 + 11 * tens));
@@ -1671,7 +1595,7 @@ TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
       std::this_thread::sleep_for(std::chrono::microseconds(500));
       level = artNet.Level(1);
     }
-    ASSERT_NE(level, before) << "level " << tens << "5 never left\n" << ReadText(home_ / "zn.log");
+    ASSERT_NE(level, before) << "level " << tens << "5 never left\n" << Log();
     delays.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
   }
   std::vector<double> sorted = delays;
@@ -1680,8 +1604,7 @@ TEST_F(NetworkProgramTest, ALevelTypedLeavesInTheNextTicksArtNet) {
   for (double d : delays) all += " " + std::to_string(static_cast<int>(d));
   EXPECT_LE(sorted[sorted.size() / 2], 50.0) << "key to packet, ms:" << all;
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
 
 }  // namespace
@@ -1767,21 +1690,17 @@ bool ShowsFourMovingHeads(const Bitmap& m) {
 // The patch feeds a real Art-Net receiver: FIXTURE 2 @ 50 puts half on its intensity, the
 // MC500's second channel, DMX 18 (its shutter is DMX 17).
 TEST_F(NetworkProgramTest, FixturesPatchedOnTheirScreenPlayOnArtNetAtTheirAddresses) {
-  OladConsole c;
-  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(c));
+  Child zn;
+  ASSERT_NO_FATAL_FAILURE(StartBesideOlad(zn));
   if (IsSkipped()) return;
-  auto& [olad, zn, panel, picture, monitor, place] = c;
-  const auto levelIs = [&](size_t channel, int level) { return OladLevelIs(olad, channel, level); };
-  ClickPanelKey(panel, place.x, place.y, 60);
-  TypeFourMovingHeads([&](const char* t) { TypeText(panel, t); }, [&](const char* k) { TypeKey(panel, k); });
-  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place));
-  TypeText(panel, "f2/50");
-  TypeKey(panel, "Return");
-  EXPECT_TRUE(levelIs(18, 128)) << ScreenText(panel, picture, monitor);
-  EXPECT_TRUE(levelIs(2, 0)) << "fixture 1 stays dark";
-  EXPECT_TRUE(levelIs(34, 0)) << "fixture 3 stays dark";
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
+  TypeFourMovingHeads([&](const char* t) { Type(t); }, [&](const char* k) { Key(k); });
+  ASSERT_NO_FATAL_FAILURE(RaiseGrandMaster(place_));
+  Type("f2/50");
+  Key("Return");
+  EXPECT_TRUE(OladLevelIs(18, 128)) << ScreenText();
+  EXPECT_TRUE(OladLevelIs(2, 0)) << "fixture 1 stays dark";
+  EXPECT_TRUE(OladLevelIs(34, 0)) << "fixture 3 stays dark";
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
 
 // The patch typed on screen 48 is saved with the show, gone after a fresh start, and back
@@ -1791,9 +1710,7 @@ TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) 
   Child zn;
   ASSERT_NO_FATAL_FAILURE(Start(zn));
   ASSERT_NO_FATAL_FAILURE(TurnArtNetOn());
-  const auto type = [&](const char* t) { Type(t); };
-  const auto key = [&](const char* k) { Key(k); };
-  TypeFourMovingHeads(type, key);
+  TypeFourMovingHeads([&](const char* t) { Type(t); }, [&](const char* k) { Key(k); });
   Key("Tab");
   Type("04");
   ASSERT_TRUE(Shown(ShowsFourMovingHeads)) << ScreenText();
@@ -1817,15 +1734,9 @@ TEST_F(NetworkShowTest, AFixturePatchTypedOnItsScreenComesBackWithTheSavedShow) 
   Stop(again);
 }
 
-// The working folder of a console with one moving head patched: the small head of the
-// fixture tests (dimmer, pan and tilt with fine bytes, colour, gobo, a control) as
-// fixture 1 on DMX channels 101 to 108, left as an exit leaves it.
-bool PrepareHeadShow(const std::string& dataRoot, std::string& why) {
-  fs::create_directories(dataRoot);
-  if (!test::StartFreshConsole(dataRoot, fs::path(ZN_PROGRAM).parent_path().string())) {
-    why = "no message files beside the program";
-    return false;
-  }
+// A show with one moving head patched: the small head of the fixture tests (dimmer, pan and
+// tilt with fine bytes, colour, gobo, a control) as fixture 1 on DMX channels 101 to 108.
+bool BuildHeadShow(std::string& why) {
   test::TypeSpec head = test::SmallHead();
   head.fileName = "HEADTEST.---";
   const std::vector<u8> record = test::BuildRecord(head);
@@ -1838,9 +1749,7 @@ bool PrepareHeadShow(const std::string& dataRoot, std::string& why) {
     why = "the head was not patched";
     return false;
   }
-  const std::string failed = PrepareExit(nullptr, 1);
-  if (!failed.empty()) why = failed;
-  return failed.empty();
+  return true;
 }
 
 // A moving head run from the panel: FIXTURE 1 ENTER on the PC keyboard selects it, the
@@ -1849,46 +1758,29 @@ bool PrepareHeadShow(const std::string& dataRoot, std::string& why) {
 // Debian's olad receives the pan's coarse and fine bytes over Art-Net.
 TEST_F(NetworkProgramTest, AMovingHeadsPanFollowsThePanelWheelOnArtNet) {
   std::string why;
-  test::Olad olad;
-  const u16 httpPort = static_cast<u16>(30000 + getpid() % 10000 * 2 % 10000);
-  if (!olad.Start(home_ / "ola", httpPort, static_cast<u16>(httpPort + 1), 0, why)) {
-    GTEST_SKIP() << why;
-  }
-  ASSERT_TRUE(PrepareHeadShow(home_ / "zn", why)) << why;
+  if (!StartOlad(why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(PrepareShow(home_ / "zn", why, BuildHeadShow)) << why;
   Child zn;
-  ASSERT_TRUE(StartProgram(zn, "--fresh"));
-  std::string box;
-  std::string panel;
-  Geometry shape;
-  Geometry place;
-  ASSERT_TRUE(FindTitled(false, box, shape)) << ReadText(home_ / "zn.log");
-  ASSERT_TRUE(FindTitled(true, panel, place)) << ReadText(home_ / "zn.log");
-  PressKey(box, "Return");  // continue the show with its patch
-  ASSERT_TRUE(WaitFor([&] { return Windows("^WKorvoZel$").size() == 1; }, 30));
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(TurnArtNetOn(panel, place, picture, monitor));
+  ASSERT_NO_FATAL_FAILURE(StartContinuing(zn));  // continue the show with its patch
   constexpr size_t kPanCoarse = 101;  // olad's levels count from 0: DMX channel 102
   constexpr size_t kPanFine = 102;
   const auto pan = [&] {
-    std::vector<int> levels = olad.Levels();
+    std::vector<int> levels = olad_.Levels();
     levels.resize(512, -1);
     return std::pair<int, int>{levels[kPanCoarse], levels[kPanFine]};
   };
-  ASSERT_TRUE(WaitFor([&] { return pan().first >= 0; }, 30))
-      << "no Art-Net at olad\n" << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(TurnArtNetOnUntil([&] { return pan().first >= 0; }));
   const std::pair<int, int> before = pan();
-  ClickPanelKey(panel, place.x, place.y, 60);  // EXIT: back at the output screen
 
-  TypeText(panel, "f1");
-  TypeKey(panel, "Return");
-  TypeKey(panel, "shift+Left");  // the previous parameter: the wheels on 0..2
+  Type("f1");
+  Key("Return");
+  Key("shift+Left");  // the previous parameter: the wheels on 0..2
   // Wheel 2 on the panel turned with the mouse held on its rim, from angle `from` to `to`
   // (radians clockwise from the top; a whole turn is 64 counts).
   const auto turnWheel2 = [&](double from, double to) {
     const PanelPoint c = EncoderCentre(24, 1);
-    const int cx = place.x + c.x;
-    const int cy = place.y + c.y;
+    const int cx = place_.x + c.x;
+    const int cy = place_.y + c.y;
     const auto at = [&](double a) {
       return std::vector<std::string>{"mousemove", "--sync",
                                       std::to_string(cx + static_cast<int>(std::lround(20 * std::sin(a)))),
@@ -1901,19 +1793,18 @@ TEST_F(NetworkProgramTest, AMovingHeadsPanFollowsThePanelWheelOnArtNet) {
   };
   ASSERT_NO_FATAL_FAILURE(turnWheel2(0, std::numbers::pi));  // 32 counts of 256
   ASSERT_TRUE(WaitFor([&] { return pan().first != before.first && pan().first >= 0; }, 30))
-      << "pan coarse stayed at " << before.first << "\n" << ScreenText(panel, picture, monitor);
+      << "pan coarse stayed at " << before.first << "\n" << ScreenText();
   const int coarse = pan().first;
   EXPECT_EQ(pan().second, 0) << "whole steps of 256 leave the fine byte";
 
-  TypeKey(panel, "alt+f");  // FINE: eight a count
+  Key("alt+f");  // FINE: eight a count
   ASSERT_NO_FATAL_FAILURE(turnWheel2(std::numbers::pi, 1.5 * std::numbers::pi));  // 16 counts
   EXPECT_TRUE(WaitFor([&] { return pan().second != 0; }, 30))
-      << "the fine byte stayed\n" << ScreenText(panel, picture, monitor);
+      << "the fine byte stayed\n" << ScreenText();
   EXPECT_LE(std::abs(pan().first - coarse), 1) << "a fine turn moves the coarse byte by one at most";
 
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  EXPECT_EQ(zn.ExitCode(), 0) << Log();
 }
 
 // Notes typed on the @User page with the PC keyboard are on the monitor at once, go into the
@@ -1954,56 +1845,42 @@ namespace {
 // its fader dragged with the mouse on the panel window.
 TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsTheFader) {
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
-  const Geometry place = WindowGeometry(panel);
-  ASSERT_TRUE(place.known);
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
   const auto clickFlash = [&](u32 master) {
     const PanelRect r = FlashKeyRect(24, master);
-    const int x = place.x + (r.left + r.right) / 2;
-    const int y = place.y + (r.top + r.bottom) / 2;
-    ASSERT_NE(Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}), "");
-    ASSERT_NE(Xdotool({"click", "1"}), "");
+    ClickAt(place_.x + (r.left + r.right) / 2, place_.y + (r.top + r.bottom) / 2);
   };
   const auto rowAt = [](int row, int column, const std::string& text) {
     return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
   };
   // Each command is on stage before the next is typed.
-  TypeText(panel, "+1/50");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(5, 1, "50")))
-      << ScreenText(panel, picture, monitor);
-  TypeText(panel, "g3r+2/80");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(5, 5, "80")))
-      << ScreenText(panel, picture, monitor);
-  TypeText(panel, "q5rg3l");
+  Type("+1/50");
+  Key("Return");
+  ASSERT_TRUE(Shown(rowAt(5, 1, "50"))) << ScreenText();
+  Type("g3r+2/80");
+  Key("Return");
+  ASSERT_TRUE(Shown(rowAt(5, 5, "80"))) << ScreenText();
+  Type("q5rg3l");
   ASSERT_NO_FATAL_FAILURE(clickFlash(0));
-  TypeText(panel, "q5l");
+  Type("q5l");
   ASSERT_NO_FATAL_FAILURE(clickFlash(1));
-  TypeText(panel, " ");
-  ClickPanelKey(panel, place.x, place.y, kKeyFlashMode);
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, rowAt(0, 0, "Masters")))
-      << ScreenText(panel, picture, monitor);
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+  Type(" ");
+  Click(kKeyFlashMode);
+  ASSERT_TRUE(Shown(rowAt(0, 0, "Masters"))) << ScreenText();
+  EXPECT_TRUE(Shown([&](const Bitmap& m) {
     return rowAt(2, 4, "01    02    03")(m) && rowAt(4, 4, "G 3    5")(m);
-  })) << ScreenText(panel, picture, monitor);
+  })) << ScreenText();
 
-  ClickPanelKey(panel, place.x, place.y, kKeyExit);
-  TypeText(panel, " ");
+  Click(kKeyExit);
+  Type(" ");
   ASSERT_NO_FATAL_FAILURE(clickFlash(0));
-  ASSERT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+  ASSERT_TRUE(Shown([&](const Bitmap& m) {
     return rowAt(0, 0, "M01")(m) && rowAt(0, 5, "Group ")(m) && rowAt(1, 0, "00")(m);
-  })) << ScreenText(panel, picture, monitor);
-  ASSERT_NO_FATAL_FAILURE(DragFader(place, MasterFaderSlot(24, 0), 100));
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, rowAt(1, 0, "FF")))
-      << "the level follows the fader\n"
-      << ScreenText(panel, picture, monitor);
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  })) << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(DragFader(place_, MasterFaderSlot(24, 0), 100));
+  EXPECT_TRUE(Shown(rowAt(1, 0, "FF"))) << "the level follows the fader\n" << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  EXPECT_EQ(zn.ExitCode(), 0) << Log();
 }
 
 }  // namespace

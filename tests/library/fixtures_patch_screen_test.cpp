@@ -86,6 +86,36 @@ TEST_F(FixturesPatchScreenTest, TypedTypesAndAddressesPatchARunOfFixtures) {
   EXPECT_EQ(FirstOutput(4), 512);
 }
 
+// The screen's keys act on their press: a key released alone changes nothing, and MENU
+// pressed again at once opens the main menu in place of a second toggle of the choice line.
+TEST_F(FixturesPatchScreenTest, KeysActOnTheirPressAndMenuAgainAtOnceOpensTheMainMenu) {
+  Patch(1, kMc500, "201.1");
+  const auto unchanged = [&](u8 key, i16 row) {
+    EXPECT_EQ(CurrentScreen(), kFixturesPatchScreen) << int{key};
+    EXPECT_EQ(FixturePatchScreen.choiceMode, 0) << int{key};
+    EXPECT_EQ(FixturePatchScreen.row, row) << int{key};
+    EXPECT_EQ(FirstOutput(0), 200) << int{key};
+    EXPECT_EQ(FixtureSlotOf(1), kNoFixtureType) << int{key};
+  };
+  GoTo(1, kColumnDmx);
+  for (const u8 key : {kKeyDelete, kKeyMenu, kKeyDown, kKeyEnter, kKeyExit}) {
+    AdvanceTicks(11);
+    ReleaseKey(key);
+    RunUntilIdle();
+    unchanged(key, 0);
+  }
+  Keys("DOWN");
+  AdvanceTicks(11);
+  ReleaseKey(kKeyInsert);
+  RunUntilIdle();
+  unchanged(kKeyInsert, 1);
+  AdvanceTicks(11);
+  Keys("MENU");
+  EXPECT_EQ(FixturePatchScreen.choiceMode, 1);
+  Keys("MENU");
+  EXPECT_EQ(CurrentScreen(), kMainMenuScreen);
+}
+
 TEST_F(FixturesPatchScreenTest, RefusedValuesLeaveThePatchAsItWas) {
   Patch(1, kMc500, "201.1");
   struct Case {

@@ -97,6 +97,33 @@ TEST_F(PatchScreenTest, ChannelsMovedInsertedAndRefused) {
   EXPECT_EQ(CountPatchedOutputs(3), 0u);
 }
 
+// The screen's keys act on their press: a key released alone changes nothing, and MENU
+// pressed again at once opens the main menu.
+TEST_F(PatchScreenTest, KeysActOnTheirPressAndMenuAgainAtOnceOpensTheMainMenu) {
+  Open("01");
+  Keys("RIGHT");
+  TypeValue("10");
+  ASSERT_EQ(FindPatchedOutput(0, 0), 9);
+  Keys("DOWN");
+  for (const u8 key : {kKeyDelete, kKeyInsert, kKeyMenu, kKeyEnter, kKeyExit}) {
+    AdvanceTicks(11);
+    ReleaseKey(key);
+    RunUntilIdle();
+    EXPECT_EQ(CurrentScreen(), kPatchScreen) << int{key};
+    EXPECT_EQ(FindPatchedOutput(0, 0), 9) << int{key};
+    EXPECT_EQ(FindPatchedOutput(1, 0), 1) << int{key};
+  }
+  // The cursor is still on channel 2: DELETE pressed unpatches it there.
+  AdvanceTicks(11);
+  Keys("DELETE");
+  EXPECT_EQ(CountPatchedOutputs(1), 0u);
+  AdvanceTicks(11);
+  Keys("MENU");
+  EXPECT_EQ(CurrentScreen(), kPatchScreen);
+  Keys("MENU");
+  EXPECT_EQ(CurrentScreen(), kMainMenuScreen);
+}
+
 TEST_F(PatchScreenTest, ThePanelListsAChannelsOutputsAndTheDimmerTestRaisesOne) {
   Open("01");
   SetPatchField(700, 0, kPatchFieldTarget);

@@ -46,18 +46,10 @@ bool TestPickAt(u8 column, u8 row) {
 void TestClamp() {
   if (SetupCursor.row >= kTestRows) SetupCursor.row = kTestRows - 1;
 }
-SetupScreenRoutines TestRoutines() {
-  SetupScreenRoutines r;
-  r.apply = TestApply;
-  r.clamp = TestClamp;
-  r.finish = TestFinish;
-  r.pickAt = TestPickAt;
-  r.rows = kTestRows;
-  r.columns = 2;
-  r.commandMenu = true;
-  return r;
-}
-const SetupScreenRoutines kTestRoutines = TestRoutines();
+constexpr SetupScreenRoutines kTestRoutines =
+    SetupRoutines(TestApply, TestClamp, nullptr, TestPickAt, kTestRows, 2)
+        .WithFinish(TestFinish)
+        .WithCommandMenu();
 
 void InitTestSetupScreen(i16 parameter) { InstallSetupScreen(&kTestRoutines, parameter); }
 constexpr const char* kChoices = "------------- 0: ENABLED   1: DISABLED ";
@@ -236,12 +228,8 @@ TEST_F(SetupPatternTest, ExitGoesBackToTheOutputScreen) {
 }
 
 TEST_F(SetupPatternTest, AScreenWithoutColumnsOrMenuKeepsTheDefaultKeys) {
-  static const SetupScreenRoutines rowsOnly = [] {
-    SetupScreenRoutines r;
-    r.apply = TestApply;
-    r.rows = 2;
-    return r;
-  }();
+  static constexpr SetupScreenRoutines rowsOnly =
+      SetupRoutines(TestApply, nullptr, nullptr, nullptr, 2);
   ScreenTable[kTestScreen].init = [](i16 p) { InstallSetupScreen(&rowsOnly, p); };
   SetScreen(kTestScreen, 0);
   RunUntilIdle();
