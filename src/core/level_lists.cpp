@@ -571,18 +571,45 @@ void SetFadeStartsFromValues(LevelListRef fades, u32 values) {
   });
 }
 
+namespace {
+
+// One sublist of CrossfadeFadeList: each entry's current level kept, its cell written
+// with its target or, blending, its start and target at the fraction. Returns the byte
+// after the sublist's end mark, or nullptr when the list's bytes end first.
+template <bool blend>
+const u8* CrossfadeFadeEntries(const u8* p, const u8* stop, u8* current, u8* mix, u32 ownerWord, u8 fraction) {
+  const u32 keep = 255u - fraction;
+  for (; stop - p >= static_cast<std::ptrdiff_t>(kFadeEntrySize); p += kFadeEntrySize) {
+    const u16 cell = LoadLE16(p + kFadeCellField);
+    if (cell == kListEnd) return p + kFadeEntrySize;
+    if (cell >= kLevelImageCells) continue;
+    StoreLE16(current + cell * 2u, LoadLE16(p + kFadeCurrentField));
+    u32 level = LoadLE16(p + kFadeTargetField);
+    if constexpr (blend) level = (LoadLE16(p + kFadeStartField) * keep + level * fraction) / 255u;
+    StoreLE32(mix + cell * kMixCellSize, level | ownerWord);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef fades,
                        u32 mixCells) {
-  ForFadeLists(fades, [&](u32 entry, u16 cell, bool fading) {
-    Store16(currentLevels + cell * 2u, Load16(entry + kFadeCurrentField));
-    const u32 target = Load16(entry + kFadeTargetField);
-    u32 level = target;
-    if (fading) {
-      const u32 start = Load16(entry + kFadeStartField);
-      level = (start * (255u - fraction) + target * fraction) / 255u;
-    }
-    Store32(mixCells + cell * kMixCellSize, level | static_cast<u32>(owner) << 16);
-  });
+  // The masters' pass runs this for every attribute of every playback: the walk of
+  // ForFadeLists on bytes, each entry read once. At the full fraction a fading entry is
+  // at its target, as a snapping one is.
+  if (fades.offset == 0) return;
+  CheckArenaRange(fades.offset, fades.bytes);
+  CheckArenaRange(currentLevels, kLevelImageCells * 2u);
+  CheckArenaRange(mixCells, kLevelImageCells * kMixCellSize);
+  const u8* const stop = ArenaPtr(fades.offset) + fades.bytes;
+  u8* const current = ArenaPtr(currentLevels);
+  u8* const mix = ArenaPtr(mixCells);
+  const u32 ownerWord = static_cast<u32>(owner) << 16;
+  const u8* snapping =
+      fraction == 255 ? CrossfadeFadeEntries<false>(ArenaPtr(fades.offset), stop, current, mix, ownerWord, fraction)
+                      : CrossfadeFadeEntries<true>(ArenaPtr(fades.offset), stop, current, mix, ownerWord, fraction);
+  if (snapping != nullptr) CrossfadeFadeEntries<false>(snapping, stop, current, mix, ownerWord, fraction);
 }
 
 void StoreFadeListTags(LevelListRef fades, u32 cells) {

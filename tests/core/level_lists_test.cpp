@@ -436,6 +436,37 @@ TEST_F(MixTest, FadeListsCrossfadeAndKeepTheirCurrentLevels) {
   EXPECT_EQ(CellOf(Cells(), 3).value, 7);
 }
 
+// A list is read only as far as its bytes hold whole entries, and only cells of the image
+// are written: a fading sublist cut off before its end mark leaves the snapping one unread.
+TEST_F(MixTest, FadeListsStopAtTheirBytesAndSkipCellsBeyondTheImage) {
+  const u16 beyond = static_cast<u16>(kLevelImageCells);
+  const LevelListRef fades = List({1, 200, 100, 11, beyond, 50, 50, 50, 0xFFFF, 0, 0, 0,
+                                   3, 99, 0, 33, 4, 77, 0, 44, 0xFFFF, 0, 0, 0});
+  const u32 current = kFadeFromLevelsOffset;
+  struct Case {
+    u32 bytes;
+    LevelPair cell1, cell3, cell4;
+  };
+  const LevelPair untouched{5, 6};
+  for (const Case& c : {Case{fades.bytes, {150, 9}, {99, 9}, {77, 9}},
+                        Case{39, {150, 9}, {99, 9}, untouched},    // the last entry cut
+                        Case{23, {150, 9}, untouched, untouched},  // the first end mark cut
+                        Case{7, untouched, untouched, untouched}}) {
+    for (const u32 cell : {1u, 3u, 4u}) {
+      SetMix(cell, untouched.value, untouched.flags);
+      Store16(current + cell * 2, 0);
+    }
+    CrossfadeFadeList(9, current, 128, LevelListRef{fades.offset, c.bytes}, Mix());
+    EXPECT_EQ(MixAt(1), c.cell1) << c.bytes;
+    EXPECT_EQ(MixAt(3), c.cell3) << c.bytes;
+    EXPECT_EQ(MixAt(4), c.cell4) << c.bytes;
+    EXPECT_EQ(Load16(current + 2), c.cell1 == untouched ? 0 : 11) << c.bytes;
+    EXPECT_EQ(Load16(current + 8), c.cell4 == untouched ? 0 : 44) << c.bytes;
+  }
+  CrossfadeFadeList(9, current, 128, LevelListRef{}, Mix());
+  EXPECT_EQ(MixAt(1), untouched);
+}
+
 TEST_F(MixTest, SnappingLeavesChannelsAndEqualValuesAlone) {
   EXPECT_EQ(SnapLevelToStep(5, 17, 200), 17);
   EXPECT_EQ(SnapLevelToStep(99, 0, 255), 0);
