@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../tests/core/fixture_record_builder.h"
+#include "../tests/support/running_shapes.h"
 #include "../tests/support/show_images.h"
 #include "core/arena.h"
 #include "core/cues.h"
@@ -420,22 +421,8 @@ void FillShapeRow(u8 row, u32 count, u32 first, u32 step) {
     std::fprintf(stderr, "shape row %u refused\n", row);
     std::abort();
   }
-  for (u32 i = 0; i < count; ++i) {
-    const u32 inst = ShapeInstanceOffset(ShapeRowIndex[row] + i);
-    std::memset(ArenaPtr(inst), 0, kShapeInstanceSize);
-    Store16(inst + kShapeCellField, static_cast<u16>(first + i * step));
-    Store8(inst + kShapeFlagsField, kShapeFlagOutput | kShapeFlagAdvancing | kShapeFlag16Bit);
-    Store8(inst + kShapeSyncRowField, kShapeSyncNone);
-    Store16(inst + kShapeSyncCellField, kShapeListEnd);
-    Store8(inst + kShapeSizeField, 40);
-    Store8(inst + kShapeSpeedField, 30);
-    Store8(inst + kShapeLevelField, 255);
-    Store8(inst + kShapeRateField, 255);
-    Store32(inst + kShapeSegmentsField + kSegmentEnd, kShapeCycle);
-    Store32(inst + kShapePeriodField, kShapeCycle);
-    Store32(inst + kShapePhaseField, (i * 4099u) % kShapeCycle);
-  }
-  Store16(ShapeInstanceOffset(ShapeRowIndex[row] + count), kShapeListEnd);
+  for (u32 i = 0; i < count; ++i) test::WriteRunningSine(row, i, static_cast<u16>(first + i * step), i * 4099u);
+  test::EndShapeRow(row, count);
 }
 
 // The timing profile whose rows split a look into parts: LTP, pan/tilt, colour, gobo,
@@ -458,6 +445,8 @@ struct Playbacks {
   bool parts;
   // The Editor full with half of it fading, or empty.
   bool editor = true;
+  // Every attribute walk run as it comes (the mix without its deferred walks).
+  bool everyWalk = false;
 };
 
 // Masters 1..n on groups, all up and faded in, touched in order; crossfaders from cue 1
@@ -520,6 +509,7 @@ void LoadPlaybacks(const Size& size, const Playbacks& p) {
 
 void RunShow(benchmark::State& state, const Size& size, const Playbacks& p) {
   StartConsole();
+  SetFadeWalkDeferralOff(p.everyWalk);
   PrepareShow(size, true);
   LoadPlaybacks(size, p);
   if (p.editor) LoadEditor(size);
@@ -552,6 +542,10 @@ void BM_OutputPassWorstCase(benchmark::State& state) {
 void BM_OutputPassWorstCaseFixedBase(benchmark::State& state) {
   RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 0, true, true});
 }
+// The worst case with every attribute walk run as it comes, none deferred or dropped.
+void BM_OutputPassWorstCaseEveryWalk(benchmark::State& state) {
+  RunShow(state, {2'000, 512, 64}, {48, 2, 5'000, 1, true, true, true, true});
+}
 // A typical show: 512 channels, 64 fixtures of 16 attributes, 24 masters each on an
 // eighth of the rig, one crossfader fading between full cues, 50 shapes; and the same
 // with every master holding the whole rig.
@@ -568,6 +562,7 @@ void BM_OutputPassTypicalShowEmptyEditor(benchmark::State& state) {
 
 BENCHMARK(BM_OutputPassWorstCase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassWorstCaseFixedBase)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_OutputPassWorstCaseEveryWalk)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShow)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShowFullMasters)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OutputPassTypicalShowEmptyEditor)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);

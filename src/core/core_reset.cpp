@@ -14,6 +14,7 @@ namespace zn {
 
 void ResetCoreState() {
   ClearArena();
+  ResetDeferredFadeWalks();
   ResetEvents();
   ResetHeapState();
   ClearDmxInTriggers();

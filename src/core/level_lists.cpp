@@ -486,6 +486,7 @@ u16 RangedListLevelAt(LevelListRef ranged, u32 channel) {
 
 void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) {
   // A taken cell is written as one word: the level and the owner.
+  RunDeferredFadeWalksBefore(intensity, ChannelCount());
   const u32 ownerWord = static_cast<u32>(owner) << 16;
   const u32 second = ForIntensityPairs(intensity, [&](u32 cell, u16 value) {
     const u16 v = static_cast<u16>(static_cast<u32>(value) * scale / 255);
@@ -528,6 +529,7 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
 }
 
 void ScaleCellLevels(LevelListRef intensity, u32 cells, u8 scale) {
+  RunDeferredFadeWalks();
   const u32 second = ForIntensityPairs(intensity, [&](u32 cell, u16) {
     const u16 v = MulDiv255(CellValue(cells, cell), scale).quotient;
     WriteCell(cells, cell, v, CellFlags(cells, cell) | kCellScaled);
@@ -573,32 +575,33 @@ void SetFadeStartsFromValues(LevelListRef fades, u32 values) {
 
 namespace {
 
-// One sublist of CrossfadeFadeList: each entry's current level kept, its cell written
-// with its target or, blending, its start and target at the fraction. Returns the byte
+// The entries of one sublist of a FadeList as the crossfade walks them; returns the byte
 // after the sublist's end mark, or nullptr when the list's bytes end first.
-template <bool blend>
-const u8* CrossfadeFadeEntries(const u8* p, const u8* stop, u8* current, u8* mix, u32 ownerWord, u8 fraction) {
-  const u32 keep = 255u - fraction;
+template <class Visit>
+const u8* ForFadeEntryBytes(const u8* p, const u8* stop, Visit visit) {
   for (; stop - p >= static_cast<std::ptrdiff_t>(kFadeEntrySize); p += kFadeEntrySize) {
     const u16 cell = LoadLE16(p + kFadeCellField);
     if (cell == kListEnd) return p + kFadeEntrySize;
     if (cell >= kLevelImageCells) continue;
-    StoreLE16(current + cell * 2u, LoadLE16(p + kFadeCurrentField));
-    u32 level = LoadLE16(p + kFadeTargetField);
-    if constexpr (blend) level = (LoadLE16(p + kFadeStartField) * keep + level * fraction) / 255u;
-    StoreLE32(mix + cell * kMixCellSize, level | ownerWord);
+    visit(cell, p);
   }
   return nullptr;
 }
 
-}  // namespace
+// One sublist of CrossfadeFadeList: each entry's current level kept, its cell written
+// with its target or, blending, its start and target at the fraction.
+template <bool blend>
+const u8* CrossfadeFadeEntries(const u8* p, const u8* stop, u8* current, u8* mix, u32 ownerWord, u8 fraction) {
+  const u32 keep = 255u - fraction;
+  return ForFadeEntryBytes(p, stop, [&](u16 cell, const u8* e) {
+    StoreLE16(current + cell * 2u, LoadLE16(e + kFadeCurrentField));
+    u32 level = LoadLE16(e + kFadeTargetField);
+    if constexpr (blend) level = (LoadLE16(e + kFadeStartField) * keep + level * fraction) / 255u;
+    StoreLE32(mix + cell * kMixCellSize, level | ownerWord);
+  });
+}
 
-void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef fades,
-                       u32 mixCells) {
-  // The masters' pass runs this for every attribute of every playback: the walk of
-  // ForFadeLists on bytes, each entry read once. At the full fraction a fading entry is
-  // at its target, as a snapping one is.
-  if (fades.offset == 0) return;
+void WalkFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef fades, u32 mixCells) {
   CheckArenaRange(fades.offset, fades.bytes);
   CheckArenaRange(currentLevels, kLevelImageCells * 2u);
   CheckArenaRange(mixCells, kLevelImageCells * kMixCellSize);
@@ -610,6 +613,188 @@ void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef f
       fraction == 255 ? CrossfadeFadeEntries<false>(ArenaPtr(fades.offset), stop, current, mix, ownerWord, fraction)
                       : CrossfadeFadeEntries<true>(ArenaPtr(fades.offset), stop, current, mix, ownerWord, fraction);
   if (snapping != nullptr) CrossfadeFadeEntries<false>(snapping, stop, current, mix, ownerWord, fraction);
+}
+
+// ---- Deferred walks of the live mix ------------------------------------------------------
+//
+// Inside a deferral scope a walk of the live mix is queued instead of run. A queued walk
+// writes each of its cells (level, owner and fade-from level) without reading them, so one
+// whose cells all belong to later queued walks changes nothing and is dropped; the queue
+// runs, in order, before anything reads or writes a cell a queued walk holds.
+
+constexpr u32 kCellWords = (kLevelImageCells + 63) / 64;
+// Only words first..end-1 may be set.
+struct CellSet {
+  u32 first;
+  u32 end;
+  u64 words[kCellWords];
+};
+
+// The cells of a list, kept while the contents stand as they were.
+struct CachedCells {
+  u32 offset;
+  u32 bytes;
+  u32 generation;
+  CellSet cells;
+};
+constexpr u32 kCachedLists = 512;
+CachedCells g_CachedCells[kCachedLists];
+u32 g_ContentsGeneration = 1;
+
+struct QueuedWalk {
+  u16 owner;
+  u8 fraction;
+  LevelListRef fades;
+  CellSet remaining;  // its cells no later queued walk holds
+};
+constexpr u32 kQueueRoom = 8;
+QueuedWalk g_Queue[kQueueRoom];
+u32 g_Queued = 0;
+bool g_Deferring = false;
+bool g_DeferralOff = false;
+
+void CellsOfFadeList(LevelListRef fades, CellSet& out) {
+  std::memset(&out, 0, sizeof out);
+  out.first = kCellWords;
+  CheckArenaRange(fades.offset, fades.bytes);
+  const u8* const stop = ArenaPtr(fades.offset) + fades.bytes;
+  const auto mark = [&](u16 cell, const u8*) {
+    const u32 w = cell >> 6;
+    out.words[w] |= u64{1} << (cell & 63);
+    out.first = std::min(out.first, w);
+    out.end = std::max(out.end, w + 1);
+  };
+  const u8* snapping = ForFadeEntryBytes(ArenaPtr(fades.offset), stop, mark);
+  if (snapping != nullptr) ForFadeEntryBytes(snapping, stop, mark);
+  if (out.end == 0) out.first = 0;
+}
+
+void CopyCells(const CellSet& from, CellSet& to) {
+  to.first = from.first;
+  to.end = from.end;
+  std::memcpy(to.words + from.first, from.words + from.first, (from.end - from.first) * sizeof(u64));
+}
+
+const CellSet& CachedCellsOf(LevelListRef fades) {
+  u32 slot = (fades.offset / kFadeEntrySize) % kCachedLists;
+  CachedCells& entry = g_CachedCells[slot];
+  if (entry.offset != fades.offset || entry.bytes != fades.bytes || entry.generation != g_ContentsGeneration) {
+    CellsOfFadeList(fades, entry.cells);
+    entry.offset = fades.offset;
+    entry.bytes = fades.bytes;
+    entry.generation = g_ContentsGeneration;
+  }
+  return entry.cells;
+}
+
+void RunQueuedWalk(const QueuedWalk& w) {
+  WalkFadeList(w.owner, kFadeFromLevelsOffset, w.fraction, w.fades, kMixBufferOffset);
+}
+
+void QueueWalk(u16 owner, u8 fraction, LevelListRef fades) {
+  const CellSet& cells = CachedCellsOf(fades);
+  u32 kept = 0;
+  for (u32 i = 0; i < g_Queued; ++i) {
+    QueuedWalk& q = g_Queue[i];
+    u64 any = 0;
+    const u32 from = std::max(q.remaining.first, cells.first), to = std::min(q.remaining.end, cells.end);
+    for (u32 k = from; k < to; ++k) q.remaining.words[k] &= ~cells.words[k];
+    for (u32 k = q.remaining.first; k < q.remaining.end; ++k) any |= q.remaining.words[k];
+    if (any == 0) continue;
+    if (kept != i) {
+      g_Queue[kept].owner = q.owner;
+      g_Queue[kept].fraction = q.fraction;
+      g_Queue[kept].fades = q.fades;
+      CopyCells(q.remaining, g_Queue[kept].remaining);
+    }
+    ++kept;
+  }
+  g_Queued = kept;
+  if (g_Queued == kQueueRoom) {
+    RunQueuedWalk(g_Queue[0]);
+    for (u32 i = 1; i < g_Queued; ++i) {
+      g_Queue[i - 1].owner = g_Queue[i].owner;
+      g_Queue[i - 1].fraction = g_Queue[i].fraction;
+      g_Queue[i - 1].fades = g_Queue[i].fades;
+      CopyCells(g_Queue[i].remaining, g_Queue[i - 1].remaining);
+    }
+    --g_Queued;
+  }
+  QueuedWalk& w = g_Queue[g_Queued++];
+  w.owner = owner;
+  w.fraction = fraction;
+  w.fades = fades;
+  CopyCells(cells, w.remaining);
+}
+
+bool QueueHolds(u32 cell) {
+  if (cell >= kLevelImageCells) return false;
+  const u64 bit = u64{1} << (cell & 63);
+  const u32 w = cell >> 6;
+  for (u32 i = 0; i < g_Queued; ++i) {
+    const CellSet& r = g_Queue[i].remaining;
+    if (w >= r.first && w < r.end && (r.words[w] & bit) != 0) return true;
+  }
+  return false;
+}
+
+bool QueueHoldsBelow(u32 limit) {
+  limit = std::min(limit, kLevelImageCells);
+  for (u32 i = 0; i < g_Queued; ++i) {
+    const CellSet& r = g_Queue[i].remaining;
+    for (u32 k = r.first; k < r.end && k < limit / 64; ++k)
+      if (r.words[k] != 0) return true;
+    const u32 w = limit / 64;
+    if (limit % 64 != 0 && w >= r.first && w < r.end && (r.words[w] & ((u64{1} << (limit % 64)) - 1)) != 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void NoteFadeListsChanged() { ++g_ContentsGeneration; }
+
+void BeginDeferredFadeWalks() { g_Deferring = !g_DeferralOff; }
+
+void EndDeferredFadeWalks() {
+  RunDeferredFadeWalks();
+  g_Deferring = false;
+}
+
+void RunDeferredFadeWalks() {
+  for (u32 i = 0; i < g_Queued; ++i) RunQueuedWalk(g_Queue[i]);
+  g_Queued = 0;
+}
+
+void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit) {
+  if (g_Queued == 0) return;
+  bool meets = QueueHoldsBelow(channelLimit);
+  if (!meets) ForIntensityPairs(intensity, [&](u32 cell, u16) { meets = meets || QueueHolds(cell); });
+  if (meets) RunDeferredFadeWalks();
+}
+
+void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
+
+void ResetDeferredFadeWalks() {
+  std::memset(g_CachedCells, 0, sizeof g_CachedCells);
+  ++g_ContentsGeneration;
+  g_Queued = 0;
+  g_Deferring = false;
+  g_DeferralOff = false;
+}
+
+void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef fades,
+                       u32 mixCells) {
+  // The masters' pass runs this for every attribute of every playback: the walk of
+  // ForFadeLists on bytes, each entry read once. At the full fraction a fading entry is
+  // at its target, as a snapping one is.
+  if (fades.offset == 0) return;
+  if (g_Deferring && mixCells == kMixBufferOffset && currentLevels == kFadeFromLevelsOffset) {
+    QueueWalk(owner, fraction, fades);
+    return;
+  }
+  WalkFadeList(owner, currentLevels, fraction, fades, mixCells);
 }
 
 void StoreFadeListTags(LevelListRef fades, u32 cells) {

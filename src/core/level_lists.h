@@ -233,4 +233,18 @@ void CrossfadeFadeList(u16 owner, u32 currentLevels, u8 fraction, LevelListRef f
                        u32 mixCells);
 void StoreFadeListTags(LevelListRef fades, u32 cells);
 
+// Deferred walks of the live mix (see CrossfadeFadeList). Every write of a playback's
+// attribute lists calls NoteFadeListsChanged. Inside Begin/End, whatever reads or writes
+// live mix cells other than CrossfadeFadeList first calls RunDeferredFadeWalks, or, for an
+// intensity list that names the channels below `channelLimit` and its pairs' cells,
+// RunDeferredFadeWalksBefore.
+void NoteFadeListsChanged();
+void BeginDeferredFadeWalks();
+void EndDeferredFadeWalks();
+void RunDeferredFadeWalks();
+void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit);
+// Tests: every walk runs as it comes.
+void SetFadeWalkDeferralOff(bool off);
+void ResetDeferredFadeWalks();
+
 }  // namespace zn

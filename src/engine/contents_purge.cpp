@@ -74,6 +74,7 @@ void PurgeContentsIntensities(u32 list, bool compact) {
 }
 
 void PurgeFadeList(u32 list) {
+  NoteFadeListsChanged();
   const LevelListRef ref = AttributeListIn(list);
   if (ref.bytes == 0) return;
   const u32 end = ref.offset + ref.bytes;

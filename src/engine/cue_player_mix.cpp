@@ -66,6 +66,8 @@ void CrossfadeIntensities(u32 mix, u32 outList, u32 inList, u8 outFraction, u8 i
   const LevelListRef outRef = IntensityListIn(outList);
   const LevelListRef inRef = IntensityListIn(inList);
   if (!MayHoldIntensities(outRef) && !MayHoldIntensities(inRef)) return;
+  RunDeferredFadeWalksBefore(outRef, ChannelCount());
+  RunDeferredFadeWalksBefore(inRef, ChannelCount());
   // Both lists are laid out cell by cell first, so a cell shared by the two sides is
   // crossed once, straight from one level to the other. A list names channels in its
   // second part and any cell in its pairs: only those cells of the two images are read,
@@ -178,6 +180,7 @@ u8 MixPlayerParts(u32 mix, u32 p, const SideLevels& f, u8 level, u16 outOwner, u
 }  // namespace
 
 void MixCueListPlayer(u32 mix, u32 p, u16 owner, u8 level) {
+  RunDeferredFadeWalks();
   const u32 n = Load32(p + kPlayerInCounterField);
   SideLevels f;
   f.out = static_cast<u8>(255 - Progress(n, Load32(p + kPlayerOutStartField), Load32(p + kPlayerOutEndField)));

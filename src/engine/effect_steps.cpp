@@ -504,6 +504,7 @@ u8 EffectStepsTick(u8 master, u8 ticks) {
 }
 
 void MixEffectMaster(u32 mix, u8 master, u16 owner, u8 level) {
+  RunDeferredFadeWalks();
   const u32 record = EffectRecord(master);
   if (record == 0 || Load8(record + kEffectRunStateField) == kEffectStopped) return;
   const u8 progress = FadeKind(record) == kEffectFadeSnap

@@ -271,6 +271,7 @@ LevelListRef AttributeListIn(u32 list) {
 }
 
 void BeginContents(u32 intensityArea, u32 attributeArea) {
+  NoteFadeListsChanged();
   Build.intensity = IntensityArea(intensityArea);
   Build.intensityEnd = Build.intensity + kIntensityAreaSize;
   Build.attribute = AttributeArea(attributeArea);
@@ -289,6 +290,7 @@ bool ContentsPartProduced(u32 intensityStart, u32 attributeStart) {
 }
 
 void CloseContentsPart() {
+  NoteFadeListsChanged();
   const u32 channelBytes = Build.channelWords * 2;
   if (IntensityRoom(2 + channelBytes + 2)) {
     Store16(Build.intensity, kListEnd);
@@ -307,12 +309,14 @@ void CloseContentsPart() {
 }
 
 bool EndContents() {
+  NoteFadeListsChanged();
   if (!Build.overflow) return true;
   ShowMessage(kMsgContentsTooLarge);
   return false;
 }
 
 void EmptyContents(u32 intensityArea, u32 attributeArea) {
+  NoteFadeListsChanged();
   const u32 intensity = IntensityArea(intensityArea);
   Store16(intensity, kListEnd);
   Store16(intensity + 2, kListEnd);

@@ -144,9 +144,11 @@ void RebuildMix() {
     const u8 enable =
         Load8(kOptionSoloActive) != 0 && Load8(kOptionSoloOffX) != 0 ? 0 : 1;
     if (DmxInputAdds(0)) MergeDmxInChannels(input, inputs);
+    BeginDeferredFadeWalks();
     MixCrossfader(kMixBufferOffset, 1, enable);
     MixCrossfader(kMixBufferOffset, 0, enable);
     MixMasters(kMixBufferOffset);
+    EndDeferredFadeWalks();
   }
   MixEditor(kMixBufferOffset);
 

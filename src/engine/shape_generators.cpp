@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/fixture_patch.h"
+#include "core/level_lists.h"
 #include "core/level_math.h"
 #include "engine/shapes_runtime.h"
 
@@ -395,6 +396,7 @@ void ShapeGeneratorListEmptied() {
 }
 
 void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner) {
+  RunDeferredFadeWalks();
   const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
   const u32 touch = TouchMap(mix);
   const u16 want = owner & mask;
