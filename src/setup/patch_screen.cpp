@@ -332,7 +332,11 @@ bool PickPatchField(u8 column, u8 row) {
     S().row = static_cast<i16>(S().view == kChannelList ? S().firstRow + index : index);
     S().column = column <= 3 ? 0 : (column <= 8 ? 1 : 2);
   } else if (column <= 54) {
-    S().panelChannel = PanelChannel();
+    // The panel lists the outputs of the channel it shows; an unpatched output (or one a
+    // fixture feeds) shows none, and a click there leaves the cursor where it is.
+    const u16 channel = PanelChannel();
+    if (channel >= ChannelCount()) return false;
+    S().panelChannel = channel;
     S().view = kChannelPanel;
     S().row = index;
     S().column = column <= 24 ? 0 : (column <= 28 ? 1 : 2);
