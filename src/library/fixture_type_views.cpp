@@ -456,12 +456,12 @@ bool FixtureTypeExitKey() {
   return true;
 }
 
-// DELETE in the editor clears the text being edited, as it does on every text field, and
-// does nothing elsewhere.
+// DELETE clears the text being edited, as it does on every text field: in the editor, where
+// it does nothing else, and on the step names of the scroller table.
 bool FixtureTypeDeleteKey(u8 value) {
-  if (!Editing()) return false;
-  if (TextEntryLine.active != 0) RunDefaultKey(kKeyDelete, value);
-  return true;
+  const bool text = TextEntryLine.active != 0 && (Editing() || S().view == kFixtureViewScroller);
+  if (text) RunDefaultKey(kKeyDelete, value);
+  return text || Editing();
 }
 
 u8 TurnManufacturerPage(u8 first, u32 count, bool forward) {

@@ -35,8 +35,8 @@ bool PickFixtureTypeField(u8 column, u8 row);
 // The keys of views 2 and 3; true when the key was the editor's.
 bool FixtureTypeEnterKey();
 bool FixtureTypeExitKey();
-// DELETE and X1/X2 in views 2 and 3 (X1/X2 page the manufacturer pick list on its field and
-// on the library view's folder column).
+// DELETE in views 2 and 3 and on the step names of view 5 (it clears the text being edited);
+// X1/X2 page the manufacturer pick list on its field and on the library view's folder column.
 bool FixtureTypeDeleteKey(u8 value);
 void FixtureTypePageForwardKey(u8 value);
 void FixtureTypePageBackKey(u8 value);
