@@ -16,6 +16,7 @@
 #include "core/message_numbers.h"
 #include "core/show_memory.h"
 #include "library/fixture_patch_screen.h"
+#include "library/fixture_type_views.h"
 #include "library/storage_calls.h"
 #include "library/type_names.h"
 #include "platform/files.h"
@@ -127,6 +128,7 @@ void AddPick(u8 number) {
 
 void ScanFolders() {
   L().pickCount = 1;
+  L().pickFirst = 0;
   L().picks[0] = ManufacturerPick{};
   std::string root;
   if (!MapLibraryRoot(root)) return;
@@ -409,21 +411,23 @@ void DrawFixtureLibrary() {
   }
   const u8 cursorRow = static_cast<u8>(kFirstRow + S().row - S().firstRow);
   if (S().column == 0) {
-    // The folders found, one line each: " NN: CODE ".
-    std::vector<char> rows((L().pickCount) * 11 + 1, ' ');
-    std::vector<i16> ids(L().pickCount);
-    for (u32 p = 0; p < L().pickCount && p < kPickListRows; ++p) {
+    // The folders found, one line each: " NN: CODE ", a page of 31 at a time.
+    const u32 first = L().pickFirst < L().pickCount ? L().pickFirst : 0;
+    const u8 count = static_cast<u8>(std::min<u32>(kManufacturerPage, L().pickCount - first));
+    std::vector<char> rows(u32{count} * 11 + 1, ' ');
+    std::vector<i16> ids(count);
+    for (u32 k = 0; k < count; ++k) {
+      const u32 p = first + k;
       char line[16];
       if (p == 0) {
         std::snprintf(line, sizeof line, "-----------");
-        ids[p] = kPickNoItem;
+        ids[k] = kPickNoItem;
       } else {
         std::snprintf(line, sizeof line, " %02u: %-5s ", L().picks[p].number % 100u, L().picks[p].code);
-        ids[p] = static_cast<i16>(L().picks[p].number * 10);
+        ids[k] = static_cast<i16>(L().picks[p].number * 10);
       }
-      std::memcpy(rows.data() + p * 11, line, 11);
+      std::memcpy(rows.data() + k * 11, line, 11);
     }
-    const u8 count = static_cast<u8>(L().pickCount < kPickListRows ? L().pickCount : kPickListRows);
     DrawListBox(rows.data(), 12, cursorRow, 11, count, 2, nullptr, ids.data());
   } else {
     DrawSetupChoiceList(S().libraryMode == kLibraryDelete ? "----------- 0: DELETE " : "----------- 0: LOAD   ",
@@ -447,6 +451,7 @@ u8 ChooseFixtureLibraryDrive(i32 kind) {
 void ResetFixtureLibrary() {
   L().entryCount = 0;
   L().pickCount = 0;
+  L().pickFirst = 0;
 }
 
 }  // namespace zn

@@ -42,6 +42,7 @@ struct FixtureLibraryState {
   u32 entryCount = 0;
   ManufacturerPick picks[kManufacturerCount + 1];
   u32 pickCount = 0;  // entry 0 is always the empty one
+  u8 pickFirst = 0;   // first entry of the folder pick list shown (pages of 31)
 };
 extern FixtureLibraryState FixtureLibrary;
 

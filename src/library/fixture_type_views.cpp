@@ -8,6 +8,7 @@
 #include "core/fixture_types.h"
 #include "core/keys.h"
 #include "core/message_numbers.h"
+#include "library/fixture_library_disk.h"
 #include "library/fixture_patch_screen.h"
 #include "library/fixture_type_editor.h"
 #include "library/library_services.h"
@@ -455,30 +456,47 @@ bool FixtureTypeExitKey() {
   return true;
 }
 
-// DELETE in the editor clears the text being edited, as it does on every text field, and
-// does nothing elsewhere.
+// DELETE clears the text being edited, as it does on every text field: in the editor, where
+// it does nothing else, and on the step names of the scroller table.
 bool FixtureTypeDeleteKey(u8 value) {
-  if (!Editing()) return false;
-  if (TextEntryLine.active != 0) RunDefaultKey(kKeyDelete, value);
-  return true;
+  const bool text = TextEntryLine.active != 0 && (Editing() || S().view == kFixtureViewScroller);
+  if (text) RunDefaultKey(kKeyDelete, value);
+  return text || Editing();
 }
 
-void FixtureTypePageForwardKey(u8 value) {
-  if (value == 0 || !OnManufacturerField()) return RunDefaultKey(kKeyPopupForward, value);
-  const u8 count = BuildManufacturerPickList().count;
-  const u32 next = FixtureTypeViews.manufacturerFirst + u32{kManufacturerPage};
-  FixtureTypeViews.manufacturerFirst = static_cast<u8>(next >= count ? 0 : next);
+u8 TurnManufacturerPage(u8 first, u32 count, bool forward) {
+  if (forward) {
+    const u32 next = u32{first} + kManufacturerPage;
+    return static_cast<u8>(next >= count ? 0 : next);
+  }
+  if (first == 0) return static_cast<u8>(count == 0 ? 0 : (count - 1) / kManufacturerPage * kManufacturerPage);
+  return static_cast<u8>(first > kManufacturerPage ? first - kManufacturerPage : 0);
+}
+
+namespace {
+
+// X1/X2 page the manufacturer pick list on the definition view's Manuf field and on the
+// library view's folder column; elsewhere they page an open option box as on every screen.
+void PageManufacturers(u8 value, u8 key, bool forward) {
+  u8* first = nullptr;
+  u32 count = 0;
+  if (OnManufacturerField()) {
+    first = &FixtureTypeViews.manufacturerFirst;
+    count = BuildManufacturerPickList().count;
+  } else if (S().view == kFixtureViewLibrary && S().column == 0 && S().choiceMode == 0) {
+    first = &FixtureLibrary.pickFirst;
+    count = FixtureLibrary.pickCount;
+  }
+  if (value == 0 || first == nullptr) return RunDefaultKey(key, value);
+  *first = TurnManufacturerPage(*first, count, forward);
   PostSetupRedraw();
 }
 
-void FixtureTypePageBackKey(u8 value) {
-  if (value == 0 || !OnManufacturerField()) return RunDefaultKey(kKeyPopupBack, value);
-  const u8 count = BuildManufacturerPickList().count;
-  u8& first = FixtureTypeViews.manufacturerFirst;
-  first = first == 0 ? static_cast<u8>((count - 1) / kManufacturerPage * kManufacturerPage)
-                     : static_cast<u8>(first > kManufacturerPage ? first - kManufacturerPage : 0);
-  PostSetupRedraw();
-}
+}  // namespace
+
+void FixtureTypePageForwardKey(u8 value) { PageManufacturers(value, kKeyPopupForward, true); }
+
+void FixtureTypePageBackKey(u8 value) { PageManufacturers(value, kKeyPopupBack, false); }
 
 u8 EditCachedFixtureType() {
   LoadFixtureEditBuffer(S().slot);

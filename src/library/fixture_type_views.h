@@ -35,7 +35,8 @@ bool PickFixtureTypeField(u8 column, u8 row);
 // The keys of views 2 and 3; true when the key was the editor's.
 bool FixtureTypeEnterKey();
 bool FixtureTypeExitKey();
-// DELETE and X1/X2 in views 2 and 3 (X1/X2 page the manufacturer pick list on its field).
+// DELETE in views 2 and 3 and on the step names of view 5 (it clears the text being edited);
+// X1/X2 page the manufacturer pick list on its field and on the library view's folder column.
 bool FixtureTypeDeleteKey(u8 value);
 void FixtureTypePageForwardKey(u8 value);
 void FixtureTypePageBackKey(u8 value);
@@ -102,6 +103,10 @@ struct ManufacturerList {
   u8 count = 0;
 };
 ManufacturerList BuildManufacturerPickList();
+// The first entry of the page after (forward) or before the page that starts at `first` in
+// a pick list of `count` entries: forward wraps from the last page to the first, back from
+// the first page to the last.
+u8 TurnManufacturerPage(u8 first, u32 count, bool forward);
 // True while the cursor stands on the Manuf field of the definition view.
 bool OnManufacturerField();
 

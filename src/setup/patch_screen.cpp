@@ -328,16 +328,23 @@ bool PickPatchField(u8 column, u8 row) {
   if (row < kFirstRow || row >= kFirstRow + kListRows || S().tools) return false;
   const i16 index = static_cast<i16>(row - kFirstRow);
   if (column <= 15) {
+    // A list out of focus is drawn from its top: a click there picks the line it shows.
+    if (S().view != kChannelList) S().firstRow = 0;
     S().view = kChannelList;
-    S().row = static_cast<i16>(S().view == kChannelList ? S().firstRow + index : index);
+    S().row = static_cast<i16>(S().firstRow + index);
     S().column = column <= 3 ? 0 : (column <= 8 ? 1 : 2);
   } else if (column <= 54) {
-    S().panelChannel = PanelChannel();
+    // The panel lists the outputs of the channel it shows; an unpatched output (or one a
+    // fixture feeds) shows none, and a click there leaves the cursor where it is.
+    const u16 channel = PanelChannel();
+    if (channel >= ChannelCount()) return false;
+    S().panelChannel = channel;
     S().view = kChannelPanel;
     S().row = index;
     S().column = column <= 24 ? 0 : (column <= 28 ? 1 : 2);
   } else {
-    S().row = static_cast<i16>((S().view == kDimmerList ? S().firstRow : 0) + index);
+    if (S().view != kDimmerList) S().firstRow = 0;
+    S().row = static_cast<i16>(S().firstRow + index);
     S().view = kDimmerList;
     S().column = column <= 59 ? 0 : (column <= 63 ? 1 : (column <= 67 ? 2 : 3));
   }

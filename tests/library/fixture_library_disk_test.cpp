@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -131,6 +132,39 @@ TEST_F(FixtureLibraryDiskTest, ASavedTypeLoadsBackByteForByte) {
   TypeValue("3");
   EXPECT_TRUE(ScriptDone());
   EXPECT_EQ(fs::file_size(saved), 60u);
+}
+
+// More folders than one page of 31 lines: X1 and X2 page the folder column's pick list,
+// wrapping both ways, and a line of the second page picks its folder.
+TEST_F(FixtureLibraryDiskTest, TheFolderColumnPagesThroughManyFolders) {
+  for (u32 n = 0; n < 40; ++n) fs::create_directories(Library((n < 10 ? "0" : "") + std::to_string(n)));
+  CacheViewAt(kSlot);
+  TypeValue("2");
+  ASSERT_EQ(FixturePatchScreen.view, kFixtureViewLibrary);
+  ASSERT_EQ(FixtureLibrary.pickCount, 41u);
+  // The folder lines shown beside the column, row by row: {row, "NN"}.
+  const auto shown = [] {
+    std::vector<std::pair<u32, std::string>> lines;
+    const std::regex folder(" ([0-9]{2}): ");
+    for (u32 r = 2; r < 36; ++r) {
+      std::smatch m;
+      const std::string cells = ScreenRow(1, r).substr(12, 12);
+      if (std::regex_search(cells, m, folder)) lines.emplace_back(r, m[1].str());
+    }
+    return lines;
+  };
+  EXPECT_EQ(shown().size(), 30u) << "the empty line and 30 folders";
+  Keys("X1");
+  const auto second = shown();
+  ASSERT_EQ(second.size(), 10u);
+  Keys("X1");
+  EXPECT_EQ(shown().size(), 30u) << "forward from the last page wraps to the first";
+  Keys("X2");
+  EXPECT_EQ(shown(), second) << "back from the first page to the last";
+  const auto [row, line] = second.back();
+  const size_t at = ScreenRow(1, row).find(" " + line + ": ");
+  Click(static_cast<u8>(at + 2), static_cast<u8>(row));
+  EXPECT_EQ(FixturePatchScreen.folder, std::stoi(line));
 }
 
 // The listing names each file by its own directory entry: a file whose header names another

@@ -147,6 +147,27 @@ TEST_F(ScrollerViewTest, TheStepRowsEditTheCachedTypeAsDrawn) {
   EXPECT_NE(TypeByte(Step(3) + kStepStop), 0);
 }
 
+// DELETE on the name row clears the text being edited, as on the editor's text fields: the
+// name is neither stored by it nor kept under the text typed after it.
+TEST_F(ScrollerViewTest, DeleteClearsTheStepNameBeingEdited) {
+  PatchScrollers(true, true);
+  OpenTable();
+  Keys("RIGHT");  // step 2, "Red"
+  const auto name = [] {
+    char text[7] = {};
+    for (u32 i = 0; i < 6; ++i) text[i] = static_cast<char>(TypeByte(Step(1) + kStepName + i));
+    return std::string(text);
+  };
+  TypePcText("x");
+  Keys("DELETE");
+  EXPECT_EQ(name(), "Red") << "DELETE stores nothing";
+  EXPECT_EQ(ScreenRow(1, 3).substr(17, 6), "      ");
+  TypePcText("Rosso");
+  Keys("ENTER");
+  EXPECT_EQ(name(), "Rosso");
+  EXPECT_EQ(FixturePatchScreen.row, kScrollerNameRow);
+}
+
 TEST_F(ScrollerViewTest, TheCursorWrapsOverTheStepRowsAndTheFixtureColumn) {
   PatchScrollers(true, true);
   OpenTable();

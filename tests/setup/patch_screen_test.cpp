@@ -147,5 +147,39 @@ TEST_F(PatchScreenTest, ThePanelListsAChannelsOutputsAndTheDimmerTestRaisesOne) 
   EXPECT_EQ(Dmx(900), 0) << "leaving the screen ends the test";
 }
 
+// A click in the panel opens the panel of the channel it shows: on the dimmer list that is
+// the channel of the cursor's output, and an unpatched output shows none, so the click there
+// leaves the cursor on the dimmer list.
+TEST_F(PatchScreenTest, APanelClickOnAnUnpatchedOutputKeepsTheDimmerList) {
+  Open("02");
+  TypeValue("900");
+  ASSERT_EQ(GetPatchField(899, 0), kPatchUnpatched);
+  Click(20, 5);
+  EXPECT_NE(ScreenRow(1, 1).find("DIMMER TEST"), std::string::npos) << ScreenRow(1, 1);
+  EXPECT_NE(ScreenRow(1, 1).find("Edit Dimmers"), std::string::npos) << ScreenRow(1, 1);
+  Keys("DOWN");
+  EXPECT_NE(ScreenRow(1, 1).find("901:"), std::string::npos) << "the cursor stayed on output 900";
+  TypeValue("5");
+  Click(20, 4);
+  EXPECT_NE(ScreenRow(1, 1).find("CHANNEL TEST    5:"), std::string::npos) << ScreenRow(1, 1);
+  EXPECT_EQ(ScreenRow(1, 4).substr(16, 1), "5");
+}
+
+// The list out of focus is drawn from its top, so a click on it picks the line it shows,
+// however far the other list was scrolled.
+TEST_F(PatchScreenTest, AClickOnTheOtherListPicksTheLineItShows) {
+  Open("02");
+  TypeValue("900");
+  Click(5, 6);  // the channel list's third line
+  EXPECT_NE(ScreenRow(1, 1).find("CHANNEL TEST    3:"), std::string::npos) << ScreenRow(1, 1);
+  Keys("DOWN");
+  EXPECT_NE(ScreenRow(1, 1).find("CHANNEL TEST    4:"), std::string::npos) << ScreenRow(1, 1);
+  for (int i = 0; i < 40; ++i) Keys("DOWN");
+  ASSERT_NE(ScreenRow(1, 1).find("CHANNEL TEST   44:"), std::string::npos) << ScreenRow(1, 1);
+  Click(60, 5);  // the dimmer list's second line
+  EXPECT_NE(ScreenRow(1, 1).find("DIMMER TEST 2:"), std::string::npos) << ScreenRow(1, 1);
+  EXPECT_EQ(ScreenRow(1, 4).substr(55, 2), "1 ") << "the dimmer list stays where it was drawn";
+}
+
 }  // namespace
 }  // namespace zn
