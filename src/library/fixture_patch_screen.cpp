@@ -38,7 +38,6 @@ constexpr u8 kFirstListRow = 4;
 constexpr u8 kPatchRows = 30;
 constexpr u8 kPatchColumn = 48;
 constexpr u8 kCacheRows = 24;
-constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kRuleAttr = 0xE0;
 constexpr u8 kDimmedItemAttr = 0xC7;  // grey on the box: shown, not picked
 
@@ -169,14 +168,8 @@ void InsertLikePrevious() {
 
 // ---- Typed values ------------------------------------------------------------------------
 
-struct Typed {
-  u8 kind;
-  i32 tenths;
-  bool Whole() const { return (kind == 2 || kind == 3) && tenths >= 0; }
-  i32 Number() const { return tenths / 10; }
-};
 
-u8 ApplyChoice(const Typed& t) {
+u8 ApplyChoice(const TypedNumber& t) {
   if (!t.Whole()) return Refuse();
   const i32 n = t.Number();
   switch (S().choice) {
@@ -200,7 +193,7 @@ u8 ApplyChoice(const Typed& t) {
   }
 }
 
-u8 ApplyPatchView(const Typed& t) {
+u8 ApplyPatchView(const TypedNumber& t) {
   const u32 f = static_cast<u32>(S().row);
   switch (S().column) {
     case kColumnFixture: {
@@ -232,7 +225,7 @@ u8 ApplyPatchView(const Typed& t) {
   }
 }
 
-u8 ApplyCacheView(const Typed& t) {
+u8 ApplyCacheView(const TypedNumber& t) {
   if (!t.Whole()) return Refuse();
   const u8 slot = S().slot;
   const bool inUse = CountFixturesOfType(slot) > 0;
@@ -257,8 +250,7 @@ u8 EditFixturesPatchEntry() {
   if (S().choiceMode == 0 && (S().view == kFixtureViewDefinition || S().view == kFixtureViewSteps)) {
     return EditFixtureTypeEntry();
   }
-  Typed t{};
-  t.kind = ReadNumberToken(nullptr, &t.tenths);
+  const TypedNumber t = ReadTypedNumber();
   if (t.kind == 0) return kApplyNothingTyped;
   FinishCommand();
   if (S().choiceMode != 0) return ApplyChoice(t);
@@ -515,9 +507,9 @@ void FixturesPatchInsertKey(u8 value) {
 void DrawChoiceLine() {
   const u32 row = 1;
   Put(row, 0, S().view == kFixtureViewPatch ? "Edit Patch" : "Edit Cache");
-  SetTextChar(kMainTextScreen, TextCell(row, 12), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(row, 12), kGlyphSeparator);
   Put(row, 13, GetDriveKindName(S().drive));
-  SetTextChar(kMainTextScreen, TextCell(row, 26), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(row, 26), kGlyphSeparator);
   Put(row, 27, "File Tools");
   if (S().choiceMode == 0 && S().view == kFixtureViewPatch && S().column == kColumnXy) {
     Put(row, 66, "dm & X-Y Test");
@@ -534,7 +526,7 @@ void DrawChoiceLine() {
 void DrawCacheList() {
   Put(2, 0, "Cache");
   Put(3, 0, "Ty");
-  SetTextChar(kMainTextScreen, TextCell(3, 2), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(3, 2), kGlyphSeparator);
   Put(3, 3, "Name  Ch");
   for (u8 s = 0; s < kCacheRows; ++s) {
     const u8 row = static_cast<u8>(kFirstListRow + s);

@@ -394,8 +394,8 @@ void MoveFixtureTypeCursor(i8 rowStep, i8 columnStep) {
 }
 
 u8 EditFixtureTypeEntry() {
-  i32 tenths = -1;
-  const u8 kind = ReadNumberToken(nullptr, &tenths);
+  const TypedNumber t = ReadTypedNumber();
+  const u8 kind = t.kind;
   if (kind != 0) FinishCommand();
   if (TextFieldAtCursor().length != 0) {
     // A text field takes no number: one typed on the command line is refused, not kept
@@ -405,8 +405,8 @@ u8 EditFixtureTypeEntry() {
   }
   if (kind == 0) return kApplyNothingTyped;
   // Every field takes whole numbers.
-  if (kind == 1 || tenths < 0) return Refuse(kMsgValueNotAllowed);
-  const u32 n = static_cast<u32>(tenths / 10);
+  if (!t.Whole()) return Refuse(kMsgValueNotAllowed);
+  const u32 n = static_cast<u32>(t.Number());
   const u16 message = InDefinition() ? ApplyFixtureDefinitionNumber(S().row, S().column, n)
                                      : ApplyFixtureStepNumber(S().stepsParameter, S().row, S().column, n);
   if (message != 0) return Refuse(message);

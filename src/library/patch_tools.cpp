@@ -19,7 +19,6 @@ PatchToolsState PatchTools;
 namespace {
 
 constexpr i16 kMaxAddress = 512;
-constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kDisabledForeground = 0x07;
 
 // Screen columns of the values row.
@@ -73,7 +72,7 @@ void PutDimmerNumber(u8 column, i16 number, u8 attr) {
 }
 
 void PutSeparated(u8 row, u8 column, const char* text, u8 attr) {
-  SetTextChar(kMainTextScreen, TextCell(row, column), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(row, column), kGlyphSeparator);
   SetTextAttr(kMainTextScreen, TextCell(row, column), attr);
   PutTextAttr(kMainTextScreen, TextCell(row, column + 1u), text, attr);
 }

@@ -246,14 +246,12 @@ u8 ApplyScrollerEntry() {
     const u8 named = ApplyStepName();
     if (named != kApplyNothingTyped) return named;
   }
-  i32 tenths = 0;
-  const u8 kind = ReadNumberToken(nullptr, &tenths);
-  if (kind == 0) return kApplyNothingTyped;
+  const TypedNumber t = ReadTypedNumber();
+  if (t.kind == 0) return kApplyNothingTyped;
   FinishCommand();
-  const bool whole = (kind == 2 || kind == 3) && tenths >= 0;
   if (S().column < 0 || S().column >= StepCount()) return kApplyHandled;
-  if (!whole) return Refuse();
-  const i32 n = tenths / 10;
+  if (!t.Whole()) return Refuse();
+  const i32 n = t.Number();
   switch (S().row) {
     case kScrollerNameRow:
       return kApplyHandled;

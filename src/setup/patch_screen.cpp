@@ -52,7 +52,6 @@ PatchScreenState& S() { return g_Patch; }
 
 constexpr u8 kFirstRow = 4;
 constexpr u8 kListRows = 27;
-constexpr u8 kSeparatorGlyph = 0x1F;
 constexpr u8 kCursorAttr = 0xE0;
 constexpr u8 kDimAttr = 0x08;
 constexpr const char* kCurveNames[] = {"Lin", "Sqr", "Inv", "0-F", "Prk", "Us6", "Us7", "Us8"};
@@ -116,14 +115,8 @@ bool DmxColumn() {
 
 // ---- Typed values ------------------------------------------------------------------------
 
-struct Typed {
-  u8 kind;
-  i32 tenths;
-  bool Whole() const { return (kind == 2 || kind == 3) && tenths >= 0; }
-  i32 Number() const { return tenths / 10; }
-};
 
-int ParseAddress(const Typed& t, u32 baseOutput) {
+int ParseAddress(const TypedNumber& t, u32 baseOutput) {
   return ParseDmxAddress(t.tenths, DmxAddressAsLine(), t.kind, baseOutput);
 }
 
@@ -133,7 +126,7 @@ void RepatchChannel(u16 channel, u16 from, u32 to) {
   SetPatchField(to, channel, kPatchFieldTarget);
 }
 
-u8 ApplyChoice(const Typed& t) {
+u8 ApplyChoice(const TypedNumber& t) {
   if (!t.Whole()) return Refuse(kMsgValueNotAllowed);
   const i32 n = t.Number();
   switch (S().choice) {
@@ -158,13 +151,13 @@ u8 ApplyChoice(const Typed& t) {
   }
 }
 
-u8 ApplyLimit(u32 output, const Typed& t) {
+u8 ApplyLimit(u32 output, const TypedNumber& t) {
   if (!t.Whole() || t.Number() > 100) return Refuse(kMsgLimitOutOfRange);
   SetPatchField(output, PercentToLevel(static_cast<u32>(t.Number())), kPatchFieldProportion);
   return kApplyHandled;
 }
 
-u8 ApplyCurve(u32 output, const Typed& t) {
+u8 ApplyCurve(u32 output, const TypedNumber& t) {
   if (!t.Whole() || t.Number() < 1 || t.Number() > static_cast<i32>(kOutputCurveCount)) {
     return Refuse(kMsgValueNotAllowed);
   }
@@ -172,7 +165,7 @@ u8 ApplyCurve(u32 output, const Typed& t) {
   return kApplyHandled;
 }
 
-u8 ApplyChannelList(const Typed& t) {
+u8 ApplyChannelList(const TypedNumber& t) {
   const u16 channel = static_cast<u16>(S().row);
   if (S().column == 0) {
     if (!t.Whole()) return Refuse(kMsgInvalidChannel);
@@ -189,7 +182,7 @@ u8 ApplyChannelList(const Typed& t) {
   return kApplyHandled;
 }
 
-u8 ApplyDimmerList(const Typed& t) {
+u8 ApplyDimmerList(const TypedNumber& t) {
   const u32 output = static_cast<u32>(S().row);
   switch (S().column) {
     case 0: {
@@ -226,7 +219,7 @@ u8 ApplyDimmerList(const Typed& t) {
   }
 }
 
-u8 ApplyPanel(const Typed& t) {
+u8 ApplyPanel(const TypedNumber& t) {
   const u16 channel = S().panelChannel;
   const u16 shown = OutputOf(channel, static_cast<u32>(S().row));
   if (S().column == 0) {
@@ -244,8 +237,7 @@ u8 ApplyPanel(const Typed& t) {
 }
 
 u8 EditPatchEntry() {
-  Typed t{};
-  t.kind = ReadNumberToken(nullptr, &t.tenths);
+  const TypedNumber t = ReadTypedNumber();
   if (t.kind == 0) return kApplyNothingTyped;
   FinishCommand();
   if (S().choiceMode != 0) return ApplyChoice(t);
@@ -485,12 +477,12 @@ void Dim(u32 row, u32 column, u32 width) {
 
 void DrawChoiceLine() {
   char text[24];
-  SetTextChar(kMainTextScreen, TextCell(1, 0), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(1, 0), kGlyphSeparator);
   std::snprintf(text, sizeof text, "Edit %s", S().view == kDimmerList ? "Dimmers " : "Channels");
   Put(1, 1, text);
-  SetTextChar(kMainTextScreen, TextCell(1, 16), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(1, 16), kGlyphSeparator);
   Put(1, 17, "Patch Tools");
-  SetTextChar(kMainTextScreen, TextCell(1, 30), kSeparatorGlyph);
+  SetTextChar(kMainTextScreen, TextCell(1, 30), kGlyphSeparator);
   Put(1, 31, DmxAddressAsLine() ? "Dmx 1\xB1-512\xB4" : "Dmx 1-2048");
   if (S().choiceMode == 0 && !S().tools) {
     char line[32];

@@ -12,8 +12,24 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "ui/command_calls.h"
 
 namespace zn {
+
+// The number typed on the command line as a setup field reads it: ReadNumberToken's kind
+// (0 nothing typed, 1 with a tenths digit, 2 whole, 3 ending in a point) and the value in
+// tenths (-1 without a number).
+struct TypedNumber {
+  u8 kind = 0;
+  i32 tenths = -1;
+  bool Whole() const { return (kind == 2 || kind == 3) && tenths >= 0; }
+  i32 Number() const { return tenths / 10; }
+};
+inline TypedNumber ReadTypedNumber() {
+  TypedNumber t;
+  t.kind = ReadNumberToken(nullptr, &t.tenths);
+  return t;
+}
 
 // The cursor words shared by all setup screens (console state, not saved with shows). Each
 // screen uses the members it needs; they belong to whichever setup screen is shown.

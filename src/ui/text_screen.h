@@ -75,6 +75,7 @@ inline constexpr u8 kGlyphHundreds0 = 0xCD;  // + h (h >= 10): the hundreds of 1
 inline constexpr u8 kGlyphNoTime = 0xEC;
 inline constexpr u8 kGlyphGuideDot = 0xF9;
 inline constexpr u8 kGlyphPrompt = 0x10;
+inline constexpr u8 kGlyphSeparator = 0x1F;  // between the items of a choice line
 inline constexpr u8 kGlyphNetUp = 0x18;
 inline constexpr u8 kGlyphNetDown = 0x19;
 
