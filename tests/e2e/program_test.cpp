@@ -1926,55 +1926,54 @@ TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsThe
 // Return at the store question list it in the cache.
 TEST_F(ProgramTest, ANewFixtureTypeTypedInTheEditorIsListedInTheCache) {
   Child zn;
-  std::string panel;
-  Bitmap picture;
-  Bitmap monitor;
-  ASSERT_NO_FATAL_FAILURE(StartAtTheConsoleScreen(zn, panel, picture, monitor));
+  ASSERT_NO_FATAL_FAILURE(Start(zn));
   const auto rowAt = [](int row, int column, const std::string& text) {
     return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
   };
-  const auto awaitRow = [&](int row, int column, const std::string& text) {
-    return WaitShown(panel, picture, monitor, rowAt(row, column, text));
-  };
-  TypeKey(panel, "Tab");
-  TypeText(panel, "04");
-  ASSERT_TRUE(awaitRow(3, 48, "Fxt Type")) << ScreenText(panel, picture, monitor);
+  Key("Tab");
+  Type("04");
+  ASSERT_TRUE(Shown(rowAt(3, 48, "Fxt Type"))) << ScreenText();
   // MENU, 1 ENTER: the cache view; the down arrow ends the choice line.
-  TypeKey(panel, "Tab");
-  TypeText(panel, "1");
-  TypeKey(panel, "Return");
-  TypeKey(panel, "Down");
-  ASSERT_TRUE(awaitRow(1, 0, "Edit Cache")) << ScreenText(panel, picture, monitor);
-  TypeText(panel, "1");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(awaitRow(2, 48, "Steps Definition")) << ScreenText(panel, picture, monitor);
-  ASSERT_TRUE(awaitRow(4, 12, "NEW")) << ScreenText(panel, picture, monitor);
-  TypeKey(panel, "Delete");
-  TypeText(panel, "MYFIX");
-  TypeKey(panel, "Return");
+  Key("Tab");
+  Type("1");
+  Key("Return");
+  Key("Down");
+  ASSERT_TRUE(Shown(rowAt(1, 0, "Edit Cache"))) << ScreenText();
+  Type("1");
+  Key("Return");
+  ASSERT_TRUE(Shown(rowAt(2, 48, "Steps Definition"))) << ScreenText();
+  ASSERT_TRUE(Shown(rowAt(4, 12, "NEW"))) << ScreenText();
+  Key("Delete");
+  Type("MYFIX");
+  Key("Return");
   // Down three rows, from the name over the file and control rows to the first parameter's
   // Ch; LEFT twice to Num: code 20, the Dimmer; then its channel 1.
-  TypeKey(panel, "Down");
-  TypeKey(panel, "Down");
-  TypeKey(panel, "Down");
-  TypeKey(panel, "Left");
-  TypeKey(panel, "Left");
-  TypeText(panel, "20");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(awaitRow(9, 19, "Dimmer")) << ScreenText(panel, picture, monitor);
-  TypeKey(panel, "Right");
-  TypeKey(panel, "Right");
-  TypeText(panel, "1");
-  TypeKey(panel, "Return");
-  ASSERT_TRUE(awaitRow(9, 28, " 1")) << ScreenText(panel, picture, monitor);
-  TypeKey(panel, "End");
-  TypeKey(panel, "Return");
-  EXPECT_TRUE(WaitShown(panel, picture, monitor, [&](const Bitmap& m) {
+  Key("Down");
+  Key("Down");
+  Key("Down");
+  Key("Left");
+  Key("Left");
+  Type("20");
+  Key("Return");
+  ASSERT_TRUE(Shown(rowAt(9, 19, "Dimmer"))) << ScreenText();
+  Key("Right");
+  Key("Right");
+  Type("1");
+  Key("Return");
+  ASSERT_TRUE(Shown(rowAt(9, 28, " 1"))) << ScreenText();
+  // EXIT asks to store; ENTER stores and the cache lists the type.
+  Key("End");
+  Key("Return");
+  EXPECT_TRUE(Shown([&](const Bitmap& m) {
     return rowAt(4, 3, "MYFIX 1")(m) && rowAt(1, 0, "Edit Cache")(m) && MonitorRowText(m, 2).find("Steps") == std::string::npos;
-  })) << ScreenText(panel, picture, monitor);
-  kill(zn.pid, SIGTERM);
-  ASSERT_TRUE(zn.WaitExit(30));
-  EXPECT_EQ(zn.ExitCode(), 0) << ReadText(home_ / "zn.log");
+  })) << ScreenText();
+  // EXIT again leaves the screen.
+  Key("End");
+  EXPECT_TRUE(Shown([&](const Bitmap& m) {
+    return !rowAt(1, 0, "Edit Cache")(m) && !rowAt(4, 3, "MYFIX")(m);
+  })) << ScreenText();
+  ASSERT_NO_FATAL_FAILURE(Stop(zn));
+  EXPECT_EQ(zn.ExitCode(), 0) << Log();
 }
 
 }  // namespace
