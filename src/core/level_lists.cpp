@@ -648,8 +648,14 @@ struct QueuedWalk {
   CellSet remaining;  // its cells no later queued walk holds
 };
 constexpr u32 kQueueRoom = 8;
-QueuedWalk g_Queue[kQueueRoom];
+// The walks sit in fixed slots; the queue's order is a list of slot numbers, so dropping or
+// running one moves no cell set.
+QueuedWalk g_Slots[kQueueRoom];
+u8 g_Order[kQueueRoom];
 u32 g_Queued = 0;
+// Every cell a walk queued since the queue was last empty holds (more than the queue's
+// remaining cells once a walk left it for room): what the readers test against.
+CellSet g_QueuedCells;
 bool g_Deferring = false;
 bool g_DeferralOff = false;
 
@@ -675,80 +681,99 @@ void CopyCells(const CellSet& from, CellSet& to) {
   std::memcpy(to.words + from.first, from.words + from.first, (from.end - from.first) * sizeof(u64));
 }
 
+// Lists sit at offsets with many low bits in common, so the slot comes from a
+// multiplicative hash and a list may sit in any of kCacheProbe slots after it; a slot of
+// an older generation is free.
+constexpr u32 kCacheProbe = 8;
+u32 g_CacheVictim = 0;
+
 const CellSet& CachedCellsOf(LevelListRef fades) {
-  u32 slot = (fades.offset / kFadeEntrySize) % kCachedLists;
-  CachedCells& entry = g_CachedCells[slot];
-  if (entry.offset != fades.offset || entry.bytes != fades.bytes || entry.generation != g_ContentsGeneration) {
-    CellsOfFadeList(fades, entry.cells);
-    entry.offset = fades.offset;
-    entry.bytes = fades.bytes;
-    entry.generation = g_ContentsGeneration;
+  const u32 home = (fades.offset * 2654435761u) >> 23;
+  static_assert(kCachedLists == 1u << 9);
+  CachedCells* free = nullptr;
+  for (u32 i = 0; i < kCacheProbe; ++i) {
+    CachedCells& entry = g_CachedCells[(home + i) % kCachedLists];
+    if (entry.generation != g_ContentsGeneration) {
+      if (free == nullptr) free = &entry;
+      continue;
+    }
+    if (entry.offset == fades.offset && entry.bytes == fades.bytes) return entry.cells;
   }
-  return entry.cells;
+  if (free == nullptr) free = &g_CachedCells[(home + g_CacheVictim++ % kCacheProbe) % kCachedLists];
+  CellsOfFadeList(fades, free->cells);
+  free->offset = fades.offset;
+  free->bytes = fades.bytes;
+  free->generation = g_ContentsGeneration;
+  return free->cells;
 }
 
 void RunQueuedWalk(const QueuedWalk& w) {
   WalkFadeList(w.owner, kFadeFromLevelsOffset, w.fraction, w.fades, kMixBufferOffset);
 }
 
+// Takes `cells` out of a queued walk's remaining cells; false when none is left.
+bool KeepsCells(CellSet& r, const CellSet& cells) {
+  const u32 from = std::max(r.first, cells.first), to = std::min(r.end, cells.end);
+  for (u32 k = from; k < to; ++k) r.words[k] &= ~cells.words[k];
+  while (r.first < r.end && r.words[r.first] == 0) ++r.first;
+  while (r.end > r.first && r.words[r.end - 1] == 0) --r.end;
+  return r.first < r.end;
+}
+
+void AddQueuedCells(const CellSet& cells) {
+  if (cells.first >= cells.end) return;
+  CellSet& u = g_QueuedCells;
+  if (u.first >= u.end) {
+    CopyCells(cells, u);
+    return;
+  }
+  // Words between the two ranges were never set: clear them before they join.
+  for (u32 k = cells.first; k < u.first; ++k) u.words[k] = 0;
+  for (u32 k = u.end; k < cells.end; ++k) u.words[k] = 0;
+  u.first = std::min(u.first, cells.first);
+  u.end = std::max(u.end, cells.end);
+  for (u32 k = cells.first; k < cells.end; ++k) u.words[k] |= cells.words[k];
+}
+
 void QueueWalk(u16 owner, u8 fraction, LevelListRef fades) {
   const CellSet& cells = CachedCellsOf(fades);
   u32 kept = 0;
-  for (u32 i = 0; i < g_Queued; ++i) {
-    QueuedWalk& q = g_Queue[i];
-    u64 any = 0;
-    const u32 from = std::max(q.remaining.first, cells.first), to = std::min(q.remaining.end, cells.end);
-    for (u32 k = from; k < to; ++k) q.remaining.words[k] &= ~cells.words[k];
-    for (u32 k = q.remaining.first; k < q.remaining.end; ++k) any |= q.remaining.words[k];
-    if (any == 0) continue;
-    if (kept != i) {
-      g_Queue[kept].owner = q.owner;
-      g_Queue[kept].fraction = q.fraction;
-      g_Queue[kept].fades = q.fades;
-      CopyCells(q.remaining, g_Queue[kept].remaining);
-    }
-    ++kept;
-  }
+  for (u32 i = 0; i < g_Queued; ++i)
+    if (KeepsCells(g_Slots[g_Order[i]].remaining, cells)) g_Order[kept++] = g_Order[i];
   g_Queued = kept;
   if (g_Queued == kQueueRoom) {
-    RunQueuedWalk(g_Queue[0]);
-    for (u32 i = 1; i < g_Queued; ++i) {
-      g_Queue[i - 1].owner = g_Queue[i].owner;
-      g_Queue[i - 1].fraction = g_Queue[i].fraction;
-      g_Queue[i - 1].fades = g_Queue[i].fades;
-      CopyCells(g_Queue[i].remaining, g_Queue[i - 1].remaining);
-    }
-    --g_Queued;
+    RunQueuedWalk(g_Slots[g_Order[0]]);
+    const u8 freed = g_Order[0];
+    for (u32 i = 1; i < g_Queued; ++i) g_Order[i - 1] = g_Order[i];
+    g_Order[--g_Queued] = freed;
   }
-  QueuedWalk& w = g_Queue[g_Queued++];
+  // A slot no queued walk names.
+  u32 used = 0;
+  for (u32 i = 0; i < g_Queued; ++i) used |= 1u << g_Order[i];
+  u8 slot = 0;
+  while ((used >> slot) & 1u) ++slot;
+  QueuedWalk& w = g_Slots[slot];
   w.owner = owner;
   w.fraction = fraction;
   w.fades = fades;
   CopyCells(cells, w.remaining);
+  g_Order[g_Queued++] = slot;
+  AddQueuedCells(cells);
 }
 
 bool QueueHolds(u32 cell) {
-  if (cell >= kLevelImageCells) return false;
-  const u64 bit = u64{1} << (cell & 63);
+  const CellSet& u = g_QueuedCells;
   const u32 w = cell >> 6;
-  for (u32 i = 0; i < g_Queued; ++i) {
-    const CellSet& r = g_Queue[i].remaining;
-    if (w >= r.first && w < r.end && (r.words[w] & bit) != 0) return true;
-  }
-  return false;
+  return cell < kLevelImageCells && w >= u.first && w < u.end && (u.words[w] >> (cell & 63) & 1u) != 0;
 }
 
 bool QueueHoldsBelow(u32 limit) {
   limit = std::min(limit, kLevelImageCells);
-  for (u32 i = 0; i < g_Queued; ++i) {
-    const CellSet& r = g_Queue[i].remaining;
-    for (u32 k = r.first; k < r.end && k < limit / 64; ++k)
-      if (r.words[k] != 0) return true;
-    const u32 w = limit / 64;
-    if (limit % 64 != 0 && w >= r.first && w < r.end && (r.words[w] & ((u64{1} << (limit % 64)) - 1)) != 0)
-      return true;
-  }
-  return false;
+  const CellSet& u = g_QueuedCells;
+  for (u32 k = u.first; k < u.end && k < limit / 64; ++k)
+    if (u.words[k] != 0) return true;
+  const u32 w = limit / 64;
+  return limit % 64 != 0 && w >= u.first && w < u.end && (u.words[w] & ((u64{1} << (limit % 64)) - 1)) != 0;
 }
 
 }  // namespace
@@ -763,8 +788,9 @@ void EndDeferredFadeWalks() {
 }
 
 void RunDeferredFadeWalks() {
-  for (u32 i = 0; i < g_Queued; ++i) RunQueuedWalk(g_Queue[i]);
+  for (u32 i = 0; i < g_Queued; ++i) RunQueuedWalk(g_Slots[g_Order[i]]);
   g_Queued = 0;
+  g_QueuedCells.first = g_QueuedCells.end = 0;
 }
 
 void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit) {
@@ -778,8 +804,10 @@ void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
 
 void ResetDeferredFadeWalks() {
   std::memset(g_CachedCells, 0, sizeof g_CachedCells);
+  g_CacheVictim = 0;
   ++g_ContentsGeneration;
   g_Queued = 0;
+  g_QueuedCells.first = g_QueuedCells.end = 0;
   g_Deferring = false;
   g_DeferralOff = false;
 }
