@@ -630,10 +630,19 @@ struct CellSet {
   u64 words[kCellWords];
 };
 
-// The cells of a list, kept while the contents stand as they were.
-struct CachedCells {
+// Which cells of a list a set holds: an attribute FadeList's, or the pairs (the first
+// part) of an intensity list.
+enum class ListCells : u8 { kFades, kPairs };
+struct ListKey {
   u32 offset;
   u32 bytes;
+  ListCells kind;
+  bool operator==(const ListKey&) const = default;
+};
+
+// The cells of a list, kept while the contents stand as they were.
+struct CachedCells {
+  ListKey key;
   u32 generation;
   CellSet cells;
 };
@@ -659,19 +668,24 @@ CellSet g_QueuedCells;
 bool g_Deferring = false;
 bool g_DeferralOff = false;
 
-void CellsOfFadeList(LevelListRef fades, CellSet& out) {
+void CellsOfList(const ListKey& list, CellSet& out) {
   std::memset(&out, 0, sizeof out);
   out.first = kCellWords;
-  CheckArenaRange(fades.offset, fades.bytes);
-  const u8* const stop = ArenaPtr(fades.offset) + fades.bytes;
-  const auto mark = [&](u16 cell, const u8*) {
+  const auto mark = [&](u32 cell) {
     const u32 w = cell >> 6;
     out.words[w] |= u64{1} << (cell & 63);
     out.first = std::min(out.first, w);
     out.end = std::max(out.end, w + 1);
   };
-  const u8* snapping = ForFadeEntryBytes(ArenaPtr(fades.offset), stop, mark);
-  if (snapping != nullptr) ForFadeEntryBytes(snapping, stop, mark);
+  if (list.kind == ListCells::kPairs) {
+    ForIntensityPairs(LevelListRef{list.offset, list.bytes}, [&](u32 cell, u16) { mark(cell); });
+  } else {
+    CheckArenaRange(list.offset, list.bytes);
+    const u8* const stop = ArenaPtr(list.offset) + list.bytes;
+    const auto markEntry = [&](u16 cell, const u8*) { mark(cell); };
+    const u8* snapping = ForFadeEntryBytes(ArenaPtr(list.offset), stop, markEntry);
+    if (snapping != nullptr) ForFadeEntryBytes(snapping, stop, markEntry);
+  }
   if (out.end == 0) out.first = 0;
 }
 
@@ -687,22 +701,32 @@ void CopyCells(const CellSet& from, CellSet& to) {
 constexpr u32 kCacheProbe = 8;
 u32 g_CacheVictim = 0;
 
-const CellSet& CachedCellsOf(LevelListRef fades) {
-  const u32 home = (fades.offset * 2654435761u) >> 23;
+u32 CacheHome(const ListKey& list) {
   static_assert(kCachedLists == 1u << 9);
-  CachedCells* free = nullptr;
+  return (list.offset * 2654435761u) >> 23;
+}
+
+// The cells of a list while the cache holds them, else nullptr.
+const CellSet* FindCachedCells(const ListKey& list) {
+  const u32 home = CacheHome(list);
   for (u32 i = 0; i < kCacheProbe; ++i) {
+    const CachedCells& entry = g_CachedCells[(home + i) % kCachedLists];
+    if (entry.generation == g_ContentsGeneration && entry.key == list) return &entry.cells;
+  }
+  return nullptr;
+}
+
+const CellSet& CachedCellsOf(const ListKey& list) {
+  if (const CellSet* cells = FindCachedCells(list)) return *cells;
+  const u32 home = CacheHome(list);
+  CachedCells* free = nullptr;
+  for (u32 i = 0; i < kCacheProbe && free == nullptr; ++i) {
     CachedCells& entry = g_CachedCells[(home + i) % kCachedLists];
-    if (entry.generation != g_ContentsGeneration) {
-      if (free == nullptr) free = &entry;
-      continue;
-    }
-    if (entry.offset == fades.offset && entry.bytes == fades.bytes) return entry.cells;
+    if (entry.generation != g_ContentsGeneration) free = &entry;
   }
   if (free == nullptr) free = &g_CachedCells[(home + g_CacheVictim++ % kCacheProbe) % kCachedLists];
-  CellsOfFadeList(fades, free->cells);
-  free->offset = fades.offset;
-  free->bytes = fades.bytes;
+  CellsOfList(list, free->cells);
+  free->key = list;
   free->generation = g_ContentsGeneration;
   return free->cells;
 }
@@ -735,11 +759,78 @@ void AddQueuedCells(const CellSet& cells) {
   for (u32 k = cells.first; k < cells.end; ++k) u.words[k] |= cells.words[k];
 }
 
+// How the cells of one list stand to a later one's: the same lists meet pass after pass,
+// so what one pass found is kept while the contents stand.
+// kSame is also kCovered.
+enum class Overlap : u8 { kPartly, kNone, kCovered, kSame };
+struct KnownOverlap {
+  ListKey earlier;
+  ListKey later;
+  u32 generation;
+  Overlap overlap;
+};
+constexpr u32 kKnownOverlaps = 4096;
+KnownOverlap g_KnownOverlaps[kKnownOverlaps];
+
+Overlap OverlapOf(const CellSet& earlier, const CellSet& later) {
+  const u32 from = std::max(earlier.first, later.first), to = std::min(earlier.end, later.end);
+  u64 shared = 0;
+  u64 left = 0;
+  u64 added = 0;
+  for (u32 k = from; k < to; ++k) {
+    shared |= earlier.words[k] & later.words[k];
+    left |= earlier.words[k] & ~later.words[k];
+    added |= later.words[k] & ~earlier.words[k];
+  }
+  // A set's first and last words are never empty.
+  const bool inside = earlier.first >= later.first && earlier.end <= later.end;
+  if (inside && left == 0 && shared != 0)
+    return earlier.first == later.first && earlier.end == later.end && added == 0 ? Overlap::kSame
+                                                                                : Overlap::kCovered;
+  return shared == 0 ? Overlap::kNone : Overlap::kPartly;
+}
+
+// kPartly when the earlier list's cells are no longer at hand. Four ways to a set of the
+// table: a pass meets about a thousand pairs of lists.
+constexpr u32 kOverlapWays = 4;
+u32 g_OverlapVictim = 0;
+
+Overlap KnownOverlapOf(const ListKey& earlier, const ListKey& later, const CellSet& laterCells) {
+  static_assert(kKnownOverlaps == kOverlapWays << 10);
+  KnownOverlap* const set =
+      &g_KnownOverlaps[(((earlier.offset * 2654435761u) ^ (later.offset * 0x85EBCA6Bu)) >> 22) * kOverlapWays];
+  KnownOverlap* free = nullptr;
+  for (u32 w = 0; w < kOverlapWays; ++w) {
+    KnownOverlap& known = set[w];
+    if (known.generation != g_ContentsGeneration) {
+      if (free == nullptr) free = &known;
+    } else if (known.earlier == earlier && known.later == later) {
+      return known.overlap;
+    }
+  }
+  const CellSet* earlierCells = FindCachedCells(earlier);
+  if (earlierCells == nullptr) return Overlap::kPartly;
+  if (free == nullptr) free = &set[g_OverlapVictim++ % kOverlapWays];
+  *free = {earlier, later, g_ContentsGeneration, OverlapOf(*earlierCells, laterCells)};
+  return free->overlap;
+}
+
+ListKey FadesKey(LevelListRef fades) { return {fades.offset, fades.bytes, ListCells::kFades}; }
+
 void QueueWalk(u16 owner, u8 fraction, LevelListRef fades) {
-  const CellSet& cells = CachedCellsOf(fades);
+  const ListKey key = FadesKey(fades);
+  const CellSet& cells = CachedCellsOf(key);
   u32 kept = 0;
-  for (u32 i = 0; i < g_Queued; ++i)
-    if (KeepsCells(g_Slots[g_Order[i]].remaining, cells)) g_Order[kept++] = g_Order[i];
+  // A queued walk over the same cells put them in the queue's set already.
+  bool known = false;
+  for (u32 i = 0; i < g_Queued; ++i) {
+    QueuedWalk& q = g_Slots[g_Order[i]];
+    const Overlap overlap = KnownOverlapOf(FadesKey(q.fades), key, cells);
+    known = known || overlap == Overlap::kSame;
+    // Cells already taken from q leave what the whole lists say true of the rest.
+    if (overlap == Overlap::kCovered || overlap == Overlap::kSame) continue;
+    if (overlap == Overlap::kNone || KeepsCells(q.remaining, cells)) g_Order[kept++] = g_Order[i];
+  }
   g_Queued = kept;
   if (g_Queued == kQueueRoom) {
     RunQueuedWalk(g_Slots[g_Order[0]]);
@@ -758,7 +849,7 @@ void QueueWalk(u16 owner, u8 fraction, LevelListRef fades) {
   w.fades = fades;
   CopyCells(cells, w.remaining);
   g_Order[g_Queued++] = slot;
-  AddQueuedCells(cells);
+  if (!known) AddQueuedCells(cells);
 }
 
 bool QueueHolds(u32 cell) {
@@ -795,8 +886,26 @@ void RunDeferredFadeWalks() {
 
 void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit) {
   if (g_Queued == 0) return;
-  bool meets = QueueHoldsBelow(channelLimit);
-  if (!meets) ForIntensityPairs(intensity, [&](u32 cell, u16) { meets = meets || QueueHolds(cell); });
+  if (QueueHoldsBelow(channelLimit)) {
+    RunDeferredFadeWalks();
+    return;
+  }
+  if (intensity.offset == 0) return;
+  // The pairs meet the queue when they meet a queued walk's whole list, as known from
+  // earlier passes; a list no longer at hand is tested cell by cell.
+  const ListKey pairsKey{intensity.offset, intensity.bytes, ListCells::kPairs};
+  const CellSet& pairs = CachedCellsOf(pairsKey);
+  if (pairs.first >= pairs.end) return;
+  bool meets = false;
+  for (u32 i = 0; i < g_Queued && !meets; ++i) {
+    const ListKey walk = FadesKey(g_Slots[g_Order[i]].fades);
+    const CellSet* walkCells = FindCachedCells(walk);
+    meets = walkCells == nullptr || KnownOverlapOf(pairsKey, walk, *walkCells) != Overlap::kNone;
+  }
+  if (meets) {
+    meets = false;
+    ForIntensityPairs(intensity, [&](u32 cell, u16) { meets = meets || QueueHolds(cell); });
+  }
   if (meets) RunDeferredFadeWalks();
 }
 
@@ -804,7 +913,9 @@ void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
 
 void ResetDeferredFadeWalks() {
   std::memset(g_CachedCells, 0, sizeof g_CachedCells);
+  std::memset(g_KnownOverlaps, 0, sizeof g_KnownOverlaps);
   g_CacheVictim = 0;
+  g_OverlapVictim = 0;
   ++g_ContentsGeneration;
   g_Queued = 0;
   g_QueuedCells.first = g_QueuedCells.end = 0;
