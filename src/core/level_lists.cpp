@@ -909,6 +909,21 @@ void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit) {
   if (meets) RunDeferredFadeWalks();
 }
 
+bool DeferredOwnerOf(u32 cell, u16& owner) {
+  if (g_Queued == 0 || !QueueHolds(cell)) return false;
+  // The remaining cells of the queued walks do not meet: one walk at most writes the cell.
+  const u32 w = cell >> 6;
+  const u64 bit = u64{1} << (cell & 63);
+  for (u32 i = 0; i < g_Queued; ++i) {
+    const QueuedWalk& q = g_Slots[g_Order[i]];
+    if (w >= q.remaining.first && w < q.remaining.end && (q.remaining.words[w] & bit) != 0) {
+      owner = q.owner;
+      return true;
+    }
+  }
+  return false;
+}
+
 void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
 
 void ResetDeferredFadeWalks() {

@@ -237,12 +237,14 @@ void StoreFadeListTags(LevelListRef fades, u32 cells);
 // attribute lists calls NoteFadeListsChanged. Inside Begin/End, whatever reads or writes
 // live mix cells other than CrossfadeFadeList first calls RunDeferredFadeWalks, or, for an
 // intensity list that names the channels below `channelLimit` and its pairs' cells,
-// RunDeferredFadeWalksBefore.
+// RunDeferredFadeWalksBefore. A reader of owners alone may instead take each cell's owner
+// from DeferredOwnerOf, the owner a queued walk will write there.
 void NoteFadeListsChanged();
 void BeginDeferredFadeWalks();
 void EndDeferredFadeWalks();
 void RunDeferredFadeWalks();
 void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit);
+bool DeferredOwnerOf(u32 cell, u16& owner);
 // Tests: every walk runs as it comes.
 void SetFadeWalkDeferralOff(bool off);
 void ResetDeferredFadeWalks();

@@ -1,7 +1,7 @@
 // The live mix with its deferred attribute walks against the mix that runs every walk as it
 // comes: random shows of masters, crossfaders, parts, touch orders, Editor values and
 // purges, pass after pass, must publish the same frame and leave the same mix cells
-// (levels and owners) and fade-from levels.
+// (levels and owners), fade-from levels and shape claims.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -158,6 +158,8 @@ class MixDeferralTest : public test::ConsoleFixture {
       out.insert(out.end(), mix, mix + MixCellsInUse() * kMixCellSize);
       const u8* from = ArenaPtr(kFadeFromLevelsOffset);
       out.insert(out.end(), from, from + MixCellsInUse() * 2);
+      const u8* claims = ArenaPtr(kMixShapeTouchMapOffset);
+      out.insert(out.end(), claims, claims + MixCellsInUse());
     }
     ExitConsole();
   }
