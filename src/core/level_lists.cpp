@@ -640,14 +640,15 @@ struct ListKey {
   bool operator==(const ListKey&) const = default;
 };
 
-// The cells of a list, kept while the contents stand as they were.
-struct CachedCells {
+// The cells of a list, kept while the contents stand as they were. The keys lie apart from
+// the sets, so a probe reads a few lines and not one page a slot.
+struct CachedKey {
   ListKey key;
   u32 generation;
-  CellSet cells;
 };
 constexpr u32 kCachedLists = 512;
-CachedCells g_CachedCells[kCachedLists];
+CachedKey g_CachedKeys[kCachedLists];
+CellSet g_CachedSets[kCachedLists];
 u32 g_ContentsGeneration = 1;
 
 struct QueuedWalk {
@@ -710,8 +711,9 @@ u32 CacheHome(const ListKey& list) {
 const CellSet* FindCachedCells(const ListKey& list) {
   const u32 home = CacheHome(list);
   for (u32 i = 0; i < kCacheProbe; ++i) {
-    const CachedCells& entry = g_CachedCells[(home + i) % kCachedLists];
-    if (entry.generation == g_ContentsGeneration && entry.key == list) return &entry.cells;
+    const u32 slot = (home + i) % kCachedLists;
+    const CachedKey& entry = g_CachedKeys[slot];
+    if (entry.generation == g_ContentsGeneration && entry.key == list) return &g_CachedSets[slot];
   }
   return nullptr;
 }
@@ -719,16 +721,13 @@ const CellSet* FindCachedCells(const ListKey& list) {
 const CellSet& CachedCellsOf(const ListKey& list) {
   if (const CellSet* cells = FindCachedCells(list)) return *cells;
   const u32 home = CacheHome(list);
-  CachedCells* free = nullptr;
-  for (u32 i = 0; i < kCacheProbe && free == nullptr; ++i) {
-    CachedCells& entry = g_CachedCells[(home + i) % kCachedLists];
-    if (entry.generation != g_ContentsGeneration) free = &entry;
-  }
-  if (free == nullptr) free = &g_CachedCells[(home + g_CacheVictim++ % kCacheProbe) % kCachedLists];
-  CellsOfList(list, free->cells);
-  free->key = list;
-  free->generation = g_ContentsGeneration;
-  return free->cells;
+  u32 slot = kCachedLists;
+  for (u32 i = 0; i < kCacheProbe && slot == kCachedLists; ++i)
+    if (g_CachedKeys[(home + i) % kCachedLists].generation != g_ContentsGeneration) slot = (home + i) % kCachedLists;
+  if (slot == kCachedLists) slot = (home + g_CacheVictim++ % kCacheProbe) % kCachedLists;
+  CellsOfList(list, g_CachedSets[slot]);
+  g_CachedKeys[slot] = {list, g_ContentsGeneration};
+  return g_CachedSets[slot];
 }
 
 void RunQueuedWalk(const QueuedWalk& w) {
@@ -927,7 +926,7 @@ bool DeferredOwnerOf(u32 cell, u16& owner) {
 void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
 
 void ResetDeferredFadeWalks() {
-  std::memset(g_CachedCells, 0, sizeof g_CachedCells);
+  std::memset(g_CachedKeys, 0, sizeof g_CachedKeys);
   std::memset(g_KnownOverlaps, 0, sizeof g_KnownOverlaps);
   g_CacheVictim = 0;
   g_OverlapVictim = 0;
