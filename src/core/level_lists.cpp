@@ -789,12 +789,18 @@ Overlap OverlapOf(const CellSet& earlier, const CellSet& later) {
   return shared == 0 ? Overlap::kNone : Overlap::kPartly;
 }
 
-// kPartly when the earlier list's cells are no longer at hand. Four ways to a set of the
-// table: a pass meets about a thousand pairs of lists.
+// Four ways to a set of the table: a pass meets about a thousand pairs of lists.
 constexpr u32 kOverlapWays = 4;
 u32 g_OverlapVictim = 0;
+// The pairs the last pass met, in the order it met them: a pass over the same show meets
+// them again in that order, so most look-ups read this log straight through.
+constexpr u32 kOverlapLogRoom = 2048;
+KnownOverlap g_OverlapLog[kOverlapLogRoom];
+u32 g_OverlapLogAt = 0;
 
-Overlap KnownOverlapOf(const ListKey& earlier, const ListKey& later, const CellSet& laterCells) {
+// `laterCells` may be nullptr (looked up when needed); false when the cells of either
+// list are no longer at hand.
+bool LookUpOverlap(const ListKey& earlier, const ListKey& later, const CellSet* laterCells, Overlap& overlap) {
   static_assert(kKnownOverlaps == kOverlapWays << 10);
   KnownOverlap* const set =
       &g_KnownOverlaps[(((earlier.offset * 2654435761u) ^ (later.offset * 0x85EBCA6Bu)) >> 22) * kOverlapWays];
@@ -804,14 +810,29 @@ Overlap KnownOverlapOf(const ListKey& earlier, const ListKey& later, const CellS
     if (known.generation != g_ContentsGeneration) {
       if (free == nullptr) free = &known;
     } else if (known.earlier == earlier && known.later == later) {
-      return known.overlap;
+      overlap = known.overlap;
+      return true;
     }
   }
   const CellSet* earlierCells = FindCachedCells(earlier);
-  if (earlierCells == nullptr) return Overlap::kPartly;
+  if (laterCells == nullptr) laterCells = FindCachedCells(later);
+  if (earlierCells == nullptr || laterCells == nullptr) return false;
   if (free == nullptr) free = &set[g_OverlapVictim++ % kOverlapWays];
-  *free = {earlier, later, g_ContentsGeneration, OverlapOf(*earlierCells, laterCells)};
-  return free->overlap;
+  *free = {earlier, later, g_ContentsGeneration, OverlapOf(*earlierCells, *laterCells)};
+  overlap = free->overlap;
+  return true;
+}
+
+// kPartly when the cells of either list are no longer at hand.
+Overlap KnownOverlapOf(const ListKey& earlier, const ListKey& later, const CellSet* laterCells) {
+  KnownOverlap* logged = g_OverlapLogAt < kOverlapLogRoom ? &g_OverlapLog[g_OverlapLogAt++] : nullptr;
+  if (logged != nullptr && logged->generation == g_ContentsGeneration && logged->earlier == earlier &&
+      logged->later == later)
+    return logged->overlap;
+  Overlap overlap = Overlap::kPartly;
+  if (!LookUpOverlap(earlier, later, laterCells, overlap)) return Overlap::kPartly;
+  if (logged != nullptr) *logged = {earlier, later, g_ContentsGeneration, overlap};
+  return overlap;
 }
 
 ListKey FadesKey(LevelListRef fades) { return {fades.offset, fades.bytes, ListCells::kFades}; }
@@ -824,7 +845,7 @@ void QueueWalk(u16 owner, u8 fraction, LevelListRef fades) {
   bool known = false;
   for (u32 i = 0; i < g_Queued; ++i) {
     QueuedWalk& q = g_Slots[g_Order[i]];
-    const Overlap overlap = KnownOverlapOf(FadesKey(q.fades), key, cells);
+    const Overlap overlap = KnownOverlapOf(FadesKey(q.fades), key, &cells);
     known = known || overlap == Overlap::kSame;
     // Cells already taken from q leave what the whole lists say true of the rest.
     if (overlap == Overlap::kCovered || overlap == Overlap::kSame) continue;
@@ -870,7 +891,10 @@ bool QueueHoldsBelow(u32 limit) {
 
 void NoteFadeListsChanged() { ++g_ContentsGeneration; }
 
-void BeginDeferredFadeWalks() { g_Deferring = !g_DeferralOff; }
+void BeginDeferredFadeWalks() {
+  g_Deferring = !g_DeferralOff;
+  g_OverlapLogAt = 0;
+}
 
 void EndDeferredFadeWalks() {
   RunDeferredFadeWalks();
@@ -896,11 +920,8 @@ void RunDeferredFadeWalksBefore(LevelListRef intensity, u32 channelLimit) {
   const CellSet& pairs = CachedCellsOf(pairsKey);
   if (pairs.first >= pairs.end) return;
   bool meets = false;
-  for (u32 i = 0; i < g_Queued && !meets; ++i) {
-    const ListKey walk = FadesKey(g_Slots[g_Order[i]].fades);
-    const CellSet* walkCells = FindCachedCells(walk);
-    meets = walkCells == nullptr || KnownOverlapOf(pairsKey, walk, *walkCells) != Overlap::kNone;
-  }
+  for (u32 i = 0; i < g_Queued && !meets; ++i)
+    meets = KnownOverlapOf(pairsKey, FadesKey(g_Slots[g_Order[i]].fades), nullptr) != Overlap::kNone;
   if (meets) {
     meets = false;
     ForIntensityPairs(intensity, [&](u32 cell, u16) { meets = meets || QueueHolds(cell); });
@@ -928,6 +949,8 @@ void SetFadeWalkDeferralOff(bool off) { g_DeferralOff = off; }
 void ResetDeferredFadeWalks() {
   std::memset(g_CachedKeys, 0, sizeof g_CachedKeys);
   std::memset(g_KnownOverlaps, 0, sizeof g_KnownOverlaps);
+  std::memset(g_OverlapLog, 0, sizeof g_OverlapLog);
+  g_OverlapLogAt = 0;
   g_CacheVictim = 0;
   g_OverlapVictim = 0;
   ++g_ContentsGeneration;
