@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/fixture_accessors.h"
 #include "core/fixture_patch.h"
@@ -515,6 +518,29 @@ void MixLevelListHtp(u16 owner, u32 mixCells, u8 scale, LevelListRef intensity) 
     // The end mark has the run bit: single entries, the most, are told by one test.
     if ((word & kListRunBit) == 0) {
       const u32 c = word & kRangedIndexMask;
+#if defined(__SSE2__)
+      // A full master names every channel, each alone: four single entries on four
+      // channels in a row (their bytes little-endian words, as x86 holds them) take in one
+      // step, with the same result as one by one.
+      if (stop - p >= 16 && c + 3 < channels) {
+        const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i named = _mm_and_si128(entries, _mm_set1_epi32(0x7FFF));
+        const auto ci = static_cast<int>(c);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(named, _mm_setr_epi32(ci, ci + 1, ci + 2, ci + 3))) == 0xFFFF) {
+          const __m128i levels = _mm_and_si128(_mm_srli_epi32(entries, 16), _mm_set1_epi32(0xFF));
+          // ScaleLevel: q = level * scale >> 8, then one more unless q is 0.
+          const __m128i q = _mm_srli_epi32(_mm_mullo_epi16(levels, _mm_set1_epi32(scale)), 8);
+          const __m128i v = _mm_add_epi32(_mm_add_epi32(q, _mm_set1_epi32(1)), _mm_cmpeq_epi32(q, _mm_setzero_si128()));
+          auto* const cells = reinterpret_cast<__m128i*>(mix + c * kMixCellSize);
+          const __m128i old = _mm_loadu_si128(cells);
+          const __m128i keep = _mm_cmpgt_epi32(_mm_and_si128(old, _mm_set1_epi32(0xFF)), v);
+          const __m128i taken = _mm_or_si128(v, _mm_set1_epi32(static_cast<int>(ownerWord)));
+          _mm_storeu_si128(cells, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, taken)));
+          p += 16;
+          continue;
+        }
+      }
+#endif
       if (c < channels) take(c, ScaleLevel(p[2], scale));
       p += 4;
       continue;

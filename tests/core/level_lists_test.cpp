@@ -1,5 +1,7 @@
 #include "core/level_lists.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "core/fixture_patch.h"
@@ -397,6 +399,53 @@ TEST_F(MixTest, HtpAtScaleZeroStillClaimsCellsAtZero) {
   EXPECT_EQ(MixAt(0), (LevelPair{0, 0x0108}));
   EXPECT_EQ(MixAt(1), (LevelPair{1, 9}));
   EXPECT_EQ(MixAt(2), (LevelPair{0, 0x0108}));
+}
+
+// Long runs of single channels take several at a time: random lists (singles in a row with
+// gaps, runs, flagged indices, channels past the count, odd ends) against the rule applied
+// entry by entry.
+TEST_F(MixTest, HtpMergeOfManyChannelsMatchesTheEntryByEntryRule) {
+  std::mt19937 rng(7);
+  const u32 channels = ChannelCount();
+  for (u32 round = 0; round < 200; ++round) {
+    Words words = {static_cast<u16>(channels + rng() % 50), static_cast<u16>(rng()), 0xFFFF};
+    u32 next = rng() % 8;
+    while (words.size() < 3 + 2 * 140 && next < channels + 10) {
+      const u32 kind = rng() % 16;
+      if (kind == 0) {
+        const u32 last = next + rng() % 5;
+        words.insert(words.end(), {static_cast<u16>(0x4000 | next), static_cast<u16>(last), static_cast<u16>(rng())});
+        next = last + 1 + rng() % 2;
+      } else {
+        words.insert(words.end(), {static_cast<u16>((kind == 1 ? 0x8000 : 0) | next), static_cast<u16>(rng())});
+        next += kind == 2 ? 2 : 1;
+      }
+    }
+    if (rng() % 2 == 0) words.push_back(0xFFFF);
+    if (rng() % 3 == 0) words.resize(words.size() - rng() % 3);
+    const LevelListRef list = List(words);
+    for (u32 c = 0; c < channels + 60; ++c) SetMix(c, static_cast<u16>(rng() % 256), 9);
+    std::vector<LevelPair> expected;
+    for (u32 c = 0; c < channels + 60; ++c) expected.push_back(MixAt(c));
+    const u8 scale = static_cast<u8>(rng() % 4 == 0 ? 255 : rng());
+    const auto take = [&](u32 c, u16 v) {
+      if (v >= expected[c].value) expected[c] = {v, 0x0107};
+    };
+    if (words[0] < kLevelImageCells) take(words[0], static_cast<u16>(words[1] * scale / 255));
+    for (std::size_t i = 3; i + 1 < words.size(); i += 2) {
+      const u16 w = words[i];
+      if ((w & 0x4000) == 0) {
+        if ((w & 0x3FFF) < channels) take(w & 0x3FFF, ScaleLevel(static_cast<u8>(words[i + 1]), scale));
+        continue;
+      }
+      if (w == 0xFFFF || i + 2 >= words.size()) break;
+      for (u32 c = w & 0x3FFF; c <= std::min<u32>(words[i + 1], channels - 1); ++c)
+        take(c, ScaleLevel(static_cast<u8>(words[i + 2]), scale));
+      ++i;
+    }
+    MixLevelListHtp(0x0107, Mix(), scale, list);
+    for (u32 c = 0; c < channels + 60; ++c) ASSERT_EQ(MixAt(c), expected[c]) << "round " << round << " cell " << c;
+  }
 }
 
 TEST_F(MixTest, ScaleCellLevelsScalesTheListedCellsOwnValues) {
