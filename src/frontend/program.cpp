@@ -1,9 +1,11 @@
 #include "frontend/program.h"
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "command/command_reset.h"
@@ -15,7 +17,6 @@
 #include "frontend/panel_side.h"
 #include "library/library_reset.h"
 #include "network/network_reset.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/instance_lock.h"
 #include "platform/net_link.h"
@@ -164,9 +165,44 @@ void StartConsoleThread() {
   console.detach();
 }
 
+namespace {
+
+// Without windows the main thread sleeps until the console ends: the exit message wakes it
+// through the window wake, as it wakes the window thread (repaint requests wake it too).
+struct HeadlessWake {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool pending = false;
+};
+HeadlessWake& TheHeadlessWake() {
+  static HeadlessWake wake;
+  return wake;
+}
+
+void WakeHeadless() {
+  HeadlessWake& wake = TheHeadlessWake();
+  {
+    const std::lock_guard<std::mutex> lock(wake.mutex);
+    wake.pending = true;
+  }
+  wake.woken.notify_one();
+}
+
+}  // namespace
+
 int RunHeadless() {
+  SetWindowWake(WakeHeadless);
   StartConsoleThread();
-  while (!g_ExitRequested.load()) SleepMilliseconds(50);
+  {
+    HeadlessWake& wake = TheHeadlessWake();
+    std::unique_lock<std::mutex> lock(wake.mutex);
+    while (!g_ExitRequested.load()) {
+      wake.woken.wait(lock, [&] { return wake.pending; });
+      wake.pending = false;
+      TakeWindowWake();
+    }
+  }
+  SetWindowWake(nullptr);
   std::string error;
   if (!SaveKeptFaders(ProfilePath(), &error)) {
     std::fprintf(stderr, "zn: the fader positions were not saved: %s\n", error.c_str());
