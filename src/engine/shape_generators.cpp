@@ -399,19 +399,18 @@ void ReleaseShapeClaims(u32 mix, u8 mask, u16 owner) {
   const u32 cells = std::min(MixCellsInUse(), kLevelImageCells);
   const u32 touch = TouchMap(mix);
   const u16 want = owner & mask;
-  if (mix != kMixBufferOffset) {
-    const auto owned = [&](u32 cell) { return cell < cells && (Load16(mix + cell * kMixCellSize + 2) & mask) == want; };
-    ReleaseEveryClaim(touch, cells, owned);
-    return;
-  }
   // The live mix's owners as they stand once the deferred walks have run: only owners are
   // read, so the walks may wait.
   const auto owned = [&](u32 cell) {
     if (cell >= cells) return false;
     u16 o;
-    if (!DeferredOwnerOf(cell, o)) o = Load16(mix + cell * kMixCellSize + 2);
+    if (mix != kMixBufferOffset || !DeferredOwnerOf(cell, o)) o = Load16(mix + cell * kMixCellSize + 2);
     return (o & mask) == want;
   };
+  if (mix != kMixBufferOffset) {
+    ReleaseEveryClaim(touch, cells, owned);
+    return;
+  }
   // A cell of the live mix is claimed only by the generator that joined the list for it,
   // so the claims to look at are the list's cells. A pan/tilt pair and a colour triple
   // run as one shape: owning any of their cells releases them all.

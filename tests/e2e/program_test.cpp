@@ -471,7 +471,10 @@ class ProgramTest : public ::testing::Test {
   Geometry place_;
 };
 
-// Whether a monitor picture's row starts with `text`, or holds it.
+// Whether a monitor picture's row holds `text` at `column`, starts with it, or holds it.
+std::function<bool(const Bitmap&)> RowAt(int row, int column, const std::string& text) {
+  return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
+}
 std::function<bool(const Bitmap&)> RowStarts(int row, const std::string& text) {
   return [row, text](const Bitmap& m) { return MonitorRowText(m, row).rfind(text, 0) == 0; };
 }
@@ -1742,7 +1745,7 @@ TEST_F(NetworkProgramTest, ScrollerTestSendsTheFullDimmerAndTheTurnedWheel) {
   Key("Right");
   Key("Return");  // Sc: the scroller table, on the step names
   for (const char* k : {"Down", "Down", "Down", "Right"}) Key(k);  // fixture 1, step 2
-  ASSERT_TRUE(Shown([](const Bitmap& m) { return MonitorRowText(m, 7).rfind("Fxt 1", 0) == 0; })) << ScreenText();
+  ASSERT_TRUE(Shown(RowStarts(7, "Fxt 1"))) << ScreenText();
   ASSERT_TRUE(OladLevelIs(2, 0)) << "the dimmer rests at 0";
   Type("t");  // TEST
   ASSERT_TRUE(OladLevelIs(2, 255)) << ScreenText();
@@ -1752,7 +1755,7 @@ TEST_F(NetworkProgramTest, ScrollerTestSendsTheFullDimmerAndTheTurnedWheel) {
   EXPECT_TRUE(OladLevelIs(2, 255)) << "the dimmer stays at full while the test runs";
   Key("End");
   EXPECT_TRUE(OladLevelIs(2, 0)) << "EXIT ended the test";
-  EXPECT_TRUE(Shown([](const Bitmap& m) { return MonitorRowText(m, 3).find("Fxt Type  Dmx--dmx") != std::string::npos; }))
+  EXPECT_TRUE(Shown(RowHas(3, "Fxt Type  Dmx--dmx")))
       << ScreenText();
   ASSERT_NO_FATAL_FAILURE(Stop(zn));
 }
@@ -1888,35 +1891,32 @@ TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsThe
     const PanelRect r = FlashKeyRect(24, master);
     ClickAt(place_.x + (r.left + r.right) / 2, place_.y + (r.top + r.bottom) / 2);
   };
-  const auto rowAt = [](int row, int column, const std::string& text) {
-    return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
-  };
   // Each command is on stage before the next is typed.
   Type("+1/50");
   Key("Return");
-  ASSERT_TRUE(Shown(rowAt(5, 1, "50"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(5, 1, "50"))) << ScreenText();
   Type("g3r+2/80");
   Key("Return");
-  ASSERT_TRUE(Shown(rowAt(5, 5, "80"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(5, 5, "80"))) << ScreenText();
   Type("q5rg3l");
   ASSERT_NO_FATAL_FAILURE(clickFlash(0));
   Type("q5l");
   ASSERT_NO_FATAL_FAILURE(clickFlash(1));
   Type(" ");
   Click(kKeyFlashMode);
-  ASSERT_TRUE(Shown(rowAt(0, 0, "Masters"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(0, 0, "Masters"))) << ScreenText();
   EXPECT_TRUE(Shown([&](const Bitmap& m) {
-    return rowAt(2, 4, "01    02    03")(m) && rowAt(4, 4, "G 3    5")(m);
+    return RowAt(2, 4, "01    02    03")(m) && RowAt(4, 4, "G 3    5")(m);
   })) << ScreenText();
 
   Click(kKeyExit);
   Type(" ");
   ASSERT_NO_FATAL_FAILURE(clickFlash(0));
   ASSERT_TRUE(Shown([&](const Bitmap& m) {
-    return rowAt(0, 0, "M01")(m) && rowAt(0, 5, "Group ")(m) && rowAt(1, 0, "00")(m);
+    return RowAt(0, 0, "M01")(m) && RowAt(0, 5, "Group ")(m) && RowAt(1, 0, "00")(m);
   })) << ScreenText();
   ASSERT_NO_FATAL_FAILURE(DragFader(place_, MasterFaderSlot(24, 0), 100));
-  EXPECT_TRUE(Shown(rowAt(1, 0, "FF"))) << "the level follows the fader\n" << ScreenText();
+  EXPECT_TRUE(Shown(RowAt(1, 0, "FF"))) << "the level follows the fader\n" << ScreenText();
   ASSERT_NO_FATAL_FAILURE(Stop(zn));
   EXPECT_EQ(zn.ExitCode(), 0) << Log();
 }
@@ -1927,22 +1927,19 @@ TEST_F(ProgramTest, TheMastersScreensShowWhatTheMastersHoldAndTheLevelFollowsThe
 TEST_F(ProgramTest, ANewFixtureTypeTypedInTheEditorIsListedInTheCache) {
   Child zn;
   ASSERT_NO_FATAL_FAILURE(Start(zn));
-  const auto rowAt = [](int row, int column, const std::string& text) {
-    return [=](const Bitmap& m) { return MonitorRowText(m, row).substr(column, text.size()) == text; };
-  };
   Key("Tab");
   Type("04");
-  ASSERT_TRUE(Shown(rowAt(3, 48, "Fxt Type"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(3, 48, "Fxt Type"))) << ScreenText();
   // MENU, 1 ENTER: the cache view; the down arrow ends the choice line.
   Key("Tab");
   Type("1");
   Key("Return");
   Key("Down");
-  ASSERT_TRUE(Shown(rowAt(1, 0, "Edit Cache"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(1, 0, "Edit Cache"))) << ScreenText();
   Type("1");
   Key("Return");
-  ASSERT_TRUE(Shown(rowAt(2, 48, "Steps Definition"))) << ScreenText();
-  ASSERT_TRUE(Shown(rowAt(4, 12, "NEW"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(2, 48, "Steps Definition"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(4, 12, "NEW"))) << ScreenText();
   Key("Delete");
   Type("MYFIX");
   Key("Return");
@@ -1955,22 +1952,22 @@ TEST_F(ProgramTest, ANewFixtureTypeTypedInTheEditorIsListedInTheCache) {
   Key("Left");
   Type("20");
   Key("Return");
-  ASSERT_TRUE(Shown(rowAt(9, 19, "Dimmer"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(9, 19, "Dimmer"))) << ScreenText();
   Key("Right");
   Key("Right");
   Type("1");
   Key("Return");
-  ASSERT_TRUE(Shown(rowAt(9, 28, " 1"))) << ScreenText();
+  ASSERT_TRUE(Shown(RowAt(9, 28, " 1"))) << ScreenText();
   // EXIT asks to store; ENTER stores and the cache lists the type.
   Key("End");
   Key("Return");
   EXPECT_TRUE(Shown([&](const Bitmap& m) {
-    return rowAt(4, 3, "MYFIX 1")(m) && rowAt(1, 0, "Edit Cache")(m) && MonitorRowText(m, 2).find("Steps") == std::string::npos;
+    return RowAt(4, 3, "MYFIX 1")(m) && RowAt(1, 0, "Edit Cache")(m) && MonitorRowText(m, 2).find("Steps") == std::string::npos;
   })) << ScreenText();
   // EXIT again leaves the screen.
   Key("End");
   EXPECT_TRUE(Shown([&](const Bitmap& m) {
-    return !rowAt(1, 0, "Edit Cache")(m) && !rowAt(4, 3, "MYFIX")(m);
+    return !RowAt(1, 0, "Edit Cache")(m) && !RowAt(4, 3, "MYFIX")(m);
   })) << ScreenText();
   ASSERT_NO_FATAL_FAILURE(Stop(zn));
   EXPECT_EQ(zn.ExitCode(), 0) << Log();
